@@ -1,0 +1,97 @@
+// The main-thread dispatcher and worker controller: calls from workers, stop while a worker waits on
+// the main thread, exceptions carried back, one worker at a time.
+#include "platform/main_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+namespace qb {
+namespace {
+
+TEST(MainThread, RunsInlineOnTheMainThread) {
+  MainThread main;
+  bool ran = false;
+  main.runBlocking([&] { ran = main.isMainThread(); });
+  EXPECT_TRUE(ran);
+}
+
+TEST(MainThread, StopAndWaitServesAWorkerBlockedInRunBlocking) {
+  MainThread main;
+  WorkerController worker(main);
+  std::atomic<int> calls{0};
+  bool ranOnMain = true;
+  ASSERT_TRUE(worker.start([&](std::stop_token stop, std::uint64_t) {
+    // Keeps calling into the main thread until asked to stop, and once more after: the end notice.
+    while (!stop.stop_requested()) {
+      main.runBlocking([&] {
+        ranOnMain = ranOnMain && main.isMainThread();
+        ++calls;
+      });
+    }
+    main.runBlocking([&] { ++calls; });
+  }));
+  while (calls.load() < 3) main.drain();
+  worker.stopAndWait();  // must not deadlock although the worker waits on the main thread
+  EXPECT_FALSE(worker.running());
+  EXPECT_TRUE(ranOnMain);
+  const int after = calls.load();
+  main.drain();
+  EXPECT_EQ(calls.load(), after);
+}
+
+TEST(MainThread, ExceptionsReachTheCallingWorker) {
+  MainThread main;
+  WorkerController worker(main);
+  std::string caught;
+  worker.start([&](std::stop_token, std::uint64_t) {
+    try {
+      main.runBlocking([] { throw std::runtime_error("table busy"); });
+    } catch (const std::exception& e) {
+      caught = e.what();
+    }
+  });
+  worker.stopAndWait();
+  EXPECT_EQ(caught, "table busy");
+}
+
+TEST(MainThread, OneWorkerAtATimeWithGenerations) {
+  MainThread main;
+  WorkerController worker(main);
+  EXPECT_EQ(worker.generation(), 0u);
+  worker.stopAndWait();  // nothing to stop
+  std::atomic<bool> release{false};
+  std::uint64_t seen = 0;
+  ASSERT_TRUE(worker.start([&](std::stop_token stop, std::uint64_t generation) {
+    seen = generation;
+    while (!release && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }));
+  EXPECT_TRUE(worker.running());
+  EXPECT_FALSE(worker.start([](std::stop_token, std::uint64_t) {}));
+  release = true;
+  worker.stopAndWait();
+  worker.stopAndWait();  // twice is harmless
+  EXPECT_EQ(seen, 1u);
+  EXPECT_TRUE(worker.start([&](std::stop_token, std::uint64_t generation) { seen = generation; }));
+  worker.stopAndWait();
+  EXPECT_EQ(seen, 2u);
+}
+
+TEST(MainThread, DestroyingTheControllerWaitsForItsWorker) {
+  MainThread main;
+  std::atomic<bool> ended{false};
+  {
+    WorkerController worker(main);
+    worker.start([&](std::stop_token stop, std::uint64_t) {
+      while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      main.runBlocking([] {});
+      ended = true;
+    });
+  }
+  EXPECT_TRUE(ended);
+}
+
+}  // namespace
+}  // namespace qb
