@@ -163,8 +163,6 @@ Statement& Database::cached(const std::string& sql) {
   return *it->second;
 }
 
-void Database::clearCache() { cache_.clear(); }
-
 std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 int Database::changes() const { return sqlite3_changes(db_); }
 
@@ -182,9 +180,9 @@ void Database::fail(int code, std::string_view what) const {
 
 // ---- Transaction ----
 
-Transaction::Transaction(Database& db) : db_(db) {
+Transaction::Transaction(Database& db, Kind kind) : db_(db) {
   if (db.depth_ == 0) {
-    db.exec("BEGIN IMMEDIATE");
+    db.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
   } else {
     savepoint_ = "qb_savepoint_" + std::to_string(++db.savepoints_);
     db.exec("SAVEPOINT " + savepoint_);

@@ -77,10 +77,9 @@ class Database {
 
   // Runs SQL without parameters (one or more statements).
   void exec(std::string_view sql);
-  // A statement prepared once per connection and kept: reset and ready on return.
+  // A statement prepared once per connection and kept for the connection's life (SQLite prepares it
+  // again by itself after a schema change): reset and ready on return.
   Statement& cached(const std::string& sql);
-  // Forgets cached statements (before a table they name is dropped or changed).
-  void clearCache();
 
   std::int64_t lastInsertRowid() const;
   int changes() const;
@@ -105,9 +104,13 @@ class Database {
 // once rather than failing on its first write), rolled back on destruction unless commit() was called.
 // Nested use is a savepoint inside the outer transaction: its rollback undoes only its own changes,
 // and its commit becomes final only with the outer commit.
+// A Read transaction (BEGIN DEFERRED) takes no write lock: it holds one consistent snapshot for a walk
+// over many rows and saves the locking that every statement outside a transaction pays; use it only
+// to read.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  enum class Kind { Write, Read };
+  explicit Transaction(Database& db, Kind kind = Kind::Write);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
