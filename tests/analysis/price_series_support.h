@@ -1,0 +1,20 @@
+// Real daily price histories from the shared data folder, as the calculators' tests feed them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qb::test {
+
+struct DayBar {
+  int date = 0;  // yyyymmdd
+  float open = 0, low = 0, high = 0, close = 0;
+  float volume = 0;
+};
+
+// Reads "<shared data>/<relativePath>" (rows ABBREV,yyyymmdd,open,low,high,close,volume), at most
+// maxDays rows from the first. Fails the calling test when the file cannot be read.
+std::vector<DayBar> loadPriceSeries(const std::string& relativePath, std::size_t maxDays);
+
+}  // namespace qb::test
