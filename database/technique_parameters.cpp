@@ -6,24 +6,30 @@
 #include <cmath>
 
 #include "platform/binary_io.h"
+#include "platform/number_format.h"
 
 namespace qb {
 namespace {
 
 enum class Layout { Current, Old };
 
+const char* const kTermName[] = {"Short Term", "Long Term"};
+
+// The io classes take each field with its name; the group call names the technique and term (or, with
+// no term, the reserved words) of the fields that follow.
 class FieldReader {
  public:
   explicit FieldReader(std::span<const std::uint8_t> bytes) : in_(bytes) {}
-  void i32(std::int32_t& v) { in_.i32(v); }
-  void f32(float& v) { in_.f32(v); }
-  void flag(bool& v) {
+  void group(const char*, std::optional<Term>) {}
+  void i32(std::int32_t& v, const char*) { in_.i32(v); }
+  void f32(float& v, const char*) { in_.f32(v); }
+  void flag(bool& v, const char*) {
     std::uint8_t b = 0;
     in_.u8(b);
     in_.skip(3);
     v = b != 0;
   }
-  void bytes(std::span<std::uint8_t> v) { in_.readBytes(v.data(), v.size()); }
+  void bytes(std::span<std::uint8_t> v, const char*) { in_.readBytes(v.data(), v.size()); }
   void skip(std::size_t n) { in_.skip(n); }
   bool ok() const { return in_.ok(); }
 
@@ -33,13 +39,14 @@ class FieldReader {
 
 class FieldWriter {
  public:
-  void i32(std::int32_t v) { out_.i32(v); }
-  void f32(float v) { out_.f32(v); }
-  void flag(bool v) {
+  void group(const char*, std::optional<Term>) {}
+  void i32(std::int32_t v, const char*) { out_.i32(v); }
+  void f32(float v, const char*) { out_.f32(v); }
+  void flag(bool v, const char*) {
     out_.u8(v ? 1 : 0);
     skip(3);
   }
-  void bytes(std::span<const std::uint8_t> v) { out_.writeBytes(v.data(), v.size()); }
+  void bytes(std::span<const std::uint8_t> v, const char*) { out_.writeBytes(v.data(), v.size()); }
   void skip(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out_.u8(0);
   }
@@ -49,65 +56,112 @@ class FieldWriter {
   BufferWriter out_;
 };
 
+class FieldDescriber {
+ public:
+  void group(const char* technique, std::optional<Term> term) {
+    heading_ = technique;
+    if (term) heading_ += std::string(", ") + kTermName[*term];
+  }
+  void i32(std::int32_t v, const char* name) { add(4, name, std::to_string(v)); }
+  void f32(float v, const char* name) { add(4, name, formatGeneral(v, 7)); }
+  void flag(bool v, const char* name) { add(4, name, v ? "true" : "false"); }
+  void bytes(std::span<const std::uint8_t> v, const char* name) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t b : v) {
+      hex += kDigits[b >> 4];
+      hex += kDigits[b & 15];
+    }
+    add(v.size(), name, hex);
+  }
+  void skip(std::size_t n) { offset_ += n; }
+  std::vector<TechniqueParameterField> take() { return std::move(fields_); }
+
+ private:
+  void add(std::size_t size, const char* name, std::string value) {
+    fields_.push_back({offset_, heading_ + ": " + name, std::move(value)});
+    offset_ += size;
+  }
+  std::string heading_;
+  std::size_t offset_ = 0;
+  std::vector<TechniqueParameterField> fields_;
+};
+
 // Moves every field between the record and the io in stored order. The old layout has no band widths,
 // no reserved word in the exponential averages, and reserved ranges that are not carried over.
 template <class Io, class Record>
 void transferFields(Io& io, Record& p, Layout layout) {
   const bool current = layout == Layout::Current;
-  auto average = [&](auto& a) {
-    io.i32(a.period);
-    io.i32(a.unit);
-    if (current) io.f32(a.bandWidth);
-    io.flag(a.useBands);
+  auto average = [&](auto& pair, const char* technique) {
+    for (Term t : {kShortTerm, kLongTerm}) {
+      io.group(technique, t);
+      io.i32(pair[t].period, "period");
+      io.i32(pair[t].unit, "unit");
+      if (current) io.f32(pair[t].bandWidth, "band width");
+      io.flag(pair[t].useBands, "use the bands on the light");
+    }
+  };
+  auto exponentialAverage = [&](auto& pair, const char* technique) {
+    for (Term t : {kShortTerm, kLongTerm}) {
+      io.group(technique, t);
+      io.f32(pair[t].period, "period");
+      io.i32(pair[t].unit, "unit");
+      if (current) io.f32(pair[t].reserved, "reserved");
+      io.flag(pair[t].useBands, "use the bands on the light");
+    }
   };
   auto reservedRange = [&](auto& range) {
+    io.group("Reserved", std::nullopt);
     if (current) {
-      io.bytes(range);
+      io.bytes(range, "bytes");
     } else {
       io.skip(range.size());
     }
   };
-
-  for (auto& a : p.movingAverage1) average(a);
-  for (auto& a : p.movingAverage2) average(a);
-  for (auto* group : {&p.exponentialAverage1, &p.exponentialAverage2}) {
-    for (auto& e : *group) {
-      io.f32(e.period);
-      io.i32(e.unit);
-      if (current) io.f32(e.reserved);
-      io.flag(e.useBands);
+  auto periodAndUnit = [&](auto& pair, const char* technique) {
+    for (Term t : {kShortTerm, kLongTerm}) {
+      io.group(technique, t);
+      io.i32(pair[t].period, "period");
+      io.i32(pair[t].unit, "unit");
     }
-  }
-  for (auto& s : p.parabolic) {
-    io.f32(s.step);
-    io.f32(s.maximumStep);
-    io.i32(s.unit);
+  };
+
+  average(p.movingAverage1, "Moving Average 1");
+  average(p.movingAverage2, "Moving Average 2");
+  exponentialAverage(p.exponentialAverage1, "Exponential Moving Average 1");
+  exponentialAverage(p.exponentialAverage2, "Exponential Moving Average 2");
+  for (Term t : {kShortTerm, kLongTerm}) {
+    io.group("Parabolic System", t);
+    io.f32(p.parabolic[t].step, "increment");
+    io.f32(p.parabolic[t].maximumStep, "maximum increment");
+    io.i32(p.parabolic[t].unit, "unit");
   }
   reservedRange(p.reservedAfterParabolic);
-  for (auto& v : p.volatility) {
-    io.f32(v.factor);
-    io.i32(v.period);
-    io.i32(v.unit);
+  for (Term t : {kShortTerm, kLongTerm}) {
+    io.group("Volatility System", t);
+    io.f32(p.volatility[t].factor, "volatility constant");
+    io.i32(p.volatility[t].period, "period");
+    io.i32(p.volatility[t].unit, "unit");
   }
   reservedRange(p.reservedAfterVolatility);
-  for (auto& d : p.directionalMovement) {
-    io.i32(d.period);
-    io.i32(d.unit);
+  periodAndUnit(p.directionalMovement, "Directional Movement");
+  io.group("Reserved", std::nullopt);
+  for (auto& word : p.reservedAfterDirectionalMovement) io.i32(word, "word");
+  periodAndUnit(p.relativeStrength, "Relative Strength Index");
+  io.group("Relative Strength Index", std::nullopt);
+  io.i32(p.rsiLowerThreshold, "lower threshold (reserved)");
+  io.i32(p.rsiUpperThreshold, "upper threshold (reserved)");
+  average(p.volumeAverage, "Volume Average");
+  for (Term t : {kShortTerm, kLongTerm}) {
+    io.group("Break Out", t);
+    io.i32(p.breakOut[t].unit, "unit");
+    io.i32(p.breakOut[t].minimumPeriod, "minimum period");
+    io.f32(p.breakOut[t].minimumDepth, "minimum depth");
   }
-  for (auto& word : p.reservedAfterDirectionalMovement) io.i32(word);
-  for (auto& r : p.relativeStrength) {
-    io.i32(r.period);
-    io.i32(r.unit);
+  for (Term t : {kShortTerm, kLongTerm}) {
+    io.group("MACD", t);
+    io.f32(p.macdSignalPeriod[t], "signal period");
   }
-  io.i32(p.rsiLowerThreshold);
-  io.i32(p.rsiUpperThreshold);
-  for (auto& a : p.volumeAverage) average(a);
-  for (auto& b : p.breakOut) {
-    io.i32(b.unit);
-    io.i32(b.minimumPeriod);
-    io.f32(b.minimumDepth);
-  }
-  for (auto& m : p.macdSignalPeriod) io.f32(m);
 }
 
 // What the old layout lacks becomes 0.
@@ -154,6 +208,12 @@ std::optional<TechniqueParameters> TechniqueParameters::fromOldLayoutBytes(std::
 // Every field of the old layout had the default it has now.
 TechniqueParameters TechniqueParameters::oldLayoutDefaults() { return withoutNewerFields(TechniqueParameters{}); }
 
+std::vector<TechniqueParameterField> TechniqueParameters::describeFields() const {
+  FieldDescriber describer;
+  transferFields(describer, *this, Layout::Current);
+  return describer.take();
+}
+
 bool TechniqueParameters::passesLayoutTest() const {
   const std::int32_t mark = movingAverage1[kLongTerm].period;
   return mark >= 2 && mark <= 1000;
@@ -161,7 +221,6 @@ bool TechniqueParameters::passesLayoutTest() const {
 
 std::optional<ParameterProblem> TechniqueParameters::findProblem() const {
   std::optional<ParameterProblem> problem;
-  static constexpr const char* kTermName[] = {"Short Term", "Long Term"};
   auto report = [&](std::size_t offset, const char* technique, Term term, const char* text) {
     problem = ParameterProblem{offset, std::string(technique) + ", " + kTermName[term] + ": " + text};
   };

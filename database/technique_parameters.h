@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qb {
 
@@ -76,6 +77,13 @@ struct ParameterProblem {
   std::string message;
 };
 
+// One stored field for people to read: its offset, "Technique, Term: field" and its value as text.
+struct TechniqueParameterField {
+  std::size_t offset = 0;
+  std::string name;
+  std::string value;
+};
+
 // A default-constructed record holds the built-in defaults. Fields are in the stored order.
 struct TechniqueParameters {
   static constexpr std::size_t kSize = 312;
@@ -114,6 +122,9 @@ struct TechniqueParameters {
   static std::optional<TechniqueParameters> fromOldLayoutBytes(std::span<const std::uint8_t> bytes);
   // The defaults of the old layout, carried over likewise.
   static TechniqueParameters oldLayoutDefaults();
+
+  // Every stored field in order, as text (for dumps and logs).
+  std::vector<TechniqueParameterField> describeFields() const;
 
   // The test by which a stored record is taken to be in a layout at all: the long-term moving
   // average 1 period (offset 16, or 12 in the old layout) lies in 2..1000.

@@ -29,6 +29,23 @@ TEST(TechniqueParameters, EveryFieldAtItsOffset) {
   EXPECT_EQ(toVector(test::distinctRecord().toBytes()), test::currentDistinctBytes());
 }
 
+TEST(TechniqueParameters, DescribedFieldsFollowTheStoredOffsets) {
+  const auto fields = TechniqueParameters{}.describeFields();
+  ASSERT_FALSE(fields.empty());
+  EXPECT_EQ(fields.front().offset, 0u);
+  EXPECT_EQ(fields.back().offset, 308u);
+  for (std::size_t i = 1; i < fields.size(); ++i) EXPECT_GT(fields[i].offset, fields[i - 1].offset);
+  auto at = [&](std::size_t offset) {
+    for (const auto& f : fields)
+      if (f.offset == offset) return f.name + " = " + f.value;
+    return std::string("none");
+  };
+  EXPECT_EQ(at(160), "Volatility System, Short Term: volatility constant = 3");
+  EXPECT_EQ(at(184), "Reserved: bytes = 0000000000000000");
+  EXPECT_EQ(at(260), "Volume Average, Short Term: use the bands on the light = false");
+  EXPECT_EQ(at(300), "Break Out, Long Term: minimum depth = 0.01");
+}
+
 TEST(TechniqueParameters, FlagBytesAndPadding) {
   Bytes bytes = test::currentDefaultBytes();
   bytes[44] = 7;   // any non-zero flag byte is true
