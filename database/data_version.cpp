@@ -27,22 +27,12 @@ float storedVersion(Registry& registry) {
 }  // namespace
 
 std::int32_t GetAccountId(Registry& registry) {
-  try {
-    OpenedKey key(registry, kProductKey, false);
-    return key ? registry.ReadInteger("Id") : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  return readInKey(registry, kProductKey, false, [&] { return std::optional(registry.ReadInteger("Id")); })
+      .value_or(0);
 }
 
 bool SetAccountId(Registry& registry, std::int32_t id) {
-  try {
-    OpenedKey key(registry, kProductKey, true);
-    if (key) registry.WriteInteger("Id", id);
-    return static_cast<bool>(key);
-  } catch (const std::exception&) {
-    return false;
-  }
+  return writeInKey(registry, kProductKey, true, [&] { registry.WriteInteger("Id", id); });
 }
 
 float GetVersion(Registry& registry, Notifier& notifier) {

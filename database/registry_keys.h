@@ -1,7 +1,10 @@
-// The program's keys in the settings store (under the LocalMachine root), and the scoped opening of one
-// key for one operation.
+// The program's keys in the settings store (under the LocalMachine root), and guarded access to one
+// key for one operation: the key is closed again when the operation ends, and a failure of the store
+// becomes the operation's "not read" or "not written".
 #pragma once
 
+#include <exception>
+#include <optional>
 #include <string_view>
 
 #include "platform/registry.h"
@@ -29,5 +32,31 @@ class OpenedKey {
   Registry& registry_;
   bool opened_ = false;
 };
+
+// Runs `read` (which returns an optional: nullopt for a stored value it cannot use) with `key` open;
+// nullopt too when the key does not open or the store throws.
+template <class Read>
+auto readInKey(Registry& registry, std::string_view key, bool canCreate, Read read) -> decltype(read()) {
+  try {
+    OpenedKey opened(registry, key, canCreate);
+    if (!opened) return std::nullopt;
+    return read();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Runs `write` with `key` open; true when the key opened and the write got through.
+template <class Write>
+bool writeInKey(Registry& registry, std::string_view key, bool canCreate, Write write) {
+  try {
+    OpenedKey opened(registry, key, canCreate);
+    if (!opened) return false;
+    write();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace qb

@@ -1,57 +1,28 @@
 // Settings records in the settings store.
 #include "database/settings_records.h"
 
-#include <exception>
-
 #include "database/registry_keys.h"
-#include "platform/registry.h"
 
 namespace qb {
 namespace {
 
 constexpr std::string_view kAdvancedSelection = "AdvancedSelection";
 
-// Runs a read that yields nullopt when the stored value cannot be used; a failure (a value of another
-// type, a store that cannot be read) gives nullopt too.
-template <class Read>
-auto tryRead(Read read) -> decltype(read()) {
-  try {
-    return read();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-// Runs a write; true when it got through.
-template <class Write>
-bool writeSucceeded(Write write) {
-  try {
-    return write();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-bool writeBinary(Registry& registry, std::string_view name, std::span<const std::uint8_t> bytes) {
-  return writeSucceeded([&] {
-    OpenedKey key(registry, kSettingsKey, true);
-    if (key) registry.WriteBinaryData(name, bytes.data(), bytes.size());
-    return static_cast<bool>(key);
+std::optional<TechniqueParameters> storedTechniqueParameters(Registry& registry, bool oldLayout) {
+  return readInKey(registry, kSettingsKey, true, [&] {
+    const Blob bytes = registry.ReadBinary(kAdvancedSelection);
+    return oldLayout ? TechniqueParameters::fromOldLayoutBytes(bytes) : TechniqueParameters::fromBytes(bytes);
   });
 }
 
-// The stored "AdvancedSelection" bytes, read under the settings key (created when missing).
-Blob storedAdvancedSelection(Registry& registry) {
-  OpenedKey key(registry, kSettingsKey, true);
-  if (!key) return {};
-  return registry.ReadBinary(kAdvancedSelection);
+bool writeBinary(Registry& registry, std::string_view name, std::span<const std::uint8_t> bytes) {
+  return writeInKey(registry, kSettingsKey, true,
+                    [&] { registry.WriteBinaryData(name, bytes.data(), bytes.size()); });
 }
 
 // A product-key string: the stored text unless it is missing, empty or unreadable.
 std::string productString(Registry& registry, std::string_view name, std::string fallback) {
-  return tryRead([&]() -> std::optional<std::string> {
-           OpenedKey key(registry, kProductKey, false);
-           if (!key) return std::nullopt;
+  return readInKey(registry, kProductKey, false, [&]() -> std::optional<std::string> {
            std::string text = registry.ReadString(name);
            if (text.empty()) return std::nullopt;
            return text;
@@ -60,21 +31,14 @@ std::string productString(Registry& registry, std::string_view name, std::string
 }
 
 void setProductString(Registry& registry, std::string_view name, std::string_view text) {
-  writeSucceeded([&] {
-    OpenedKey key(registry, kProductKey, false);
-    if (key) registry.WriteString(name, text);
-    return static_cast<bool>(key);
-  });
+  writeInKey(registry, kProductKey, false, [&] { registry.WriteString(name, text); });
 }
 
 }  // namespace
 
 bool LoadAdvancedSelection(Registry& registry, TechniqueParameters& record) {
-  const auto stored = tryRead([&]() -> std::optional<TechniqueParameters> {
-    auto p = TechniqueParameters::fromBytes(storedAdvancedSelection(registry));
-    if (p && p->findProblem()) return std::nullopt;
-    return p;
-  });
+  auto stored = storedTechniqueParameters(registry, false);
+  if (stored && stored->findProblem()) stored.reset();
   record = stored.value_or(TechniqueParameters{});
   return stored.has_value();
 }
@@ -84,16 +48,13 @@ bool SaveAdvancedSelection(Registry& registry, const TechniqueParameters& record
 }
 
 void LoadOldAdvancedSelection(Registry& registry, TechniqueParameters& record) {
-  const auto stored = tryRead([&]() -> std::optional<TechniqueParameters> {
-    auto p = TechniqueParameters::fromOldLayoutBytes(storedAdvancedSelection(registry));
-    if (p && !p->passesLayoutTest()) return std::nullopt;
-    return p;
-  });
+  auto stored = storedTechniqueParameters(registry, true);
+  if (stored && !stored->passesLayoutTest()) stored.reset();
   record = stored.value_or(TechniqueParameters::oldLayoutDefaults());
 }
 
 bool UpgradeAdvancedSelection(Registry& registry, float version) {
-  const auto current = tryRead([&] { return TechniqueParameters::fromBytes(storedAdvancedSelection(registry)); });
+  const auto current = storedTechniqueParameters(registry, false);
   TechniqueParameters record;
   if (version > 0 && !(current && current->passesLayoutTest())) {
     LoadOldAdvancedSelection(registry, record);
@@ -104,11 +65,8 @@ bool UpgradeAdvancedSelection(Registry& registry, float version) {
 }
 
 bool LoadSelection(Registry& registry, SelectionSettings& record) {
-  const auto stored = tryRead([&]() -> std::optional<SelectionSettings> {
-    OpenedKey key(registry, kSettingsKey, true);
-    if (!key) return std::nullopt;
-    return SelectionSettings::fromBytes(registry.ReadBinary("Selection"));
-  });
+  const auto stored = readInKey(registry, kSettingsKey, true,
+                                [&] { return SelectionSettings::fromBytes(registry.ReadBinary("Selection")); });
   record = stored.value_or(SelectionSettings{});
   return stored.has_value();
 }
@@ -118,38 +76,23 @@ bool SaveSelection(Registry& registry, const SelectionSettings& record) {
 }
 
 bool LoadTechniques(Registry& registry, std::string& pattern) {
-  const auto stored = tryRead([&]() -> std::optional<std::string> {
-    OpenedKey key(registry, kSettingsKey, true);
-    if (!key) return std::nullopt;
-    return registry.ReadString("Techniques");
-  });
+  const auto stored = readInKey(registry, kSettingsKey, true,
+                                [&] { return std::optional(registry.ReadString("Techniques")); });
   pattern = normalisedLightsPattern(stored.value_or(std::string(kDefaultLightsPattern)));
   return stored.has_value();
 }
 
 bool SaveTechniques(Registry& registry, std::string_view pattern) {
-  return writeSucceeded([&] {
-    OpenedKey key(registry, kSettingsKey, true);
-    if (key) registry.WriteString("Techniques", pattern);
-    return static_cast<bool>(key);
-  });
+  return writeInKey(registry, kSettingsKey, true, [&] { registry.WriteString("Techniques", pattern); });
 }
 
 std::int32_t GetUploadDelay(Registry& registry) {
-  return tryRead([&]() -> std::optional<std::int32_t> {
-           OpenedKey key(registry, kProductKey, false);
-           if (!key) return std::nullopt;
-           return registry.ReadInteger("UploadDelay");
-         })
+  return readInKey(registry, kProductKey, false, [&] { return std::optional(registry.ReadInteger("UploadDelay")); })
       .value_or(0);
 }
 
 bool SetUploadDelay(Registry& registry, std::int32_t delay) {
-  return writeSucceeded([&] {
-    OpenedKey key(registry, kProductKey, false);
-    if (key) registry.WriteInteger("UploadDelay", delay);
-    return static_cast<bool>(key);
-  });
+  return writeInKey(registry, kProductKey, false, [&] { registry.WriteInteger("UploadDelay", delay); });
 }
 
 std::string GetSmsCountryCode(Registry& registry) { return productString(registry, "SmsCountryCode", "61"); }

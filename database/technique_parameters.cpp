@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "analysis/periods.h"
 #include "platform/binary_io.h"
 #include "platform/number_format.h"
 
@@ -14,6 +15,11 @@ namespace {
 enum class Layout { Current, Old };
 
 const char* const kTermName[] = {"Short Term", "Long Term"};
+
+// The range of the integer periods, which is also the stored records' layout test.
+bool isPeriod(std::int32_t value) {
+  return value >= static_cast<std::int32_t>(kMinPeriod) && value <= static_cast<std::int32_t>(kMaxPeriod);
+}
 
 // The io classes take each field with its name; the group call names the technique and term (or, with
 // no term, the reserved words) of the fields that follow.
@@ -215,22 +221,22 @@ std::vector<TechniqueParameterField> TechniqueParameters::describeFields() const
 }
 
 bool TechniqueParameters::passesLayoutTest() const {
-  const std::int32_t mark = movingAverage1[kLongTerm].period;
-  return mark >= 2 && mark <= 1000;
+  return isPeriod(movingAverage1[kLongTerm].period);
 }
 
 std::optional<ParameterProblem> TechniqueParameters::findProblem() const {
   std::optional<ParameterProblem> problem;
-  auto report = [&](std::size_t offset, const char* technique, Term term, const char* text) {
+  auto report = [&](std::size_t offset, const char* technique, Term term, const std::string& text) {
     problem = ParameterProblem{offset, std::string(technique) + ", " + kTermName[term] + ": " + text};
   };
   auto period = [&](std::size_t offset, const char* technique, Term term, std::int32_t value) {
-    if (!problem && (value < 2 || value > 1000))
-      report(offset, technique, term, "the period must lie between 2 and 1000.");
+    if (!problem && !isPeriod(value))
+      report(offset, technique, term,
+             "the period must lie between " + std::to_string(kMinPeriod) + " and " + std::to_string(kMaxPeriod) + ".");
   };
   auto positive = [&](std::size_t offset, const char* technique, Term term, const char* field, float value) {
     if (!problem && !(std::isfinite(value) && value > 0))
-      report(offset, technique, term, (std::string(field) + " must be greater than 0.").c_str());
+      report(offset, technique, term, std::string(field) + " must be greater than 0.");
   };
 
   // Checked in stored order, so the first problem is the one nearest the record's start.
