@@ -108,6 +108,7 @@ class Table {
   void setIndexName(std::string name);
   void setIndexFieldNames(std::string fields);
   const std::string& indexName() const { return indexName_; }
+  const std::string& indexFieldNames() const { return indexFields_; }
   // Rows in view are limited further by an SQL condition written by our own code, with bound values
   // (a live query: its rows are edited and posted by row id).
   void setFilter(std::string condition, std::vector<std::pair<std::string, Value>> params = {});

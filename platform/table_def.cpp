@@ -86,11 +86,17 @@ std::int64_t scalar(Database& db, const std::string& sql) {
   return s.columnInteger(0);
 }
 
-// Replaces the table's indexes' SQLite names after a rename, so the old name is free again.
+// Gives the table's indexes their names under the new table name, so the old names are free again. An
+// index the rows no longer satisfy (a damaged table set aside) is dropped rather than failing the rename.
 void renameIndexes(Database& db, const TableDef& def, std::string_view from, std::string_view to) {
   for (const IndexDef& index : def.indexes) {
     db.exec("DROP INDEX " + quoteName(sqlIndexName(from, index)));
-    db.exec(createIndexSql(to, index));
+    Transaction step(db);
+    try {
+      db.exec(createIndexSql(to, index));
+      step.commit();
+    } catch (const DatabaseError&) {
+    }
   }
 }
 
@@ -198,8 +204,11 @@ TableDef readTableDef(Database& db, std::string_view table) {
                                              pk[i] && pkColumns == 1 && columns[i].second == "INTEGER"));
   }
   const std::string prefix = def.name + "~";
-  Statement list(db, "SELECT name, \"unique\" FROM pragma_index_list(:t) ORDER BY name");
-  list.bind(1, Value(def.name));
+  // Indexes in the order they were created, which is the order of their definition.
+  Statement list(db,
+                 "SELECT m.name, l.\"unique\" FROM sqlite_master m JOIN pragma_index_list(:t) l ON l.name = m.name "
+                 "WHERE m.type = 'index' AND m.tbl_name = :t ORDER BY m.rowid");
+  list.bind(":t", Value(def.name));
   while (list.step()) {
     const std::string sqlName = list.column(0).toText();
     if (sqlName.size() < prefix.size() + 2 || !sameName(sqlName.substr(0, prefix.size()), prefix)) continue;
@@ -223,6 +232,10 @@ TableDef readTableDef(Database& db, std::string_view table) {
 }
 
 void dropTable(Database& db, std::string_view table) { db.exec("DROP TABLE IF EXISTS " + quoteName(table)); }
+
+void addIndex(Database& db, std::string_view table, const IndexDef& index) {
+  db.exec(createIndexSql(table, index));
+}
 
 void renameTable(Database& db, std::string_view from, std::string_view to) {
   TableDef def = readTableDef(db, from);

@@ -82,6 +82,8 @@ void createTable(Database& db, const TableDef& def);
 TableDef readTableDef(Database& db, std::string_view table);
 bool tableExists(Database& db, std::string_view table);
 void dropTable(Database& db, std::string_view table);  // no error when missing
+// Adds an index to an existing table.
+void addIndex(Database& db, std::string_view table, const IndexDef& index);
 void renameTable(Database& db, std::string_view from, std::string_view to);
 void emptyTable(Database& db, std::string_view table);
 std::int64_t rowCount(Database& db, std::string_view table);

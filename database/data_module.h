@@ -1,0 +1,127 @@
+// TQuillbarrowDataModule: the program's one data module. It fixes the data directory, makes sure the
+// aliases, the service subdirectories, the price-table template and every table of the main database
+// exist and are open, runs the pending table upgrade, seeds the service list and brings the technique
+// parameters up to the current settings version. Every other part of the program reaches the database
+// through it. It belongs to the main thread; workers open their own connections.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/data_module_hooks.h"
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "platform/locale_format.h"
+#include "platform/main_thread.h"
+#include "platform/notifier.h"
+#include "platform/progress_sink.h"
+#include "platform/registry.h"
+#include "platform/table.h"
+
+namespace qb {
+
+inline constexpr const char* kProductKey = "\\SOFTWARE\\Orvelle Systems Ltd\\Quillbarrow";
+inline constexpr const char* kDataAlias = "Quillbarrow";
+
+// What the data module is given: the data directory and the services of the program around it.
+struct DataModuleEnvironment {
+  std::filesystem::path dataDirectory;
+  Notifier& notifier;
+  const Clock& clock;
+  Registry& registry;
+  MainThread& mainThread;
+  LocaleFormat locale{};
+  DataModuleHooks* hooks = nullptr;  // none: the later operations do nothing
+};
+
+class TQuillbarrowDataModule {
+ public:
+  // The constructor's steps: data directory, aliases, template and database, every table, the
+  // upgrade of mainPFO, the transactions. It never fails outward: failures are reported through the
+  // notifier and construction goes on.
+  explicit TQuillbarrowDataModule(DataModuleEnvironment env);
+  ~TQuillbarrowDataModule();
+  TQuillbarrowDataModule(const TQuillbarrowDataModule&) = delete;
+  TQuillbarrowDataModule& operator=(const TQuillbarrowDataModule&) = delete;
+
+  // The creation handler: seeds the service list, brings the technique parameters up to the current
+  // settings version and starts the background worker.
+  void QuillbarrowDataModuleCreate();
+  // The destruction handler: stops the background worker and deletes the search portfolios.
+  void QuillbarrowDataModuleDestroy();
+
+  // A name relative to the data directory is made absolute; an absolute one is left alone.
+  void MakeDataPath(std::string& name) const;
+  // Adds the dated text to ProgressListBox (cut at 60 characters); nothing when it is null.
+  void LogProgress(std::string_view text);
+
+  // Table creators: each (re)creates its table empty, in the current layout, and opens it.
+  void CreateTransactionTable();
+  void CreatePortfolioListTable();  // reports its own failure ("Create Portfolio List Table Error")
+  void CreateLivePortfolioTable();
+  void CreateSmsTable();
+  void CreateMainPfoTable();
+  void CreatePortfolioContentsTable();
+  void CreateStockDbTable();
+  // Orders StockTable by "ABBREVPFO;STKDATE"; its four indexes are stockIndexDefs().
+  void SetStockIndexDefs();
+  // Writes the 32 group bits of the word into BIT1..BIT32 of MainPFOTable's row in edit or insert.
+  void SetMainPfoGroupBits(std::uint32_t groupWord);
+  // Creates the empty price-table template at path unless the file exists; false after a reported failure.
+  bool CreateMasterStockTable(const std::string& path);
+  // Rebuilds mainPFO in the current layout, keeping every row and every column both layouts share.
+  void RegenerateMainPfo();
+
+  void StartBackGroundLoad();
+  void StopBackGroundLoad();
+  void RegenerateTransactions();
+  bool RestoreTransTable(const std::string& xmlPath);
+  void DeleteSelectionPortfolios();
+
+  // What start-up created, opened or set aside, one line each (for qbtool and tests).
+  const std::vector<std::string>& startLog() const { return startLog_; }
+  Notifier& notifier() { return env_.notifier; }
+  Registry& registry() { return env_.registry; }
+  const Clock& clock() const { return env_.clock; }
+  MainThread& mainThread() { return env_.mainThread; }
+
+  // ---- members of the data module ----
+  std::unique_ptr<Database> QuillbarrowDb;  // "Quillbarrow.db" in the data directory
+  Table PFOListTable;
+  Table TransactionTable;
+  Table StockTable;
+  Table MainPFOTable;
+  Table PortfolioContents;
+  Table TempTable;
+  Table Stock1;  // pointed at one stock's price table at run time
+  Table LivePortfolioTable;
+  Table SmsTable;
+
+  bool bBackgroundLoading = false;
+  ProgressSink* ProgressListBox = nullptr;
+  double linkDeadline = 0;  // deadline of the current link step, for the server link
+  std::string sDataDirectory;
+
+ private:
+  void runConstructorSteps();
+  void openMainDatabase();
+  void addServiceAliases();
+  void openStockTable();
+  void openMainPfoAndUpgrade();
+  void openTransactions();
+  // Opens table; when that fails, a table that exists is reported and set aside, then create runs.
+  template <class Create>
+  void openOrCreate(Table& table, const char* name, Create create);
+  void setAside(const std::string& table, const std::exception& why);
+  void bringTechniqueParametersUpToDate();
+  void logStart(std::string line) { startLog_.push_back(std::move(line)); }
+
+  DataModuleEnvironment env_;
+  std::vector<std::string> startLog_;
+};
+
+}  // namespace qb
