@@ -2,8 +2,10 @@
 #include "database/data_module.h"
 
 #include "analysis/stock_price_table.h"
+#include "database/data_version.h"
 #include "database/main_pfo_rebuild.h"
 #include "database/schema.h"
+#include "database/settings_records.h"
 #include "platform/aliases.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
@@ -266,11 +268,19 @@ void TQuillbarrowDataModule::QuillbarrowDataModuleCreate() {
   });
 }
 
-// Settings records: the version check (GetVersion, as a 4-byte float) and, below 4.15, the version-upgrade
-// window with LoadOldAdvancedSelection and the migration (above 0) or LoadAdvancedSelection (0), then
-// SaveAdvancedSelection. The settings functions over Registry& and Notifier& are wired in here from
-// database/settings_*; until they are on main this step stores nothing.
-void TQuillbarrowDataModule::bringTechniqueParametersUpToDate() {}
+// Below settings version 4.15 (a stored 4.15 narrowed to a float is not below): with an account, the
+// version-upgrade window, then the technique parameters carried over from the old layout; without one,
+// the stored parameters or the defaults. Either way they are stored again.
+void TQuillbarrowDataModule::bringTechniqueParametersUpToDate() {
+  const float version = GetVersion(env_.registry, env_.notifier);
+  if (static_cast<double>(version) >= 4.15) return;
+  if (version > 0) {
+    guarded(env_.notifier, "Error Resetting CALCD", [&] {
+      if (env_.hooks) env_.hooks->ShowVersionUpgrade(*this);
+    });
+  }
+  UpgradeAdvancedSelection(env_.registry, version);
+}
 
 void TQuillbarrowDataModule::QuillbarrowDataModuleDestroy() {
   StopBackGroundLoad();

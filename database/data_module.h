@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/data_module_hooks.h"
+#include "database/registry_keys.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/locale_format.h"
@@ -24,7 +25,6 @@
 
 namespace qb {
 
-inline constexpr const char* kProductKey = "\\SOFTWARE\\Orvelle Systems Ltd\\Quillbarrow";
 inline constexpr const char* kDataAlias = "Quillbarrow";
 
 // What the data module is given: the data directory and the services of the program around it.

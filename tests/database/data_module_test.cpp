@@ -23,6 +23,7 @@ class RecordingHooks : public DataModuleHooks {
     calls.push_back("restore " + path);
     return false;
   }
+  void ShowVersionUpgrade(TQuillbarrowDataModule&) override { calls.push_back("version upgrade"); }
   void DeleteSelectionPortfolios(TQuillbarrowDataModule&) override { calls.push_back("delete selections"); }
   void RegenerateTransactions(TQuillbarrowDataModule&) override { calls.push_back("regenerate transactions"); }
   std::vector<std::string> calls;
@@ -236,6 +237,34 @@ TEST_F(DataModuleTest, MissingTransactionsAreRestoredFromTheXmlFile) {
   dm->QuillbarrowDataModuleDestroy();
   EXPECT_EQ(std::vector<std::string>(hooks.calls.end() - 2, hooks.calls.end()),
             (std::vector<std::string>{"stop", "delete selections"}));
+}
+
+TEST_F(DataModuleTest, TechniqueParametersAreBroughtUpToTheCurrentVersion) {
+  auto settingsSize = [&] {
+    registry.setRootKey(RootKey::LocalMachine);
+    registry.OpenKey(kSettingsKey, true);
+    const int size = registry.GetDataSize("AdvancedSelection");
+    registry.CloseKey();
+    return size;
+  };
+  // No account: the stored parameters or the defaults are written back at every start, no window.
+  start();
+  EXPECT_EQ(settingsSize(), 312);
+  EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 0);
+  // An account with an older settings version: the window and the migration run once.
+  registry.setRootKey(RootKey::LocalMachine);
+  registry.OpenKey(kProductKey, true);
+  registry.WriteInteger("Id", 1234);
+  registry.WriteFloat("Version", 4.0);
+  registry.CloseKey();
+  hooks.calls.clear();
+  start();
+  EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 1);
+  EXPECT_EQ(settingsSize(), 312);
+  hooks.calls.clear();
+  start();
+  EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 0);
+  EXPECT_TRUE(notifier.messages().empty());
 }
 
 TEST_F(DataModuleTest, MakeDataPathAndLogProgress) {
