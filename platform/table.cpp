@@ -515,12 +515,17 @@ void Table::set(int i, const Value& v) {
 }
 
 void Table::setFloat(int i, double v) {
-  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) set(i, Value(v));  // throws
-  if (i < 0 || i >= fieldCount()) throw DatabaseError("Field index out of range: " + std::to_string(i));
-  const FieldType t = def_.fields[static_cast<std::size_t>(i)].type;
-  if (t != FieldType::Float && t != FieldType::Currency && t != FieldType::DateTime) return set(i, Value(v));
-  row_[static_cast<std::size_t>(i)] = Value(v);
-  changed_[static_cast<std::size_t>(i)] = 1;
+  // The common case of a recalculation, without the conversions of set().
+  const bool editing = state_ == DataSetState::Edit || state_ == DataSetState::Insert;
+  if (editing && i >= 0 && i < fieldCount()) {
+    const FieldType t = def_.fields[static_cast<std::size_t>(i)].type;
+    if (t == FieldType::Float || t == FieldType::Currency || t == FieldType::DateTime) {
+      row_[static_cast<std::size_t>(i)] = Value(v);
+      changed_[static_cast<std::size_t>(i)] = 1;
+      return;
+    }
+  }
+  set(i, Value(v));
 }
 
 bool Table::Modified() const {
@@ -586,7 +591,9 @@ std::size_t Table::reseat(std::int64_t rowid, bool existing) {
     const std::size_t old = findEntry(rowid);
     if (old != npos) removeEntry(old);
   }
-  if (!rowMatchesFilter(rowid)) return npos;
+  // A new row shows only when it meets the filter; an edited row stays in view until Refresh, so a
+  // walk that edits the rows of a live query sees each row once.
+  if (!existing && !rowMatchesFilter(rowid)) return npos;
   const std::size_t k = keyCount();
   std::vector<Value> key(k);
   selectKey_->bindInteger(1, rowid);
@@ -638,7 +645,7 @@ void Table::Post() {
     const std::int64_t rowid = currentRowid();
     lastUpdate_->bindInteger(p + 1, rowid);
     if (lastUpdate_->run() != 1) throw DatabaseError("Record not found or changed by another user");
-    bool keyChanged = !filter_.empty();
+    bool keyChanged = false;
     for (const OrderField& o : order_) keyChanged = keyChanged || changed_[static_cast<std::size_t>(o.field)];
     state_ = DataSetState::Browse;
     std::fill(changed_.begin(), changed_.end(), 0);

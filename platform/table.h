@@ -110,7 +110,8 @@ class Table {
   const std::string& indexName() const { return indexName_; }
   const std::string& indexFieldNames() const { return indexFields_; }
   // Rows in view are limited further by an SQL condition written by our own code, with bound values
-  // (a live query: its rows are edited and posted by row id).
+  // (a live query: its rows are edited and posted by row id). A row edited so that it no longer meets
+  // the condition stays in view until Refresh; a new row that does not meet it is not shown.
   void setFilter(std::string condition, std::vector<std::pair<std::string, Value>> params = {});
 
   void Open();

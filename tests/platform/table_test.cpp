@@ -322,6 +322,28 @@ TEST_F(TableTest, FailedTransactionLeavesRowsAsTheyWere) {
   for (t.First(); !t.Eof(); t.Next()) EXPECT_TRUE(t.FieldByName("QTY").isNull());
 }
 
+TEST_F(TableTest, FilteredTableEditsItsRowsLikeALiveQuery) {
+  Table t(db, "Stocks");
+  t.Open();
+  fill(t);
+  Table live(db, "Stocks");
+  live.setIndexName("ByCodeDay");
+  live.setFilter("CODE = :code COLLATE NOCASE AND DAY < :before", {{":code", Value("bhp")}, {":before", Value(10.0)}});
+  live.Open();
+  EXPECT_EQ(live.RecordCount(), 2);
+  int seen = 0;
+  for (live.First(); !live.Eof(); live.Next()) {  // moving the rows out of the filter skips none
+    live.Edit();
+    live.FieldByName("DAY").setDateTime(20 + seen++);
+    live.Post();
+  }
+  EXPECT_EQ(seen, 2);
+  live.Refresh();
+  EXPECT_EQ(live.RecordCount(), 0);
+  t.Refresh();
+  EXPECT_EQ(walk(t), "bhp/21 ANZ/1 BHP/20 anz/4");
+}
+
 TEST_F(TableTest, RefreshSeesChangesMadeElsewhere) {
   Table a(db, "Stocks");
   a.setIndexName("ByCode");
