@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "analysis/stock_price_table.h"
@@ -52,6 +53,8 @@ class Fixture {
   std::filesystem::path dir_, file_;
 };
 
+// Reads every field of every row; with in_transaction:1 the walk runs inside one read transaction (one
+// snapshot, no locking per row), as a long read should.
 void BM_CursorRead(benchmark::State& state) {
   Fixture f;
   f.fill();
@@ -59,33 +62,17 @@ void BM_CursorRead(benchmark::State& state) {
   t.setFile(f.file());
   t.Open();
   for (auto _ : state) {
+    std::optional<Transaction> tx;
+    if (state.range(0)) tx.emplace(t.database(), Transaction::Kind::Read);
     double sum = 0;
     for (t.First(); !t.Eof(); t.Next())
       for (int c = 0; c < kStockPriceFieldCount; ++c) sum += t.getFloat(c);
     benchmark::DoNotOptimize(sum);
+    if (tx) tx->commit();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_CursorRead)->Unit(benchmark::kMillisecond);
-
-// The same walk inside a read transaction: one snapshot, no locking per row.
-void BM_CursorReadInTransaction(benchmark::State& state) {
-  Fixture f;
-  f.fill();
-  Table t;
-  t.setFile(f.file());
-  t.Open();
-  for (auto _ : state) {
-    Transaction tx(t.database(), Transaction::Kind::Read);
-    double sum = 0;
-    for (t.First(); !t.Eof(); t.Next())
-      for (int c = 0; c < kStockPriceFieldCount; ++c) sum += t.getFloat(c);
-    benchmark::DoNotOptimize(sum);
-    tx.commit();
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
-BENCHMARK(BM_CursorReadInTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorRead)->ArgName("in_transaction")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CursorEditPost20(benchmark::State& state) {
   Fixture f;
