@@ -151,7 +151,11 @@ TEST_F(RegistryTest, ValuesPersistAndAreSharedBetweenThreads) {
   std::thread writer([path = reg.file()] {
     Registry own(path);
     ASSERT_TRUE(own.OpenKey("\\Shared", false));
-    for (int i = 0; i < 200; ++i) own.WriteInteger("n" + std::to_string(i % 10), i);
+    for (int i = 0; i < 200; ++i) {
+      std::string name = "n";
+      name += std::to_string(i % 10);
+      own.WriteInteger(name, i);
+    }
   });
   for (int i = 0; i < 200; ++i) {
     auto names = reg.GetValueNames();
