@@ -10,7 +10,12 @@
 namespace qb {
 
 ExpMovingAverage::ExpMovingAverage(float period, float initialValue, std::uint8_t bands)
-    : CalcTrend(kKind), ema_(initialValue), alpha_(AlphaFor(period)), bands_(bands) {}
+    : CalcTrend(kKind),
+      ema_(initialValue),
+      alpha_(AlphaFor(period)),
+      bands_(bands),
+      ownAlpha_(alpha_),
+      ownBands_(bands) {}
 
 float ExpMovingAverage::AlphaFor(float period) {
   // 20 / period x 0.1 in extended precision comes out the same in double for every period from 1 to
@@ -27,6 +32,8 @@ void ExpMovingAverage::Reset() {
   ema_ = 0.0f;
   previousEma_ = 0.0f;
   lastResult_ = kNoValue;
+  alpha_ = ownAlpha_;
+  bands_ = ownBands_;
 }
 
 float ExpMovingAverage::Start(float x) {

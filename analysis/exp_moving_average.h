@@ -18,6 +18,7 @@ class ExpMovingAverage final : public CalcTrend {
   // The smoothing factor of a period: 2 / period above 1, else the period itself.
   static float AlphaFor(float period);
 
+  // Also restores the factor and bands flag the object was built with.
   void Reset() override;
   float Start(float x) override;
   float Add(float x) override;
@@ -52,6 +53,9 @@ class ExpMovingAverage final : public CalcTrend {
   float lastInput_ = 0.0f;
   std::uint8_t bands_;
   std::uint8_t firstValue_ = 0;  // set by Start, cleared by the next day's band width
+  // As constructed; Reset restores them after a record replaced them.
+  float ownAlpha_;
+  std::uint8_t ownBands_;
 };
 
 }  // namespace qb

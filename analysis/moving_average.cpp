@@ -23,7 +23,9 @@ MovingAverage::MovingAverage(std::uint32_t period, float bandMultiplier, std::ui
       inputs_(ringCapacity(period), 0.0f),
       averages_(ringCapacity(period), 0.0f),
       bandMultiplier_(bandMultiplier),
-      bands_(bands) {}
+      bands_(bands),
+      ownBandMultiplier_(bandMultiplier),
+      ownBands_(bands) {}
 
 void MovingAverage::Reset() {
   position_ = 0;
@@ -37,6 +39,8 @@ void MovingAverage::Reset() {
   previousAverage_ = 0.0f;
   lastResult_ = kNoValue;
   statePeriod_ = period_;
+  bandMultiplier_ = ownBandMultiplier_;
+  bands_ = ownBands_;
   std::fill(inputs_.begin(), inputs_.end(), 0.0f);
   std::fill(averages_.begin(), averages_.end(), 0.0f);
 }
@@ -196,7 +200,7 @@ bool MovingAverage::readRecord(BinaryReader& in, int fileVersion) {
   std::uint32_t storedPeriod;
   if (!in.i32(kind) || !in.u32(storedPeriod) || kind != kKind) return false;
   // A period no setting can hold: the rest of the record is not read.
-  if (storedPeriod > kMaxPeriod && storedPeriod != period_) return false;
+  if (!storedPeriodAcceptable(storedPeriod, period_)) return false;
   in.u32(position_);
   in.i32(reserved_);
   in.f32(runningSum_);

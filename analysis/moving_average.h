@@ -18,6 +18,7 @@ class MovingAverage final : public CalcTrend {
   // deviations over the last `period` days; below 0: one over the last `period` days.
   MovingAverage(std::uint32_t period, float bandMultiplier, std::uint8_t bands);
 
+  // Also restores the period, multiplier and bands flag the object was built with.
   void Reset() override;
   float Start(float x) override;
   float Add(float x) override;
@@ -66,6 +67,9 @@ class MovingAverage final : public CalcTrend {
   std::uint8_t ringFull_ = 0;
   std::uint8_t savedRingFull_ = 0;
   std::uint8_t bands_;
+  // As constructed; Reset restores them after a record replaced them.
+  float ownBandMultiplier_;
+  std::uint8_t ownBands_;
 };
 
 }  // namespace qb

@@ -9,10 +9,14 @@
 #include <set>
 #include <vector>
 
+#include "analysis/directional_movement.h"
 #include "analysis/exp_moving_average.h"
 #include "analysis/macd.h"
 #include "analysis/moving_average.h"
 #include "analysis/packed_value.h"
+#include "analysis/parabolic.h"
+#include "analysis/relative_strength_index.h"
+#include "analysis/volatility_system.h"
 #include "platform/binary_io.h"
 #include "price_series_support.h"
 
@@ -196,11 +200,76 @@ TEST(CalculatorState, ExponentialAverageAndMacdRoundTrip) {
   }
 }
 
+StateCase<RelativeStrengthIndex> rsiCase(std::uint32_t period, int version = 5) {
+  StateCase<RelativeStrengthIndex> c{
+      [=] { return RelativeStrengthIndex(period); },
+      [](RelativeStrengthIndex& r, const Step& s) {
+        return s.op == 'S' ? r.Start(s.bar.close) : s.op == 'A' ? r.Add(s.bar.close) : r.ReplaceLast(s.bar.close);
+      },
+      period, RelativeStrengthIndex::RecordSize(period, 5)};
+  c.readVersion = version;
+  if (version <= 2) {
+    c.olderVersionLacks = 8;     // no turning levels
+    c.continuesExactly = false;  // the swings would miss them
+  }
+  return c;
+}
+
+StateCase<DirectionalMovement> dmCase(std::uint32_t period) {
+  return {[=] { return DirectionalMovement(period); },
+          [](DirectionalMovement& d, const Step& s) {
+            return s.op == 'R' ? d.ReplaceLast(s.bar.low, s.bar.high, s.bar.close) : d.Add3(s.bar.low, s.bar.high, s.bar.close);
+          },
+          period, DirectionalMovement::kRecordSize};
+}
+
+StateCase<Parabolic> parabolicCase(float step, float maximum) {
+  return {[=] { return Parabolic(step, maximum); },
+          [](Parabolic& p, const Step& s) {
+            return s.op == 'R' ? p.ReplaceLast(s.bar.low, s.bar.high) : p.Add2(s.bar.low, s.bar.high);
+          },
+          3, Parabolic::kRecordSize};
+}
+
+StateCase<VolatilitySystem> volatilityCase(std::uint32_t period, float factor) {
+  return {[=] { return VolatilitySystem(period, factor); },
+          [](VolatilitySystem& v, const Step& s) {
+            return s.op == 'R' ? v.ReplaceLast(s.bar.low, s.bar.high, s.bar.close) : v.Add3(s.bar.low, s.bar.high, s.bar.close);
+          },
+          period, VolatilitySystem::RecordSize(period)};
+}
+
+TEST(CalculatorState, OscillatorsRoundTrip) {
+  for (std::uint32_t period : {2u, 3u, 14u, 45u}) {
+    SCOPED_TRACE(testing::Message() << "period " << period);
+    expectRoundTrip(rsiCase(period), realSteps());
+    expectRoundTrip(rsiCase(period, 2), realSteps());
+    expectRoundTrip(dmCase(period), realSteps());
+  }
+}
+
+TEST(CalculatorState, TradeToolsRoundTrip) {
+  for (const auto& [step, maximum] : {std::pair{0.02f, 0.2f}, std::pair{0.1f, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    expectRoundTrip(parabolicCase(step, maximum), realSteps());
+  }
+  for (std::uint32_t period : {2u, 3u, 14u, 45u}) {
+    SCOPED_TRACE(testing::Message() << "period " << period);
+    expectRoundTrip(volatilityCase(period, 3.0f), realSteps());
+    expectRoundTrip(volatilityCase(period, 1.5f), realSteps());
+  }
+}
+
 TEST(CalculatorState, ShortRecordsAreRefused) {
   expectShortRecordsRefused(movingAverageCase(14, 2.0f, false), realSteps());
   expectShortRecordsRefused(movingAverageCase(3, 0.0f, false, 1), realSteps());
   expectShortRecordsRefused(expMovingAverageCase(12.0f, 1), realSteps());
   expectShortRecordsRefused(macdCase(9.0f), realSteps());
+  expectShortRecordsRefused(rsiCase(14), realSteps());
+  expectShortRecordsRefused(rsiCase(3, 2), realSteps());
+  expectShortRecordsRefused(dmCase(14), realSteps());
+  expectShortRecordsRefused(parabolicCase(0.02f, 0.2f), realSteps());
+  expectShortRecordsRefused(volatilityCase(14, 3.0f), realSteps());
 }
 
 TEST(CalculatorState, RecordLayouts) {
@@ -312,6 +381,157 @@ TEST(CalculatorState, ForeignAndCorruptRecordsAreRefused) {
   BufferReader in(emaRecord);
   EXPECT_FALSE(ema.ReadState(in, 5));
   EXPECT_EQ(ema.alpha(), ExpMovingAverage::AlphaFor(12.0f));
+}
+
+// Little-endian uint32 written over a record's bytes.
+Bytes patched(Bytes bytes, std::size_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return bytes;
+}
+
+TEST(CalculatorState, StoredPeriodsThatDifferFromTheObjects) {
+  const std::vector<Step>& steps = realSteps();
+  auto fed = [&](auto calc, const auto& feed, std::size_t days) {
+    for (std::size_t i = 0; i < days; ++i) feed(calc, steps[i]);
+    return stateOf(calc);
+  };
+  // The RSI keeps its own rings and reports the stored period; fed on, it stays inside them.
+  for (const auto& [stored, own] : {std::pair{45u, 14u}, std::pair{14u, 45u}, std::pair{2u, 3u}}) {
+    SCOPED_TRACE(testing::Message() << "RSI stored " << stored << " own " << own);
+    const Bytes record = fed(RelativeStrengthIndex(stored), rsiCase(stored).feed, 20);
+    RelativeStrengthIndex rsi(own);
+    BufferReader in(record);
+    ASSERT_TRUE(rsi.ReadState(in, 5));
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_EQ(rsi.period(), stored);
+    for (std::size_t i = 20; i < 120; ++i) rsiCase(own).feed(rsi, steps[i]);
+    EXPECT_EQ(stateOf(rsi).size(), RelativeStrengthIndex::RecordSize(own, 5));
+  }
+  // Directional movement takes the stored period over.
+  {
+    const Bytes record = fed(DirectionalMovement(45), dmCase(45).feed, 60);
+    DirectionalMovement dm(14);
+    BufferReader in(record);
+    ASSERT_TRUE(dm.ReadState(in, 5));
+    EXPECT_EQ(dm.period(), 45u);
+    DirectionalMovement direct(45);
+    for (std::size_t i = 0; i < 60; ++i) dmCase(45).feed(direct, steps[i]);
+    for (std::size_t i = 60; i < 100; ++i)
+      EXPECT_EQ(floatBits(dmCase(45).feed(dm, steps[i])), floatBits(dmCase(45).feed(direct, steps[i])));
+  }
+  // The volatility system takes a shorter stored period over, but refuses one its ring cannot hold.
+  {
+    const Bytes shorter = fed(VolatilitySystem(7, 2.5f), volatilityCase(7, 2.5f).feed, 5);
+    VolatilitySystem vs(14, 3.0f);
+    BufferReader in(shorter);
+    ASSERT_TRUE(vs.ReadState(in, 5));
+    EXPECT_EQ(vs.period(), 7u);
+    EXPECT_EQ(vs.factor(), 2.5f);
+    for (std::size_t i = 5; i < 60; ++i) volatilityCase(7, 2.5f).feed(vs, steps[i]);
+
+    const Bytes longer = fed(VolatilitySystem(45, 3.0f), volatilityCase(45, 3.0f).feed, 20);
+    BufferReader longIn(longer);
+    EXPECT_FALSE(vs.ReadState(longIn, 5));
+    EXPECT_EQ(vs.period(), 14u);
+    EXPECT_EQ(vs.factor(), 3.0f);
+    for (std::size_t i = 0; i < 60; ++i) volatilityCase(14, 3.0f).feed(vs, steps[i]);
+  }
+}
+
+TEST(CalculatorState, CorruptPositionsAndKindsAreRefused) {
+  const std::vector<Step>& steps = realSteps();
+  // An RSI still filling its ring (10 of 13 entries), and a volatility system in its warm-up.
+  RelativeStrengthIndex rsi(14);
+  for (std::size_t i = 0; i < 9; ++i) rsiCase(14).feed(rsi, steps[i]);
+  const Bytes rsiRecord = stateOf(rsi);
+  VolatilitySystem vs(14, 3.0f);
+  for (std::size_t i = 0; i < 9; ++i) volatilityCase(14, 3.0f).feed(vs, steps[i]);
+  const Bytes vsRecord = stateOf(vs);
+  struct Case {
+    const char* what;
+    Bytes record;
+    bool rsi;
+  } cases[] = {
+      {"RSI position past the ring", patched(rsiRecord, 8, 13), true},
+      {"RSI earlier position past the ring", patched(rsiRecord, 12, 0x7FFFFFFF), true},
+      {"RSI period 0", patched(rsiRecord, 4, 0), true},
+      {"RSI period above 1000", patched(rsiRecord, 4, 5000), true},
+      {"RSI of another kind", patched(rsiRecord, 0, 1), true},
+      {"volatility position past the ring", patched(vsRecord, 64, 14), false},
+      {"volatility period beyond the ring", patched(vsRecord, 56, 0xFFFFFFFF), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BufferReader in(c.record);
+    if (c.rsi) {
+      RelativeStrengthIndex reader(14);
+      EXPECT_FALSE(reader.ReadState(in, 5));
+      EXPECT_EQ(stateOf(reader), stateOf(RelativeStrengthIndex(14)));
+    } else {
+      VolatilitySystem reader(14, 3.0f);
+      EXPECT_FALSE(reader.ReadState(in, 5));
+      VolatilitySystem fresh(14, 3.0f);
+      EXPECT_EQ(stateOf(reader), stateOf(fresh));
+    }
+  }
+  DirectionalMovement dm(14);
+  const Bytes foreign = patched(stateOf(dm), 0, 3);
+  BufferReader in(foreign);
+  EXPECT_FALSE(dm.ReadState(in, 5));
+}
+
+// After a record replaced the parameters, Reset brings back those the object was built with, so that
+// resetting after a changed setting equals building new objects.
+TEST(CalculatorState, ResetRestoresTheBuiltParameters) {
+  {
+    MovingAverage ma(14, 1.5f, 1);
+    const Bytes record = stateOf(MovingAverage(14, 2.0f, 0));
+    BufferReader in(record);
+    ASSERT_TRUE(ma.ReadState(in, 5));
+    EXPECT_EQ(ma.bandMultiplier(), 2.0f);
+    EXPECT_EQ(ma.bands(), 0);
+    ma.Reset();
+    EXPECT_EQ(ma.bandMultiplier(), 1.5f);
+    EXPECT_EQ(ma.bands(), 1);
+  }
+  {
+    Macd macd(9.0f);
+    const Bytes record = stateOf(Macd(5.0f));
+    BufferReader in(record);
+    ASSERT_TRUE(macd.ReadState(in, 5));
+    EXPECT_EQ(macd.signalLine().alpha(), ExpMovingAverage::AlphaFor(5.0f));
+    macd.Reset();
+    EXPECT_EQ(macd.signalLine().alpha(), ExpMovingAverage::AlphaFor(9.0f));
+  }
+  {
+    DirectionalMovement dm(14);
+    const Bytes record = stateOf(DirectionalMovement(11));
+    BufferReader in(record);
+    ASSERT_TRUE(dm.ReadState(in, 5));
+    EXPECT_EQ(dm.period(), 11u);
+    dm.Reset();
+    EXPECT_EQ(dm.period(), 14u);
+  }
+  {
+    Parabolic parabolic(0.02f, 0.2f);
+    const Bytes record = stateOf(Parabolic(0.03f, 0.3f));
+    BufferReader in(record);
+    ASSERT_TRUE(parabolic.ReadState(in, 5));
+    EXPECT_EQ(parabolic.step(), 0.03f);
+    parabolic.Reset();
+    EXPECT_EQ(parabolic.step(), 0.02f);
+    EXPECT_EQ(parabolic.maximum(), 0.2f);
+    EXPECT_EQ(parabolic.acceleration(), 0.02f);
+  }
+  {
+    VolatilitySystem vs(14, 3.0f);
+    const Bytes record = stateOf(VolatilitySystem(7, 2.0f));
+    BufferReader in(record);
+    ASSERT_TRUE(vs.ReadState(in, 5));
+    vs.Reset();
+    EXPECT_EQ(vs.period(), 14u);
+    EXPECT_EQ(vs.factor(), 3.0f);
+  }
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 // Reads the shared price histories: one trading day per line, decimals parsed to the nearest float.
 #include "price_series_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace qb::test {
 
 std::vector<DayBar> loadPriceSeries(const std::string& relativePath, std::size_t maxDays) {
   const std::string path = std::string(QB_SHARED_DATA_DIR) + "/" + relativePath;
   std::ifstream file(path);
-  EXPECT_TRUE(file.good()) << "cannot read " << path;
+  if (!file) throw std::runtime_error("cannot read " + path);
   std::vector<DayBar> bars;
   std::string line;
   while (bars.size() < maxDays && std::getline(file, line)) {
@@ -29,7 +28,7 @@ std::vector<DayBar> loadPriceSeries(const std::string& relativePath, std::size_t
     }
     bars.push_back(bar);
   }
-  EXPECT_FALSE(bars.empty()) << path;
+  if (bars.empty()) throw std::runtime_error("no days in " + path);
   return bars;
 }
 

@@ -14,7 +14,7 @@ struct DayBar {
 };
 
 // Reads "<shared data>/<relativePath>" (rows ABBREV,yyyymmdd,open,low,high,close,volume), at most
-// maxDays rows from the first. Fails the calling test when the file cannot be read.
+// maxDays rows from the first. Throws (failing the calling test) when the file has no days.
 std::vector<DayBar> loadPriceSeries(const std::string& relativePath, std::size_t maxDays);
 
 }  // namespace qb::test
