@@ -60,7 +60,7 @@ float RelativeStrengthIndex::PackValue(float rsi, std::int32_t state) { return P
 
 // Without losses the RSI is 100 when anything was gained, else it stays where it was.
 float RelativeStrengthIndex::rsiFrom(float averageGain, float averageLoss, float fallback) const {
-  if (averageLoss < 1e-8f) return averageGain > 0.0f ? 100.0f : fallback;
+  if (averageLoss < 1e-8) return averageGain > 0.0f ? 100.0f : fallback;
   return static_cast<float>(100.0 - 100.0 / (static_cast<double>(averageGain) / averageLoss + 1.0));
 }
 
