@@ -223,14 +223,10 @@ void DirectionalMovement::WriteState(BinaryWriter& out) const {
 }
 
 bool DirectionalMovement::ReadState(BinaryReader& in, int /*fileVersion*/) {
-  DirectionalMovement loaded(ownPeriod_);
-  forEachField(loaded, [&in](auto& value) { readField(in, value); });
-  if (!in.ok() || loaded.kind_ != kKind || !storedPeriodAcceptable(loaded.period_, ownPeriod_)) {
-    Reset();
-    return false;
-  }
-  *this = loaded;
-  return true;
+  return readWholeRecord(*this, [&](DirectionalMovement& loaded) {
+    forEachField(loaded, [&in](auto& value) { readField(in, value); });
+    return in.ok() && loaded.kind_ == kKind && storedPeriodAcceptable(loaded.period_, ownPeriod_);
+  });
 }
 
 bool DirectionalMovement::SkipState(BinaryReader& in, int /*fileVersion*/) { return in.skip(kRecordSize); }

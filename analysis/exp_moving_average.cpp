@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "analysis/packed_value.h"
-#include "platform/binary_io.h"
+#include "analysis/state_fields.h"
 
 namespace qb {
 
@@ -122,13 +122,7 @@ bool ExpMovingAverage::readRecord(BinaryReader& in) {
 }
 
 bool ExpMovingAverage::ReadState(BinaryReader& in, int /*fileVersion*/) {
-  ExpMovingAverage loaded(*this);
-  if (!loaded.readRecord(in)) {
-    Reset();
-    return false;
-  }
-  *this = loaded;
-  return true;
+  return readWholeRecord(*this, [&](ExpMovingAverage& loaded) { return loaded.readRecord(in); });
 }
 
 bool ExpMovingAverage::SkipState(BinaryReader& in, int /*fileVersion*/) { return in.skip(kRecordSize); }

@@ -3,7 +3,7 @@
 #include "analysis/macd.h"
 
 #include "analysis/packed_value.h"
-#include "platform/binary_io.h"
+#include "analysis/state_fields.h"
 
 namespace qb {
 
@@ -69,13 +69,7 @@ bool Macd::readRecord(BinaryReader& in, int fileVersion) {
 }
 
 bool Macd::ReadState(BinaryReader& in, int fileVersion) {
-  Macd loaded(*this);
-  if (!loaded.readRecord(in, fileVersion)) {
-    Reset();
-    return false;
-  }
-  *this = loaded;
-  return true;
+  return readWholeRecord(*this, [&](Macd& loaded) { return loaded.readRecord(in, fileVersion); });
 }
 
 bool Macd::SkipState(BinaryReader& in, int /*fileVersion*/) { return in.skip(kRecordSize); }

@@ -7,7 +7,7 @@
 
 #include "analysis/packed_value.h"
 #include "analysis/periods.h"
-#include "platform/binary_io.h"
+#include "analysis/state_fields.h"
 
 namespace qb {
 
@@ -92,6 +92,12 @@ float MovingAverage::Add(float x) {
       ringFull_ = 1;
     }
   }
+  return finishDay(x, average, slot);
+}
+
+// The band, state and result of a day whose average is known (-1.0 in the warm-up), and the day's entry
+// in the average ring.
+float MovingAverage::finishDay(float x, float average, std::uint32_t slot) {
   if (average == kNoValue) {
     lastResult_ = kNoValue;
   } else {
@@ -115,19 +121,12 @@ float MovingAverage::ReplaceLast(float x) {
     inputs_[slot] = x;
     average = savedRingFull_ ? static_cast<float>(static_cast<double>(runningSum_) / period_) : kNoValue;
   }
-  if (average == kNoValue) {
-    lastResult_ = kNoValue;
-  } else {
-    // Take back the replaced day's deviation, then add today's.
+  if (average != kNoValue) {
+    // Take back the replaced day's deviation before today's is added.
     sampleCount_ = sampleCount_ - 1.0f;
     sumSquares_ = savedSumSquares_;
-    const float bandWidth = BandWidth(x - average);
-    state_ = trendState(x, average, bandWidth);
-    lastResult_ = PackValuePair(average, bandWidth);
   }
-  previousAverage_ = average;
-  averages_[slot] = savedRingFull_ ? average : x;
-  return lastResult_;
+  return finishDay(x, average, slot);
 }
 
 float MovingAverage::BandWidth(float deviation) {
@@ -225,13 +224,7 @@ bool MovingAverage::readRecord(BinaryReader& in, int fileVersion) {
 }
 
 bool MovingAverage::ReadState(BinaryReader& in, int fileVersion) {
-  MovingAverage loaded(*this);
-  if (!loaded.readRecord(in, fileVersion)) {
-    Reset();
-    return false;
-  }
-  *this = std::move(loaded);
-  return true;
+  return readWholeRecord(*this, [&](MovingAverage& loaded) { return loaded.readRecord(in, fileVersion); });
 }
 
 bool MovingAverage::SkipState(BinaryReader& in, int fileVersion) {

@@ -48,6 +48,7 @@ class MovingAverage final : public CalcTrend {
  private:
   std::uint32_t lastSlot() const;
   std::int32_t trendState(float x, float average, float bandWidth) const;
+  float finishDay(float x, float average, std::uint32_t slot);
   bool readRing(BinaryReader& in, std::vector<float>& ring, std::uint32_t storedPeriod);
   bool readRecord(BinaryReader& in, int fileVersion);
 

@@ -161,14 +161,10 @@ void Parabolic::WriteState(BinaryWriter& out) const {
 }
 
 bool Parabolic::ReadState(BinaryReader& in, int /*fileVersion*/) {
-  Parabolic loaded(*this);
-  forEachField(loaded, [&in](auto& value) { readField(in, value); });
-  if (!in.ok()) {
-    Reset();
-    return false;
-  }
-  *this = loaded;
-  return true;
+  return readWholeRecord(*this, [&](Parabolic& loaded) {
+    forEachField(loaded, [&in](auto& value) { readField(in, value); });
+    return in.ok();
+  });
 }
 
 bool Parabolic::SkipState(BinaryReader& in, int /*fileVersion*/) { return in.skip(kRecordSize); }

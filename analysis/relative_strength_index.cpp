@@ -6,7 +6,7 @@
 
 #include "analysis/packed_value.h"
 #include "analysis/periods.h"
-#include "platform/binary_io.h"
+#include "analysis/state_fields.h"
 
 namespace qb {
 
@@ -76,6 +76,13 @@ void RelativeStrengthIndex::averageTheRing(float gain, float loss) {
   averageLoss_ = static_cast<float>(static_cast<double>(lossSum) / period_);
 }
 
+// Wilder's smoothing: ((N-1) x the last average + today) / N.
+void RelativeStrengthIndex::smoothAverages(float averageGain, float averageLoss, float gain, float loss) {
+  const double keep = static_cast<double>(period_ - 1);
+  averageGain_ = static_cast<float>((keep * averageGain + gain) / period_);
+  averageLoss_ = static_cast<float>((keep * averageLoss + loss) / period_);
+}
+
 float RelativeStrengthIndex::Add(float close) {
   const float change = close - previousClose_;
   const float gain = change >= 0.0f ? change : 0.0f;
@@ -91,9 +98,7 @@ float RelativeStrengthIndex::Add(float close) {
         position_ = 1;
         averageTheRing(gain, loss);
       } else {
-        const double keep = static_cast<double>(period_ - 1);
-        averageGain_ = static_cast<float>((keep * averageGain_ + gain) / period_);
-        averageLoss_ = static_cast<float>((keep * averageLoss_ + loss) / period_);
+        smoothAverages(averageGain_, averageLoss_, gain, loss);
       }
       rsi = rsiFrom(averageGain_, averageLoss_, lastRsi_);
     } else {
@@ -129,9 +134,7 @@ float RelativeStrengthIndex::ReplaceLast(float close) {
       if (savedPosition_ == 0) {
         averageTheRing(gain, loss);
       } else {
-        const double keep = static_cast<double>(period_ - 1);
-        averageGain_ = static_cast<float>((keep * savedAverageGain_ + gain) / period_);
-        averageLoss_ = static_cast<float>((keep * savedAverageLoss_ + loss) / period_);
+        smoothAverages(savedAverageGain_, savedAverageLoss_, gain, loss);
       }
       rsi = rsiFrom(averageGain_, averageLoss_, lastRsi_);
     } else {
@@ -255,13 +258,7 @@ bool RelativeStrengthIndex::readRecord(BinaryReader& in, int fileVersion) {
 }
 
 bool RelativeStrengthIndex::ReadState(BinaryReader& in, int fileVersion) {
-  RelativeStrengthIndex loaded(*this);
-  if (!loaded.readRecord(in, fileVersion)) {
-    Reset();
-    return false;
-  }
-  *this = std::move(loaded);
-  return true;
+  return readWholeRecord(*this, [&](RelativeStrengthIndex& loaded) { return loaded.readRecord(in, fileVersion); });
 }
 
 bool RelativeStrengthIndex::SkipState(BinaryReader& in, int fileVersion) {

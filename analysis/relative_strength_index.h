@@ -43,6 +43,7 @@ class RelativeStrengthIndex final : public CalcTrend {
  private:
   float rsiFrom(float averageGain, float averageLoss, float fallback) const;
   void averageTheRing(float gain, float loss);
+  void smoothAverages(float averageGain, float averageLoss, float gain, float loss);
   bool readRecord(BinaryReader& in, int fileVersion);
 
   std::uint32_t period_;

@@ -38,6 +38,11 @@ float VolatilitySystem::trueRange(float low, float high) const {
   return FloatMax(range, std::fabs(previousClose_ - low));
 }
 
+// Wilder's smoothing: ((N-1) x the last ATR + today's true range) / N.
+float VolatilitySystem::smoothedAtr(float tr) const {
+  return static_cast<float>((static_cast<double>(period_ - 1) * averageTrueRange_ + tr) / period_);
+}
+
 // The N-th day: the first ATR is the mean of the ring, and the first position goes with the balance
 // of up and down days (on a tie, with today's close).
 void VolatilitySystem::completeWarmUp(float close, float& atr, float& result) {
@@ -66,7 +71,7 @@ float VolatilitySystem::Add3(float low, float high, float close) {
     savedBalance_ = balance_;
     if (ringFull_ || position_ != 0) tr = trueRange(low, high);
     if (ringFull_) {
-      atr = static_cast<float>((static_cast<double>(period_ - 1) * averageTrueRange_ + tr) / period_);
+      atr = smoothedAtr(tr);
       const double width = static_cast<double>(atr) * factor_;
       if (state_ == kLong) {
         if (close >= lastStop_) {
@@ -123,7 +128,7 @@ float VolatilitySystem::ReplaceLast(float low, float high, float close) {
     highestClose_ = savedHighestClose_;
     if (ringFull_ || position_ != 0) tr = trueRange(low, high);
     if (ringFull_) {
-      atr = static_cast<float>((static_cast<double>(period_ - 1) * averageTrueRange_ + tr) / period_);
+      atr = smoothedAtr(tr);
       const double width = static_cast<double>(atr) * factor_;
       if (state_ == kLong) {
         highestClose_ = FloatMax(highestClose_, close);
@@ -192,17 +197,13 @@ void VolatilitySystem::WriteState(BinaryWriter& out) const {
 }
 
 bool VolatilitySystem::ReadState(BinaryReader& in, int /*fileVersion*/) {
-  VolatilitySystem loaded(*this);
-  forEachField(loaded, [&in](auto& value) { readField(in, value); });
-  bool ok = in.ok() && loaded.period_ <= ring_.size();
-  for (std::uint32_t i = 0; ok && i < loaded.period_; ++i) ok = in.f32(loaded.ring_[i]);
-  // While the ring fills, Add3 and ReplaceLast write it at the position.
-  if (!ok || (loaded.period_ != 0 && loaded.position_ >= loaded.period_)) {
-    Reset();
-    return false;
-  }
-  *this = std::move(loaded);
-  return true;
+  return readWholeRecord(*this, [&](VolatilitySystem& loaded) {
+    forEachField(loaded, [&in](auto& value) { readField(in, value); });
+    bool ok = in.ok() && loaded.period_ <= ring_.size();
+    for (std::uint32_t i = 0; ok && i < loaded.period_; ++i) ok = in.f32(loaded.ring_[i]);
+    // While the ring fills, Add3 and ReplaceLast write it at the position.
+    return ok && (loaded.period_ == 0 || loaded.position_ < loaded.period_);
+  });
 }
 
 bool VolatilitySystem::SkipState(BinaryReader& in, int /*fileVersion*/) {

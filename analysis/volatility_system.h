@@ -38,6 +38,7 @@ class VolatilitySystem final : public CalcTradeTool {
 
  private:
   float trueRange(float low, float high) const;
+  float smoothedAtr(float tr) const;
   void completeWarmUp(float close, float& atr, float& result);
   template <typename Record, typename Visit>
   static void forEachField(Record& record, Visit&& visit);
