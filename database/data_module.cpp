@@ -303,10 +303,6 @@ bool TQuillbarrowDataModule::RestoreTransTable(const std::string& xmlPath) {
   return env_.hooks && env_.hooks->RestoreTransTable(*this, xmlPath);
 }
 
-void TQuillbarrowDataModule::DeleteSelectionPortfolios() {
-  if (env_.hooks) env_.hooks->DeleteSelectionPortfolios(*this);
-}
-
 // ---- paths and progress ----
 
 void TQuillbarrowDataModule::MakeDataPath(std::string& name) const {

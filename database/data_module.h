@@ -80,7 +80,56 @@ class TQuillbarrowDataModule {
   void StopBackGroundLoad();
   void RegenerateTransactions();
   bool RestoreTransTable(const std::string& xmlPath);
+
+  // ---- portfolios and groups (portfolios.cpp) ----
+  // A new list of each kind; its code ("P" and at least three digits, never one already in use) goes to
+  // `code`. False after a reported failure; nothing is stored then.
+  bool NewPortfolio(std::string& code, const std::string& description);
+  // The same for a search result; a key violation runs the repair (index regeneration, then a rebuild
+  // of the list that renumbers the lists below SERVICE 0 but "STOP" and "START").
+  bool NewSelectionPortfolio(std::string& code, const std::string& description);
+  bool NewOtherInvestmentPortfolio(std::string& code, const std::string& description);
+  // Adds the stock of mainPFO to the portfolio: 0 added, 1 not stored, 2 no such stock.
+  int NewPortfolioAbbrev(const std::string& portfolioCode, const std::string& abbrevPfo);
+  // Adds a row for ABBREV + listCode without looking for one already there: 0 added, 1 not stored.
+  int AppendPortfolioAbbrev(const std::string& portfolioCode, const std::string& listCode, const std::string& abbrev);
+  // Takes the stock out of the portfolio; its transactions stay, without their link to the portfolio.
+  bool DeleteAbbrevPfo(const std::string& portfolioCode, const std::string& abbrevPfo);
+  // Deletes the list, its contents and its transactions' links (every caller passes group 0). Returns 1;
+  // failures reach the caller.
+  int DeletePortfolio(const std::string& portfolioCode, int group = 0);
+  // Deletes an other-investment list with its investments: their rows in every table and their files.
+  // 1 done, 0 failed.
+  int DeleteOIPortfolio(const std::string& portfolioCode);
+  int DeleteStopLossPortfolio();
+  int DeleteStartGainPortfolio();
+  // Adds the stock to "STOP" ("START"), making the list when it is missing, once only: false when the
+  // stock is there, true when it could not be stored.
+  bool AddToStopLossPortfolio(const std::string& abbrevPfo);
+  bool AddToStartGainPortfolio(const std::string& abbrevPfo);
+  // Deletes every search result list (SERVICE -3).
   void DeleteSelectionPortfolios();
+
+  // ---- SMS alerts (sms_alerts.cpp) ----
+  // Stores a new alert for the stock; the levels are texts, 0 when they are no number.
+  bool NewSmsAlert(const std::string& abbrevPfo, const std::string& phone, const std::string& startGain,
+                   const std::string& stopLoss);
+  std::string GetSmsStatusText(int statusCode) const;
+  // Sets every alert to "Waiting Confirm", all or none, keeping each one's status for RestoreSmsWaitConfirm.
+  bool SetSmsWaitConfirm();
+  // After an upload that failed before the server answered: every alert still waiting gets back the
+  // status it had before SetSmsWaitConfirm.
+  bool RestoreSmsWaitConfirm();
+  void SetSmsDeleteUploadReqd(std::int64_t uniqueId);
+  // Removes the alerts still waiting for confirmation.
+  bool DeleteSmsWaitConfirm();
+
+  // ---- transaction reconciliation (reconciliation.cpp) ----
+  // Works out QUANTITY, BOUGHTFOR, DIVIDEND, SOLDFOR and IRR of every stock and portfolio line from the
+  // transactions, in one transaction, with progress lines in `listBox`. Returns 0.
+  int ReconcileTransactions(ProgressSink& listBox);
+  // The same for one stock and its portfolio lines. Returns 0.
+  int ReconcileStockTransactions(const std::string& abbrevPfo);
 
   // What start-up created, opened or set aside, one line each (for qbtool and tests).
   const std::vector<std::string>& startLog() const { return startLog_; }
@@ -122,6 +171,14 @@ class TQuillbarrowDataModule {
 
   DataModuleEnvironment env_;
   std::vector<std::string> startLog_;
+
+  // Each alert's status before SetSmsWaitConfirm, for RestoreSmsWaitConfirm (sms_alerts.cpp).
+  struct SmsStatusBeforeUpload {
+    std::int64_t uniqueId;
+    Value statusCode;
+    Value status;
+  };
+  std::vector<SmsStatusBeforeUpload> smsStatusBeforeUpload_;
 };
 
 }  // namespace qb

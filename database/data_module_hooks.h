@@ -1,7 +1,7 @@
 // What the data module calls of work that lives elsewhere: the background worker, the version-upgrade
-// window, the restore of the transactions from "Trans.xml", the deletion of the search portfolios and
-// the regeneration of the transactions. The data module calls them at the points of its start-up and
-// shut-down; the defaults do nothing, so the data module runs headless without them.
+// window, the restore of the transactions from "Trans.xml" and the regeneration of the transactions.
+// The data module calls them at the points of its start-up and shut-down; the defaults do nothing, so
+// the data module runs headless without them.
 #pragma once
 
 #include <string>
@@ -21,7 +21,6 @@ class DataModuleHooks {
   virtual void ShowVersionUpgrade(TQuillbarrowDataModule&) {}
   // Appends the transactions of the XML file to the empty Trans table; true when it was read.
   virtual bool RestoreTransTable(TQuillbarrowDataModule&, const std::string& /*xmlPath*/) { return false; }
-  virtual void DeleteSelectionPortfolios(TQuillbarrowDataModule&) {}
   // Removes stray transactions and repairs their portfolio links before a rebuild of mainPFO.
   virtual void RegenerateTransactions(TQuillbarrowDataModule&) {}
 };

@@ -237,6 +237,11 @@ void addIndex(Database& db, std::string_view table, const IndexDef& index) {
   db.exec(createIndexSql(table, index));
 }
 
+void reindexTable(Database& db, std::string_view table) {
+  if (!db.tableExists(table)) throw DatabaseError("Table does not exist: " + std::string(table));
+  db.exec("REINDEX main." + quoteName(table));
+}
+
 void renameTable(Database& db, std::string_view from, std::string_view to) {
   TableDef def = readTableDef(db, from);
   Transaction t(db);

@@ -84,6 +84,9 @@ bool tableExists(Database& db, std::string_view table);
 void dropTable(Database& db, std::string_view table);  // no error when missing
 // Adds an index to an existing table.
 void addIndex(Database& db, std::string_view table, const IndexDef& index);
+// Rebuilds every index of the table from its rows (the engine's index regeneration); DatabaseError when
+// the table is missing or a unique index does not hold for the rows.
+void reindexTable(Database& db, std::string_view table);
 void renameTable(Database& db, std::string_view from, std::string_view to);
 void emptyTable(Database& db, std::string_view table);
 std::int64_t rowCount(Database& db, std::string_view table);

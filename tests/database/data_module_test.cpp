@@ -24,7 +24,6 @@ class RecordingHooks : public DataModuleHooks {
     return false;
   }
   void ShowVersionUpgrade(TQuillbarrowDataModule&) override { calls.push_back("version upgrade"); }
-  void DeleteSelectionPortfolios(TQuillbarrowDataModule&) override { calls.push_back("delete selections"); }
   void RegenerateTransactions(TQuillbarrowDataModule&) override { calls.push_back("regenerate transactions"); }
   std::vector<std::string> calls;
 };
@@ -235,8 +234,7 @@ TEST_F(DataModuleTest, MissingTransactionsAreRestoredFromTheXmlFile) {
   EXPECT_EQ(hooks.calls.front(), "restore " + (data / "Trans.xml").string());
   EXPECT_EQ(dm->TransactionTable.indexFieldNames(), "ABBREVPFO;TRNDATE");
   dm->QuillbarrowDataModuleDestroy();
-  EXPECT_EQ(std::vector<std::string>(hooks.calls.end() - 2, hooks.calls.end()),
-            (std::vector<std::string>{"stop", "delete selections"}));
+  EXPECT_EQ(hooks.calls.back(), "stop");
 }
 
 TEST_F(DataModuleTest, TechniqueParametersAreBroughtUpToTheCurrentVersion) {
