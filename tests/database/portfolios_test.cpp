@@ -66,7 +66,7 @@ TEST_F(PortfoliosTest, NewCodesFollowTheLastListBelowServiceZeroAndSkipCodesInUs
       std::string code = "unset";
       EXPECT_TRUE(((*dm).*make)(code, "New list"));
       EXPECT_EQ(code, c.code);
-      EXPECT_EQ(rows("SELECT CODE, DESCRIP, SERVICE FROM PFOList WHERE CODE = '" + std::string(c.code) + "'"),
+      EXPECT_EQ(rows("SELECT CODE, DESCRIP, SERVICE FROM PFOList ORDER BY PFOINDEX DESC LIMIT 1"),
                 std::string(c.code) + ",New list," + std::to_string(service) + ";");
     }
   }

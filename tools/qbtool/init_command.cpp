@@ -5,20 +5,12 @@
 #include <string>
 
 #include "command.h"
+#include "data_module_session.h"
 #include "database/data_module.h"
 #include "database/schema.h"
-#include "platform/aliases.h"
-#include "platform/data_dir.h"
 
 namespace qbtool {
 namespace {
-
-std::filesystem::path dataDirectoryFrom(Context& context) {
-  std::optional<std::string> fromArgs = qb::takeDataDirArgument(context.args);
-  qb::Registry registry;
-  qb::Aliases aliases(registry);
-  return qb::chooseDataDirectory({fromArgs, qb::processEnvironment, [&] { return aliases.find(qb::kDataAlias); }});
-}
 
 int runInit(Context& context) {
   const std::filesystem::path dir = dataDirectoryFrom(context);
@@ -26,10 +18,8 @@ int runInit(Context& context) {
     std::fprintf(stderr, "usage: qbtool init [--data-dir DIR]\n");
     return 2;
   }
-  qb::enterDataDirectory(dir);
-  qb::Registry registry;
-  qb::TQuillbarrowDataModule dm({dir, context.notifier, context.clock, registry, context.mainThread, context.locale});
-  dm.QuillbarrowDataModuleCreate();
+  DataModuleSession session(context, dir);
+  qb::TQuillbarrowDataModule& dm = session.dm();
   std::printf("data directory %s\n", dm.sDataDirectory.c_str());
   for (const std::string& line : dm.startLog()) std::printf("%s\n", line.c_str());
   return dm.QuillbarrowDb ? 0 : 1;

@@ -1,0 +1,29 @@
+// The data module as the subcommands that work on a data directory open it: the directory (from
+// --data-dir, else the environment or the stored alias) made the current directory, the settings store,
+// and the data module constructed with its creation handler run (headless: no background worker).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "command.h"
+#include "database/data_module.h"
+#include "platform/registry.h"
+
+namespace qbtool {
+
+// Takes --data-dir DIR out of the arguments; the directory chosen by the data directory's rules.
+std::filesystem::path dataDirectoryFrom(Context& context);
+
+class DataModuleSession {
+ public:
+  DataModuleSession(Context& context, const std::filesystem::path& dataDirectory);
+  qb::TQuillbarrowDataModule& dm() { return *dm_; }
+  qb::Database& db();  // the main database; DatabaseError when it could not be opened
+
+ private:
+  std::unique_ptr<qb::Registry> registry_;
+  std::unique_ptr<qb::TQuillbarrowDataModule> dm_;
+};
+
+}  // namespace qbtool
