@@ -1,7 +1,6 @@
 // Portfolios and groups: the lists that the user and the program make (user portfolios, search results,
 // other investments, and the program's own "STOP" and "START"), their codes, their contents and their
 // deletion. The group fields of the lists are carried unchanged.
-#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
@@ -134,6 +133,7 @@ std::set<std::string> keptCodes(Database& db, const std::vector<std::string>& ke
 // code being worked on. Runs inside the caller's transaction.
 std::string rebuildPortfolioList(TQuillbarrowDataModule& dm, const std::string& description, std::string& formed) {
   Database& db = mainDatabase(dm);
+  dm.TempTable.Close();  // "temp" is made anew
   batchMove(db, kPfoListTable, db, kTempTable, BatchMode::Copy);
   Query copy(db, "SELECT * FROM " + quoteName(kTempTable) + " ORDER BY rowid");
   copy.Open();
@@ -243,7 +243,6 @@ bool TQuillbarrowDataModule::NewSelectionPortfolio(std::string& code, const std:
       } catch (const std::exception& e) {
         regenerationError = e.what();
       }
-      PFOListTable.Refresh();
       if (!tryAppendList(PFOListTable, formed, description, ServiceKind::SelectionPortfolio)) {
         code = rebuildPortfolioList(*this, description, formed);
       }
@@ -254,11 +253,13 @@ bool TQuillbarrowDataModule::NewSelectionPortfolio(std::string& code, const std:
     return true;
   } catch (const std::exception& e) {
     showRegenerationError();
-    // The transaction is rolled back: the list may have been created anew meanwhile, so it is opened again.
+    // The transaction is rolled back: the list may have been created anew meanwhile, so it is opened
+    // again (a list that does not open stays closed; the box below reports the failure).
     PFOListTable.Close();
-    if (QuillbarrowDb && tableExists(*QuillbarrowDb, kPfoListTable)) {
-      PFOListTable.setTable(*QuillbarrowDb, kPfoListTable);
+    try {
+      PFOListTable.setTable(mainDatabase(*this), kPfoListTable);
       PFOListTable.Open();
+    } catch (const std::exception&) {
     }
     resyncCursors({&PortfolioContents, &TransactionTable});
     env_.notifier.error("Error Creating And Fixing New Portfolio " + formed, exceptionText(e));

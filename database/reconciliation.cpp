@@ -17,7 +17,9 @@ namespace qb {
 namespace {
 
 // The transaction columns read, in this order; the rows come in date order.
-enum TransColumn { tcDate, tcAmount, tcType, tcQuantity, tcUnitPrice, tcComm, tcDividend, tcAuxPfoCode, tcIndex, tcCount };
+enum TransColumn {
+  tcDate, tcAmount, tcType, tcQuantity, tcUnitPrice, tcComm, tcDividend, tcAuxPfoCode, tcIndex, tcCount
+};
 using TransactionRow = std::array<Value, tcCount>;
 
 constexpr const char* kStockTransactionsSql =
@@ -67,6 +69,16 @@ LastPrice lastPriceFrom(const Value& recDate, const Value& price) {
     last.price = money(price);
   } catch (const ConvertError&) {
   }
+  return last;
+}
+
+// The stock's last price and its date; nullopt when the stock is not in mainPFO.
+std::optional<LastPrice> lastPriceOf(Database& db, const std::string& abbrevPfo) {
+  Statement& s = db.cached("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPFO");
+  s.bind(":sAbbrevPFO", Value(abbrevPfo));
+  std::optional<LastPrice> last;
+  if (s.step()) last = lastPriceFrom(s.column(0), s.column(1));
+  s.reset();
   return last;
 }
 
@@ -202,7 +214,6 @@ int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink& listBox) {
   execSql(db, kZeroLinesSql, {});
   Query lines(db, "SELECT \"INDEX\", PFO, ABBREVPFO, ABBREV FROM PFO ORDER BY ABBREVPFO COLLATE NOCASE, \"INDEX\"");
   lines.Open();
-  Statement& stockPrice = db.cached("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPFO");
   std::string announced;
   for (; !lines.Eof(); lines.Next()) {
     const std::string abbrevPfo = lines.Fields(2).toText();
@@ -213,15 +224,12 @@ int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink& listBox) {
     }
     const std::vector<TransactionRow> rows = readTransactions(db, abbrevPfo, lines.Fields(1).toText());
     if (rows.empty()) continue;
-    LastPrice last;
-    stockPrice.bind(":sAbbrevPFO", Value(abbrevPfo));
-    if (stockPrice.step()) last = lastPriceFrom(stockPrice.column(0), stockPrice.column(1));
-    else log("Unable to locate price information for " + abbrevPfo);
-    stockPrice.reset();
+    const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
+    if (!last) log("Unable to locate price information for " + abbrevPfo);
     const std::string abbrev = lines.Fields(3).toText();
     Holding h;
     try {
-      h = workOut(rows, last, [&] { log("Unknown transaction type for " + abbrev); });
+      h = workOut(rows, last.value_or(LastPrice{}), [&] { log("Unknown transaction type for " + abbrev); });
     } catch (const std::exception&) {
       log("Unable to update transactions");
       h = failedHolding();
@@ -236,13 +244,7 @@ int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink& listBox) {
 
 int TQuillbarrowDataModule::ReconcileStockTransactions(const std::string& abbrevPfo) {
   Database& db = mainDatabase(*this);
-  std::optional<LastPrice> last;
-  {
-    Statement& s = db.cached("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPFO");
-    s.bind(":sAbbrevPFO", Value(abbrevPfo));
-    if (s.step()) last = lastPriceFrom(s.column(0), s.column(1));
-    s.reset();
-  }
+  const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
   if (!last) {
     env_.notifier.error("Transaction Table Locate Error", "Unable to locate  " + abbrevPfo + " in mainpfo.");
     return 0;
@@ -252,7 +254,8 @@ int TQuillbarrowDataModule::ReconcileStockTransactions(const std::string& abbrev
   auto holdingOf = [&](const std::vector<TransactionRow>& rows) {
     if (rows.empty()) return Holding{};
     try {
-      return workOut(rows, *last, [&] { reports.emplace_back("Transaction Calculation Error", kUnknownTransactionType); });
+      return workOut(rows, *last,
+                     [&] { reports.emplace_back("Transaction Calculation Error", kUnknownTransactionType); });
     } catch (const std::exception& e) {
       reports.emplace_back("Unable to Update Transactions", exceptionText(e));
       return failedHolding();

@@ -114,7 +114,10 @@ bool TQuillbarrowDataModule::RestoreSmsWaitConfirm() {
                       "WHERE UNIQUEID = :iUniqueId AND STATUSCODE = :iWaiting");
     restore.bind(":iWaiting", Value(static_cast<std::int32_t>(SmsStatusCode::WaitingConfirm)));
     for (const SmsStatusBeforeUpload& row : smsStatusBeforeUpload_)
-      restore.bind(":iStatusCode", row.statusCode).bind(":sStatus", row.status).bind(":iUniqueId", Value(row.uniqueId)).run();
+      restore.bind(":iStatusCode", row.statusCode)
+          .bind(":sStatus", row.status)
+          .bind(":iUniqueId", Value(row.uniqueId))
+          .run();
     t.commit();
   } catch (const std::exception& e) {
     resyncCursors({&SmsTable});

@@ -26,7 +26,8 @@ class ModuleFixture : public ::testing::Test {
   void addStock(const std::string& listCode, const std::string& abbrev, const std::string& description = "",
                 double price = 0, DayNumber recDate = 0);
   // A PFOList row with the given PFOINDEX.
-  void addList(std::int64_t pfoIndex, const std::string& code, std::int32_t service, const std::string& description = "");
+  void addList(std::int64_t pfoIndex, const std::string& code, std::int32_t service,
+               const std::string& description = "");
   // A PFO row of the portfolio for the stock key (its list code taken from the key's tail).
   void addContent(const std::string& portfolioCode, const std::string& abbrevPfo);
   // A Trans row with BOUGHTFOR, SOLDFOR and EFFB4TAX as a transaction is entered; a dividend's amount is

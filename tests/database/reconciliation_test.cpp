@@ -69,7 +69,8 @@ TEST_F(ReconciliationTest, EveryKindOfTransactionInBothPasses) {
   for (const char* type : {"B", "b", "", "X"}) addTransaction("TYPESASX", type, kDay0, 10, 1.0);
   addStock("ASX", "BAD", "", 1.0, kDay0 + 100);
   addTransaction("BADASX", "B", kDay0, 10, 1.0);
-  db().exec("INSERT INTO Trans(TRNDATE, ABBREVPFO, TRANSTYPE, QUANTITY, UNITPRICE) VALUES(44950, 'BADASX', 'B', 5, 'abc')");
+  db().exec("INSERT INTO Trans(TRNDATE, ABBREVPFO, TRANSTYPE, QUANTITY, UNITPRICE) "
+            "VALUES(44950, 'BADASX', 'B', 5, 'abc')");
   refreshCursors();
 
   const std::string full = fullPass();
@@ -82,7 +83,8 @@ TEST_F(ReconciliationTest, EveryKindOfTransactionInBothPasses) {
   EXPECT_EQ(irrOf("BADASX"), -1);
 
   // The full pass reports in its progress lines, the one-stock pass in boxes.
-  const std::string badRow = "Exception type ConvertError returned error message: 'abc' is not a valid floating point value";
+  const std::string badRow =
+      "Exception type ConvertError returned error message: 'abc' is not a valid floating point value";
   auto count = [](const std::vector<std::string>& lines, const std::string& line) {
     return std::count(lines.begin(), lines.end(), line);
   };
@@ -209,7 +211,8 @@ TEST_F(ReconciliationTest, AFailingPassWritesNothing) {
 
 TEST_F(ReconciliationTest, AStockThatIsNotListedIsReported) {
   EXPECT_EQ(dm->ReconcileStockTransactions("XYZASX"), 0);
-  EXPECT_EQ(messages(), std::vector<std::string>{"Transaction Table Locate Error: Unable to locate  XYZASX in mainpfo."});
+  EXPECT_EQ(messages(),
+            std::vector<std::string>{"Transaction Table Locate Error: Unable to locate  XYZASX in mainpfo."});
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ int deleteList(DataModuleSession& session, const std::string& code) {
     std::fprintf(stderr, "qbtool portfolio: no portfolio %s\n", code.c_str());
     return 1;
   }
-  if (list.Fields(0).toInteger() == qb::ServiceKind::OtherInvestments) return session.dm().DeleteOIPortfolio(code) == 1 ? 0 : 1;
+  if (list.Fields(0).toInteger() == qb::ServiceKind::OtherInvestments)
+    return session.dm().DeleteOIPortfolio(code) == 1 ? 0 : 1;
   session.dm().DeletePortfolio(code);
   return 0;
 }
