@@ -10,6 +10,7 @@
 #include "database/schema.h"
 #include "platform/aliases.h"
 #include "platform/query.h"
+#include "module_fixture_support.h"
 #include "temp_dir.h"
 
 namespace qb {
@@ -42,19 +43,7 @@ class DataModuleTest : public ::testing::Test {
     const auto& log = dm.startLog();
     return std::find(log.begin(), log.end(), line) != log.end();
   }
-  std::string rows(Database& db, const std::string& sql) {
-    Query q(db, sql);
-    q.Open();
-    std::string out;
-    for (; !q.Eof(); q.Next()) {
-      for (int i = 0; i < q.fieldCount(); ++i) {
-        if (i > 0) out += ',';
-        out += q.Fields(i).isNull() ? std::string("NULL") : q.Fields(i).toText();
-      }
-      out += ";";
-    }
-    return out;
-  }
+  std::string rows(Database& db, const std::string& sql) { return test::queryRows(db, sql); }
 
   test::TempDir dir;
   std::filesystem::path data = dir / "data";

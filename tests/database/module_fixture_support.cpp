@@ -7,6 +7,20 @@
 
 namespace qb::test {
 
+std::string queryRows(Database& db, const std::string& sql) {
+  Query q(db, sql);
+  q.Open();
+  std::string out;
+  for (; !q.Eof(); q.Next()) {
+    for (int i = 0; i < q.fieldCount(); ++i) {
+      if (i > 0) out += ',';
+      out += q.Fields(i).isNull() ? std::string("NULL") : q.Fields(i).toText();
+    }
+    out += ";";
+  }
+  return out;
+}
+
 ModuleFixture::ModuleFixture() {
   std::filesystem::create_directories(data);
   restart();
@@ -82,20 +96,6 @@ void ModuleFixture::addTransaction(const std::string& abbrevPfo, const std::stri
       .bind(":a", Value(portfolioCode))
       .run();
   refreshCursors();
-}
-
-std::string ModuleFixture::rows(const std::string& sql) {
-  Query q(db(), sql);
-  q.Open();
-  std::string out;
-  for (; !q.Eof(); q.Next()) {
-    for (int i = 0; i < q.fieldCount(); ++i) {
-      if (i > 0) out += ',';
-      out += q.Fields(i).isNull() ? std::string("NULL") : q.Fields(i).toText();
-    }
-    out += ";";
-  }
-  return out;
 }
 
 std::vector<std::string> ModuleFixture::messages() const {

@@ -13,6 +13,9 @@
 
 namespace qb::test {
 
+// Every row of the query as "a,b,c;" (NULL as "NULL").
+std::string queryRows(Database& db, const std::string& sql);
+
 class ModuleFixture : public ::testing::Test {
  public:
   ModuleFixture();
@@ -35,8 +38,7 @@ class ModuleFixture : public ::testing::Test {
   void addTransaction(const std::string& abbrevPfo, const std::string& type, DayNumber date, std::int64_t quantity,
                       double unitPrice, double commission = 0, const std::string& portfolioCode = "");
 
-  // Every row of the query as "a,b,c;" (NULL as "NULL").
-  std::string rows(const std::string& sql);
+  std::string rows(const std::string& sql) { return queryRows(db(), sql); }
   // Captions and texts of the messages shown, one "caption: text" each.
   std::vector<std::string> messages() const;
   // Re-reads every cursor of the data module after the tables were changed behind its back.
