@@ -9,7 +9,6 @@
 
 #include "database/schema.h"
 #include "platform/aliases.h"
-#include "platform/query.h"
 #include "module_fixture_support.h"
 #include "temp_dir.h"
 
