@@ -12,8 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/price_rows.h"
+#include "analysis/state_file.h"
+#include "analysis/technique_set.h"
 #include "database/data_module_hooks.h"
 #include "database/registry_keys.h"
+#include "platform/binary_io.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/locale_format.h"
@@ -78,6 +82,31 @@ class TQuillbarrowDataModule {
 
   void StartBackGroundLoad();
   void StopBackGroundLoad();
+
+  // ---- stock price tables, calculation states and recalculation (stock_recalculation.cpp) ----
+  // Creates or resets the stock's price table at path ("<data dir>/<code>/<file>") as a copy of the
+  // template, making the code's alias and directory when missing, and leaves Stock1 open on it.
+  bool CreateStockTable(const std::string& path);
+  // Opens Stock1 on the stock's price table, creating it when the file is missing.
+  bool OpenStock1(const std::string& tablePath);
+  // Locates the stock's row in MainPFOTable, regenerates the indexes of its table (open in Stock1)
+  // and recalculates it.
+  bool RecalculateStock1(const std::string& abbrevPfo, const std::string& qbPath);
+  // The full recalculation: applies the pending list, feeds every row, writes the indicator columns,
+  // the state files and the summary in MainPFOTable's current row. Stock1 must be open on the stock's
+  // table and MainPFOTable on the stock's row.
+  bool RecalculateStock(const std::string& abbrevPfo, const std::string& qbPath);
+  // Writes the days of the pending list that tdf stands at into Stock1 (prices only) and returns the
+  // last date reached; complete tells whether every entry was followed to its end. The blocks must
+  // be those of MainPFOTable's current stock.
+  float ReadTdfFile(BinaryReader& tdf, float dateLimit, float lastDate, bool& complete);
+  // The stock's CALCD; its setter; RECDATE and DAY1 set to the day. MainPFOTable keeps its row.
+  bool IsCalcd(const std::string& abbrevPfo);
+  void SetCalcd(const std::string& abbrevPfo);
+  void SetRecAndDay1(const std::string& abbrevPfo, float day);
+  // The twenty calculators while a recalculation runs (the data module's pRsiShort .. pMacdLong).
+  std::unique_ptr<TechniqueSet> Techniques;
+
   void RegenerateTransactions();
   bool RestoreTransTable(const std::string& xmlPath);
 
@@ -168,6 +197,13 @@ class TQuillbarrowDataModule {
   void setAside(const std::string& table, const std::exception& why);
   void bringTechniqueParametersUpToDate();
   void logStart(std::string line) { startLog_.push_back(std::move(line)); }
+  // Runs fn on MainPFOTable's row of the stock (false when there is none) and returns to the row
+  // that was current.
+  template <class Fn>
+  bool onMainPfoRow(const std::string& abbrevPfo, Fn fn);
+  bool applyPendingList(const StockFiles& files);
+  // "regen1.csv" in the data directory, opened for the stock that the trace setting names.
+  UniqueFile openRecalculationTrace(const std::string& abbrevPfo);
 
   DataModuleEnvironment env_;
   std::vector<std::string> startLog_;
@@ -179,6 +215,7 @@ class TQuillbarrowDataModule {
     Value status;
   };
   std::vector<SmsStatusBeforeUpload> smsStatusBeforeUpload_;
+  std::vector<PriceRow> priceRows_;  // scratch of the recalculations, kept for the next stock
 };
 
 }  // namespace qb

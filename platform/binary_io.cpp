@@ -18,6 +18,10 @@ bool readField(BinaryReader& r, T& v) {
 }
 }  // namespace
 
+UniqueFile openFile(const std::filesystem::path& path, const char* mode) {
+  return UniqueFile(std::fopen(path.c_str(), mode));
+}
+
 bool BinaryReader::readBytes(void* dst, std::size_t n) {
   if (status_ != ReadStatus::Ok) return false;
   bool error = false;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +20,14 @@ enum class StringReadStatus {
   EndOfFile,     // the data ended before a NUL
   IoError,
 };
+
+// An owned C stream, closed when it goes.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+// fopen; null when the file does not open.
+UniqueFile openFile(const std::filesystem::path& path, const char* mode);
 
 // Reads fixed-size little-endian fields. A failed read leaves the value untouched and sets status();
 // every later read fails too until clearStatus().

@@ -13,6 +13,7 @@ constexpr int kBusyTimeoutMs = 10000;
 [[noreturn]] void throwFor(int code, std::string message) {
   if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_ROWID)
     throw KeyViolation("Key violation. " + message);
+  if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) throw DatabaseBusy(message);
   throw DatabaseError(message);
 }
 }  // namespace

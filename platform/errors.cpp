@@ -13,11 +13,13 @@ std::string exceptionText(std::string_view kind, std::string_view message) {
   return text;
 }
 
-std::string exceptionText(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Error*>(&e)) return exceptionText(own->kind(), own->what());
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return exceptionText("OutOfMemory", e.what());
-  if (dynamic_cast<const std::out_of_range*>(&e)) return exceptionText("RangeError", e.what());
-  return exceptionText("Exception", e.what());
+std::string exceptionKind(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Error*>(&e)) return own->kind();
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "OutOfMemory";
+  if (dynamic_cast<const std::out_of_range*>(&e)) return "RangeError";
+  return "Exception";
 }
+
+std::string exceptionText(const std::exception& e) { return exceptionText(exceptionKind(e), e.what()); }
 
 }  // namespace qb

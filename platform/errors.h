@@ -26,6 +26,12 @@ class DatabaseError : public Error {
       : Error(message, std::move(kind)) {}
 };
 
+// The database stayed locked by another connection beyond the busy timeout.
+class DatabaseBusy : public DatabaseError {
+ public:
+  explicit DatabaseBusy(const std::string& message) : DatabaseError(message, "DatabaseBusy") {}
+};
+
 // A row would duplicate the key of a unique index.
 class KeyViolation : public DatabaseError {
  public:
@@ -54,5 +60,7 @@ class ConvertError : public Error {
 std::string exceptionText(std::string_view kind, std::string_view message);
 // The same for a caught exception: our own kinds by kind(), others by their standard class.
 std::string exceptionText(const std::exception& e);
+// The kind that exceptionText names for the exception.
+std::string exceptionKind(const std::exception& e);
 
 }  // namespace qb

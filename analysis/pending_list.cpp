@@ -1,0 +1,119 @@
+// Pending entries and the record blocks they point to.
+#include "analysis/pending_list.h"
+
+#include <sys/stat.h>
+
+#include "platform/errors.h"
+
+namespace qb {
+
+namespace {
+
+ListRead fromStringRead(StringReadStatus status) {
+  switch (status) {
+    case StringReadStatus::Ok: return ListRead::Entry;
+    case StringReadStatus::EndOfFile: return ListRead::UnexpectedEof;
+    default: return ListRead::ReadError;
+  }
+}
+
+ReceivedFileReader::Read fromReaderStatus(const BinaryReader& in) {
+  return in.status() == ReadStatus::IoError ? ReceivedFileReader::Read::ReadError
+                                            : ReceivedFileReader::Read::UnexpectedEof;
+}
+
+// The path made plain ("a/./b/../c" is "a/c"), without a trailing separator.
+std::filesystem::path plain(const std::filesystem::path& path) {
+  std::filesystem::path p = path.lexically_normal();
+  if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+  return p;
+}
+
+bool liesIn(const std::filesystem::path& file, const std::filesystem::path& dir) {
+  const std::filesystem::path relative = plain(file).lexically_relative(plain(dir));
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+}  // namespace
+
+ListRead readPendingEntry(BinaryReader& tdf, PendingEntry& entry) {
+  std::uint8_t first;
+  if (!tdf.u8(first)) return tdf.status() == ReadStatus::IoError ? ListRead::ReadError : ListRead::End;
+  std::string rest;
+  std::string name;
+  if (first != 0) {
+    const ListRead read = fromStringRead(tdf.cString(rest, kMaxReceivedNameLength));
+    if (read != ListRead::Entry) return read;
+    name.reserve(rest.size() + 1);
+    name.push_back(static_cast<char>(first));
+    name += rest;
+  }
+  std::int32_t offset;
+  if (!tdf.i32(offset)) return tdf.status() == ReadStatus::IoError ? ListRead::ReadError : ListRead::UnexpectedEof;
+  entry.fileName = std::move(name);
+  entry.offset = offset;
+  return ListRead::Entry;
+}
+
+std::optional<std::filesystem::path> receivedFilePath(const std::filesystem::path& dataDirectory, std::string_view name) {
+  if (name.empty() || name.size() > kMaxReceivedNameLength || name.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  const std::filesystem::path given(name);
+  const std::filesystem::path file = given.is_absolute() ? given : dataDirectory / given;
+  if (!liesIn(file, dataDirectory)) return std::nullopt;
+  return plain(file);
+}
+
+bool ReceivedFileReader::open(const std::filesystem::path& file) {
+  if (file_ && file == path_) return true;
+  file_.reset();
+  path_.clear();
+  UniqueFile opened = openFile(file, "rb");
+  struct stat info;
+  if (!opened || ::fstat(::fileno(opened.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  file_ = std::move(opened);
+  path_ = file;
+  size_ = info.st_size;
+  return true;
+}
+
+ReceivedFileReader::Read ReceivedFileReader::openBlock(std::int32_t offset, std::string& abbreviation, int& count) {
+  if (!file_) return Read::ReadError;
+  FileReader in(file_.get());
+  if (offset < 0 || offset >= size_ || !in.seek(offset)) return Read::Skip;
+  switch (in.cString(abbreviation, kMaxAbbreviationLength + 1)) {
+    case StringReadStatus::Ok: break;
+    case StringReadStatus::EndOfFile: return Read::UnexpectedEof;
+    default: return Read::ReadError;
+  }
+  std::int8_t countByte;
+  if (!in.i8(countByte)) return fromReaderStatus(in);
+  count = countByte;
+  return Read::Ok;
+}
+
+ReceivedFileReader::Read ReceivedFileReader::nextRecord(DayRecord& record) {
+  if (!file_) return Read::ReadError;
+  FileReader in(file_.get());
+  DayRecord r;
+  if (!(in.f32(r.date) && in.f32(r.open) && in.f32(r.close) && in.f32(r.low) && in.f32(r.high) && in.i32(r.volume)))
+    return fromReaderStatus(in);
+  record = r;
+  return Read::Ok;
+}
+
+void appendPendingEntry(const std::filesystem::path& tdf, const std::filesystem::path& dataDirectory,
+                        const std::filesystem::path& receivedFile, std::int32_t offset) {
+  const std::filesystem::path file = receivedFile.is_absolute() ? receivedFile : dataDirectory / receivedFile;
+  if (!liesIn(file, dataDirectory)) throw FileError(receivedFile.string() + " does not lie in the data directory");
+  const std::string name = plain(file).lexically_relative(plain(dataDirectory)).string();
+  if (name.size() > kMaxReceivedNameLength) throw FileError("The received file's name is too long: " + name);
+  UniqueFile out = openFile(tdf, "r+b");
+  if (!out || std::fseek(out.get(), 0, SEEK_END) != 0) throw FileError("Unable to open " + tdf.string() + " for writing");
+  FileWriter writer(out.get());
+  writer.cString(name);
+  writer.i32(offset);
+  if (writer.failed() || std::fclose(out.release()) != 0) throw FileError("Unable to write " + tdf.string());
+}
+
+}  // namespace qb

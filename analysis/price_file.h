@@ -1,0 +1,30 @@
+// Price history files (the real histories of the tests and benchmarks, and the input of qbtool's
+// drivers): no title row, one day per line, "ABBREV,yyyymmdd,open,low,high,close,volume", prices with
+// '.' decimals. Prices become the currency values a price table stores (four decimals), so that a
+// series fed from here equals one read back from a table.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/price_rows.h"
+
+namespace qb {
+
+struct PriceFileRow {
+  std::string abbreviation;
+  double date = 0;
+  double open = 0, low = 0, high = 0, close = 0;  // currency values
+  std::int32_t volume = 0;
+};
+
+// The rows in date order. Throws FormatError naming the file and line for a row that does not
+// parse, and for a day given twice.
+std::vector<PriceFileRow> readPriceFile(const std::filesystem::path& file);
+
+// The rows as a recalculation reads them back from a table.
+PriceRow toPriceRow(const PriceFileRow& row);
+
+}  // namespace qb

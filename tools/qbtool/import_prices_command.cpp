@@ -1,0 +1,96 @@
+// qbtool import-prices --data-dir DIR [--list CODE] FILES...: makes a stock of each price file (rows
+// ABBREV,yyyymmdd,open,low,high,close,volume): its row in the main stock list under the list CODE
+// (default ASX), not yet calculated, and its price table holding the file's days. A driver for tests
+// and benchmarks.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/state_file.h"
+#include "analysis/stock_files.h"
+#include "analysis/stock_price_table.h"
+#include "analysis/price_file.h"
+#include "command.h"
+#include "data_module_session.h"
+#include "platform/errors.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char* kName = "import-prices";
+constexpr const char* kUsage = "--data-dir DIR [--list CODE] FILES...";
+
+// The stock's row in the main stock list, new or found, marked as not calculated.
+void writeStockRow(qb::TQuillbarrowDataModule& dm, const std::string& key, const std::string& code,
+                   const std::string& abbreviation, const std::vector<qb::PriceFileRow>& rows) {
+  qb::Table& mainPfo = dm.MainPFOTable;
+  if (mainPfo.Locate("ABBREVPFO", {qb::Value(key)})) {
+    mainPfo.Edit();
+  } else {
+    mainPfo.Append();
+    mainPfo.FieldByName("ABBREVPFO").setString(key);
+    mainPfo.FieldByName("PFOCODE").setString(code);
+    mainPfo.FieldByName("ABBREV").setString(abbreviation);
+    mainPfo.FieldByName("DESCRIP").setString(abbreviation);
+  }
+  mainPfo.FieldByName("CALCD").setBool(false);
+  mainPfo.FieldByName("DAY1").setDateTime(rows.front().date);
+  mainPfo.FieldByName("RECDATE").setDateTime(rows.back().date);
+  mainPfo.FieldByName("PRICE").setFloat(rows.back().close);
+  mainPfo.Post();
+}
+
+void writeDays(qb::Database& db, const std::vector<qb::PriceFileRow>& rows) {
+  qb::Transaction transaction(db);
+  qb::Statement& insert = db.cached("INSERT INTO " + qb::quoteName(qb::kFileTableName) +
+                                    "(STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  for (const qb::PriceFileRow& row : rows) {
+    insert.bindDouble(1, row.date);
+    insert.bindDouble(2, row.open);
+    insert.bindDouble(3, row.low);
+    insert.bindDouble(4, row.high);
+    insert.bindDouble(5, row.close);
+    insert.bindInteger(6, row.volume);
+    insert.run();
+  }
+  transaction.commit();
+}
+
+int runImportPrices(Context& context) {
+  const std::filesystem::path dir = dataDirectoryFrom(context);
+  std::vector<std::string>& args = context.args;
+  std::string code = "ASX";
+  if (args.size() >= 2 && args[0] == "--list") {
+    code = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return usageError(Command{kName, kUsage, "", {}});
+  DataModuleSession session(context, dir);
+  qb::TQuillbarrowDataModule& dm = session.dm();
+  if (!dm.PFOListTable.Locate("CODE", {qb::Value(code)})) throw qb::FormatError("No list " + code);
+
+  for (const std::string& file : args) {
+    const std::vector<qb::PriceFileRow> rows = qb::readPriceFile(file);
+    if (rows.empty()) throw qb::FormatError(file + ": no rows");
+    const std::string& abbreviation = rows.front().abbreviation;
+    for (const qb::PriceFileRow& row : rows)
+      if (row.abbreviation != abbreviation) throw qb::FormatError(file + ": more than one stock");
+    const std::string key = abbreviation + code;
+    const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory, code, key, ".qb");
+    if (!qb) throw qb::FormatError("No file name for " + key);
+    const qb::StockFiles files = qb::stockFilesOf(*qb, key);
+    std::filesystem::remove(files.qb);
+    std::filesystem::remove(files.tdf);
+    if (!dm.CreateStockTable(files.table.string())) return 1;
+    writeDays(dm.Stock1.database(), rows);
+    dm.Stock1.Close();
+    writeStockRow(dm, key, code, abbreviation, rows);
+    std::printf("%s %zu rows\n", key.c_str(), rows.size());
+  }
+  return 0;
+}
+
+QB_COMMAND(kName, kUsage, "creates stocks and their price tables from price files (a test driver)", runImportPrices);
+
+}  // namespace
+}  // namespace qbtool
