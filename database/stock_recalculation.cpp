@@ -82,6 +82,8 @@ bool TQuillbarrowDataModule::OpenStock1(const std::string& tablePath) {
 bool TQuillbarrowDataModule::RecalculateStock1(const std::string& abbrevPfo, const std::string& qbPath) {
   bool result = false;
   try {
+    // A table that does not open is damaged: the reset below is offered for it.
+    if (!Stock1.Active()) Stock1.Open();
     if (MainPFOTable.FieldByName("ABBREVPFO").asString() != abbrevPfo &&
         !MainPFOTable.Locate("ABBREVPFO", {Value(abbrevPfo)})) {
       env_.notifier.error("RecalculateStock1", "Unable to locate " + abbrevPfo + " in main portfolio");
