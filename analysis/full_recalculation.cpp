@@ -21,17 +21,20 @@ void traceRow(std::FILE* trace, const PriceRow& row, const IndicatorRow& results
 
 }  // namespace
 
-RecalculatedTable recalculateIndicatorColumns(Database& db, TechniqueSet& techniques, std::vector<PriceRow>& rows,
-                                              std::FILE* trace) {
-  readPriceRows(db, rows);
+RecalculatedTable recalculateIndicatorColumns(Database& db, TechniqueSet& techniques, PriceTableRows& scratch,
+                                              bool compareStored, std::FILE* trace) {
+  readPriceRows(db, scratch, compareStored);
+  const std::vector<PriceRow>& rows = scratch.rows;
   std::size_t undated = 0;
   while (undated < rows.size() && !rows[undated].dated) deleteRow(db, rows[undated++].rowid);
   const std::span<const PriceRow> days(rows.data() + undated, rows.size() - undated);
 
   IndicatorWriter writer(db);
+  std::size_t at = undated;
   feedDays(techniques, days, [&](const PriceRow& row, const IndicatorRow& results) {
-    writer.write(row.rowid, results);
+    if (!compareStored || !holdsIndicators(scratch.stored[at], results)) writer.write(row.rowid, results);
     if (trace) traceRow(trace, row, results);
+    ++at;
   });
 
   RecalculatedTable done;

@@ -39,11 +39,13 @@ struct RecalculatedTable {
 };
 
 // Recalculates the table in db (the caller holds its write transaction): deletes the rows without a
-// date at its start, feeds every other row and writes its twenty indicator columns. With a trace file,
+// date at its start, feeds every other row and writes its twenty indicator columns. With
+// compareStored, the stored columns are read too and rows that hold the day's results already are not
+// written again (worth it when most values are expected unchanged). With a trace file,
 // writes one line per row there: yyyymmdd, the prices, the volume and the twenty values.
-// `rows` is scratch space kept by the caller across stocks.
-RecalculatedTable recalculateIndicatorColumns(Database& db, TechniqueSet& techniques, std::vector<PriceRow>& rows,
-                                              std::FILE* trace);
+// `scratch` is kept by the caller across stocks.
+RecalculatedTable recalculateIndicatorColumns(Database& db, TechniqueSet& techniques, PriceTableRows& scratch,
+                                              bool compareStored, std::FILE* trace);
 
 // Edits the current row of the main stock list: CALCD true, the signal codes and summary values.
 void writeMainPfoSummary(Table& mainPfo, const TechniqueSummary& summary);

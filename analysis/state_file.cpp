@@ -24,6 +24,14 @@ std::optional<std::int64_t> pendingListStart(const StateFileHeader& header, std:
   return static_cast<std::int64_t>(header.pendingOffset);
 }
 
+bool readStateFile(const std::filesystem::path& file, StateFileHeader& header, TechniqueSet& techniques) {
+  const UniqueFile in = openFile(file, "rb");
+  if (!in) return false;
+  FileReader reader(in.get());
+  return readStateHeader(reader, header) && header.version >= kStateFileVersion &&
+         techniques.ReadStates(reader, header.version);
+}
+
 std::vector<std::uint8_t> encodeStateFile(float firstDate, float lastDate, const TechniqueSet& techniques) {
   BufferWriter out;
   out.i8(kStateFileVersion);

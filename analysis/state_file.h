@@ -37,6 +37,10 @@ bool readStateHeader(BinaryReader& in, StateFileHeader& header);
 // after the header and within the file; nullopt for an offset that does not.
 std::optional<std::int64_t> pendingListStart(const StateFileHeader& header, std::int64_t fileSize);
 
+// Reads a state file's header and its states into techniques (built from the current parameters).
+// False when the file is missing or empty, of a version below 5, or a state record cannot be read.
+bool readStateFile(const std::filesystem::path& file, StateFileHeader& header, TechniqueSet& techniques);
+
 // A header and state block as written: version 5, the offset of the end of the states (so the pending
 // list is empty), the dates, the twenty states.
 std::vector<std::uint8_t> encodeStateFile(float firstDate, float lastDate, const TechniqueSet& techniques);

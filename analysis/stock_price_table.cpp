@@ -26,6 +26,7 @@ const TableDef& stockPriceTableDef() {
 void createStockPriceFile(const std::filesystem::path& path) {
   Database db(path);
   createTable(db, stockPriceTableDef());
+  db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=16384; VACUUM; PRAGMA journal_mode=WAL;");
 }
 
 }  // namespace qb

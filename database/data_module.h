@@ -215,7 +215,7 @@ class TQuillbarrowDataModule {
     Value status;
   };
   std::vector<SmsStatusBeforeUpload> smsStatusBeforeUpload_;
-  std::vector<PriceRow> priceRows_;  // scratch of the recalculations, kept for the next stock
+  PriceTableRows priceRows_;  // scratch of the recalculations, kept for the next stock
 };
 
 }  // namespace qb

@@ -114,12 +114,17 @@ bool TQuillbarrowDataModule::RecalculateStock(const std::string& abbrevPfo, cons
     LoadAdvancedSelection(env_.registry, parameters);
     Techniques = std::make_unique<TechniqueSet>(parameters);
     const UniqueFile trace = openRecalculationTrace(abbrevPfo);
+    // Saved states of the same settings: most columns will come out as they are, so the stored values
+    // are read and only the rows that change are written.
+    TechniqueSet saved(parameters);
+    StateFileHeader savedHeader;
+    const bool mostlyUnchanged = readStateFile(files.qb, savedHeader, saved) && saved.MatchesSettings(parameters);
     Database& db = Stock1.database();
     Transaction transaction(db);
     const bool pendingListApplied = applyPendingList(files);
     RecalculatedTable done;
     try {
-      done = recalculateIndicatorColumns(db, *Techniques, priceRows_, trace.get());
+      done = recalculateIndicatorColumns(db, *Techniques, priceRows_, mostlyUnchanged, trace.get());
       transaction.commit();
     } catch (const std::exception& e) {
       transaction.rollback();

@@ -65,6 +65,8 @@ int runImportPrices(Context& context) {
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return usageError(Command{kName, kUsage, "", {}});
+  // The session makes the data directory the current one: file names are taken before that.
+  for (std::string& file : args) file = std::filesystem::absolute(file).string();
   DataModuleSession session(context, dir);
   qb::TQuillbarrowDataModule& dm = session.dm();
   if (!dm.PFOListTable.Locate("CODE", {qb::Value(code)})) throw qb::FormatError("No list " + code);

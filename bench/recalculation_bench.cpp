@@ -1,0 +1,97 @@
+// The full recalculation of one stock through the data module, as the recalculation of all stocks runs
+// it: open the stock's price table, read every day row, feed the twenty calculators, write the twenty
+// indicator columns, the state files and the stock's summary row. Real histories: BHP (13 years) and GE
+// (56 years). "fresh" makes the stock's table anew with its prices alone and no state files before each
+// run, as an import leaves a stock; "again" finds the values and states of the run before, as a second recalculation
+// with the same parameters does. Items are day rows.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "analysis/price_file.h"
+#include "analysis/stock_files.h"
+#include "database/data_module.h"
+#include "platform/clock.h"
+#include "platform/database.h"
+
+namespace {
+
+using namespace qb;
+
+class Stock {
+ public:
+  explicit Stock(const char* history) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    std::filesystem::create_directories(dir_ / "data");
+    registry_ = std::make_unique<Registry>(dir_ / "registry.db");
+    dm_ = std::make_unique<TQuillbarrowDataModule>(
+        DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
+    dm_->QuillbarrowDataModuleCreate();
+    days_ = readPriceFile(std::string(QB_SHARED_DATA_DIR) + "/" + history);
+    key_ = days_.front().abbreviation + "ASX";
+    qb_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".qb");
+    table_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".db");
+    Table& mainPfo = dm_->MainPFOTable;
+    mainPfo.Append();
+    mainPfo.FieldByName("ABBREVPFO").setString(key_);
+    mainPfo.FieldByName("PFOCODE").setString("ASX");
+    mainPfo.Post();
+    import();
+  }
+  ~Stock() {
+    dm_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  bool recalculate() { return dm_->OpenStock1(table_.string()) && dm_->RecalculateStock1(key_, qb_.string()); }
+  // A new table of the prices alone and no state files, as an import leaves a stock.
+  void import() {
+    std::filesystem::remove(qb_);
+    dm_->CreateStockTable(table_.string());
+    Database& db = dm_->Stock1.database();
+    Transaction transaction(db);
+    Statement& insert = db.cached("INSERT INTO data(STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    for (const PriceFileRow& d : days_) {
+      insert.bindDouble(1, d.date).bindDouble(2, d.open).bindDouble(3, d.low).bindDouble(4, d.high);
+      insert.bindDouble(5, d.close).bindInteger(6, d.volume);
+      insert.run();
+    }
+    transaction.commit();
+    dm_->Stock1.Close();
+  }
+  std::int64_t rows() const { return static_cast<std::int64_t>(days_.size()); }
+
+ private:
+  std::filesystem::path dir_;
+  RecordingNotifier notifier_;
+  FixedClock clock_{45000};
+  MainThread mainThread_;
+  std::unique_ptr<Registry> registry_;
+  std::unique_ptr<TQuillbarrowDataModule> dm_;
+  std::string key_;
+  std::filesystem::path qb_, table_;
+  std::vector<PriceFileRow> days_;
+};
+
+void BM_RecalculateStock(benchmark::State& state, const char* history, bool fresh) {
+  Stock stock(history);
+  for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      stock.import();
+      state.ResumeTiming();
+    }
+    if (!stock.recalculate()) state.SkipWithError("the recalculation failed");
+  }
+  state.SetItemsProcessed(state.iterations() * stock.rows());
+}
+BENCHMARK_CAPTURE(BM_RecalculateStock, BHP_fresh, "asx/BHP.csv", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecalculateStock, BHP_again, "asx/BHP.csv", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecalculateStock, GE_fresh, "long/GE.csv", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecalculateStock, GE_again, "long/GE.csv", false)->Unit(benchmark::kMillisecond);
+
+}  // namespace
