@@ -89,8 +89,8 @@ class TQuillbarrowDataModule {
   bool CreateStockTable(const std::string& path);
   // Opens Stock1 on the stock's price table, creating it when the file is missing.
   bool OpenStock1(const std::string& tablePath);
-  // Locates the stock's row in MainPFOTable, regenerates the indexes of its table (open in Stock1)
-  // and recalculates it.
+  // Opens Stock1 (set to the stock's table) when it is closed, locates the stock's row in
+  // MainPFOTable and recalculates the stock. A table that will not open is offered for a reset.
   bool RecalculateStock1(const std::string& abbrevPfo, const std::string& qbPath);
   // The full recalculation: applies the pending list, feeds every row, writes the indicator columns,
   // the state files and the summary in MainPFOTable's current row. Stock1 must be open on the stock's

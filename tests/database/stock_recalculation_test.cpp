@@ -9,6 +9,7 @@
 #include "analysis/packed_value.h"
 #include "analysis/price_rows.h"
 #include "database/registry_keys.h"
+#include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "platform/aliases.h"
 #include "platform/database.h"
@@ -64,6 +65,32 @@ TEST_F(StockRecalculationTest, EveryColumnComesFromTheSetAndTheStateFilesAreEqua
   TechniqueSet saved(parameters);
   EXPECT_TRUE(saved.ReadStates(in, 5));
   EXPECT_EQ(in.remaining(), 0u);
+}
+
+TEST_F(StockRecalculationTest, ARecalculationAfterAPriceChangeRewritesWhatChanged) {
+  std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 400);
+  const std::string key = addStock("ANZ", days);
+  ASSERT_TRUE(recalculate(key));
+  // Saved states of the same settings: the stored columns are compared, and the rows from the changed
+  // day on are written again.
+  days[250].close += 0.5;
+  {
+    Database db(filesOf(key).table);
+    Statement update(db, "UPDATE data SET CLOSE = ?1 WHERE STKDATE = ?2");
+    update.bindDouble(1, days[250].close).bindDouble(2, days[250].date).run();
+  }
+  ASSERT_TRUE(recalculate(key));
+  expectTable(key, days, test::expectedColumns(parameters, days));
+  expectSummary(key, parameters, days);
+
+  // Other settings: every column changes.
+  TechniqueParameters other;
+  other.movingAverage1[kShortTerm].period = 10;
+  other.parabolic[kLongTerm].step = 0.03f;
+  ASSERT_TRUE(SaveAdvancedSelection(registry, other));
+  ASSERT_TRUE(recalculate(key));
+  expectTable(key, days, test::expectedColumns(other, days));
+  expectSummary(key, other, days);
 }
 
 TEST_F(StockRecalculationTest, AnEmptyTableLeavesResetStates) {
