@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/errors.h"
+#include "platform/notifier.h"
 
 namespace qb {
 
@@ -100,6 +101,58 @@ ReceivedFileReader::Read ReceivedFileReader::nextRecord(DayRecord& record) {
     return fromReaderStatus(in);
   record = r;
   return Read::Ok;
+}
+
+namespace {
+
+constexpr const char* kFileReadError = "File Read Error";
+
+// Reports a failed read of the list itself; false for a read that failed.
+bool listReadOk(Notifier& notifier, ListRead read) {
+  if (read == ListRead::ReadError) notifier.error(kFileReadError, "Unable to read tdf file");
+  if (read == ListRead::UnexpectedEof) notifier.error(kFileReadError, "Unexpected eof");
+  return read == ListRead::Entry || read == ListRead::End;
+}
+
+// Reports a failed read of a received file; false for a read that failed.
+bool receivedReadOk(Notifier& notifier, ReceivedFileReader::Read read) {
+  if (read == ReceivedFileReader::Read::ReadError) notifier.error(kFileReadError, "Unable to read receive file");
+  if (read == ReceivedFileReader::Read::UnexpectedEof) notifier.error("Receive File Read Error", "Unexpected eof");
+  return read == ReceivedFileReader::Read::Ok || read == ReceivedFileReader::Read::Skip;
+}
+
+}  // namespace
+
+bool followPendingList(BinaryReader& tdf, const std::filesystem::path& dataDirectory, const std::string& abbrevPfo,
+                       const std::string& abbreviation, MissingFile missing, Notifier& notifier,
+                       const std::function<DayAction(const DayRecord&)>& onDay) {
+  PendingEntry entry;
+  ListRead next = readPendingEntry(tdf, entry);
+  ReceivedFileReader received;
+  for (; next == ListRead::Entry; next = readPendingEntry(tdf, entry)) {
+    const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory, entry.fileName);
+    if (!file || !received.open(*file)) {
+      if (missing == MissingFile::EndsTheList) return false;
+      continue;
+    }
+    std::string blockAbbreviation;
+    int count = 0;
+    const ReceivedFileReader::Read block = received.openBlock(entry.offset, blockAbbreviation, count);
+    if (!receivedReadOk(notifier, block)) return false;
+    if (block == ReceivedFileReader::Read::Skip) continue;
+    if (blockAbbreviation != abbreviation) {
+      notifier.error("Received File Abbrev does not match AbbrevPfo", blockAbbreviation + " does not equal " + abbrevPfo);
+      return false;
+    }
+    for (int i = 0; i < count; ++i) {
+      DayRecord day;
+      if (!receivedReadOk(notifier, received.nextRecord(day))) return false;
+      const DayAction action = onDay(day);
+      if (action == DayAction::Stop) return false;
+      if (action == DayAction::EndOfBlock) break;
+    }
+  }
+  return listReadOk(notifier, next);
 }
 
 void appendPendingEntry(const std::filesystem::path& tdf, const std::filesystem::path& dataDirectory,

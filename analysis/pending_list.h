@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "platform/binary_io.h"
 
 namespace qb {
+
+class Notifier;
 
 // A received file's name in an entry, before its NUL (stored relative to the data directory).
 inline constexpr std::size_t kMaxReceivedNameLength = 255;
@@ -65,6 +68,20 @@ class ReceivedFileReader {
   std::filesystem::path path_;
   std::int64_t size_ = 0;
 };
+
+// What a reader of a pending list does after a received day: go on, end that block's days, or stop.
+enum class DayAction { Next, EndOfBlock, Stop };
+// How a received file that does not open (or whose name leads outside the data directory) is taken.
+enum class MissingFile { EndsTheList, SkipsTheEntry };
+
+// Follows the pending list that tdf stands at, handing every day of every entry's block to onDay. A
+// block must carry the stock's abbreviation. Failures to read the list or a received file, and a block
+// of another stock, are reported through the notifier ("File Read Error", "Receive File Read Error",
+// "Received File Abbrev does not match AbbrevPfo") and end the reading. True when the list was followed
+// to its end; false after a failure, a missing file that ends the list, or a day that stopped it.
+bool followPendingList(BinaryReader& tdf, const std::filesystem::path& dataDirectory, const std::string& abbrevPfo,
+                       const std::string& abbreviation, MissingFile missing, Notifier& notifier,
+                       const std::function<DayAction(const DayRecord&)>& onDay);
 
 // Appends an entry to the pending list of the ".tdf" (which must exist): the received file's name
 // relative to the data directory and the block's offset. Throws FileError when the received file does

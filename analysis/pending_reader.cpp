@@ -14,22 +14,6 @@ namespace qb {
 
 namespace {
 
-constexpr const char* kFileReadError = "File Read Error";
-
-// Reports a failed read of the pending list itself; false for a read that failed.
-bool listReadOk(Notifier& notifier, ListRead read) {
-  if (read == ListRead::ReadError) notifier.error(kFileReadError, "Unable to read tdf file");
-  if (read == ListRead::UnexpectedEof) notifier.error(kFileReadError, "Unexpected eof");
-  return read == ListRead::Entry || read == ListRead::End;
-}
-
-// Reports a failed read of a received file; false for a read that failed.
-bool receivedReadOk(Notifier& notifier, ReceivedFileReader::Read read) {
-  if (read == ReceivedFileReader::Read::ReadError) notifier.error(kFileReadError, "Unable to read receive file");
-  if (read == ReceivedFileReader::Read::UnexpectedEof) notifier.error("Receive File Read Error", "Unexpected eof");
-  return read == ReceivedFileReader::Read::Ok || read == ReceivedFileReader::Read::Skip;
-}
-
 double currencyValue(float price) { return Currency::fromDouble(price).toDouble(); }
 
 void appendDay(Table& stock, const DayRecord& r) {
@@ -134,34 +118,13 @@ PendingDaysApplied applyPendingDays(Table& stock, Notifier& notifier, const std:
                                     BinaryReader& tdf, float dateLimit, float lastDate, const std::string& abbrevPfo,
                                     const std::string& abbreviation) {
   DayWriter writer(stock, notifier, lastDate);
-  auto stopped = [&] { return PendingDaysApplied{writer.lastDate(), false}; };
-  PendingEntry entry;
-  ListRead next = readPendingEntry(tdf, entry);
-  ReceivedFileReader received;
-  while (next == ListRead::Entry) {
-    const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory, entry.fileName);
-    // A received file that cannot be opened ends the reading without a message.
-    if (!file || !received.open(*file)) return stopped();
-    std::string blockAbbreviation;
-    int count = 0;
-    const ReceivedFileReader::Read block = received.openBlock(entry.offset, blockAbbreviation, count);
-    if (!receivedReadOk(notifier, block)) return stopped();
-    if (block == ReceivedFileReader::Read::Ok) {
-      if (blockAbbreviation != abbreviation) {
-        notifier.error("Received File Abbrev does not match AbbrevPfo", blockAbbreviation + " does not equal " + abbrevPfo);
-        return stopped();
-      }
-      for (int i = 0; i < count; ++i) {
-        DayRecord record;
-        if (!receivedReadOk(notifier, received.nextRecord(record))) return stopped();
-        if (!(record.date < dateLimit)) break;
-        if (!writer.write(record)) return stopped();
-      }
-    }
-    next = readPendingEntry(tdf, entry);
-  }
-  if (!listReadOk(notifier, next)) return stopped();
-  return {writer.lastDate(), true};
+  // A received file that cannot be opened ends the reading without a message.
+  const bool complete = followPendingList(tdf, dataDirectory, abbrevPfo, abbreviation, MissingFile::EndsTheList, notifier,
+                                          [&](const DayRecord& day) {
+                                            if (!(day.date < dateLimit)) return DayAction::EndOfBlock;
+                                            return writer.write(day) ? DayAction::Next : DayAction::Stop;
+                                          });
+  return {writer.lastDate(), complete};
 }
 
 }  // namespace qb

@@ -283,16 +283,9 @@ void TQuillbarrowDataModule::bringTechniqueParametersUpToDate() {
 }
 
 void TQuillbarrowDataModule::QuillbarrowDataModuleDestroy() {
-  StopBackGroundLoad();
+  // The worker uses the tables about to change: it is waited for.
+  StopBackGroundLoadAndWait();
   DeleteSelectionPortfolios();
-}
-
-void TQuillbarrowDataModule::StartBackGroundLoad() {
-  if (env_.hooks) env_.hooks->StartBackGroundLoad(*this);
-}
-
-void TQuillbarrowDataModule::StopBackGroundLoad() {
-  if (env_.hooks) env_.hooks->StopBackGroundLoad(*this);
 }
 
 void TQuillbarrowDataModule::RegenerateTransactions() {

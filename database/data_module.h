@@ -12,9 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/incremental_update.h"
 #include "analysis/price_rows.h"
 #include "analysis/state_file.h"
+#include "analysis/stock_lock.h"
 #include "analysis/technique_set.h"
+#include "database/background_load.h"
 #include "database/data_module_hooks.h"
 #include "database/registry_keys.h"
 #include "platform/binary_io.h"
@@ -80,10 +83,26 @@ class TQuillbarrowDataModule {
   // Rebuilds mainPFO in the current layout, keeping every row and every column both layouts share.
   void RegenerateMainPfo();
 
+  // ---- background-load coordination (background_load.cpp) ----
+  // Starts a background worker with the hooks' body (none: nothing starts). A worker still running is
+  // asked to stop, and the new one starts at its end notice.
   void StartBackGroundLoad();
+  // Asks the worker to stop without waiting (nothing when none was started).
   void StopBackGroundLoad();
+  // The same, then waits for the worker to end while serving its calls into the main thread: for
+  // callers about to delete or rewrite tables or files the worker uses.
+  void StopBackGroundLoadAndWait();
+  // The end notice of the worker of that generation (posted to the main thread when its work ends); a
+  // notice of an earlier worker changes nothing.
+  void BackGroundLoadStopped(std::uint64_t generation);
+  // True from StartBackGroundLoad until StopBackGroundLoad or the current worker's end notice.
+  bool bBackgroundLoading() const;
+  // Copies the recalculation worker's stock list "LoadmainPFO" back into mainPFO (only the columns it
+  // owns), reopens mainPFO and PFOList, and with resynchViews rebuilds the stock view's tree.
+  void ResynchTables(bool resynchViews);
+  void DisplayFirstTimeMess();
 
-  // ---- stock price tables, calculation states and recalculation (stock_recalculation.cpp) ----
+  // ---- stock price tables, calculation states and recalculation (stock_recalculation.cpp, stock_update.cpp) ----
   // Creates or resets the stock's price table at path ("<data dir>/<code>/<file>") as a copy of the
   // template, making the code's alias and directory when missing, and leaves Stock1 open on it.
   bool CreateStockTable(const std::string& path);
@@ -104,8 +123,18 @@ class TQuillbarrowDataModule {
   bool IsCalcd(const std::string& abbrevPfo);
   void SetCalcd(const std::string& abbrevPfo);
   void SetRecAndDay1(const std::string& abbrevPfo, float day);
+  // Brings the stock's table, state files and summary up to date (the pending list, incrementally from
+  // the saved states where they can be continued, else in full) and leaves Stock1 open on its table and
+  // MainPFOTable on its row. path, when given, tells what was done.
+  bool AddToStock1IfReqd(const std::string& abbrevPfo, const std::string& qbPath, UpdatePath* path = nullptr);
+  // True when the calculators (Techniques) still carry the current technique parameters.
+  bool TechniquesMatchSettings();
+  // Recalculates every stock of the main stock list, with the stock's key in the status bar.
+  void RecalculateAllStock();
   // The twenty calculators while a recalculation runs (the data module's pRsiShort .. pMacdLong).
   std::unique_ptr<TechniqueSet> Techniques;
+  // The per-stock locks that keep the background worker and the main thread off each other's stock.
+  StockLocks& stockLocks() { return stockLocks_; }
 
   void RegenerateTransactions();
   bool RestoreTransTable(const std::string& xmlPath);
@@ -179,7 +208,6 @@ class TQuillbarrowDataModule {
   Table LivePortfolioTable;
   Table SmsTable;
 
-  bool bBackgroundLoading = false;
   ProgressSink* ProgressListBox = nullptr;
   double linkDeadline = 0;  // deadline of the current link step, for the server link
   std::string sDataDirectory;
@@ -202,6 +230,7 @@ class TQuillbarrowDataModule {
   template <class Fn>
   bool onMainPfoRow(const std::string& abbrevPfo, Fn fn);
   bool applyPendingList(const StockFiles& files);
+  bool updateFromPendingList(const std::string& abbrevPfo, const StockFiles& files, UpdatePath& path);
   // "regen1.csv" in the data directory, opened for the stock that the trace setting names.
   UniqueFile openRecalculationTrace(const std::string& abbrevPfo);
 
@@ -216,6 +245,10 @@ class TQuillbarrowDataModule {
   };
   std::vector<SmsStatusBeforeUpload> smsStatusBeforeUpload_;
   PriceTableRows priceRows_;  // scratch of the recalculations, kept for the next stock
+  StockLocks stockLocks_{env_.mainThread};
+  // Last, so that the worker is stopped before anything it may use goes.
+  BackgroundLoadCoordinator backgroundLoad_{env_.mainThread,
+                                            [this](std::uint64_t generation) { BackGroundLoadStopped(generation); }};
 };
 
 }  // namespace qb

@@ -22,6 +22,8 @@ inline constexpr const char* kStockTable = "Stock";
 inline constexpr const char* kLivePfoTable = "livePFO";
 inline constexpr const char* kSmsTable = "sms";
 inline constexpr const char* kTempTable = "temp";
+// The recalculation worker's private copy of mainPFO, in the same layout.
+inline constexpr const char* kLoadMainPfoTable = "LoadmainPFO";
 
 TableDef transTableDef();
 TableDef pfoListTableDef();

@@ -9,6 +9,7 @@ struct MainThread::Call {
   std::function<void()> fn;
   std::exception_ptr error;
   bool done = false;
+  bool posted = false;  // nobody waits for it
 };
 
 MainThread::MainThread() : mainId_(std::this_thread::get_id()) {}
@@ -31,6 +32,18 @@ void MainThread::runBlocking(const std::function<void()>& fn) {
   if (call->error) std::rethrow_exception(call->error);
 }
 
+void MainThread::post(std::function<void()> fn) {
+  auto call = std::make_shared<Call>();
+  call->fn = std::move(fn);
+  call->posted = true;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(call));
+  }
+  changed_.notify_all();
+  wake();
+}
+
 int MainThread::drain() {
   int ran = 0;
   for (;;) {
@@ -44,7 +57,7 @@ int MainThread::drain() {
     try {
       call->fn();
     } catch (...) {
-      call->error = std::current_exception();
+      if (!call->posted) call->error = std::current_exception();
     }
     {
       std::lock_guard lock(mutex_);
@@ -70,18 +83,20 @@ void MainThread::notify() {
   changed_.notify_all();
 }
 
-bool WorkerController::start(Body body) {
+bool WorkerController::start(Body body, std::function<void(std::uint64_t)> onEnded) {
   if (running()) return false;
   if (thread_.joinable()) thread_.join();
   finished_ = std::make_shared<std::atomic<bool>>(false);
   const std::uint64_t generation = ++generation_;
-  thread_ = std::jthread([body = std::move(body), finished = finished_, generation, this](std::stop_token stop) {
+  thread_ = std::jthread([body = std::move(body), onEnded = std::move(onEnded), finished = finished_, generation,
+                          this](std::stop_token stop) {
     try {
       body(stop, generation);
     } catch (...) {
       // A worker reports its own errors; an escaped exception must not end the program.
     }
     finished->store(true);
+    if (onEnded) main_.post([onEnded, generation] { onEnded(generation); });
     main_.notify();
   });
   return true;

@@ -28,6 +28,9 @@ class MainThread {
   // Runs fn on the main thread and waits for it to finish; inline when already on the main thread.
   // An exception thrown by fn is rethrown to the caller.
   void runBlocking(const std::function<void()>& fn);
+  // Queues fn for the main thread and returns at once, from any thread (the main thread included: fn
+  // then runs at the next drain). An exception thrown by fn is dropped.
+  void post(std::function<void()> fn);
 
   // Main thread: runs every call queued so far; returns how many ran.
   int drain();
@@ -59,8 +62,9 @@ class WorkerController {
   WorkerController(const WorkerController&) = delete;
   WorkerController& operator=(const WorkerController&) = delete;
 
-  // Starts body on a new thread and returns true, or returns false when a worker still runs.
-  bool start(Body body);
+  // Starts body on a new thread and returns true, or returns false when a worker still runs. When the
+  // body has returned and running() is false, onEnded(generation) is posted to the main thread.
+  bool start(Body body, std::function<void(std::uint64_t generation)> onEnded = {});
   // True from start until the body has returned.
   bool running() const { return thread_.joinable() && !finished_->load(); }
   // Asks the worker to stop without waiting.

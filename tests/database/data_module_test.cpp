@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <fstream>
 
 #include "database/schema.h"
@@ -17,8 +19,14 @@ namespace {
 
 class RecordingHooks : public DataModuleHooks {
  public:
-  void StartBackGroundLoad(TQuillbarrowDataModule&) override { calls.push_back("start"); }
-  void StopBackGroundLoad(TQuillbarrowDataModule&) override { calls.push_back("stop"); }
+  // A worker that waits for its stop; the main thread reads calls only after it has been waited for.
+  WorkerController::Body BackgroundLoadWorker(TQuillbarrowDataModule&) override {
+    calls.push_back("start");
+    return [this](std::stop_token stop, std::uint64_t) {
+      while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      calls.push_back("stop");
+    };
+  }
   bool RestoreTransTable(TQuillbarrowDataModule&, const std::string& path) override {
     calls.push_back("restore " + path);
     return false;

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace qb {
 namespace {
@@ -77,6 +79,28 @@ TEST(MainThread, OneWorkerAtATimeWithGenerations) {
   EXPECT_TRUE(worker.start([&](std::stop_token, std::uint64_t generation) { seen = generation; }));
   worker.stopAndWait();
   EXPECT_EQ(seen, 2u);
+}
+
+TEST(MainThread, PostedCallsAndEndNoticesRunAtTheNextDrain) {
+  MainThread main;
+  std::vector<std::string> order;
+  main.post([&] { order.push_back("posted"); });
+  main.post([] { throw std::runtime_error("nobody to tell"); });
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(main.drain(), 2);
+  EXPECT_EQ(order, std::vector<std::string>{"posted"});
+
+  WorkerController worker(main);
+  std::uint64_t ended = 0;
+  bool stillRunning = true;
+  ASSERT_TRUE(worker.start([](std::stop_token, std::uint64_t) {},
+                           [&](std::uint64_t generation) {
+                             ended = generation;
+                             stillRunning = worker.running();
+                           }));
+  main.serveUntil([&] { return ended != 0; });
+  EXPECT_EQ(ended, 1u);
+  EXPECT_FALSE(stillRunning);  // the notice comes when a new worker may start
 }
 
 TEST(MainThread, DestroyingTheControllerWaitsForItsWorker) {
