@@ -123,6 +123,11 @@ bool receivedReadOk(Notifier& notifier, ReceivedFileReader::Read read) {
 
 }  // namespace
 
+std::string blockAbbreviation(const std::string& abbrevPfo, const std::string& listCode) {
+  if (listCode.empty() || abbrevPfo.size() <= listCode.size() || !abbrevPfo.ends_with(listCode)) return abbrevPfo;
+  return abbrevPfo.substr(0, abbrevPfo.size() - listCode.size());
+}
+
 bool followPendingList(BinaryReader& tdf, const std::filesystem::path& dataDirectory, const std::string& abbrevPfo,
                        const std::string& abbreviation, MissingFile missing, Notifier& notifier,
                        const std::function<DayAction(const DayRecord&)>& onDay) {

@@ -69,6 +69,10 @@ class ReceivedFileReader {
   std::int64_t size_ = 0;
 };
 
+// The abbreviation a stock's received blocks carry: its key without the code of its list (the key
+// itself when it does not end with the code).
+std::string blockAbbreviation(const std::string& abbrevPfo, const std::string& listCode);
+
 // What a reader of a pending list does after a received day: go on, end that block's days, or stop.
 enum class DayAction { Next, EndOfBlock, Stop };
 // How a received file that does not open (or whose name leads outside the data directory) is taken.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "analysis/full_recalculation.h"
+#include "analysis/pending_list.h"
 #include "analysis/pending_reader.h"
 #include "analysis/state_file.h"
 #include "database/data_module.h"
@@ -27,14 +28,6 @@ void removeIfPresent(const std::filesystem::path& file) {
 std::filesystem::path withSuffix(std::filesystem::path file, const char* suffix) {
   file += suffix;
   return file;
-}
-
-// The abbreviation that the stock's received blocks carry: its key without the list code.
-std::string abbreviationOf(const std::string& abbrevPfo, const std::string& listCode) {
-  if (listCode.empty() || abbrevPfo.size() <= listCode.size() ||
-      abbrevPfo.compare(abbrevPfo.size() - listCode.size(), listCode.size(), listCode) != 0)
-    return abbrevPfo;
-  return abbrevPfo.substr(0, abbrevPfo.size() - listCode.size());
 }
 
 }  // namespace
@@ -81,6 +74,7 @@ bool TQuillbarrowDataModule::OpenStock1(const std::string& tablePath) {
 
 bool TQuillbarrowDataModule::RecalculateStock1(const std::string& abbrevPfo, const std::string& qbPath) {
   bool result = false;
+  const StockLocks::Held held = stockLocks_.lock(abbrevPfo);  // also over the reset
   try {
     // A table that does not open is damaged: the reset below is offered for it.
     if (!Stock1.Active()) Stock1.Open();
@@ -109,6 +103,7 @@ bool TQuillbarrowDataModule::RecalculateStock1(const std::string& abbrevPfo, con
 bool TQuillbarrowDataModule::RecalculateStock(const std::string& abbrevPfo, const std::string& qbPath) {
   bool result = true;
   try {
+    const StockLocks::Held held = stockLocks_.lock(abbrevPfo);
     const StockFiles files = stockFilesOf(qbPath, abbrevPfo);
     TechniqueParameters parameters;
     LoadAdvancedSelection(env_.registry, parameters);
@@ -195,7 +190,7 @@ bool TQuillbarrowDataModule::applyPendingList(const StockFiles& files) {
 
 float TQuillbarrowDataModule::ReadTdfFile(BinaryReader& tdf, float dateLimit, float lastDate, bool& complete) {
   const std::string abbrevPfo = MainPFOTable.FieldByName("ABBREVPFO").asString();
-  const std::string abbreviation = abbreviationOf(abbrevPfo, MainPFOTable.FieldByName("PFOCODE").asString());
+  const std::string abbreviation = blockAbbreviation(abbrevPfo, MainPFOTable.FieldByName("PFOCODE").asString());
   const PendingDaysApplied applied =
       applyPendingDays(Stock1, env_.notifier, sDataDirectory, tdf, dateLimit, lastDate, abbrevPfo, abbreviation);
   complete = applied.complete;

@@ -6,24 +6,13 @@
 #include <vector>
 
 #include "analysis/full_recalculation.h"
+#include "analysis/pending_list.h"
 #include "analysis/stock_files.h"
 #include "database/data_module.h"
 #include "database/settings_records.h"
 #include "platform/errors.h"
 
 namespace qb {
-
-namespace {
-
-// The abbreviation that the stock's received blocks carry: the key without the list code.
-std::string blockAbbreviation(Table& mainPfo) {
-  const std::string key = mainPfo.FieldByName("ABBREVPFO").asString();
-  const std::string code = mainPfo.FieldByName("PFOCODE").asString();
-  if (code.empty() || !key.ends_with(code) || key.size() == code.size()) return key;
-  return key.substr(0, key.size() - code.size());
-}
-
-}  // namespace
 
 bool TQuillbarrowDataModule::AddToStock1IfReqd(const std::string& abbrevPfo, const std::string& qbPath, UpdatePath* path) {
   UpdatePath taken = UpdatePath::Failed;
@@ -92,7 +81,7 @@ bool TQuillbarrowDataModule::updateFromPendingList(const std::string& abbrevPfo,
     return replay(UpdatePath::ReplayStatesUnusable);
   if (!TechniquesMatchSettings()) return replay(UpdatePath::ReplaySettingsChanged);
 
-  const PendingListSource list{in, *listStart, sDataDirectory, abbrevPfo, blockAbbreviation(MainPFOTable), env_.notifier};
+  const PendingListSource list{in, *listStart, sDataDirectory, abbrevPfo, blockAbbreviation(abbrevPfo, MainPFOTable.FieldByName("PFOCODE").asString()), env_.notifier};
   const PendingDaysScan scan = scanPendingDays(list, saved.lastDate);
   if (!scan.read) {
     Techniques.reset();
@@ -160,7 +149,7 @@ void TQuillbarrowDataModule::RecalculateAllStock() {
     if (qb) {
       // The full recalculation applies the pending list itself: an incremental update before it would
       // only be written over.
-      const StockLocks::Held held = stockLocks_.lock(key);
+      const StockLocks::Held held = stockLocks_.lock(key);  // the table is opened under it too
       bool tableThere = true;
       try {
         tableThere = OpenStock1(stockFilesOf(*qb, key).table.string());

@@ -36,21 +36,9 @@ std::vector<IndicatorRow> expectedColumns(const TechniqueParameters& parameters,
   return columns;
 }
 
-StockFixture::StockFixture() {
-  std::filesystem::create_directories(data);
-  dm = std::make_unique<TQuillbarrowDataModule>(DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}});
-  dm->QuillbarrowDataModuleCreate();
-}
-
-std::string StockFixture::addStock(const std::string& abbreviation, std::span<const PriceFileRow> days) {
+std::string StockFixture::addPricedStock(const std::string& abbreviation, std::span<const PriceFileRow> days) {
   const std::string key = abbreviation + "ASX";
-  Table& mainPfo = dm->MainPFOTable;
-  mainPfo.Append();
-  mainPfo.FieldByName("ABBREVPFO").setString(key);
-  mainPfo.FieldByName("PFOCODE").setString("ASX");
-  mainPfo.FieldByName("ABBREV").setString(abbreviation);
-  mainPfo.FieldByName("CALCD").setBool(false);
-  mainPfo.Post();
+  addStock("ASX", abbreviation);
   const StockFiles files = filesOf(key);
   EXPECT_TRUE(dm->CreateStockTable(files.table.string()));
   Database& db = dm->Stock1.database();

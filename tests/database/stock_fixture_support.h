@@ -1,6 +1,6 @@
-// A data module on a fresh data directory with stocks made in it: their rows in the main stock list
-// and their price tables, real price histories to fill them, and readers of what a recalculation
-// leaves (table rows, state files, summary columns).
+// Stocks with prices in a running data module: their rows in the main stock list and their price
+// tables, real price histories to fill them, and readers of what a recalculation leaves (table rows,
+// state files, summary columns).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,11 +16,7 @@
 #include "analysis/price_file.h"
 #include "analysis/state_file.h"
 #include "database/data_module.h"
-#include "platform/clock.h"
-#include "platform/main_thread.h"
-#include "platform/notifier.h"
-#include "platform/registry.h"
-#include "temp_dir.h"
+#include "database/module_fixture_support.h"
 
 namespace qb::test {
 
@@ -33,13 +29,11 @@ std::vector<std::uint8_t> fileBytes(const std::filesystem::path& file);
 // The twenty columns that feeding the days from reset calculators gives, day by day.
 std::vector<IndicatorRow> expectedColumns(const TechniqueParameters& parameters, std::span<const PriceFileRow> days);
 
-class StockFixture : public ::testing::Test {
+class StockFixture : public ModuleFixture {
  protected:
-  StockFixture();
-
   // The stock's row in the main stock list under ASX, not calculated, and its price table holding
   // the days. Returns the key.
-  std::string addStock(const std::string& abbreviation, std::span<const PriceFileRow> days);
+  std::string addPricedStock(const std::string& abbreviation, std::span<const PriceFileRow> days);
   StockFiles filesOf(const std::string& key) const;
   // Opens the stock's table in Stock1 and recalculates it in full.
   bool recalculate(const std::string& key);
@@ -52,14 +46,6 @@ class StockFixture : public ::testing::Test {
   void expectTable(const std::string& key, std::span<const PriceFileRow> days, const std::vector<IndicatorRow>& columns);
   // Checks that the summary columns and CALCD are what the calculators fed these days leave.
   void expectSummary(const std::string& key, const TechniqueParameters& parameters, std::span<const PriceFileRow> days);
-
-  TempDir dir;
-  std::filesystem::path data = dir / "data";
-  Registry registry{dir / "registry.db"};
-  RecordingNotifier notifier;
-  FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
-  MainThread mainThread;
-  std::unique_ptr<TQuillbarrowDataModule> dm;
 };
 
 }  // namespace qb::test

@@ -33,6 +33,15 @@ class StockRecalculationTest : public test::StockFixture {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     for (std::int32_t offset : offsets) appendPendingEntry(files.tdf, data, data / "rec1.rvb", offset);
   }
+  // The days as one block of "rec1.rvb", pointed to by the stock's pending list.
+  void pendDays(const std::string& key, std::span<const PriceFileRow> days, std::int8_t version = 5) {
+    std::vector<DayRecord> block;
+    for (const PriceFileRow& day : days) block.push_back(test::receivedDay(day));
+    test::ReceivedFileFixture received;
+    const std::int32_t at = received.block(key.substr(0, key.size() - 3), block);
+    received.save(data / "rec1.rvb");
+    writePendingList(key, {at}, version);
+  }
   std::vector<std::string> captions() const {
     std::vector<std::string> out;
     for (const auto& m : notifier.messages()) out.push_back(m.caption);
@@ -44,7 +53,7 @@ class StockRecalculationTest : public test::StockFixture {
 
 TEST_F(StockRecalculationTest, EveryColumnComesFromTheSetAndTheStateFilesAreEqual) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 600);
-  const std::string key = addStock("BHP", days);
+  const std::string key = addPricedStock("BHP", days);
   ASSERT_TRUE(recalculate(key));
   EXPECT_TRUE(notifier.messages().empty());
   expectTable(key, days, test::expectedColumns(parameters, days));
@@ -69,7 +78,7 @@ TEST_F(StockRecalculationTest, EveryColumnComesFromTheSetAndTheStateFilesAreEqua
 
 TEST_F(StockRecalculationTest, ARecalculationAfterAPriceChangeRewritesWhatChanged) {
   std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 400);
-  const std::string key = addStock("ANZ", days);
+  const std::string key = addPricedStock("ANZ", days);
   ASSERT_TRUE(recalculate(key));
   // Saved states of the same settings: the stored columns are compared, and the rows from the changed
   // day on are written again.
@@ -94,7 +103,7 @@ TEST_F(StockRecalculationTest, ARecalculationAfterAPriceChangeRewritesWhatChange
 }
 
 TEST_F(StockRecalculationTest, AnEmptyTableLeavesResetStates) {
-  const std::string key = addStock("EMPTY", {});
+  const std::string key = addPricedStock("EMPTY", {});
   ASSERT_TRUE(recalculate(key));
   expectSummary(key, parameters, {});
   const std::vector<std::uint8_t> qb = fileBytes(filesOf(key).qb);
@@ -110,7 +119,7 @@ TEST_F(StockRecalculationTest, AnEmptyTableLeavesResetStates) {
 
 TEST_F(StockRecalculationTest, RowsWithoutADateAtTheStartAreDeleted) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 80);
-  const std::string key = addStock("ANZ", days);
+  const std::string key = addPricedStock("ANZ", days);
   {
     Database db(filesOf(key).table);
     db.exec("INSERT INTO data(STKDATE, CLOSE) VALUES(NULL, 5); INSERT INTO data(STKDATE, CLOSE) VALUES(0, 6);");
@@ -123,7 +132,7 @@ TEST_F(StockRecalculationTest, RowsWithoutADateAtTheStartAreDeleted) {
 TEST_F(StockRecalculationTest, ThePendingListIsAppliedFirst) {
   const std::vector<PriceFileRow> all = test::realHistory("asx/RIO.csv", 260);
   const std::vector<PriceFileRow> stored(all.begin(), all.begin() + 200);
-  const std::string key = addStock("RIO", stored);
+  const std::string key = addPricedStock("RIO", stored);
 
   std::vector<PriceFileRow> expected = all;
   std::vector<DayRecord> firstBlock, secondBlock;
@@ -160,13 +169,8 @@ TEST_F(StockRecalculationTest, ThePendingListIsAppliedFirst) {
 
 TEST_F(StockRecalculationTest, AnOldVersionTdfStillHasItsListApplied) {
   const std::vector<PriceFileRow> all = test::realHistory("asx/BXB.csv", 40);
-  const std::string key = addStock("BXB", std::span(all).first(30));
-  std::vector<DayRecord> block;
-  for (std::size_t i = 30; i < 40; ++i) block.push_back(test::receivedDay(all[i]));
-  test::ReceivedFileFixture received;
-  const std::int32_t at = received.block("BXB", block);
-  received.save(data / "rec1.rvb");
-  writePendingList(key, {at}, 4);
+  const std::string key = addPricedStock("BXB", std::span(all).first(30));
+  pendDays(key, std::span(all).subspan(30), 4);
   ASSERT_TRUE(recalculate(key));
   expectTable(key, all, test::expectedColumns(parameters, all));
   EXPECT_EQ(fileBytes(filesOf(key).tdf)[0], 5);
@@ -174,7 +178,7 @@ TEST_F(StockRecalculationTest, AnOldVersionTdfStillHasItsListApplied) {
 
 TEST_F(StockRecalculationTest, ADayAlreadyStoredAfterTheLastDateIsHandledAsACorrection) {
   const std::vector<PriceFileRow> all = test::realHistory("asx/AMP.csv", 30);
-  const std::string key = addStock("AMP", std::span(all).first(25));
+  const std::string key = addPricedStock("AMP", std::span(all).first(25));
   DayRecord known = test::receivedDay(all[20]);
   known.high = 77.5f;
   std::vector<DayRecord> block = {known, test::receivedDay(all[25]), test::receivedDay(all[26])};
@@ -220,7 +224,7 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
     notifier.clear();
     std::string abbreviation = "T";
     abbreviation += std::to_string(c.damage);
-    const std::string key = addStock(abbreviation, days);
+    const std::string key = addPricedStock(abbreviation, days);
     const StockFiles files = filesOf(key);
     test::ReceivedFileFixture received;
     const std::int32_t at = received.block(c.damage == AnotherStocksBlock ? "XYZ" : abbreviation, {});
@@ -249,13 +253,8 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
 
 TEST_F(StockRecalculationTest, AFailedWriteLeavesTableFilesAndStockRowAsTheyWere) {
   const std::vector<PriceFileRow> all = test::realHistory("asx/WOW.csv", 60);
-  const std::string key = addStock("WOW", std::span(all).first(50));
-  std::vector<DayRecord> block;
-  for (std::size_t i = 50; i < 60; ++i) block.push_back(test::receivedDay(all[i]));
-  test::ReceivedFileFixture received;
-  const std::int32_t at = received.block("WOW", block);
-  received.save(data / "rec1.rvb");
-  writePendingList(key, {at});
+  const std::string key = addPricedStock("WOW", std::span(all).first(50));
+  pendDays(key, std::span(all).subspan(50));
   const StockFiles files = filesOf(key);
   const std::vector<std::uint8_t> tdfBefore = fileBytes(files.tdf);
   {
@@ -274,7 +273,7 @@ TEST_F(StockRecalculationTest, AFailedWriteLeavesTableFilesAndStockRowAsTheyWere
 
 TEST_F(StockRecalculationTest, AStockMissingFromTheMainListIsReportedAndLeftAlone) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
-  const std::string key = addStock("BHP", days);
+  const std::string key = addPricedStock("BHP", days);
   const StockFiles files = filesOf(key);
   ASSERT_TRUE(dm->OpenStock1(files.table.string()));
   EXPECT_FALSE(dm->RecalculateStock1("NONEASX", (data / "ASX" / "NONEASX.qb").string()));
@@ -288,7 +287,7 @@ TEST_F(StockRecalculationTest, AStockMissingFromTheMainListIsReportedAndLeftAlon
 TEST_F(StockRecalculationTest, ATableThatWillNotOpenIsResetOnlyWhenTheUserSaysSo) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
   for (Answer answer : {Answer::No, Answer::Yes}) {
-    const std::string key = addStock(answer == Answer::Yes ? "YES" : "NO", days);
+    const std::string key = addPricedStock(answer == Answer::Yes ? "YES" : "NO", days);
     const StockFiles files = filesOf(key);
     std::ofstream(files.table, std::ios::binary) << "this is no database file, only some text of the same length";
     std::ofstream(files.qb) << "old states";
@@ -309,7 +308,7 @@ TEST_F(StockRecalculationTest, ATableThatWillNotOpenIsResetOnlyWhenTheUserSaysSo
 
 TEST_F(StockRecalculationTest, CreatingAStockTable) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 5);
-  const std::string key = addStock("BHP", days);
+  const std::string key = addPricedStock("BHP", days);
   ASSERT_TRUE(dm->CreateStockTable(filesOf(key).table.string()));
   EXPECT_TRUE(dm->Stock1.Active());
   EXPECT_TRUE(dm->Stock1.IsEmpty());
@@ -338,8 +337,8 @@ TEST_F(StockRecalculationTest, CreatingAStockTable) {
 
 TEST_F(StockRecalculationTest, TheStockNamedByTheTraceSettingWritesRegen1) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 12);
-  const std::string traced = addStock("BHP", days);
-  const std::string other = addStock("ANZ", days);
+  const std::string traced = addPricedStock("BHP", days);
+  const std::string other = addPricedStock("ANZ", days);
   ASSERT_TRUE(writeInKey(registry, kProductKey, true, [&] { registry.WriteString("Regen1Stock", traced); }));
   ASSERT_TRUE(recalculate(other));
   EXPECT_FALSE(std::filesystem::exists(data / "regen1.csv"));
@@ -354,8 +353,8 @@ TEST_F(StockRecalculationTest, TheStockNamedByTheTraceSettingWritesRegen1) {
 }
 
 TEST_F(StockRecalculationTest, StockRowAccessorsKeepTheCurrentRow) {
-  const std::string first = addStock("AAA", {});
-  const std::string second = addStock("BBB", {});
+  const std::string first = addPricedStock("AAA", {});
+  const std::string second = addPricedStock("BBB", {});
   Table& mainPfo = dm->MainPFOTable;
   ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(first)}));
   EXPECT_FALSE(dm->IsCalcd(second));

@@ -130,10 +130,10 @@ TEST_F(StockUpdateTest, DaysBroughtInThroughThePendingListEqualAFullRecalculatio
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << ", split after " << c.k << " days");
     ASSERT_TRUE(SaveAdvancedSelection(registry, c.parameters));
-    const std::string reference = addStock(std::string("R") + std::to_string(n), days);
+    const std::string reference = addPricedStock(std::string("R") + std::to_string(n), days);
     ASSERT_TRUE(recalculate(reference));
 
-    const std::string key = addStock(std::string("S") + std::to_string(n++), std::span(days).first(c.k));
+    const std::string key = addPricedStock(std::string("S") + std::to_string(n++), std::span(days).first(c.k));
     ASSERT_TRUE(recalculate(key));
     receive(key, std::span(days).subspan(c.k), c.perBlock, std::string("rec") + std::to_string(n) + ".rvb");
     notifier.clear();
@@ -157,9 +157,9 @@ TEST_F(StockUpdateTest, ReceivedPricesAreFedAsTheTableKeepsThem) {
     for (double PriceFileRow::*price : {&PriceFileRow::open, &PriceFileRow::low, &PriceFileRow::high, &PriceFileRow::close})
       kept[i].*price = Currency::fromDouble(static_cast<float>(received[i].*price)).toDouble();
   }
-  const std::string reference = addStock("REF", kept);
+  const std::string reference = addPricedStock("REF", kept);
   ASSERT_TRUE(recalculate(reference));
-  const std::string key = addStock("ANZ", std::span(received).first(150));
+  const std::string key = addPricedStock("ANZ", std::span(received).first(150));
   ASSERT_TRUE(recalculate(key));
   receive(key, std::span(received).subspan(150), 127, "rec.rvb");
   EXPECT_EQ(update(key), UpdatePath::Incremental);
@@ -168,9 +168,9 @@ TEST_F(StockUpdateTest, ReceivedPricesAreFedAsTheTableKeepsThem) {
 
 TEST_F(StockUpdateTest, TwoDownloadsInTwoReceivedFiles) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/WOW.csv", 500);
-  const std::string reference = addStock("REF", days);
+  const std::string reference = addPricedStock("REF", days);
   ASSERT_TRUE(recalculate(reference));
-  const std::string key = addStock("WOW", std::span(days).first(320));
+  const std::string key = addPricedStock("WOW", std::span(days).first(320));
   ASSERT_TRUE(recalculate(key));
   receive(key, std::span(days).subspan(320, 90), 127, "first.rvb");
   receive(key, std::span(days).subspan(410), 127, "second.rvb");
@@ -198,7 +198,7 @@ TEST_F(StockUpdateTest, TheWayTakenFollowsCalcdAndTheStateFiles) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string key = addStock(std::string("C") + std::to_string(n++), days);
+    const std::string key = addPricedStock(std::string("C") + std::to_string(n++), days);
     ASSERT_TRUE(recalculate(key));
     const StockFiles files = filesOf(key);
     if (!c.qb) std::filesystem::remove(files.qb);
@@ -248,7 +248,7 @@ TEST_F(StockUpdateTest, StatesThatCannotBeContinuedAreReplacedByAFullRecalculati
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SaveAdvancedSelection(registry, TechniqueParameters{}));
-    const std::string key = addStock(std::string("X") + std::to_string(n++), std::span(days).first(250));
+    const std::string key = addPricedStock(std::string("X") + std::to_string(n++), std::span(days).first(250));
     ASSERT_TRUE(recalculate(key));
     TechniqueParameters parameters;
     std::vector<PriceFileRow> expected(days.begin(), days.end());
@@ -276,9 +276,9 @@ TEST_F(StockUpdateTest, StatesThatCannotBeContinuedAreReplacedByAFullRecalculati
 
 TEST_F(StockUpdateTest, AListOfAnotherStockChangesNothing) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 120);
-  const std::string key = addStock("AMP", std::span(days).first(100));
+  const std::string key = addPricedStock("AMP", std::span(days).first(100));
   ASSERT_TRUE(recalculate(key));
-  const std::string other = addStock("AMPX", {});
+  const std::string other = addPricedStock("AMPX", {});
   ASSERT_TRUE(recalculate(other));
   // Blocks for "AMPX": the key AMPXASX begins with "AMP", but the abbreviation is another stock's.
   receive(other, std::span(days).subspan(100), 127, "rec.rvb");
@@ -301,7 +301,7 @@ TEST_F(StockUpdateTest, AListOfAnotherStockChangesNothing) {
 
 TEST_F(StockUpdateTest, BlocksWithoutRecordsAndMissingFilesAddNothing) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 80);
-  const std::string key = addStock("TLS", days);
+  const std::string key = addPricedStock("TLS", days);
   ASSERT_TRUE(recalculate(key));
   test::ReceivedFileFixture received;
   const std::int32_t negative = received.block("TLS", {test::receivedDay(days[79])}, 0x80);
@@ -321,7 +321,7 @@ TEST_F(StockUpdateTest, AStockMissingFromTheListOrWithoutATable) {
   EXPECT_EQ(notifier.messages()[0].caption, "AddToStock1IfReqd");
   EXPECT_EQ(notifier.messages()[0].text, "Unable to locate NONEASX in main portfolio");
 
-  const std::string key = addStock("NEW", {});
+  const std::string key = addPricedStock("NEW", {});
   std::filesystem::remove(filesOf(key).table);
   notifier.clear();
   EXPECT_EQ(update(key), UpdatePath::FullRecalculation);
@@ -332,7 +332,7 @@ TEST_F(StockUpdateTest, AStockMissingFromTheListOrWithoutATable) {
 
 TEST_F(StockUpdateTest, TheMainThreadWaitsForAStockTheWorkerHoldsWhileServingIt) {
   const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 50);
-  const std::string key = addStock("BHP", days);
+  const std::string key = addPricedStock("BHP", days);
   std::atomic<bool> holding{false}, release{false}, servedWhileHeld{false};
   std::thread worker([&] {
     const StockLocks::Held held = dm->stockLocks().lock(key);
@@ -355,11 +355,11 @@ TEST_F(StockUpdateTest, EveryStockIsRecalculatedWithItsKeyInTheStatusBar) {
   dm.reset();
   dm = std::make_unique<TQuillbarrowDataModule>(DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, &ui});
   const std::vector<PriceFileRow> days = test::realHistory("asx/BXB.csv", 90);
-  const std::string pending = addStock("BXB", std::span(days).first(70));
+  const std::string pending = addPricedStock("BXB", std::span(days).first(70));
   ASSERT_TRUE(recalculate(pending));
   receive(pending, std::span(days).subspan(70), 127, "rec.rvb");
-  const std::string fresh = addStock("NEW", days);
-  const std::string noTable = addStock("GONE", {});
+  const std::string fresh = addPricedStock("NEW", days);
+  const std::string noTable = addPricedStock("GONE", {});
   std::filesystem::remove(filesOf(noTable).table);
 
   dm->RecalculateAllStock();
