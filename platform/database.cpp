@@ -123,7 +123,7 @@ Database::Database(const std::filesystem::path& file, Mode mode) : file_(file), 
   int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     throw DatabaseError("Unable to open " + file.string() + ": " + message);
   }
@@ -135,7 +135,7 @@ Database::Database(const std::filesystem::path& file, Mode mode) : file_(file), 
     if (mode == Mode::ReadWrite) exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     exec("PRAGMA foreign_keys=OFF");
   } catch (...) {
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     throw;
   }
@@ -143,7 +143,9 @@ Database::Database(const std::filesystem::path& file, Mode mode) : file_(file), 
 
 Database::~Database() {
   cache_.clear();
-  sqlite3_close(db_);
+  // close_v2: a statement that outlives its connection finalizes later, and the connection closes then
+  // instead of staying open for good.
+  sqlite3_close_v2(db_);
 }
 
 void Database::exec(std::string_view sql) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "platform/errors.h"
 #include "temp_dir.h"
@@ -105,6 +106,28 @@ TEST(DatabaseOpen, DamagedOrMissingFilesFail) {
   EXPECT_THROW(Database(dir / "junk.db"), DatabaseError);
   EXPECT_THROW(Database(dir / "missing.db", Database::Mode::ReadOnly), DatabaseError);
   EXPECT_THROW(Database(dir / "no" / "such" / "dir.db"), DatabaseError);
+}
+
+TEST(DatabaseClose, AStatementOutlivingItsConnectionDoesNotKeepTheFileOpen) {
+  test::TempDir dir;
+  const auto file = dir / "s.db";
+  std::unique_ptr<Statement> straggler;
+  {
+    Database db(file);
+    db.exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES(1)");
+    straggler = std::make_unique<Statement>(db, "SELECT v FROM t");
+  }
+  straggler.reset();  // the connection closes now
+  {
+    Database other(dir / "other.db");
+    other.exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES(2)");
+  }
+  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+  std::filesystem::copy_file(dir / "other.db", file, std::filesystem::copy_options::overwrite_existing);
+  Database reopened(file);
+  Statement s(reopened, "SELECT v FROM t");
+  ASSERT_TRUE(s.step());
+  EXPECT_EQ(s.columnInteger(0), 2);
 }
 
 }  // namespace
