@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string_view>
 
+#include "analysis/stock_price_table.h"
 #include "platform/currency.h"
+#include "platform/database.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
 
@@ -70,6 +72,18 @@ PriceRow toPriceRow(const PriceFileRow& row) {
   p.open = static_cast<float>(row.open);
   p.prices = {static_cast<float>(row.low), static_cast<float>(row.high), static_cast<float>(row.close), row.volume};
   return p;
+}
+
+void writePriceRows(Database& db, std::span<const PriceFileRow> rows) {
+  Transaction transaction(db);
+  Statement& insert = db.cached("INSERT INTO " + quoteName(kFileTableName) +
+                                "(STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  for (const PriceFileRow& row : rows) {
+    insert.bindDouble(1, row.date).bindDouble(2, row.open).bindDouble(3, row.low).bindDouble(4, row.high);
+    insert.bindDouble(5, row.close).bindInteger(6, row.volume);
+    insert.run();
+  }
+  transaction.commit();
 }
 
 }  // namespace qb

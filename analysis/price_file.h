@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,10 @@ std::vector<PriceFileRow> readPriceFile(const std::filesystem::path& file);
 
 // The rows as a recalculation reads them back from a table.
 PriceRow toPriceRow(const PriceFileRow& row);
+
+class Database;
+// Appends the rows' date, prices and volume to the price table of the file open in db, in one
+// transaction; the indicator columns stay null, as for days not yet calculated.
+void writePriceRows(Database& db, std::span<const PriceFileRow> rows);
 
 }  // namespace qb

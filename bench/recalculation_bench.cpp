@@ -15,7 +15,6 @@
 #include "analysis/stock_files.h"
 #include "database/data_module.h"
 #include "platform/clock.h"
-#include "platform/database.h"
 
 namespace {
 
@@ -52,15 +51,7 @@ class Stock {
   void import() {
     std::filesystem::remove(qb_);
     dm_->CreateStockTable(table_.string());
-    Database& db = dm_->Stock1.database();
-    Transaction transaction(db);
-    Statement& insert = db.cached("INSERT INTO data(STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    for (const PriceFileRow& d : days_) {
-      insert.bindDouble(1, d.date).bindDouble(2, d.open).bindDouble(3, d.low).bindDouble(4, d.high);
-      insert.bindDouble(5, d.close).bindInteger(6, d.volume);
-      insert.run();
-    }
-    transaction.commit();
+    writePriceRows(dm_->Stock1.database(), days_);
     dm_->Stock1.Close();
   }
   std::int64_t rows() const { return static_cast<std::int64_t>(days_.size()); }

@@ -5,6 +5,7 @@
 
 #include "analysis/full_recalculation.h"
 #include "analysis/packed_value.h"
+#include "analysis/price_file.h"
 #include "analysis/stock_files.h"
 #include "platform/database.h"
 #include "platform/query.h"
@@ -41,15 +42,7 @@ std::string StockFixture::addPricedStock(const std::string& abbreviation, std::s
   addStock("ASX", abbreviation);
   const StockFiles files = filesOf(key);
   EXPECT_TRUE(dm->CreateStockTable(files.table.string()));
-  Database& db = dm->Stock1.database();
-  Transaction transaction(db);
-  Statement& insert = db.cached("INSERT INTO data(STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-  for (const PriceFileRow& day : days) {
-    insert.bindDouble(1, day.date).bindDouble(2, day.open).bindDouble(3, day.low).bindDouble(4, day.high);
-    insert.bindDouble(5, day.close).bindInteger(6, day.volume);
-    insert.run();
-  }
-  transaction.commit();
+  writePriceRows(dm->Stock1.database(), days);
   dm->Stock1.Close();
   return key;
 }

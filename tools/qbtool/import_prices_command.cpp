@@ -40,22 +40,6 @@ void writeStockRow(qb::TQuillbarrowDataModule& dm, const std::string& key, const
   mainPfo.Post();
 }
 
-void writeDays(qb::Database& db, const std::vector<qb::PriceFileRow>& rows) {
-  qb::Transaction transaction(db);
-  qb::Statement& insert = db.cached("INSERT INTO " + qb::quoteName(qb::kFileTableName) +
-                                    "(STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-  for (const qb::PriceFileRow& row : rows) {
-    insert.bindDouble(1, row.date);
-    insert.bindDouble(2, row.open);
-    insert.bindDouble(3, row.low);
-    insert.bindDouble(4, row.high);
-    insert.bindDouble(5, row.close);
-    insert.bindInteger(6, row.volume);
-    insert.run();
-  }
-  transaction.commit();
-}
-
 int runImportPrices(Context& context) {
   const std::filesystem::path dir = dataDirectoryFrom(context);
   std::vector<std::string>& args = context.args;
@@ -84,7 +68,7 @@ int runImportPrices(Context& context) {
     std::filesystem::remove(files.qb);
     std::filesystem::remove(files.tdf);
     if (!dm.CreateStockTable(files.table.string())) return 1;
-    writeDays(dm.Stock1.database(), rows);
+    qb::writePriceRows(dm.Stock1.database(), rows);
     dm.Stock1.Close();
     writeStockRow(dm, key, code, abbreviation, rows);
     std::printf("%s %zu rows\n", key.c_str(), rows.size());
