@@ -10,7 +10,7 @@
 namespace qb {
 
 void rebuildMainPfo(Database& db, ProgressSink* progress) {
-  db.exec("REINDEX " + quoteName(kMainPfoTable));
+  reindexTable(db, kMainPfoTable);
   const TableDef old = readTableDef(db, kMainPfoTable);
   TableDef scratch = mainPfoTableDef();
   scratch.name = "TempmainPFO";
