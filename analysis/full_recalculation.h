@@ -17,25 +17,27 @@ class Database;
 class Table;
 
 // Feeds rows (in date order) from reset calculators and calls onRow(row, results) after each.
-template <typename OnRow>
-void feedDays(TechniqueSet& techniques, std::span<const PriceRow> rows, OnRow&& onRow) {
-  techniques.ResetTechniques();
-  WeeklyBar week;
-  IndicatorRow results{};
-  bool first = true;
-  for (const PriceRow& row : rows) {
-    week.add(row.date, row.prices);
-    techniques.CalcTechniques(first, row.prices, week, results);
-    onRow(row, results);
-    first = false;
-  }
+template<typename OnRow>
+void feedDays(TechniqueSet &techniques, std::span<const PriceRow> rows, OnRow &&onRow)
+{
+    techniques.ResetTechniques();
+    WeeklyBar week;
+    IndicatorRow results{};
+    bool first = true;
+    for (const PriceRow &row : rows) {
+        week.add(row.date, row.prices);
+        techniques.CalcTechniques(first, row.prices, week, results);
+        onRow(row, results);
+        first = false;
+    }
 }
 
-struct RecalculatedTable {
-  std::size_t rows = 0;
-  float firstDate = 0;  // the first day fed (0 for an empty table)
-  float lastDate = 0;   // the whole day number of the last day fed (0 for an empty table)
-  std::size_t deletedRows = 0;
+struct RecalculatedTable
+{
+    std::size_t rows = 0;
+    float firstDate = 0; // the first day fed (0 for an empty table)
+    float lastDate = 0;  // the whole day number of the last day fed (0 for an empty table)
+    std::size_t deletedRows = 0;
 };
 
 // Recalculates the table in db (the caller holds its write transaction): deletes the rows without a
@@ -44,10 +46,13 @@ struct RecalculatedTable {
 // written again (worth it when most values are expected unchanged). With a trace file,
 // writes one line per row there: yyyymmdd, the prices, the volume and the twenty values.
 // `scratch` is kept by the caller across stocks.
-RecalculatedTable recalculateIndicatorColumns(Database& db, TechniqueSet& techniques, PriceTableRows& scratch,
-                                              bool compareStored, std::FILE* trace);
+RecalculatedTable recalculateIndicatorColumns(Database &db,
+                                              TechniqueSet &techniques,
+                                              PriceTableRows &scratch,
+                                              bool compareStored,
+                                              std::FILE *trace);
 
 // Edits the current row of the main stock list: CALCD true, the signal codes and summary values.
-void writeMainPfoSummary(Table& mainPfo, const TechniqueSummary& summary);
+void writeMainPfoSummary(Table &mainPfo, const TechniqueSummary &summary);
 
-}  // namespace qb
+} // namespace qb

@@ -16,96 +16,139 @@ namespace qb {
 
 namespace {
 
-bool followList(const PendingListSource& list, const std::function<DayAction(const DayRecord&)>& onDay) {
-  if (!list.tdf.seek(list.listStart)) return false;
-  return followPendingList(list.tdf, list.dataDirectory, list.abbrevPfo, list.abbreviation, MissingFile::SkipsTheEntry,
-                           list.notifier, onDay);
+bool followList(const PendingListSource &list,
+                const std::function<DayAction(const DayRecord &)> &onDay)
+{
+    if (!list.tdf.seek(list.listStart))
+        return false;
+    return followPendingList(list.tdf,
+                             list.dataDirectory,
+                             list.abbrevPfo,
+                             list.abbreviation,
+                             MissingFile::SkipsTheEntry,
+                             list.notifier,
+                             onDay);
 }
 
 // Every field of a new row, in table order.
-std::string appendSql() {
-  const TableDef& def = stockPriceTableDef();
-  std::string columns, values;
-  for (std::size_t i = 0; i < def.fields.size(); ++i) {
-    if (i > 0) {
-      columns += ", ";
-      values += ", ";
+std::string appendSql()
+{
+    const TableDef &def = stockPriceTableDef();
+    std::string columns, values;
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        if (i > 0) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += quoteName(def.fields[i].name);
+        values += sqlParameter(i + 1);
     }
-    columns += quoteName(def.fields[i].name);
-    values += sqlParameter(i + 1);
-  }
-  return "INSERT INTO " + quoteName(def.name) + "(" + columns + ") VALUES(" + values + ")";
+    return "INSERT INTO " + quoteName(def.name) + "(" + columns + ") VALUES(" + values + ")";
 }
 
-double currencyValue(float price) { return Currency::fromDouble(price).toDouble(); }
-
-}  // namespace
-
-const char* updatePathText(UpdatePath path) {
-  switch (path) {
-    case UpdatePath::Failed: return "failed";
-    case UpdatePath::AlreadyCalculated: return "already calculated";
-    case UpdatePath::FullRecalculation: return "full recalculation";
-    case UpdatePath::NothingPending: return "nothing pending";
-    case UpdatePath::Incremental: return "incremental";
-    case UpdatePath::ReplayStatesUnusable: return "recalculated: the saved states cannot be used";
-    case UpdatePath::ReplaySettingsChanged: return "recalculated: the technique parameters changed";
-    case UpdatePath::ReplayOverlap: return "recalculated: received days overlap the stored ones";
-  }
-  return "?";
+double currencyValue(float price)
+{
+    return Currency::fromDouble(price).toDouble();
 }
 
-PendingDaysScan scanPendingDays(const PendingListSource& list, float lastFed) {
-  PendingDaysScan scan;
-  float previous = lastFed;
-  scan.read = followList(list, [&](const DayRecord& day) {
-    ++scan.days;
-    if (!(day.date > previous)) scan.continuesStates = false;
-    previous = day.date;
-    return DayAction::Next;
-  });
-  return scan;
+} // namespace
+
+const char *updatePathText(UpdatePath path)
+{
+    switch (path) {
+    case UpdatePath::Failed:
+        return "failed";
+    case UpdatePath::AlreadyCalculated:
+        return "already calculated";
+    case UpdatePath::FullRecalculation:
+        return "full recalculation";
+    case UpdatePath::NothingPending:
+        return "nothing pending";
+    case UpdatePath::Incremental:
+        return "incremental";
+    case UpdatePath::ReplayStatesUnusable:
+        return "recalculated: the saved states cannot be used";
+    case UpdatePath::ReplaySettingsChanged:
+        return "recalculated: the technique parameters changed";
+    case UpdatePath::ReplayOverlap:
+        return "recalculated: received days overlap the stored ones";
+    }
+    return "?";
 }
 
-WeeklyBar weekOfDay(Database& db, float lastFed) {
-  WeeklyBar week;
-  if (!(lastFed > 0.0f)) return week;
-  Statement& rows = db.cached("SELECT STKDATE, LOW, HIGH, VOLUME FROM " + quoteName(kFileTableName) +
-                              " WHERE STKDATE >= ?1 AND STKDATE <= ?2 ORDER BY STKDATE");
-  rows.bindDouble(1, weekEnd(lastFed) - 6).bindDouble(2, lastFed);
-  while (rows.step()) {
-    week.add(rows.columnDouble(0), {static_cast<float>(rows.columnDouble(1)), static_cast<float>(rows.columnDouble(2)),
-                                    0.0f, static_cast<std::int32_t>(rows.columnInteger(3))});
-  }
-  rows.reset();
-  return week;
+PendingDaysScan scanPendingDays(const PendingListSource &list, float lastFed)
+{
+    PendingDaysScan scan;
+    float previous = lastFed;
+    scan.read = followList(list, [&](const DayRecord &day) {
+        ++scan.days;
+        if (!(day.date > previous))
+            scan.continuesStates = false;
+        previous = day.date;
+        return DayAction::Next;
+    });
+    return scan;
 }
 
-ContinuedDays appendPendingDays(Database& db, TechniqueSet& techniques, const PendingListSource& list, float lastFed) {
-  WeeklyBar week = weekOfDay(db, lastFed);
-  Statement& insert = db.cached(appendSql());
-  ContinuedDays done;
-  done.lastDate = lastFed;
-  bool first = !(lastFed > 0.0f);
-  IndicatorRow results{};
-  const bool complete = followList(list, [&](const DayRecord& r) {
-    const double open = currencyValue(r.open), low = currencyValue(r.low), high = currencyValue(r.high),
-                 close = currencyValue(r.close);
-    const DayPrices day{static_cast<float>(low), static_cast<float>(high), static_cast<float>(close), r.volume};
-    week.add(r.date, day);
-    techniques.CalcTechniques(first, day, week, results);
-    first = false;
-    insert.bindDouble(1 + spSTKDATE, r.date).bindDouble(1 + spOPEN, open).bindDouble(1 + spLOW, low);
-    insert.bindDouble(1 + spHIGH, high).bindDouble(1 + spCLOSE, close).bindInteger(1 + spVOLUME, r.volume);
-    for (std::size_t i = 0; i < kTechniqueCount; ++i) insert.bindDouble(1 + kIndicatorColumns[i], results[i]);
-    for (int column : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG}) insert.bindDouble(1 + column, 0.0);
-    insert.run();
-    if (done.days++ == 0) done.firstDay = r.date;
-    done.lastDate = static_cast<float>(std::trunc(r.date));
-    return DayAction::Next;
-  });
-  if (!complete) throw FileError("The pending list could not be read a second time");
-  return done;
+WeeklyBar weekOfDay(Database &db, float lastFed)
+{
+    WeeklyBar week;
+    if (!(lastFed > 0.0f))
+        return week;
+    Statement &rows = db.cached("SELECT STKDATE, LOW, HIGH, VOLUME FROM " + quoteName(kFileTableName)
+                                + " WHERE STKDATE >= ?1 AND STKDATE <= ?2 ORDER BY STKDATE");
+    rows.bindDouble(1, weekEnd(lastFed) - 6).bindDouble(2, lastFed);
+    while (rows.step()) {
+        week.add(rows.columnDouble(0),
+                 {static_cast<float>(rows.columnDouble(1)),
+                  static_cast<float>(rows.columnDouble(2)),
+                  0.0f,
+                  static_cast<std::int32_t>(rows.columnInteger(3))});
+    }
+    rows.reset();
+    return week;
 }
 
-}  // namespace qb
+ContinuedDays appendPendingDays(Database &db,
+                                TechniqueSet &techniques,
+                                const PendingListSource &list,
+                                float lastFed)
+{
+    WeeklyBar week = weekOfDay(db, lastFed);
+    Statement &insert = db.cached(appendSql());
+    ContinuedDays done;
+    done.lastDate = lastFed;
+    bool first = !(lastFed > 0.0f);
+    IndicatorRow results{};
+    const bool complete = followList(list, [&](const DayRecord &r) {
+        const double open = currencyValue(r.open), low = currencyValue(r.low),
+                     high = currencyValue(r.high), close = currencyValue(r.close);
+        const DayPrices day{static_cast<float>(low),
+                            static_cast<float>(high),
+                            static_cast<float>(close),
+                            r.volume};
+        week.add(r.date, day);
+        techniques.CalcTechniques(first, day, week, results);
+        first = false;
+        insert.bindDouble(1 + spSTKDATE, r.date)
+            .bindDouble(1 + spOPEN, open)
+            .bindDouble(1 + spLOW, low);
+        insert.bindDouble(1 + spHIGH, high)
+            .bindDouble(1 + spCLOSE, close)
+            .bindInteger(1 + spVOLUME, r.volume);
+        for (std::size_t i = 0; i < kTechniqueCount; ++i)
+            insert.bindDouble(1 + kIndicatorColumns[i], results[i]);
+        for (int column : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
+            insert.bindDouble(1 + column, 0.0);
+        insert.run();
+        if (done.days++ == 0)
+            done.firstDay = r.date;
+        done.lastDate = static_cast<float>(std::trunc(r.date));
+        return DayAction::Next;
+    });
+    if (!complete)
+        throw FileError("The pending list could not be read a second time");
+    return done;
+}
+
+} // namespace qb

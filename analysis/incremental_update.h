@@ -19,49 +19,55 @@ class Notifier;
 
 // How AddToStock1IfReqd brought a stock up to date.
 enum class UpdatePath {
-  Failed,                 // a failure was reported; nothing was changed
-  AlreadyCalculated,      // calculated, with saved states: nothing to do
-  FullRecalculation,      // no .tdf, an old one or no .qb: every row recalculated
-  NothingPending,         // an empty pending list and usable states: nothing to write
-  Incremental,            // the pending days appended from the saved states
-  ReplayStatesUnusable,   // saved states that cannot be read or do not describe the table: recalculated
-  ReplaySettingsChanged,  // saved states of other technique parameters: recalculated
-  ReplayOverlap,          // received days that are not all after the stored ones: recalculated
+    Failed,            // a failure was reported; nothing was changed
+    AlreadyCalculated, // calculated, with saved states: nothing to do
+    FullRecalculation, // no .tdf, an old one or no .qb: every row recalculated
+    NothingPending,    // an empty pending list and usable states: nothing to write
+    Incremental,       // the pending days appended from the saved states
+    ReplayStatesUnusable, // saved states that cannot be read or do not describe the table: recalculated
+    ReplaySettingsChanged, // saved states of other technique parameters: recalculated
+    ReplayOverlap,         // received days that are not all after the stored ones: recalculated
 };
-const char* updatePathText(UpdatePath path);
+const char *updatePathText(UpdatePath path);
 
 // A stock's pending list as the update reads it: the .tdf stream, where the list begins, and what the
 // blocks must carry. Received files that do not open are skipped (their days cannot be had).
-struct PendingListSource {
-  BinaryReader& tdf;
-  std::int64_t listStart = 0;
-  std::filesystem::path dataDirectory;
-  std::string abbrevPfo;
-  std::string abbreviation;
-  Notifier& notifier;
+struct PendingListSource
+{
+    BinaryReader &tdf;
+    std::int64_t listStart = 0;
+    std::filesystem::path dataDirectory;
+    std::string abbrevPfo;
+    std::string abbreviation;
+    Notifier &notifier;
 };
 
-struct PendingDaysScan {
-  bool read = false;            // followed to its end (failures are reported)
-  std::size_t days = 0;         // received days in it
-  bool continuesStates = true;  // every day after lastFed and after the day before it
+struct PendingDaysScan
+{
+    bool read = false;           // followed to its end (failures are reported)
+    std::size_t days = 0;        // received days in it
+    bool continuesStates = true; // every day after lastFed and after the day before it
 };
-PendingDaysScan scanPendingDays(const PendingListSource& list, float lastFed);
+PendingDaysScan scanPendingDays(const PendingListSource &list, float lastFed);
 
 // The week of the day the states were fed last, from the table's rows of that week up to that day
 // (no week is open before the first day).
-WeeklyBar weekOfDay(Database& db, float lastFed);
+WeeklyBar weekOfDay(Database &db, float lastFed);
 
-struct ContinuedDays {
-  std::size_t days = 0;
-  float lastDate = 0;   // the whole day number of the last day fed
-  float firstDay = 0;   // the first day appended
+struct ContinuedDays
+{
+    std::size_t days = 0;
+    float lastDate = 0; // the whole day number of the last day fed
+    float firstDay = 0; // the first day appended
 };
 // Feeds the pending days (which scanPendingDays found to continue the states) to techniques, which hold
 // the states after lastFed, and appends each day's row with its twenty columns (0 in the break-out,
 // adverse-excursion and Bollinger columns). The calculators are fed the prices as the table stores them
 // (four decimals), so that a later full recalculation gives the same values. The caller holds the
 // table's write transaction. Throws on a write that fails (a day already in the table is one).
-ContinuedDays appendPendingDays(Database& db, TechniqueSet& techniques, const PendingListSource& list, float lastFed);
+ContinuedDays appendPendingDays(Database &db,
+                                TechniqueSet &techniques,
+                                const PendingListSource &list,
+                                float lastFed);
 
-}  // namespace qb
+} // namespace qb

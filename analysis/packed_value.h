@@ -11,15 +11,21 @@ namespace qb {
 // -1.0: the calculator has no value yet.
 inline constexpr float kNoValue = -1.0f;
 
-inline std::uint32_t floatBits(float value) { return std::bit_cast<std::uint32_t>(value); }
-inline float floatFromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+inline std::uint32_t floatBits(float value)
+{
+    return std::bit_cast<std::uint32_t>(value);
+}
+inline float floatFromBits(std::uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
 
 // Value pair: bits 31-12 the larger-magnitude value with its low 12 bits cleared (L); bit 11 set when the
 // second value is the strictly larger; bit 10 set when the smaller value is negative; bits 9-0 the
 // smaller value's ratio to L in 1023ths.
 float PackValuePair(float first, float second);
 // Decodes a value pair into first and second; returns the quantisation step L / 1023.
-float UnpackValuePair(float packed, float& first, float& second);
+float UnpackValuePair(float packed, float &first, float &second);
 // The volume search's test: the pair's first value (the average volume) is above the threshold.
 bool PackedFloatExceeds(float packed, int threshold);
 
@@ -37,18 +43,24 @@ float StripLow4Bits(float packed);
 float PackDirectionalMovement(float adx, float plusDI, float minusDI);
 // ADX in steps of 0.1, +DI and -DI as whole numbers; -DI is rounded from the hundredths so that every
 // packed value decodes to exactly the numbers packed.
-void UnpackDirectionalMovement(float value, float& adx, int& plusDI, int& minusDI);
+void UnpackDirectionalMovement(float value, float &adx, int &plusDI, int &minusDI);
 
 // Gann state of a break-out column: trunc(value) AND 31.
 int GetGannBuySellHold(float value);
 // Break-out state: (raw bits >> 6) AND 31.
 int GetBits6To10(std::uint32_t rawBits);
 
-inline float FloatMax(float a, float b) { return a > b ? a : b; }
-inline float FloatMin(float a, float b) { return a >= b ? b : a; }
+inline float FloatMax(float a, float b)
+{
+    return a > b ? a : b;
+}
+inline float FloatMin(float a, float b)
+{
+    return a >= b ? b : a;
+}
 
 // trunc() to an int that stays defined for every float: NaN gives 0, values beyond the int range the
 // nearest end of the range.
 int truncToInt(double value);
 
-}  // namespace qb
+} // namespace qb

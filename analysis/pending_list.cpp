@@ -10,168 +10,230 @@ namespace qb {
 
 namespace {
 
-ListRead fromStringRead(StringReadStatus status) {
-  switch (status) {
-    case StringReadStatus::Ok: return ListRead::Entry;
-    case StringReadStatus::EndOfFile: return ListRead::UnexpectedEof;
-    default: return ListRead::ReadError;
-  }
+ListRead fromStringRead(StringReadStatus status)
+{
+    switch (status) {
+    case StringReadStatus::Ok:
+        return ListRead::Entry;
+    case StringReadStatus::EndOfFile:
+        return ListRead::UnexpectedEof;
+    default:
+        return ListRead::ReadError;
+    }
 }
 
-ReceivedFileReader::Read fromReaderStatus(const BinaryReader& in) {
-  return in.status() == ReadStatus::IoError ? ReceivedFileReader::Read::ReadError
-                                            : ReceivedFileReader::Read::UnexpectedEof;
+ReceivedFileReader::Read fromReaderStatus(const BinaryReader &in)
+{
+    return in.status() == ReadStatus::IoError ? ReceivedFileReader::Read::ReadError
+                                              : ReceivedFileReader::Read::UnexpectedEof;
 }
 
 // The path made plain ("a/./b/../c" is "a/c"), without a trailing separator.
-std::filesystem::path plain(const std::filesystem::path& path) {
-  std::filesystem::path p = path.lexically_normal();
-  if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
-  return p;
+std::filesystem::path plain(const std::filesystem::path &path)
+{
+    std::filesystem::path p = path.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path())
+        p = p.parent_path();
+    return p;
 }
 
-bool liesIn(const std::filesystem::path& file, const std::filesystem::path& dir) {
-  const std::filesystem::path relative = plain(file).lexically_relative(plain(dir));
-  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+bool liesIn(const std::filesystem::path &file, const std::filesystem::path &dir)
+{
+    const std::filesystem::path relative = plain(file).lexically_relative(plain(dir));
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
-}  // namespace
+} // namespace
 
-ListRead readPendingEntry(BinaryReader& tdf, PendingEntry& entry) {
-  std::uint8_t first;
-  if (!tdf.u8(first)) return tdf.status() == ReadStatus::IoError ? ListRead::ReadError : ListRead::End;
-  std::string rest;
-  std::string name;
-  if (first != 0) {
-    const ListRead read = fromStringRead(tdf.cString(rest, kMaxReceivedNameLength));
-    if (read != ListRead::Entry) return read;
-    name.reserve(rest.size() + 1);
-    name.push_back(static_cast<char>(first));
-    name += rest;
-  }
-  std::int32_t offset;
-  if (!tdf.i32(offset)) return tdf.status() == ReadStatus::IoError ? ListRead::ReadError : ListRead::UnexpectedEof;
-  entry.fileName = std::move(name);
-  entry.offset = offset;
-  return ListRead::Entry;
+ListRead readPendingEntry(BinaryReader &tdf, PendingEntry &entry)
+{
+    std::uint8_t first;
+    if (!tdf.u8(first))
+        return tdf.status() == ReadStatus::IoError ? ListRead::ReadError : ListRead::End;
+    std::string rest;
+    std::string name;
+    if (first != 0) {
+        const ListRead read = fromStringRead(tdf.cString(rest, kMaxReceivedNameLength));
+        if (read != ListRead::Entry)
+            return read;
+        name.reserve(rest.size() + 1);
+        name.push_back(static_cast<char>(first));
+        name += rest;
+    }
+    std::int32_t offset;
+    if (!tdf.i32(offset))
+        return tdf.status() == ReadStatus::IoError ? ListRead::ReadError : ListRead::UnexpectedEof;
+    entry.fileName = std::move(name);
+    entry.offset = offset;
+    return ListRead::Entry;
 }
 
-std::optional<std::filesystem::path> receivedFilePath(const std::filesystem::path& dataDirectory, std::string_view name) {
-  if (name.empty() || name.size() > kMaxReceivedNameLength || name.find('\0') != std::string_view::npos)
-    return std::nullopt;
-  const std::filesystem::path given(name);
-  const std::filesystem::path file = given.is_absolute() ? given : dataDirectory / given;
-  if (!liesIn(file, dataDirectory)) return std::nullopt;
-  return plain(file);
+std::optional<std::filesystem::path> receivedFilePath(const std::filesystem::path &dataDirectory,
+                                                      std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxReceivedNameLength
+        || name.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const std::filesystem::path given(name);
+    const std::filesystem::path file = given.is_absolute() ? given : dataDirectory / given;
+    if (!liesIn(file, dataDirectory))
+        return std::nullopt;
+    return plain(file);
 }
 
-bool ReceivedFileReader::open(const std::filesystem::path& file) {
-  if (file_ && file == path_) return true;
-  file_.reset();
-  path_.clear();
-  UniqueFile opened = openFile(file, "rb");
-  struct stat info;
-  if (!opened || ::fstat(::fileno(opened.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  file_ = std::move(opened);
-  path_ = file;
-  size_ = info.st_size;
-  return true;
+bool ReceivedFileReader::open(const std::filesystem::path &file)
+{
+    if (file_ && file == path_)
+        return true;
+    file_.reset();
+    path_.clear();
+    UniqueFile opened = openFile(file, "rb");
+    struct stat info;
+    if (!opened || ::fstat(::fileno(opened.get()), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    file_ = std::move(opened);
+    path_ = file;
+    size_ = info.st_size;
+    return true;
 }
 
-ReceivedFileReader::Read ReceivedFileReader::openBlock(std::int32_t offset, std::string& abbreviation, int& count) {
-  if (!file_) return Read::ReadError;
-  FileReader in(file_.get());
-  if (offset < 0 || offset >= size_ || !in.seek(offset)) return Read::Skip;
-  switch (in.cString(abbreviation, kMaxAbbreviationLength + 1)) {
-    case StringReadStatus::Ok: break;
-    case StringReadStatus::EndOfFile: return Read::UnexpectedEof;
-    default: return Read::ReadError;
-  }
-  std::int8_t countByte;
-  if (!in.i8(countByte)) return fromReaderStatus(in);
-  count = countByte;
-  return Read::Ok;
+ReceivedFileReader::Read ReceivedFileReader::openBlock(std::int32_t offset,
+                                                       std::string &abbreviation,
+                                                       int &count)
+{
+    if (!file_)
+        return Read::ReadError;
+    FileReader in(file_.get());
+    if (offset < 0 || offset >= size_ || !in.seek(offset))
+        return Read::Skip;
+    switch (in.cString(abbreviation, kMaxAbbreviationLength + 1)) {
+    case StringReadStatus::Ok:
+        break;
+    case StringReadStatus::EndOfFile:
+        return Read::UnexpectedEof;
+    default:
+        return Read::ReadError;
+    }
+    std::int8_t countByte;
+    if (!in.i8(countByte))
+        return fromReaderStatus(in);
+    count = countByte;
+    return Read::Ok;
 }
 
-ReceivedFileReader::Read ReceivedFileReader::nextRecord(DayRecord& record) {
-  if (!file_) return Read::ReadError;
-  FileReader in(file_.get());
-  DayRecord r;
-  if (!(in.f32(r.date) && in.f32(r.open) && in.f32(r.close) && in.f32(r.low) && in.f32(r.high) && in.i32(r.volume)))
-    return fromReaderStatus(in);
-  record = r;
-  return Read::Ok;
+ReceivedFileReader::Read ReceivedFileReader::nextRecord(DayRecord &record)
+{
+    if (!file_)
+        return Read::ReadError;
+    FileReader in(file_.get());
+    DayRecord r;
+    if (!(in.f32(r.date) && in.f32(r.open) && in.f32(r.close) && in.f32(r.low) && in.f32(r.high)
+          && in.i32(r.volume)))
+        return fromReaderStatus(in);
+    record = r;
+    return Read::Ok;
 }
 
 namespace {
 
-constexpr const char* kFileReadError = "File Read Error";
+constexpr const char *kFileReadError = "File Read Error";
 
 // Reports a failed read of the list itself; false for a read that failed.
-bool listReadOk(Notifier& notifier, ListRead read) {
-  if (read == ListRead::ReadError) notifier.error(kFileReadError, "Unable to read tdf file");
-  if (read == ListRead::UnexpectedEof) notifier.error(kFileReadError, "Unexpected eof");
-  return read == ListRead::Entry || read == ListRead::End;
+bool listReadOk(Notifier &notifier, ListRead read)
+{
+    if (read == ListRead::ReadError)
+        notifier.error(kFileReadError, "Unable to read tdf file");
+    if (read == ListRead::UnexpectedEof)
+        notifier.error(kFileReadError, "Unexpected eof");
+    return read == ListRead::Entry || read == ListRead::End;
 }
 
 // Reports a failed read of a received file; false for a read that failed.
-bool receivedReadOk(Notifier& notifier, ReceivedFileReader::Read read) {
-  if (read == ReceivedFileReader::Read::ReadError) notifier.error(kFileReadError, "Unable to read receive file");
-  if (read == ReceivedFileReader::Read::UnexpectedEof) notifier.error("Receive File Read Error", "Unexpected eof");
-  return read == ReceivedFileReader::Read::Ok || read == ReceivedFileReader::Read::Skip;
+bool receivedReadOk(Notifier &notifier, ReceivedFileReader::Read read)
+{
+    if (read == ReceivedFileReader::Read::ReadError)
+        notifier.error(kFileReadError, "Unable to read receive file");
+    if (read == ReceivedFileReader::Read::UnexpectedEof)
+        notifier.error("Receive File Read Error", "Unexpected eof");
+    return read == ReceivedFileReader::Read::Ok || read == ReceivedFileReader::Read::Skip;
 }
 
-}  // namespace
+} // namespace
 
-std::string blockAbbreviation(const std::string& abbrevPfo, const std::string& listCode) {
-  if (listCode.empty() || abbrevPfo.size() <= listCode.size() || !abbrevPfo.ends_with(listCode)) return abbrevPfo;
-  return abbrevPfo.substr(0, abbrevPfo.size() - listCode.size());
+std::string blockAbbreviation(const std::string &abbrevPfo, const std::string &listCode)
+{
+    if (listCode.empty() || abbrevPfo.size() <= listCode.size() || !abbrevPfo.ends_with(listCode))
+        return abbrevPfo;
+    return abbrevPfo.substr(0, abbrevPfo.size() - listCode.size());
 }
 
-bool followPendingList(BinaryReader& tdf, const std::filesystem::path& dataDirectory, const std::string& abbrevPfo,
-                       const std::string& abbreviation, MissingFile missing, Notifier& notifier,
-                       const std::function<DayAction(const DayRecord&)>& onDay) {
-  PendingEntry entry;
-  ListRead next = readPendingEntry(tdf, entry);
-  ReceivedFileReader received;
-  for (; next == ListRead::Entry; next = readPendingEntry(tdf, entry)) {
-    const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory, entry.fileName);
-    if (!file || !received.open(*file)) {
-      if (missing == MissingFile::EndsTheList) return false;
-      continue;
+bool followPendingList(BinaryReader &tdf,
+                       const std::filesystem::path &dataDirectory,
+                       const std::string &abbrevPfo,
+                       const std::string &abbreviation,
+                       MissingFile missing,
+                       Notifier &notifier,
+                       const std::function<DayAction(const DayRecord &)> &onDay)
+{
+    PendingEntry entry;
+    ListRead next = readPendingEntry(tdf, entry);
+    ReceivedFileReader received;
+    for (; next == ListRead::Entry; next = readPendingEntry(tdf, entry)) {
+        const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory,
+                                                                           entry.fileName);
+        if (!file || !received.open(*file)) {
+            if (missing == MissingFile::EndsTheList)
+                return false;
+            continue;
+        }
+        std::string blockAbbreviation;
+        int count = 0;
+        const ReceivedFileReader::Read block = received.openBlock(entry.offset,
+                                                                  blockAbbreviation,
+                                                                  count);
+        if (!receivedReadOk(notifier, block))
+            return false;
+        if (block == ReceivedFileReader::Read::Skip)
+            continue;
+        if (blockAbbreviation != abbreviation) {
+            notifier.error("Received File Abbrev does not match AbbrevPfo",
+                           blockAbbreviation + " does not equal " + abbrevPfo);
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            DayRecord day;
+            if (!receivedReadOk(notifier, received.nextRecord(day)))
+                return false;
+            const DayAction action = onDay(day);
+            if (action == DayAction::Stop)
+                return false;
+            if (action == DayAction::EndOfBlock)
+                break;
+        }
     }
-    std::string blockAbbreviation;
-    int count = 0;
-    const ReceivedFileReader::Read block = received.openBlock(entry.offset, blockAbbreviation, count);
-    if (!receivedReadOk(notifier, block)) return false;
-    if (block == ReceivedFileReader::Read::Skip) continue;
-    if (blockAbbreviation != abbreviation) {
-      notifier.error("Received File Abbrev does not match AbbrevPfo", blockAbbreviation + " does not equal " + abbrevPfo);
-      return false;
-    }
-    for (int i = 0; i < count; ++i) {
-      DayRecord day;
-      if (!receivedReadOk(notifier, received.nextRecord(day))) return false;
-      const DayAction action = onDay(day);
-      if (action == DayAction::Stop) return false;
-      if (action == DayAction::EndOfBlock) break;
-    }
-  }
-  return listReadOk(notifier, next);
+    return listReadOk(notifier, next);
 }
 
-void appendPendingEntry(const std::filesystem::path& tdf, const std::filesystem::path& dataDirectory,
-                        const std::filesystem::path& receivedFile, std::int32_t offset) {
-  const std::filesystem::path file = receivedFile.is_absolute() ? receivedFile : dataDirectory / receivedFile;
-  if (!liesIn(file, dataDirectory)) throw FileError(receivedFile.string() + " does not lie in the data directory");
-  const std::string name = plain(file).lexically_relative(plain(dataDirectory)).string();
-  if (name.size() > kMaxReceivedNameLength) throw FileError("The received file's name is too long: " + name);
-  UniqueFile out = openFile(tdf, "r+b");
-  if (!out || std::fseek(out.get(), 0, SEEK_END) != 0) throw FileError("Unable to open " + tdf.string() + " for writing");
-  FileWriter writer(out.get());
-  writer.cString(name);
-  writer.i32(offset);
-  if (writer.failed() || std::fclose(out.release()) != 0) throw FileError("Unable to write " + tdf.string());
+void appendPendingEntry(const std::filesystem::path &tdf,
+                        const std::filesystem::path &dataDirectory,
+                        const std::filesystem::path &receivedFile,
+                        std::int32_t offset)
+{
+    const std::filesystem::path file = receivedFile.is_absolute() ? receivedFile
+                                                                  : dataDirectory / receivedFile;
+    if (!liesIn(file, dataDirectory))
+        throw FileError(receivedFile.string() + " does not lie in the data directory");
+    const std::string name = plain(file).lexically_relative(plain(dataDirectory)).string();
+    if (name.size() > kMaxReceivedNameLength)
+        throw FileError("The received file's name is too long: " + name);
+    UniqueFile out = openFile(tdf, "r+b");
+    if (!out || std::fseek(out.get(), 0, SEEK_END) != 0)
+        throw FileError("Unable to open " + tdf.string() + " for writing");
+    FileWriter writer(out.get());
+    writer.cString(name);
+    writer.i32(offset);
+    if (writer.failed() || std::fclose(out.release()) != 0)
+        throw FileError("Unable to write " + tdf.string());
 }
 
-}  // namespace qb
+} // namespace qb

@@ -22,56 +22,60 @@ inline constexpr std::size_t kMaxReceivedNameLength = 255;
 // An abbreviation in a record block, before its NUL.
 inline constexpr std::size_t kMaxAbbreviationLength = 19;
 
-struct PendingEntry {
-  std::string fileName;
-  std::int32_t offset = 0;
+struct PendingEntry
+{
+    std::string fileName;
+    std::int32_t offset = 0;
 };
 
 enum class ListRead {
-  Entry,          // an entry was read
-  End,            // the list ended where an entry would begin
-  ReadError,      // an I/O error, or a name longer than the limit
-  UnexpectedEof,  // the list ended inside an entry
+    Entry,         // an entry was read
+    End,           // the list ended where an entry would begin
+    ReadError,     // an I/O error, or a name longer than the limit
+    UnexpectedEof, // the list ended inside an entry
 };
-ListRead readPendingEntry(BinaryReader& tdf, PendingEntry& entry);
+ListRead readPendingEntry(BinaryReader &tdf, PendingEntry &entry);
 
 // The received file an entry names: a relative name lies in the data directory; an absolute one is
 // taken as it is. nullopt for an empty name or one that leads outside the data directory.
-std::optional<std::filesystem::path> receivedFilePath(const std::filesystem::path& dataDirectory, std::string_view name);
+std::optional<std::filesystem::path> receivedFilePath(const std::filesystem::path &dataDirectory,
+                                                      std::string_view name);
 
 // A day record of a received file: the day number, then open, close, low, high, and the volume.
-struct DayRecord {
-  float date = 0;
-  float open = 0;
-  float close = 0;
-  float low = 0;
-  float high = 0;
-  std::int32_t volume = 0;
+struct DayRecord
+{
+    float date = 0;
+    float open = 0;
+    float close = 0;
+    float low = 0;
+    float high = 0;
+    std::int32_t volume = 0;
 };
 
 // Reads the record blocks that pending entries point to. Consecutive entries that name the same file
 // read it through the one open stream.
-class ReceivedFileReader {
- public:
-  enum class Read { Ok, Skip, ReadError, UnexpectedEof };
+class ReceivedFileReader
+{
+public:
+    enum class Read { Ok, Skip, ReadError, UnexpectedEof };
 
-  // Opens the file unless it is the one already open; false when it does not open.
-  bool open(const std::filesystem::path& file);
-  // Goes to the block at offset and reads its abbreviation and count (a count byte of 128 or more is
-  // negative: no records). Skip when the offset lies outside the file; ReadError also for an
-  // abbreviation longer than the limit.
-  Read openBlock(std::int32_t offset, std::string& abbreviation, int& count);
-  Read nextRecord(DayRecord& record);
+    // Opens the file unless it is the one already open; false when it does not open.
+    bool open(const std::filesystem::path &file);
+    // Goes to the block at offset and reads its abbreviation and count (a count byte of 128 or more is
+    // negative: no records). Skip when the offset lies outside the file; ReadError also for an
+    // abbreviation longer than the limit.
+    Read openBlock(std::int32_t offset, std::string &abbreviation, int &count);
+    Read nextRecord(DayRecord &record);
 
- private:
-  UniqueFile file_;
-  std::filesystem::path path_;
-  std::int64_t size_ = 0;
+private:
+    UniqueFile file_;
+    std::filesystem::path path_;
+    std::int64_t size_ = 0;
 };
 
 // The abbreviation a stock's received blocks carry: its key without the code of its list (the key
 // itself when it does not end with the code).
-std::string blockAbbreviation(const std::string& abbrevPfo, const std::string& listCode);
+std::string blockAbbreviation(const std::string &abbrevPfo, const std::string &listCode);
 
 // What a reader of a pending list does after a received day: go on, end that block's days, or stop.
 enum class DayAction { Next, EndOfBlock, Stop };
@@ -83,14 +87,20 @@ enum class MissingFile { EndsTheList, SkipsTheEntry };
 // of another stock, are reported through the notifier ("File Read Error", "Receive File Read Error",
 // "Received File Abbrev does not match AbbrevPfo") and end the reading. True when the list was followed
 // to its end; false after a failure, a missing file that ends the list, or a day that stopped it.
-bool followPendingList(BinaryReader& tdf, const std::filesystem::path& dataDirectory, const std::string& abbrevPfo,
-                       const std::string& abbreviation, MissingFile missing, Notifier& notifier,
-                       const std::function<DayAction(const DayRecord&)>& onDay);
+bool followPendingList(BinaryReader &tdf,
+                       const std::filesystem::path &dataDirectory,
+                       const std::string &abbrevPfo,
+                       const std::string &abbreviation,
+                       MissingFile missing,
+                       Notifier &notifier,
+                       const std::function<DayAction(const DayRecord &)> &onDay);
 
 // Appends an entry to the pending list of the ".tdf" (which must exist): the received file's name
 // relative to the data directory and the block's offset. Throws FileError when the received file does
 // not lie in the data directory, its relative name is longer than the limit, or the write fails.
-void appendPendingEntry(const std::filesystem::path& tdf, const std::filesystem::path& dataDirectory,
-                        const std::filesystem::path& receivedFile, std::int32_t offset);
+void appendPendingEntry(const std::filesystem::path &tdf,
+                        const std::filesystem::path &dataDirectory,
+                        const std::filesystem::path &receivedFile,
+                        std::int32_t offset);
 
-}  // namespace qb
+} // namespace qb

@@ -14,117 +14,148 @@ namespace qb {
 
 namespace {
 
-double currencyValue(float price) { return Currency::fromDouble(price).toDouble(); }
-
-void appendDay(Table& stock, const DayRecord& r) {
-  stock.Append();
-  stock.setFloat(spSTKDATE, r.date);
-  stock.setFloat(spOPEN, currencyValue(r.open));
-  stock.setFloat(spLOW, currencyValue(r.low));
-  stock.setFloat(spHIGH, currencyValue(r.high));
-  stock.setFloat(spCLOSE, currencyValue(r.close));
-  stock.Fields(spVOLUME).setInteger(r.volume);
-  stock.Post();
+double currencyValue(float price)
+{
+    return Currency::fromDouble(price).toDouble();
 }
 
-class DayWriter {
- public:
-  DayWriter(Table& stock, Notifier& notifier, float lastDate) : stock_(stock), notifier_(notifier), last_(lastDate) {}
-  float lastDate() const { return last_; }
+void appendDay(Table &stock, const DayRecord &r)
+{
+    stock.Append();
+    stock.setFloat(spSTKDATE, r.date);
+    stock.setFloat(spOPEN, currencyValue(r.open));
+    stock.setFloat(spLOW, currencyValue(r.low));
+    stock.setFloat(spHIGH, currencyValue(r.high));
+    stock.setFloat(spCLOSE, currencyValue(r.close));
+    stock.Fields(spVOLUME).setInteger(r.volume);
+    stock.Post();
+}
 
-  // Writes one received day; false when the reading must stop.
-  bool write(const DayRecord& r) {
-    try {
-      bool written = false;
-      if (r.date > last_) written = appendNewDay(r);
-      if (!written && !correctDay(r)) return false;
-      last_ = std::max(last_, r.date);
-      return true;
-    } catch (const std::exception& e) {
-      cancel();
-      notifier_.error("ReadTdfFile 1", exceptionText(e));
-      return false;
+class DayWriter
+{
+public:
+    DayWriter(Table &stock, Notifier &notifier, float lastDate)
+        : stock_(stock)
+        , notifier_(notifier)
+        , last_(lastDate)
+    {}
+    float lastDate() const { return last_; }
+
+    // Writes one received day; false when the reading must stop.
+    bool write(const DayRecord &r)
+    {
+        try {
+            bool written = false;
+            if (r.date > last_)
+                written = appendNewDay(r);
+            if (!written && !correctDay(r))
+                return false;
+            last_ = std::max(last_, r.date);
+            return true;
+        } catch (const std::exception &e) {
+            cancel();
+            notifier_.error("ReadTdfFile 1", exceptionText(e));
+            return false;
+        }
     }
-  }
 
- private:
-  // A day after the last one: appended without a look-up. When it is in the table all the same, the
-  // last date is taken from the table again and the day is handled as a known one.
-  bool appendNewDay(const DayRecord& r) {
-    try {
-      appendDay(stock_, r);
-      return true;
-    } catch (const KeyViolation& e) {
-      notifier_.error("ReadTdfFile", exceptionText(e));
-      stock_.Cancel();
-      stock_.Last();
-      last_ = static_cast<float>(stock_.getFloat(spSTKDATE));
-      return false;
+private:
+    // A day after the last one: appended without a look-up. When it is in the table all the same, the
+    // last date is taken from the table again and the day is handled as a known one.
+    bool appendNewDay(const DayRecord &r)
+    {
+        try {
+            appendDay(stock_, r);
+            return true;
+        } catch (const KeyViolation &e) {
+            notifier_.error("ReadTdfFile", exceptionText(e));
+            stock_.Cancel();
+            stock_.Last();
+            last_ = static_cast<float>(stock_.getFloat(spSTKDATE));
+            return false;
+        }
     }
-  }
 
-  // A day the table may hold: its prices are corrected when they differ; a missing day is appended.
-  bool correctDay(const DayRecord& r) {
-    if (!stock_.Locate("STKDATE", {Value(static_cast<double>(r.date))})) {
-      try {
-        appendDay(stock_, r);
-      } catch (const std::exception& e) {
-        return failed("ReadTdfFile 11", e);
-      }
-      return true;
+    // A day the table may hold: its prices are corrected when they differ; a missing day is appended.
+    bool correctDay(const DayRecord &r)
+    {
+        if (!stock_.Locate("STKDATE", {Value(static_cast<double>(r.date))})) {
+            try {
+                appendDay(stock_, r);
+            } catch (const std::exception &e) {
+                return failed("ReadTdfFile 11", e);
+            }
+            return true;
+        }
+        const bool same = static_cast<float>(stock_.getFloat(spOPEN)) == r.open
+                          && static_cast<float>(stock_.getFloat(spCLOSE)) == r.close
+                          && static_cast<float>(stock_.getFloat(spLOW)) == r.low
+                          && static_cast<float>(stock_.getFloat(spHIGH)) == r.high
+                          && stock_.Fields(spVOLUME).asInteger() == r.volume;
+        if (same)
+            return true;
+        try {
+            stock_.Edit();
+            stock_.setFloat(spOPEN, r.open);
+            stock_.setFloat(spCLOSE, r.close);
+            stock_.setFloat(spLOW, r.low);
+            stock_.setFloat(spHIGH, r.high);
+            stock_.Fields(spVOLUME).setInteger(r.volume);
+            stock_.Post();
+        } catch (const std::exception &e) {
+            return failed("ReadTdfFile 10", e);
+        }
+        return true;
     }
-    const bool same = static_cast<float>(stock_.getFloat(spOPEN)) == r.open &&
-                      static_cast<float>(stock_.getFloat(spCLOSE)) == r.close &&
-                      static_cast<float>(stock_.getFloat(spLOW)) == r.low &&
-                      static_cast<float>(stock_.getFloat(spHIGH)) == r.high &&
-                      stock_.Fields(spVOLUME).asInteger() == r.volume;
-    if (same) return true;
-    try {
-      stock_.Edit();
-      stock_.setFloat(spOPEN, r.open);
-      stock_.setFloat(spCLOSE, r.close);
-      stock_.setFloat(spLOW, r.low);
-      stock_.setFloat(spHIGH, r.high);
-      stock_.Fields(spVOLUME).setInteger(r.volume);
-      stock_.Post();
-    } catch (const std::exception& e) {
-      return failed("ReadTdfFile 10", e);
+
+    bool failed(const char *caption, const std::exception &e)
+    {
+        cancel();
+        notifier_.error(caption, exceptionText(e));
+        return false;
     }
-    return true;
-  }
 
-  bool failed(const char* caption, const std::exception& e) {
-    cancel();
-    notifier_.error(caption, exceptionText(e));
-    return false;
-  }
-
-  void cancel() {
-    try {
-      if (stock_.Active()) stock_.Cancel();
-    } catch (const std::exception&) {
-      // The edit is dropped with the cursor's state; nothing more to undo.
+    void cancel()
+    {
+        try {
+            if (stock_.Active())
+                stock_.Cancel();
+        } catch (const std::exception &) {
+            // The edit is dropped with the cursor's state; nothing more to undo.
+        }
     }
-  }
 
-  Table& stock_;
-  Notifier& notifier_;
-  float last_;
+    Table &stock_;
+    Notifier &notifier_;
+    float last_;
 };
 
-}  // namespace
+} // namespace
 
-PendingDaysApplied applyPendingDays(Table& stock, Notifier& notifier, const std::filesystem::path& dataDirectory,
-                                    BinaryReader& tdf, float dateLimit, float lastDate, const std::string& abbrevPfo,
-                                    const std::string& abbreviation) {
-  DayWriter writer(stock, notifier, lastDate);
-  // A received file that cannot be opened ends the reading without a message.
-  const bool complete = followPendingList(tdf, dataDirectory, abbrevPfo, abbreviation, MissingFile::EndsTheList, notifier,
-                                          [&](const DayRecord& day) {
-                                            if (!(day.date < dateLimit)) return DayAction::EndOfBlock;
-                                            return writer.write(day) ? DayAction::Next : DayAction::Stop;
-                                          });
-  return {writer.lastDate(), complete};
+PendingDaysApplied applyPendingDays(Table &stock,
+                                    Notifier &notifier,
+                                    const std::filesystem::path &dataDirectory,
+                                    BinaryReader &tdf,
+                                    float dateLimit,
+                                    float lastDate,
+                                    const std::string &abbrevPfo,
+                                    const std::string &abbreviation)
+{
+    DayWriter writer(stock, notifier, lastDate);
+    // A received file that cannot be opened ends the reading without a message.
+    const bool complete = followPendingList(tdf,
+                                            dataDirectory,
+                                            abbrevPfo,
+                                            abbreviation,
+                                            MissingFile::EndsTheList,
+                                            notifier,
+                                            [&](const DayRecord &day) {
+                                                if (!(day.date < dateLimit))
+                                                    return DayAction::EndOfBlock;
+                                                return writer.write(day) ? DayAction::Next
+                                                                         : DayAction::Stop;
+                                            });
+    return {writer.lastDate(), complete};
 }
 
-}  // namespace qb
+} // namespace qb

@@ -12,17 +12,23 @@ class BinaryReader;
 class Notifier;
 class Table;
 
-struct PendingDaysApplied {
-  float lastDate = 0;     // the last date in the table as far as the reader knows it
-  bool complete = false;  // every entry was followed to its end
+struct PendingDaysApplied
+{
+    float lastDate = 0;    // the last date in the table as far as the reader knows it
+    bool complete = false; // every entry was followed to its end
 };
 
 // tdf stands at the first entry of the pending list; days dated on or after dateLimit are left out;
 // lastDate is the table's last date: later days are appended, others looked up and corrected. A
 // block whose abbreviation is not `abbreviation` stops the reading. Failures are reported through
 // the notifier with the texts and captions of this reader; the days written before stay written.
-PendingDaysApplied applyPendingDays(Table& stock, Notifier& notifier, const std::filesystem::path& dataDirectory,
-                                    BinaryReader& tdf, float dateLimit, float lastDate, const std::string& abbrevPfo,
-                                    const std::string& abbreviation);
+PendingDaysApplied applyPendingDays(Table &stock,
+                                    Notifier &notifier,
+                                    const std::filesystem::path &dataDirectory,
+                                    BinaryReader &tdf,
+                                    float dateLimit,
+                                    float lastDate,
+                                    const std::string &abbrevPfo,
+                                    const std::string &abbreviation);
 
-}  // namespace qb
+} // namespace qb

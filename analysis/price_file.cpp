@@ -16,74 +16,100 @@ namespace qb {
 
 namespace {
 
-std::vector<std::string_view> splitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const std::size_t comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
-    if (comma == std::string_view::npos) return fields;
-    line.remove_prefix(comma + 1);
-  }
-}
-
-}  // namespace
-
-std::vector<PriceFileRow> readPriceFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw FileError("Unable to open " + file.string());
-  std::vector<PriceFileRow> rows;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    auto bad = [&](const std::string& what) {
-      return FormatError(file.string() + ":" + std::to_string(number) + ": " + what);
-    };
-    const std::vector<std::string_view> f = splitFields(line);
-    if (f.size() != 7 || f[0].empty()) throw bad("expected ABBREV,yyyymmdd,open,low,high,close,volume");
-    PriceFileRow row;
-    row.abbreviation = std::string(f[0]);
-    const std::optional<DayNumber> date = parseYyyymmdd(f[1]);
-    if (!date) throw bad("not a date: " + std::string(f[1]));
-    row.date = *date;
-    double* prices[] = {&row.open, &row.low, &row.high, &row.close};
-    for (int i = 0; i < 4; ++i) {
-      const std::optional<Currency> price = parseCurrency(f[2 + i]);
-      if (!price) throw bad("not a price: " + std::string(f[2 + i]));
-      *prices[i] = price->toDouble();
+std::vector<std::string_view> splitFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t comma = line.find(',');
+        fields.push_back(line.substr(0, comma));
+        if (comma == std::string_view::npos)
+            return fields;
+        line.remove_prefix(comma + 1);
     }
-    const std::string_view volume = f[6];
-    const auto parsed = std::from_chars(volume.data(), volume.data() + volume.size(), row.volume);
-    if (parsed.ec != std::errc() || parsed.ptr != volume.data() + volume.size())
-      throw bad("not a 32-bit volume: " + std::string(volume));
-    rows.push_back(std::move(row));
-  }
-  std::stable_sort(rows.begin(), rows.end(), [](const PriceFileRow& a, const PriceFileRow& b) { return a.date < b.date; });
-  const auto twice = std::adjacent_find(rows.begin(), rows.end(),
-                                        [](const PriceFileRow& a, const PriceFileRow& b) { return a.date == b.date; });
-  if (twice != rows.end()) throw FormatError(file.string() + ": the day " + yyyymmdd(twice->date) + " is given twice");
-  return rows;
 }
 
-PriceRow toPriceRow(const PriceFileRow& row) {
-  PriceRow p;
-  p.date = row.date;
-  p.dated = true;
-  p.open = static_cast<float>(row.open);
-  p.prices = {static_cast<float>(row.low), static_cast<float>(row.high), static_cast<float>(row.close), row.volume};
-  return p;
+} // namespace
+
+std::vector<PriceFileRow> readPriceFile(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw FileError("Unable to open " + file.string());
+    std::vector<PriceFileRow> rows;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        auto bad = [&](const std::string &what) {
+            return FormatError(file.string() + ":" + std::to_string(number) + ": " + what);
+        };
+        const std::vector<std::string_view> f = splitFields(line);
+        if (f.size() != 7 || f[0].empty())
+            throw bad("expected ABBREV,yyyymmdd,open,low,high,close,volume");
+        PriceFileRow row;
+        row.abbreviation = std::string(f[0]);
+        const std::optional<DayNumber> date = parseYyyymmdd(f[1]);
+        if (!date)
+            throw bad("not a date: " + std::string(f[1]));
+        row.date = *date;
+        double *prices[] = {&row.open, &row.low, &row.high, &row.close};
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<Currency> price = parseCurrency(f[2 + i]);
+            if (!price)
+                throw bad("not a price: " + std::string(f[2 + i]));
+            *prices[i] = price->toDouble();
+        }
+        const std::string_view volume = f[6];
+        const auto parsed = std::from_chars(volume.data(),
+                                            volume.data() + volume.size(),
+                                            row.volume);
+        if (parsed.ec != std::errc() || parsed.ptr != volume.data() + volume.size())
+            throw bad("not a 32-bit volume: " + std::string(volume));
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const PriceFileRow &a, const PriceFileRow &b) {
+        return a.date < b.date;
+    });
+    const auto twice = std::adjacent_find(rows.begin(),
+                                          rows.end(),
+                                          [](const PriceFileRow &a, const PriceFileRow &b) {
+                                              return a.date == b.date;
+                                          });
+    if (twice != rows.end())
+        throw FormatError(file.string() + ": the day " + yyyymmdd(twice->date) + " is given twice");
+    return rows;
 }
 
-void writePriceRows(Database& db, std::span<const PriceFileRow> rows) {
-  Transaction transaction(db);
-  Statement& insert = db.cached("INSERT INTO " + quoteName(kFileTableName) +
-                                "(STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-  for (const PriceFileRow& row : rows) {
-    insert.bindDouble(1, row.date).bindDouble(2, row.open).bindDouble(3, row.low).bindDouble(4, row.high);
-    insert.bindDouble(5, row.close).bindInteger(6, row.volume);
-    insert.run();
-  }
-  transaction.commit();
+PriceRow toPriceRow(const PriceFileRow &row)
+{
+    PriceRow p;
+    p.date = row.date;
+    p.dated = true;
+    p.open = static_cast<float>(row.open);
+    p.prices = {static_cast<float>(row.low),
+                static_cast<float>(row.high),
+                static_cast<float>(row.close),
+                row.volume};
+    return p;
 }
 
-}  // namespace qb
+void writePriceRows(Database &db, std::span<const PriceFileRow> rows)
+{
+    Transaction transaction(db);
+    Statement &insert = db.cached(
+        "INSERT INTO " + quoteName(kFileTableName)
+        + "(STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    for (const PriceFileRow &row : rows) {
+        insert.bindDouble(1, row.date)
+            .bindDouble(2, row.open)
+            .bindDouble(3, row.low)
+            .bindDouble(4, row.high);
+        insert.bindDouble(5, row.close).bindInteger(6, row.volume);
+        insert.run();
+    }
+    transaction.commit();
+}
+
+} // namespace qb

@@ -14,23 +14,24 @@
 
 namespace qb {
 
-struct PriceFileRow {
-  std::string abbreviation;
-  double date = 0;
-  double open = 0, low = 0, high = 0, close = 0;  // currency values
-  std::int32_t volume = 0;
+struct PriceFileRow
+{
+    std::string abbreviation;
+    double date = 0;
+    double open = 0, low = 0, high = 0, close = 0; // currency values
+    std::int32_t volume = 0;
 };
 
 // The rows in date order. Throws FormatError naming the file and line for a row that does not
 // parse, and for a day given twice.
-std::vector<PriceFileRow> readPriceFile(const std::filesystem::path& file);
+std::vector<PriceFileRow> readPriceFile(const std::filesystem::path &file);
 
 // The rows as a recalculation reads them back from a table.
-PriceRow toPriceRow(const PriceFileRow& row);
+PriceRow toPriceRow(const PriceFileRow &row);
 
 class Database;
 // Appends the rows' date, prices and volume to the price table of the file open in db, in one
 // transaction; the indicator columns stay null, as for days not yet calculated.
-void writePriceRows(Database& db, std::span<const PriceFileRow> rows);
+void writePriceRows(Database &db, std::span<const PriceFileRow> rows);
 
-}  // namespace qb
+} // namespace qb

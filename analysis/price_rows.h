@@ -13,41 +13,44 @@ namespace qb {
 class Database;
 class Statement;
 
-struct PriceRow {
-  std::int64_t rowid = 0;
-  double date = 0;        // STKDATE; 0 when it is NULL
-  bool dated = false;     // STKDATE is neither NULL nor 0
-  bool nullDate = false;  // STKDATE is NULL
-  DayPrices prices;
-  float open = 0;
+struct PriceRow
+{
+    std::int64_t rowid = 0;
+    double date = 0;       // STKDATE; 0 when it is NULL
+    bool dated = false;    // STKDATE is neither NULL nor 0
+    bool nullDate = false; // STKDATE is NULL
+    DayPrices prices;
+    float open = 0;
 };
 
 // A row's indicator columns as stored, in the order of kIndicatorColumns; NaN for NULL.
 using StoredIndicators = std::array<double, kTechniqueCount>;
 
 // What reading a table needs, kept from one stock to the next so that it is allocated once.
-struct PriceTableRows {
-  std::vector<PriceRow> rows;
-  std::vector<StoredIndicators> stored;  // one per row, when read
+struct PriceTableRows
+{
+    std::vector<PriceRow> rows;
+    std::vector<StoredIndicators> stored; // one per row, when read
 };
 
 // Every row in the order of the table's date index (NULL dates first, ties by row id), and
 // withIndicators also its stored indicator columns. The table is read in row-id order, which is date
 // order for rows appended day by day; other tables are sorted here.
-void readPriceRows(Database& db, PriceTableRows& table, bool withIndicators);
+void readPriceRows(Database &db, PriceTableRows &table, bool withIndicators);
 
 // True when the stored indicator columns already hold these values.
-bool holdsIndicators(const StoredIndicators& stored, const IndicatorRow& values);
+bool holdsIndicators(const StoredIndicators &stored, const IndicatorRow &values);
 
-void deleteRow(Database& db, std::int64_t rowid);
+void deleteRow(Database &db, std::int64_t rowid);
 
-class IndicatorWriter {
- public:
-  explicit IndicatorWriter(Database& db);
-  void write(std::int64_t rowid, const IndicatorRow& values);
+class IndicatorWriter
+{
+public:
+    explicit IndicatorWriter(Database &db);
+    void write(std::int64_t rowid, const IndicatorRow &values);
 
- private:
-  Statement& update_;
+private:
+    Statement &update_;
 };
 
-}  // namespace qb
+} // namespace qb

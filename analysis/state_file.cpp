@@ -11,68 +11,84 @@
 
 namespace qb {
 
-bool readStateHeader(BinaryReader& in, StateFileHeader& header) {
-  return in.i8(header.version) && in.f32(header.pendingOffset) && in.f32(header.firstDate) &&
-         in.f32(header.lastDate);
+bool readStateHeader(BinaryReader &in, StateFileHeader &header)
+{
+    return in.i8(header.version) && in.f32(header.pendingOffset) && in.f32(header.firstDate)
+           && in.f32(header.lastDate);
 }
 
-std::optional<std::int64_t> pendingListStart(const StateFileHeader& header, std::int64_t fileSize) {
-  // Compared as a float first: a NaN or a huge offset must not reach the conversion.
-  if (!(header.pendingOffset >= static_cast<float>(kStateHeaderSize)) ||
-      !(header.pendingOffset <= static_cast<float>(fileSize)))
-    return std::nullopt;
-  return static_cast<std::int64_t>(header.pendingOffset);
+std::optional<std::int64_t> pendingListStart(const StateFileHeader &header, std::int64_t fileSize)
+{
+    // Compared as a float first: a NaN or a huge offset must not reach the conversion.
+    if (!(header.pendingOffset >= static_cast<float>(kStateHeaderSize))
+        || !(header.pendingOffset <= static_cast<float>(fileSize)))
+        return std::nullopt;
+    return static_cast<std::int64_t>(header.pendingOffset);
 }
 
-bool readStateFile(const std::filesystem::path& file, StateFileHeader& header, TechniqueSet& techniques) {
-  const UniqueFile in = openFile(file, "rb");
-  if (!in) return false;
-  FileReader reader(in.get());
-  return readStateHeader(reader, header) && header.version >= kStateFileVersion &&
-         techniques.ReadStates(reader, header.version);
+bool readStateFile(const std::filesystem::path &file,
+                   StateFileHeader &header,
+                   TechniqueSet &techniques)
+{
+    const UniqueFile in = openFile(file, "rb");
+    if (!in)
+        return false;
+    FileReader reader(in.get());
+    return readStateHeader(reader, header) && header.version >= kStateFileVersion
+           && techniques.ReadStates(reader, header.version);
 }
 
-std::vector<std::uint8_t> encodeStateFile(float firstDate, float lastDate, const TechniqueSet& techniques) {
-  BufferWriter out;
-  out.i8(kStateFileVersion);
-  out.f32(0.0f);  // the pending offset, set below
-  out.f32(firstDate);
-  out.f32(lastDate);
-  techniques.WriteStates(out);
-  std::vector<std::uint8_t> bytes = out.take();
-  BufferWriter offset;
-  offset.f32(static_cast<float>(bytes.size()));
-  std::memcpy(bytes.data() + 1, offset.bytes().data(), 4);
-  return bytes;
+std::vector<std::uint8_t> encodeStateFile(float firstDate,
+                                          float lastDate,
+                                          const TechniqueSet &techniques)
+{
+    BufferWriter out;
+    out.i8(kStateFileVersion);
+    out.f32(0.0f); // the pending offset, set below
+    out.f32(firstDate);
+    out.f32(lastDate);
+    techniques.WriteStates(out);
+    std::vector<std::uint8_t> bytes = out.take();
+    BufferWriter offset;
+    offset.f32(static_cast<float>(bytes.size()));
+    std::memcpy(bytes.data() + 1, offset.bytes().data(), 4);
+    return bytes;
 }
 
-void replaceFileWith(const std::filesystem::path& target, const std::filesystem::path& work,
-                     std::span<const std::uint8_t> bytes) {
-  UniqueFile file = openFile(work, "wb");
-  if (!file) throw FileError("Unable to open " + work.string() + " for writing: " + std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) {
-    std::error_code ignored;
-    std::filesystem::remove(work, ignored);
-    throw FileError("Unable to write " + work.string());
-  }
-  std::error_code ec;
-  std::filesystem::rename(work, target, ec);
-  if (ec) throw FileError("Unable to rename " + work.string() + " to " + target.string() + ": " + ec.message());
+void replaceFileWith(const std::filesystem::path &target,
+                     const std::filesystem::path &work,
+                     std::span<const std::uint8_t> bytes)
+{
+    UniqueFile file = openFile(work, "wb");
+    if (!file)
+        throw FileError("Unable to open " + work.string() + " for writing: " + std::strerror(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove(work, ignored);
+        throw FileError("Unable to write " + work.string());
+    }
+    std::error_code ec;
+    std::filesystem::rename(work, target, ec);
+    if (ec)
+        throw FileError("Unable to rename " + work.string() + " to " + target.string() + ": "
+                        + ec.message());
 }
 
-StockFiles stockFilesOf(const std::filesystem::path& qbPath, std::string_view abbrevPfo) {
-  const std::filesystem::path dir = qbPath.parent_path();
-  const std::optional<std::string> name = safeFileName(abbrevPfo);
-  if (!name || name->size() > 251) throw FormatError("Unable to name the files of stock \"" + std::string(abbrevPfo) + "\"");
-  StockFiles files;
-  files.qb = qbPath;
-  files.tdf = dir / (*name + ".tdf");
-  files.ndf = dir / (*name + ".ndf");
-  files.table = qbPath;
-  files.table.replace_extension(".db");
-  return files;
+StockFiles stockFilesOf(const std::filesystem::path &qbPath, std::string_view abbrevPfo)
+{
+    const std::filesystem::path dir = qbPath.parent_path();
+    const std::optional<std::string> name = safeFileName(abbrevPfo);
+    if (!name || name->size() > 251)
+        throw FormatError("Unable to name the files of stock \"" + std::string(abbrevPfo) + "\"");
+    StockFiles files;
+    files.qb = qbPath;
+    files.tdf = dir / (*name + ".tdf");
+    files.ndf = dir / (*name + ".ndf");
+    files.table = qbPath;
+    files.table.replace_extension(".db");
+    return files;
 }
 
-}  // namespace qb
+} // namespace qb

@@ -23,39 +23,46 @@ inline constexpr std::int64_t kStateHeaderSize = 13;
 
 // Offset 0 the version, 1 the pending list's offset (a float), 5 the first date of the table the states
 // cover, 9 the last day fed to them (day numbers as floats).
-struct StateFileHeader {
-  std::int8_t version = kStateFileVersion;
-  float pendingOffset = 0;
-  float firstDate = kNoDate;
-  float lastDate = 0;
+struct StateFileHeader
+{
+    std::int8_t version = kStateFileVersion;
+    float pendingOffset = 0;
+    float firstDate = kNoDate;
+    float lastDate = 0;
 };
 
 // False when the stream ends (or fails) inside the header.
-bool readStateHeader(BinaryReader& in, StateFileHeader& header);
+bool readStateHeader(BinaryReader &in, StateFileHeader &header);
 
 // Where the pending list of a file of fileSize bytes begins: the whole part of the offset, when it lies
 // after the header and within the file; nullopt for an offset that does not.
-std::optional<std::int64_t> pendingListStart(const StateFileHeader& header, std::int64_t fileSize);
+std::optional<std::int64_t> pendingListStart(const StateFileHeader &header, std::int64_t fileSize);
 
 // Reads a state file's header and its states into techniques (built from the current parameters).
 // False when the file is missing or empty, of a version below 5, or a state record cannot be read.
-bool readStateFile(const std::filesystem::path& file, StateFileHeader& header, TechniqueSet& techniques);
+bool readStateFile(const std::filesystem::path &file,
+                   StateFileHeader &header,
+                   TechniqueSet &techniques);
 
 // A header and state block as written: version 5, the offset of the end of the states (so the pending
 // list is empty), the dates, the twenty states.
-std::vector<std::uint8_t> encodeStateFile(float firstDate, float lastDate, const TechniqueSet& techniques);
+std::vector<std::uint8_t> encodeStateFile(float firstDate,
+                                          float lastDate,
+                                          const TechniqueSet &techniques);
 
 // Writes bytes to work, then renames work over target in one step: the target is always either the old
 // file or the whole new one. Throws FileError.
-void replaceFileWith(const std::filesystem::path& target, const std::filesystem::path& work,
+void replaceFileWith(const std::filesystem::path &target,
+                     const std::filesystem::path &work,
                      std::span<const std::uint8_t> bytes);
 
 // A stock's files: the state files in the directory of the ".qb" named by the stock's key (made safe;
 // FormatError for a key that cannot name a file), and the price table named as the ".qb" with the
 // extension "db".
-struct StockFiles {
-  std::filesystem::path qb, tdf, ndf, table;
+struct StockFiles
+{
+    std::filesystem::path qb, tdf, ndf, table;
 };
-StockFiles stockFilesOf(const std::filesystem::path& qbPath, std::string_view abbrevPfo);
+StockFiles stockFilesOf(const std::filesystem::path &qbPath, std::string_view abbrevPfo);
 
-}  // namespace qb
+} // namespace qb

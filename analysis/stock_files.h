@@ -11,12 +11,14 @@
 namespace qb {
 
 // Every file a stock owns, SQLite's side files of its price table included.
-inline constexpr std::array<std::string_view, 6> kStockFileExtensions = {".db", ".db-wal", ".db-shm",
-                                                                         ".tdf", ".qb",     ".ndf"};
+inline constexpr std::array<std::string_view, 6> kStockFileExtensions
+    = {".db", ".db-wal", ".db-shm", ".tdf", ".qb", ".ndf"};
 
 // "<dataDir>/<listCode>/<abbrevPfo><extension>" with the code and the key made safe; nullopt when either
 // cannot name a file (empty, or too long).
-std::optional<std::filesystem::path> stockFilePath(const std::filesystem::path& dataDir, std::string_view listCode,
-                                                   std::string_view abbrevPfo, std::string_view extension);
+std::optional<std::filesystem::path> stockFilePath(const std::filesystem::path &dataDir,
+                                                   std::string_view listCode,
+                                                   std::string_view abbrevPfo,
+                                                   std::string_view extension);
 
-}  // namespace qb
+} // namespace qb

@@ -5,28 +5,34 @@
 
 namespace qb {
 
-const TableDef& stockPriceTableDef() {
-  static const TableDef def = [] {
-    TableDef d;
-    d.name = kFileTableName;
-    d.fields = {{"STKDATE", FieldType::DateTime, 0}, {"OPEN", FieldType::Currency, 0},
-                {"LOW", FieldType::Currency, 0},     {"HIGH", FieldType::Currency, 0},
-                {"CLOSE", FieldType::Currency, 0},   {"VOLUME", FieldType::Integer, 0}};
-    for (const char* name : {"MA1SHORT", "MA1LONG", "MA2SHORT", "MA2LONG", "EMA1SHORT", "EMA1LONG", "EMA2SHORT",
-                             "EMA2LONG", "PSSHORT", "PSLONG", "VSSHORT", "VSLONG", "DMSHORT", "DMLONG", "RSISHORT",
-                             "RSILONG", "VASHORT", "VALONG", "MAESHORT", "MAELONG", "CDSHORT", "CDLONG", "BBSHORT",
-                             "BBLONG", "BOSHORT", "BOLONG"})
-      d.fields.push_back({name, FieldType::Float, 0});
-    d.indexes = {{"StockIndex", {"STKDATE"}, ixPrimary}};
-    return d;
-  }();
-  return def;
+const TableDef &stockPriceTableDef()
+{
+    static const TableDef def = [] {
+        TableDef d;
+        d.name = kFileTableName;
+        d.fields = {{"STKDATE", FieldType::DateTime, 0},
+                    {"OPEN", FieldType::Currency, 0},
+                    {"LOW", FieldType::Currency, 0},
+                    {"HIGH", FieldType::Currency, 0},
+                    {"CLOSE", FieldType::Currency, 0},
+                    {"VOLUME", FieldType::Integer, 0}};
+        for (const char *name :
+             {"MA1SHORT", "MA1LONG", "MA2SHORT", "MA2LONG", "EMA1SHORT", "EMA1LONG", "EMA2SHORT",
+              "EMA2LONG", "PSSHORT", "PSLONG",   "VSSHORT", "VSLONG",    "DMSHORT",  "DMLONG",
+              "RSISHORT", "RSILONG", "VASHORT",  "VALONG",  "MAESHORT",  "MAELONG",  "CDSHORT",
+              "CDLONG",   "BBSHORT", "BBLONG",   "BOSHORT", "BOLONG"})
+            d.fields.push_back({name, FieldType::Float, 0});
+        d.indexes = {{"StockIndex", {"STKDATE"}, ixPrimary}};
+        return d;
+    }();
+    return def;
 }
 
-void createStockPriceFile(const std::filesystem::path& path) {
-  Database db(path);
-  createTable(db, stockPriceTableDef());
-  db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=16384; VACUUM; PRAGMA journal_mode=WAL;");
+void createStockPriceFile(const std::filesystem::path &path)
+{
+    Database db(path);
+    createTable(db, stockPriceTableDef());
+    db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=16384; VACUUM; PRAGMA journal_mode=WAL;");
 }
 
-}  // namespace qb
+} // namespace qb

@@ -11,19 +11,45 @@ namespace qb {
 
 // Field numbers, in table order.
 enum StockPriceField : int {
-  spSTKDATE = 0, spOPEN, spLOW, spHIGH, spCLOSE, spVOLUME,
-  spMA1SHORT, spMA1LONG, spMA2SHORT, spMA2LONG,
-  spEMA1SHORT, spEMA1LONG, spEMA2SHORT, spEMA2LONG,
-  spPSSHORT, spPSLONG, spVSSHORT, spVSLONG, spDMSHORT, spDMLONG, spRSISHORT, spRSILONG,
-  spVASHORT, spVALONG, spMAESHORT, spMAELONG, spCDSHORT, spCDLONG, spBBSHORT, spBBLONG,
-  spBOSHORT, spBOLONG,
-  kStockPriceFieldCount
+    spSTKDATE = 0,
+    spOPEN,
+    spLOW,
+    spHIGH,
+    spCLOSE,
+    spVOLUME,
+    spMA1SHORT,
+    spMA1LONG,
+    spMA2SHORT,
+    spMA2LONG,
+    spEMA1SHORT,
+    spEMA1LONG,
+    spEMA2SHORT,
+    spEMA2LONG,
+    spPSSHORT,
+    spPSLONG,
+    spVSSHORT,
+    spVSLONG,
+    spDMSHORT,
+    spDMLONG,
+    spRSISHORT,
+    spRSILONG,
+    spVASHORT,
+    spVALONG,
+    spMAESHORT,
+    spMAELONG,
+    spCDSHORT,
+    spCDLONG,
+    spBBSHORT,
+    spBBLONG,
+    spBOSHORT,
+    spBOLONG,
+    kStockPriceFieldCount
 };
 
 // The definition, named kFileTableName as the one table of its file.
-const TableDef& stockPriceTableDef();
+const TableDef &stockPriceTableDef();
 
 // Creates the empty price-table file at path (replacing a table already in it).
-void createStockPriceFile(const std::filesystem::path& path);
+void createStockPriceFile(const std::filesystem::path &path);
 
-}  // namespace qb
+} // namespace qb

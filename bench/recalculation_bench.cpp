@@ -20,69 +20,79 @@ namespace {
 
 using namespace qb;
 
-class Stock {
- public:
-  explicit Stock(const char* history) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    std::filesystem::create_directories(dir_ / "data");
-    registry_ = std::make_unique<Registry>(dir_ / "registry.db");
-    dm_ = std::make_unique<TQuillbarrowDataModule>(
-        DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
-    dm_->QuillbarrowDataModuleCreate();
-    days_ = readPriceFile(std::string(QB_SHARED_DATA_DIR) + "/" + history);
-    key_ = days_.front().abbreviation + "ASX";
-    qb_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".qb");
-    table_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".db");
-    Table& mainPfo = dm_->MainPFOTable;
-    mainPfo.Append();
-    mainPfo.FieldByName("ABBREVPFO").setString(key_);
-    mainPfo.FieldByName("PFOCODE").setString("ASX");
-    mainPfo.Post();
-    import();
-  }
-  ~Stock() {
-    dm_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+class Stock
+{
+public:
+    explicit Stock(const char *history)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        std::filesystem::create_directories(dir_ / "data");
+        registry_ = std::make_unique<Registry>(dir_ / "registry.db");
+        dm_ = std::make_unique<TQuillbarrowDataModule>(
+            DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
+        dm_->QuillbarrowDataModuleCreate();
+        days_ = readPriceFile(std::string(QB_SHARED_DATA_DIR) + "/" + history);
+        key_ = days_.front().abbreviation + "ASX";
+        qb_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".qb");
+        table_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".db");
+        Table &mainPfo = dm_->MainPFOTable;
+        mainPfo.Append();
+        mainPfo.FieldByName("ABBREVPFO").setString(key_);
+        mainPfo.FieldByName("PFOCODE").setString("ASX");
+        mainPfo.Post();
+        import();
+    }
+    ~Stock()
+    {
+        dm_.reset();
+        std::filesystem::remove_all(dir_);
+    }
 
-  bool recalculate() { return dm_->OpenStock1(table_.string()) && dm_->RecalculateStock1(key_, qb_.string()); }
-  // A new table of the prices alone and no state files, as an import leaves a stock.
-  void import() {
-    std::filesystem::remove(qb_);
-    dm_->CreateStockTable(table_.string());
-    writePriceRows(dm_->Stock1.database(), days_);
-    dm_->Stock1.Close();
-  }
-  std::int64_t rows() const { return static_cast<std::int64_t>(days_.size()); }
+    bool recalculate()
+    {
+        return dm_->OpenStock1(table_.string()) && dm_->RecalculateStock1(key_, qb_.string());
+    }
+    // A new table of the prices alone and no state files, as an import leaves a stock.
+    void import()
+    {
+        std::filesystem::remove(qb_);
+        dm_->CreateStockTable(table_.string());
+        writePriceRows(dm_->Stock1.database(), days_);
+        dm_->Stock1.Close();
+    }
+    std::int64_t rows() const { return static_cast<std::int64_t>(days_.size()); }
 
- private:
-  std::filesystem::path dir_;
-  RecordingNotifier notifier_;
-  FixedClock clock_{45000};
-  MainThread mainThread_;
-  std::unique_ptr<Registry> registry_;
-  std::unique_ptr<TQuillbarrowDataModule> dm_;
-  std::string key_;
-  std::filesystem::path qb_, table_;
-  std::vector<PriceFileRow> days_;
+private:
+    std::filesystem::path dir_;
+    RecordingNotifier notifier_;
+    FixedClock clock_{45000};
+    MainThread mainThread_;
+    std::unique_ptr<Registry> registry_;
+    std::unique_ptr<TQuillbarrowDataModule> dm_;
+    std::string key_;
+    std::filesystem::path qb_, table_;
+    std::vector<PriceFileRow> days_;
 };
 
-void BM_RecalculateStock(benchmark::State& state, const char* history, bool fresh) {
-  Stock stock(history);
-  for (auto _ : state) {
-    if (fresh) {
-      state.PauseTiming();
-      stock.import();
-      state.ResumeTiming();
+void BM_RecalculateStock(benchmark::State &state, const char *history, bool fresh)
+{
+    Stock stock(history);
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            stock.import();
+            state.ResumeTiming();
+        }
+        if (!stock.recalculate())
+            state.SkipWithError("the recalculation failed");
     }
-    if (!stock.recalculate()) state.SkipWithError("the recalculation failed");
-  }
-  state.SetItemsProcessed(state.iterations() * stock.rows());
+    state.SetItemsProcessed(state.iterations() * stock.rows());
 }
 BENCHMARK_CAPTURE(BM_RecalculateStock, BHP_fresh, "asx/BHP.csv", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RecalculateStock, BHP_again, "asx/BHP.csv", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecalculateStock, BHP_again, "asx/BHP.csv", false)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RecalculateStock, GE_fresh, "long/GE.csv", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RecalculateStock, GE_again, "long/GE.csv", false)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

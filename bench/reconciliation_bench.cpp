@@ -12,87 +12,112 @@
 
 namespace {
 
-class ReconciliationData {
- public:
-  ReconciliationData() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    registry_ = std::make_unique<qb::Registry>(dir_ / "registry.db");
-    dm = std::make_unique<qb::TQuillbarrowDataModule>(
-        qb::DataModuleEnvironment{dir_, notifier_, clock_, *registry_, mainThread_});
-    dm->QuillbarrowDataModuleCreate();
-    fill(*dm->QuillbarrowDb);
-    for (qb::Table* t : {&dm->PFOListTable, &dm->MainPFOTable, &dm->PortfolioContents, &dm->TransactionTable})
-      t->Refresh();
-  }
-  ~ReconciliationData() {
-    dm.reset();
-    registry_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
-  std::unique_ptr<qb::TQuillbarrowDataModule> dm;
-
- private:
-  static std::string abbrev(int stock) {
-    std::string text = "S";  // built in steps: GCC 12 warns falsely on "literal" + std::string here
-    text += std::to_string(stock);
-    return text;
-  }
-  static std::string key(int stock) { return abbrev(stock) + "ASX"; }
-
-  static void fill(qb::Database& db) {
-    qb::Transaction t(db);
-    qb::Statement stock(db, "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP, PRICE, RECDATE) "
-                            "VALUES(:k, 'ASX', :a, :a, :p, 45300)");
-    qb::Statement trans(db, "INSERT INTO Trans(TRNDATE, ABBREVPFO, TRANSTYPE, QUANTITY, UNITPRICE, COMM, DIVIDEND, "
-                            "EFFB4TAX, AUXPFOCODE) VALUES(:d, :k, :t, 100, :p, 19.95, 12.5, :e, :c)");
-    qb::Statement line(db, "INSERT INTO PFO(PFO, PFOCODE, ABBREV, ABBREVPFO) VALUES(:c, 'ASX', :a, :k)");
-    for (int s = 0; s < 3000; ++s) {
-      const double price = 1 + (s % 50) * 0.37;
-      stock.bind(":k", qb::Value(key(s))).bind(":a", qb::Value(abbrev(s))).bind(":p", qb::Value(price)).run();
-      if (s % 10 != 0) continue;
-      std::string code = "P";
-      code += std::to_string(100 + s / 30 % 10);
-      if (s / 10 % 3 == 0) line.bind(":c", qb::Value(code)).bind(":a", qb::Value(abbrev(s))).bind(":k", qb::Value(key(s))).run();
-      for (int i = 0; i < 20; ++i) {
-        const char* type = i % 5 == 4 ? "D" : i % 5 == 3 ? "S" : "B";
-        const double amount = type[0] == 'D' ? 12.5 : type[0] == 'S' ? 100 * price - 19.95 : -(100 * price + 19.95);
-        trans.bind(":d", qb::Value(44000.0 + 30 * i))
-            .bind(":k", qb::Value(key(s)))
-            .bind(":t", qb::Value(type))
-            .bind(":p", qb::Value(price))
-            .bind(":e", qb::Value(amount))
-            .bind(":c", qb::Value(i % 2 == 0 ? code : std::string()))
-            .run();
-      }
+class ReconciliationData
+{
+public:
+    ReconciliationData()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        dir_ = pattern;
+        registry_ = std::make_unique<qb::Registry>(dir_ / "registry.db");
+        dm = std::make_unique<qb::TQuillbarrowDataModule>(
+            qb::DataModuleEnvironment{dir_, notifier_, clock_, *registry_, mainThread_});
+        dm->QuillbarrowDataModuleCreate();
+        fill(*dm->QuillbarrowDb);
+        for (qb::Table *t :
+             {&dm->PFOListTable, &dm->MainPFOTable, &dm->PortfolioContents, &dm->TransactionTable})
+            t->Refresh();
     }
-    t.commit();
-  }
+    ~ReconciliationData()
+    {
+        dm.reset();
+        registry_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
 
-  std::filesystem::path dir_;
-  qb::RecordingNotifier notifier_;
-  qb::FixedClock clock_{45300.5};
-  qb::MainThread mainThread_;
-  std::unique_ptr<qb::Registry> registry_;
+    std::unique_ptr<qb::TQuillbarrowDataModule> dm;
+
+private:
+    static std::string abbrev(int stock)
+    {
+        std::string text = "S"; // built in steps: GCC 12 warns falsely on "literal" + std::string here
+        text += std::to_string(stock);
+        return text;
+    }
+    static std::string key(int stock) { return abbrev(stock) + "ASX"; }
+
+    static void fill(qb::Database &db)
+    {
+        qb::Transaction t(db);
+        qb::Statement
+            stock(db,
+                  "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP, PRICE, RECDATE) "
+                  "VALUES(:k, 'ASX', :a, :a, :p, 45300)");
+        qb::Statement trans(
+            db,
+            "INSERT INTO Trans(TRNDATE, ABBREVPFO, TRANSTYPE, QUANTITY, UNITPRICE, COMM, DIVIDEND, "
+            "EFFB4TAX, AUXPFOCODE) VALUES(:d, :k, :t, 100, :p, 19.95, 12.5, :e, :c)");
+        qb::Statement
+            line(db, "INSERT INTO PFO(PFO, PFOCODE, ABBREV, ABBREVPFO) VALUES(:c, 'ASX', :a, :k)");
+        for (int s = 0; s < 3000; ++s) {
+            const double price = 1 + (s % 50) * 0.37;
+            stock.bind(":k", qb::Value(key(s)))
+                .bind(":a", qb::Value(abbrev(s)))
+                .bind(":p", qb::Value(price))
+                .run();
+            if (s % 10 != 0)
+                continue;
+            std::string code = "P";
+            code += std::to_string(100 + s / 30 % 10);
+            if (s / 10 % 3 == 0)
+                line.bind(":c", qb::Value(code))
+                    .bind(":a", qb::Value(abbrev(s)))
+                    .bind(":k", qb::Value(key(s)))
+                    .run();
+            for (int i = 0; i < 20; ++i) {
+                const char *type = i % 5 == 4 ? "D" : i % 5 == 3 ? "S" : "B";
+                const double amount = type[0] == 'D'   ? 12.5
+                                      : type[0] == 'S' ? 100 * price - 19.95
+                                                       : -(100 * price + 19.95);
+                trans.bind(":d", qb::Value(44000.0 + 30 * i))
+                    .bind(":k", qb::Value(key(s)))
+                    .bind(":t", qb::Value(type))
+                    .bind(":p", qb::Value(price))
+                    .bind(":e", qb::Value(amount))
+                    .bind(":c", qb::Value(i % 2 == 0 ? code : std::string()))
+                    .run();
+            }
+        }
+        t.commit();
+    }
+
+    std::filesystem::path dir_;
+    qb::RecordingNotifier notifier_;
+    qb::FixedClock clock_{45300.5};
+    qb::MainThread mainThread_;
+    std::unique_ptr<qb::Registry> registry_;
 };
 
-void BM_ReconcileTransactions(benchmark::State& state) {
-  ReconciliationData data;
-  qb::RecordingProgressSink progress;
-  for (auto _ : state) {
-    progress.lines.clear();
-    data.dm->ReconcileTransactions(progress);
-  }
+void BM_ReconcileTransactions(benchmark::State &state)
+{
+    ReconciliationData data;
+    qb::RecordingProgressSink progress;
+    for (auto _ : state) {
+        progress.lines.clear();
+        data.dm->ReconcileTransactions(progress);
+    }
 }
 BENCHMARK(BM_ReconcileTransactions)->Unit(benchmark::kMillisecond);
 
-void BM_ReconcileStockTransactions(benchmark::State& state) {
-  ReconciliationData data;
-  for (auto _ : state) data.dm->ReconcileStockTransactions("S1500ASX");
+void BM_ReconcileStockTransactions(benchmark::State &state)
+{
+    ReconciliationData data;
+    for (auto _ : state)
+        data.dm->ReconcileStockTransactions("S1500ASX");
 }
 BENCHMARK(BM_ReconcileStockTransactions)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

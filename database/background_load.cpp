@@ -10,132 +10,167 @@
 
 namespace qb {
 
-BackgroundLoadCoordinator::BackgroundLoadCoordinator(MainThread& mainThread, std::function<void(std::uint64_t)> endNotice)
-    : main_(mainThread), endNotice_(std::move(endNotice)), worker_(mainThread) {}
+BackgroundLoadCoordinator::BackgroundLoadCoordinator(MainThread &mainThread,
+                                                     std::function<void(std::uint64_t)> endNotice)
+    : main_(mainThread)
+    , endNotice_(std::move(endNotice))
+    , worker_(mainThread)
+{}
 
-BackgroundLoadCoordinator::~BackgroundLoadCoordinator() {
-  *alive_ = false;
-  stopAndWait();
+BackgroundLoadCoordinator::~BackgroundLoadCoordinator()
+{
+    *alive_ = false;
+    stopAndWait();
 }
 
-void BackgroundLoadCoordinator::launch(Body body) {
-  std::weak_ptr<bool> alive = alive_;
-  worker_.start(std::move(body), [this, alive](std::uint64_t generation) {
-    const std::shared_ptr<bool> live = alive.lock();
-    if (live && *live) endNotice_(generation);
-  });
+void BackgroundLoadCoordinator::launch(Body body)
+{
+    std::weak_ptr<bool> alive = alive_;
+    worker_.start(std::move(body), [this, alive](std::uint64_t generation) {
+        const std::shared_ptr<bool> live = alive.lock();
+        if (live && *live)
+            endNotice_(generation);
+    });
 }
 
-void BackgroundLoadCoordinator::start(Body body) {
-  loading_ = true;
-  if (worker_.running()) {
-    waiting_ = std::move(body);
-    worker_.requestStop();
-    return;
-  }
-  launch(std::move(body));
+void BackgroundLoadCoordinator::start(Body body)
+{
+    loading_ = true;
+    if (worker_.running()) {
+        waiting_ = std::move(body);
+        worker_.requestStop();
+        return;
+    }
+    launch(std::move(body));
 }
 
-void BackgroundLoadCoordinator::stop() {
-  if (!loading_) return;
-  loading_ = false;
-  waiting_ = nullptr;
-  worker_.requestStop();
-}
-
-void BackgroundLoadCoordinator::stopAndWait() {
-  stop();
-  worker_.stopAndWait();
-}
-
-void BackgroundLoadCoordinator::ended(std::uint64_t generation) {
-  if (generation != worker_.generation()) return;
-  if (waiting_) {
-    launch(std::move(waiting_));
+void BackgroundLoadCoordinator::stop()
+{
+    if (!loading_)
+        return;
+    loading_ = false;
     waiting_ = nullptr;
-    return;
-  }
-  loading_ = false;
+    worker_.requestStop();
+}
+
+void BackgroundLoadCoordinator::stopAndWait()
+{
+    stop();
+    worker_.stopAndWait();
+}
+
+void BackgroundLoadCoordinator::ended(std::uint64_t generation)
+{
+    if (generation != worker_.generation())
+        return;
+    if (waiting_) {
+        launch(std::move(waiting_));
+        waiting_ = nullptr;
+        return;
+    }
+    loading_ = false;
 }
 
 // ---- the data module's members ----
 
-void TQuillbarrowDataModule::StartBackGroundLoad() {
-  WorkerController::Body body = env_.hooks ? env_.hooks->BackgroundLoadWorker(*this) : nullptr;
-  if (body) backgroundLoad_.start(std::move(body));
+void TQuillbarrowDataModule::StartBackGroundLoad()
+{
+    WorkerController::Body body = env_.hooks ? env_.hooks->BackgroundLoadWorker(*this) : nullptr;
+    if (body)
+        backgroundLoad_.start(std::move(body));
 }
 
-void TQuillbarrowDataModule::StopBackGroundLoad() { backgroundLoad_.stop(); }
+void TQuillbarrowDataModule::StopBackGroundLoad()
+{
+    backgroundLoad_.stop();
+}
 
-void TQuillbarrowDataModule::StopBackGroundLoadAndWait() { backgroundLoad_.stopAndWait(); }
+void TQuillbarrowDataModule::StopBackGroundLoadAndWait()
+{
+    backgroundLoad_.stopAndWait();
+}
 
-void TQuillbarrowDataModule::BackGroundLoadStopped(std::uint64_t generation) { backgroundLoad_.ended(generation); }
+void TQuillbarrowDataModule::BackGroundLoadStopped(std::uint64_t generation)
+{
+    backgroundLoad_.ended(generation);
+}
 
-bool TQuillbarrowDataModule::bBackgroundLoading() const { return backgroundLoad_.loading(); }
+bool TQuillbarrowDataModule::bBackgroundLoading() const
+{
+    return backgroundLoad_.loading();
+}
 
-void TQuillbarrowDataModule::DisplayFirstTimeMess() {
-  env_.notifier.information(
-      "Select an Exchange or Portfolio to view a list of Stocks",
-      "You now have a list of stocks for each exchange. To gather data for each stock or group of stocks connect to "
-      "the Quillbarrow server using File|Internet Download...");
+void TQuillbarrowDataModule::DisplayFirstTimeMess()
+{
+    env_.notifier.information("Select an Exchange or Portfolio to view a list of Stocks",
+                              "You now have a list of stocks for each exchange. To gather data for "
+                              "each stock or group of stocks connect to "
+                              "the Quillbarrow server using File|Internet Download...");
 }
 
 namespace {
 
 // The columns of the main stock list that the recalculation worker owns: the signals and summary
 // values, CALCD, RECDATE and DAY1.
-std::vector<std::string> loaderColumns() {
-  std::vector<std::string> columns(kSummarySignalFields.begin(), kSummarySignalFields.end());
-  columns.insert(columns.end(), kSummaryValueFields.begin(), kSummaryValueFields.end());
-  for (const char* name : {"CALCD", "RECDATE", "DAY1"}) columns.emplace_back(name);
-  return columns;
+std::vector<std::string> loaderColumns()
+{
+    std::vector<std::string> columns(kSummarySignalFields.begin(), kSummarySignalFields.end());
+    columns.insert(columns.end(), kSummaryValueFields.begin(), kSummaryValueFields.end());
+    for (const char *name : {"CALCD", "RECDATE", "DAY1"})
+        columns.emplace_back(name);
+    return columns;
 }
 
 // Copies the loader's columns of every stock of "LoadmainPFO" into its row of mainPFO, in one
 // transaction. Rows of mainPFO that the copy does not hold, and every other column, keep their values.
-void copyLoaderColumns(Database& db) {
-  if (!tableExists(db, kLoadMainPfoTable)) throw DatabaseError(std::string("Table ") + kLoadMainPfoTable + " does not exist");
-  std::string names, selected;
-  for (const std::string& column : loaderColumns()) {
-    if (!names.empty()) {
-      names += ", ";
-      selected += ", ";
+void copyLoaderColumns(Database &db)
+{
+    if (!tableExists(db, kLoadMainPfoTable))
+        throw DatabaseError(std::string("Table ") + kLoadMainPfoTable + " does not exist");
+    std::string names, selected;
+    for (const std::string &column : loaderColumns()) {
+        if (!names.empty()) {
+            names += ", ";
+            selected += ", ";
+        }
+        names += quoteName(column);
+        selected += "l." + quoteName(column);
     }
-    names += quoteName(column);
-    selected += "l." + quoteName(column);
-  }
-  const std::string load = quoteName(kLoadMainPfoTable), main = quoteName(kMainPfoTable);
-  Transaction transaction(db);
-  db.exec("UPDATE " + main + " SET (" + names + ") = (SELECT " + selected + " FROM " + load + " l WHERE l.ABBREVPFO = " +
-          main + ".ABBREVPFO) WHERE ABBREVPFO IN (SELECT ABBREVPFO FROM " + load + ")");
-  transaction.commit();
+    const std::string load = quoteName(kLoadMainPfoTable), main = quoteName(kMainPfoTable);
+    Transaction transaction(db);
+    db.exec("UPDATE " + main + " SET (" + names + ") = (SELECT " + selected + " FROM " + load
+            + " l WHERE l.ABBREVPFO = " + main
+            + ".ABBREVPFO) WHERE ABBREVPFO IN (SELECT ABBREVPFO FROM " + load + ")");
+    transaction.commit();
 }
 
-}  // namespace
+} // namespace
 
-void TQuillbarrowDataModule::ResynchTables(bool resynchViews) {
-  try {
+void TQuillbarrowDataModule::ResynchTables(bool resynchViews)
+{
     try {
-      if (!QuillbarrowDb) throw DatabaseError("The database Quillbarrow is not open");
-      copyLoaderColumns(*QuillbarrowDb);
-      MainPFOTable.Refresh();
-      MainPFOTable.Last();
-    } catch (const std::exception& e) {
-      env_.notifier.error("QuillbarrowDataModule::ResynchTables BatchMove", exceptionText(e));
+        try {
+            if (!QuillbarrowDb)
+                throw DatabaseError("The database Quillbarrow is not open");
+            copyLoaderColumns(*QuillbarrowDb);
+            MainPFOTable.Refresh();
+            MainPFOTable.Last();
+        } catch (const std::exception &e) {
+            env_.notifier.error("QuillbarrowDataModule::ResynchTables BatchMove", exceptionText(e));
+        }
+        MainPFOTable.Close();
+        MainPFOTable.setIndexName("");
+        MainPFOTable.Open();
+        PFOListTable.Close();
+        PFOListTable.setIndexName("PFOListCode");
+        PFOListTable.Open();
+        if (resynchViews && env_.hooks) {
+            env_.hooks->ReloadTree(*this);
+            env_.hooks->ReDisplayTreeView(*this);
+        }
+    } catch (const std::exception &e) {
+        env_.notifier.error("QuillbarrowDataModule::ResynchTables", exceptionText(e));
     }
-    MainPFOTable.Close();
-    MainPFOTable.setIndexName("");
-    MainPFOTable.Open();
-    PFOListTable.Close();
-    PFOListTable.setIndexName("PFOListCode");
-    PFOListTable.Open();
-    if (resynchViews && env_.hooks) {
-      env_.hooks->ReloadTree(*this);
-      env_.hooks->ReDisplayTreeView(*this);
-    }
-  } catch (const std::exception& e) {
-    env_.notifier.error("QuillbarrowDataModule::ResynchTables", exceptionText(e));
-  }
 }
 
-}  // namespace qb
+} // namespace qb

@@ -14,38 +14,39 @@
 
 namespace qb {
 
-class BackgroundLoadCoordinator {
- public:
-  using Body = WorkerController::Body;
-  // endNotice(generation) runs on the main thread when a worker's body has returned.
-  BackgroundLoadCoordinator(MainThread& mainThread, std::function<void(std::uint64_t)> endNotice);
-  ~BackgroundLoadCoordinator();
-  BackgroundLoadCoordinator(const BackgroundLoadCoordinator&) = delete;
-  BackgroundLoadCoordinator& operator=(const BackgroundLoadCoordinator&) = delete;
+class BackgroundLoadCoordinator
+{
+public:
+    using Body = WorkerController::Body;
+    // endNotice(generation) runs on the main thread when a worker's body has returned.
+    BackgroundLoadCoordinator(MainThread &mainThread, std::function<void(std::uint64_t)> endNotice);
+    ~BackgroundLoadCoordinator();
+    BackgroundLoadCoordinator(const BackgroundLoadCoordinator &) = delete;
+    BackgroundLoadCoordinator &operator=(const BackgroundLoadCoordinator &) = delete;
 
-  // True from a start until a stop or the current worker's end notice (the running flag).
-  bool loading() const { return loading_; }
-  std::uint64_t generation() const { return worker_.generation(); }
-  // Starts body at once, or, while a worker still runs, asks that one to stop and starts body at its
-  // end notice.
-  void start(Body body);
-  // Does nothing unless loading; clears the flag, drops a start that waits, asks the worker to stop.
-  void stop();
-  // stop(), then waits until no worker runs.
-  void stopAndWait();
-  // A worker's end notice: the current worker's clears the flag or starts the body that waited; an
-  // earlier worker's changes nothing.
-  void ended(std::uint64_t generation);
+    // True from a start until a stop or the current worker's end notice (the running flag).
+    bool loading() const { return loading_; }
+    std::uint64_t generation() const { return worker_.generation(); }
+    // Starts body at once, or, while a worker still runs, asks that one to stop and starts body at its
+    // end notice.
+    void start(Body body);
+    // Does nothing unless loading; clears the flag, drops a start that waits, asks the worker to stop.
+    void stop();
+    // stop(), then waits until no worker runs.
+    void stopAndWait();
+    // A worker's end notice: the current worker's clears the flag or starts the body that waited; an
+    // earlier worker's changes nothing.
+    void ended(std::uint64_t generation);
 
- private:
-  void launch(Body body);
+private:
+    void launch(Body body);
 
-  MainThread& main_;
-  std::function<void(std::uint64_t)> endNotice_;
-  bool loading_ = false;
-  Body waiting_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // posted notices check it
-  WorkerController worker_;
+    MainThread &main_;
+    std::function<void(std::uint64_t)> endNotice_;
+    bool loading_ = false;
+    Body waiting_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // posted notices check it
+    WorkerController worker_;
 };
 
-}  // namespace qb
+} // namespace qb

@@ -16,361 +16,428 @@ namespace qb {
 namespace {
 
 // Runs step; an exception is shown with the standard text under caption. Returns false then.
-template <class Step>
-bool guarded(Notifier& notifier, const char* caption, Step step) {
-  try {
-    step();
-    return true;
-  } catch (const std::exception& e) {
-    notifier.error(caption, exceptionText(e));
-    return false;
-  }
+template<class Step>
+bool guarded(Notifier &notifier, const char *caption, Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        notifier.error(caption, exceptionText(e));
+        return false;
+    }
 }
 
 // base, or base + separator + n from the second try on.
-std::string numbered(std::string base, int n, char separator) {
-  if (n > 1) {
-    base += separator;
-    base += std::to_string(n);
-  }
-  return base;
+std::string numbered(std::string base, int n, char separator)
+{
+    if (n > 1) {
+        base += separator;
+        base += std::to_string(n);
+    }
+    return base;
 }
 
-std::string directoryText(const std::filesystem::path& dir) {
-  std::string text = dir.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+std::string directoryText(const std::filesystem::path &dir)
+{
+    std::string text = dir.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
-}  // namespace
+} // namespace
 
-TQuillbarrowDataModule::TQuillbarrowDataModule(DataModuleEnvironment env) : env_(std::move(env)) {
-  guarded(env_.notifier, "Quillbarrow Data Module Creation Error", [&] { runConstructorSteps(); });
-  ProgressListBox = nullptr;
+TQuillbarrowDataModule::TQuillbarrowDataModule(DataModuleEnvironment env)
+    : env_(std::move(env))
+{
+    guarded(env_.notifier, "Quillbarrow Data Module Creation Error", [&] { runConstructorSteps(); });
+    ProgressListBox = nullptr;
 }
 
 TQuillbarrowDataModule::~TQuillbarrowDataModule() = default;
 
-void TQuillbarrowDataModule::runConstructorSteps() {
-  sDataDirectory = directoryText(env_.dataDirectory);
+void TQuillbarrowDataModule::runConstructorSteps()
+{
+    sDataDirectory = directoryText(env_.dataDirectory);
 
-  guarded(env_.notifier, "Alias Connection Error", [&] {
-    // No installer makes the product key here: the first start does.
-    env_.registry.setRootKey(RootKey::LocalMachine);
-    if (!env_.registry.KeyExists(kProductKey)) {
-      env_.registry.OpenKey(kProductKey, true);
-      logStart("created settings key " + std::string(kProductKey));
-    }
-    env_.registry.CloseKey();
-    Aliases aliases(env_.registry);
-    if (!aliases.exists(kDataAlias)) {
-      aliases.add(kDataAlias, sDataDirectory);
-      logStart("created alias Quillbarrow -> " + sDataDirectory);
-    }
-  });
+    guarded(env_.notifier, "Alias Connection Error", [&] {
+        // No installer makes the product key here: the first start does.
+        env_.registry.setRootKey(RootKey::LocalMachine);
+        if (!env_.registry.KeyExists(kProductKey)) {
+            env_.registry.OpenKey(kProductKey, true);
+            logStart("created settings key " + std::string(kProductKey));
+        }
+        env_.registry.CloseKey();
+        Aliases aliases(env_.registry);
+        if (!aliases.exists(kDataAlias)) {
+            aliases.add(kDataAlias, sDataDirectory);
+            logStart("created alias Quillbarrow -> " + sDataDirectory);
+        }
+    });
 
-  guarded(env_.notifier, "Database Connection Error", [&] {
-    CreateMasterStockTable(sDataDirectory + "/" + kMasterStockFile);
-    openMainDatabase();
-  });
+    guarded(env_.notifier, "Database Connection Error", [&] {
+        CreateMasterStockTable(sDataDirectory + "/" + kMasterStockFile);
+        openMainDatabase();
+    });
 
-  PFOListTable.setIndexName("PFOListCode");
-  openOrCreate(PFOListTable, kPfoListTable, [&] { CreatePortfolioListTable(); });
+    PFOListTable.setIndexName("PFOListCode");
+    openOrCreate(PFOListTable, kPfoListTable, [&] { CreatePortfolioListTable(); });
 
-  guarded(env_.notifier, "New Alias Error", [&] { addServiceAliases(); });
+    guarded(env_.notifier, "New Alias Error", [&] { addServiceAliases(); });
 
-  openStockTable();
-  PortfolioContents.setIndexName("PFOMasterAbbrevPfoIndex");
-  openOrCreate(PortfolioContents, kPfoTable, [&] { CreatePortfolioContentsTable(); });
-  openOrCreate(SmsTable, kSmsTable, [&] { CreateSmsTable(); });
-  // The live quotes are kept for one run only: the table starts empty every time.
-  CreateLivePortfolioTable();
-  logStart("created table livePFO");
+    openStockTable();
+    PortfolioContents.setIndexName("PFOMasterAbbrevPfoIndex");
+    openOrCreate(PortfolioContents, kPfoTable, [&] { CreatePortfolioContentsTable(); });
+    openOrCreate(SmsTable, kSmsTable, [&] { CreateSmsTable(); });
+    // The live quotes are kept for one run only: the table starts empty every time.
+    CreateLivePortfolioTable();
+    logStart("created table livePFO");
 
-  openMainPfoAndUpgrade();
-  openTransactions();
+    openMainPfoAndUpgrade();
+    openTransactions();
 }
 
-void TQuillbarrowDataModule::openMainDatabase() {
-  const std::filesystem::path file = std::filesystem::path(sDataDirectory) / kMainDatabaseFile;
-  const bool existed = std::filesystem::exists(file);
-  try {
-    QuillbarrowDb = std::make_unique<Database>(file);
-  } catch (const DatabaseError& e) {
-    if (!existed) throw;
-    // A damaged database file is kept aside, never emptied, and a new one takes its place.
+void TQuillbarrowDataModule::openMainDatabase()
+{
+    const std::filesystem::path file = std::filesystem::path(sDataDirectory) / kMainDatabaseFile;
+    const bool existed = std::filesystem::exists(file);
+    try {
+        QuillbarrowDb = std::make_unique<Database>(file);
+    } catch (const DatabaseError &e) {
+        if (!existed)
+            throw;
+        // A damaged database file is kept aside, never emptied, and a new one takes its place.
+        const std::string stamp = yyyymmdd(env_.clock.today());
+        std::filesystem::path aside;
+        for (int n = 1;; ++n) {
+            aside = file.parent_path() / (numbered("Quillbarrow-damaged-" + stamp, n, '-') + ".db");
+            if (!std::filesystem::exists(aside))
+                break;
+        }
+        std::filesystem::rename(file, aside);
+        for (const char *suffix : {"-wal", "-shm"}) {
+            std::error_code ec;
+            std::filesystem::path side = file;
+            side += suffix;
+            if (std::filesystem::exists(side, ec)) {
+                std::filesystem::path sideAside = aside;
+                sideAside += suffix;
+                std::filesystem::rename(side, sideAside, ec);
+            }
+        }
+        env_.notifier.error("Database Connection Error",
+                            exceptionText(e) + "\nThe damaged database was kept as "
+                                + aside.filename().string()
+                                + " and a new, empty database was created.");
+        logStart("set aside damaged database as " + aside.filename().string());
+        QuillbarrowDb = std::make_unique<Database>(file);
+    }
+    logStart(std::string(existed ? "opened " : "created ") + kMainDatabaseFile);
+}
+
+template<class Create>
+void TQuillbarrowDataModule::openOrCreate(Table &table, const char *name, Create create)
+{
+    table.Close();
+    try {
+        if (!QuillbarrowDb)
+            throw DatabaseError("The database Quillbarrow is not open");
+        table.setTable(*QuillbarrowDb, name);
+        table.Open();
+        logStart(std::string("opened table ") + name);
+        return;
+    } catch (const std::exception &e) {
+        if (QuillbarrowDb && tableExists(*QuillbarrowDb, name))
+            setAside(name, e);
+    }
+    create();
+    logStart(std::string("created table ") + name);
+}
+
+void TQuillbarrowDataModule::setAside(const std::string &table, const std::exception &why)
+{
     const std::string stamp = yyyymmdd(env_.clock.today());
-    std::filesystem::path aside;
+    std::string aside;
     for (int n = 1;; ++n) {
-      aside = file.parent_path() / (numbered("Quillbarrow-damaged-" + stamp, n, '-') + ".db");
-      if (!std::filesystem::exists(aside)) break;
+        aside = numbered(table + "_damaged_" + stamp, n, '_');
+        if (!tableExists(*QuillbarrowDb, aside))
+            break;
     }
-    std::filesystem::rename(file, aside);
-    for (const char* suffix : {"-wal", "-shm"}) {
-      std::error_code ec;
-      std::filesystem::path side = file;
-      side += suffix;
-      if (std::filesystem::exists(side, ec)) {
-        std::filesystem::path sideAside = aside;
-        sideAside += suffix;
-        std::filesystem::rename(side, sideAside, ec);
-      }
+    renameTable(*QuillbarrowDb, table, aside);
+    env_.notifier.error("Database Table Error",
+                        exceptionText(why) + "\nThe table " + table
+                            + " could not be opened. It was kept as " + aside
+                            + " and an empty table was created in its place.");
+    logStart("set aside damaged table " + table + " as " + aside);
+}
+
+void TQuillbarrowDataModule::addServiceAliases()
+{
+    Aliases aliases(env_.registry);
+    for (; !PFOListTable.Eof(); PFOListTable.Next()) {
+        if (!ServiceKind::hasDirectory(
+                static_cast<std::int32_t>(PFOListTable.FieldByName("SERVICE").asInteger())))
+            continue;
+        const std::string code = PFOListTable.FieldByName("CODE").asString();
+        // The code names a directory: only a safe single name is used, never a path.
+        const std::optional<std::string> dirName = safeFileName(code);
+        if (!dirName || aliases.exists(code))
+            continue;
+        const std::filesystem::path dir = std::filesystem::path(sDataDirectory) / *dirName;
+        std::error_code ignored;
+        std::filesystem::create_directory(dir, ignored);
+        aliases.add(code, dir.string());
+        logStart("created alias " + code + " -> " + dir.string());
     }
-    env_.notifier.error("Database Connection Error",
-                        exceptionText(e) + "\nThe damaged database was kept as " + aside.filename().string() +
-                            " and a new, empty database was created.");
-    logStart("set aside damaged database as " + aside.filename().string());
-    QuillbarrowDb = std::make_unique<Database>(file);
-  }
-  logStart(std::string(existed ? "opened " : "created ") + kMainDatabaseFile);
 }
 
-template <class Create>
-void TQuillbarrowDataModule::openOrCreate(Table& table, const char* name, Create create) {
-  table.Close();
-  try {
-    if (!QuillbarrowDb) throw DatabaseError("The database Quillbarrow is not open");
-    table.setTable(*QuillbarrowDb, name);
-    table.Open();
-    logStart(std::string("opened table ") + name);
-    return;
-  } catch (const std::exception& e) {
-    if (QuillbarrowDb && tableExists(*QuillbarrowDb, name)) setAside(name, e);
-  }
-  create();
-  logStart(std::string("created table ") + name);
+void TQuillbarrowDataModule::openStockTable()
+{
+    SetStockIndexDefs();
+    openOrCreate(StockTable, kStockTable, [&] { CreateStockDbTable(); });
 }
 
-void TQuillbarrowDataModule::setAside(const std::string& table, const std::exception& why) {
-  const std::string stamp = yyyymmdd(env_.clock.today());
-  std::string aside;
-  for (int n = 1;; ++n) {
-    aside = numbered(table + "_damaged_" + stamp, n, '_');
-    if (!tableExists(*QuillbarrowDb, aside)) break;
-  }
-  renameTable(*QuillbarrowDb, table, aside);
-  env_.notifier.error("Database Table Error", exceptionText(why) + "\nThe table " + table +
-                                                  " could not be opened. It was kept as " + aside +
-                                                  " and an empty table was created in its place.");
-  logStart("set aside damaged table " + table + " as " + aside);
-}
-
-void TQuillbarrowDataModule::addServiceAliases() {
-  Aliases aliases(env_.registry);
-  for (; !PFOListTable.Eof(); PFOListTable.Next()) {
-    if (!ServiceKind::hasDirectory(static_cast<std::int32_t>(PFOListTable.FieldByName("SERVICE").asInteger())))
-      continue;
-    const std::string code = PFOListTable.FieldByName("CODE").asString();
-    // The code names a directory: only a safe single name is used, never a path.
-    const std::optional<std::string> dirName = safeFileName(code);
-    if (!dirName || aliases.exists(code)) continue;
-    const std::filesystem::path dir = std::filesystem::path(sDataDirectory) / *dirName;
-    std::error_code ignored;
-    std::filesystem::create_directory(dir, ignored);
-    aliases.add(code, dir.string());
-    logStart("created alias " + code + " -> " + dir.string());
-  }
-}
-
-void TQuillbarrowDataModule::openStockTable() {
-  SetStockIndexDefs();
-  openOrCreate(StockTable, kStockTable, [&] { CreateStockDbTable(); });
-}
-
-void TQuillbarrowDataModule::openMainPfoAndUpgrade() {
-  bool opened = false;
-  try {
-    if (!QuillbarrowDb) throw DatabaseError("The database Quillbarrow is not open");
-    MainPFOTable.Close();
-    MainPFOTable.setTable(*QuillbarrowDb, kMainPfoTable);
-    MainPFOTable.Open();
-    opened = true;
-    // The layout mark is looked for from the second to the last-but-one field.
-    const auto& fields = MainPFOTable.definition().fields;
-    bool current = false;
-    for (std::size_t i = 1; i + 1 < fields.size(); ++i) current = current || fields[i].name == kMainPfoLayoutMark;
-    if (current) {
-      logStart("opened table mainPFO");
-      return;
+void TQuillbarrowDataModule::openMainPfoAndUpgrade()
+{
+    bool opened = false;
+    try {
+        if (!QuillbarrowDb)
+            throw DatabaseError("The database Quillbarrow is not open");
+        MainPFOTable.Close();
+        MainPFOTable.setTable(*QuillbarrowDb, kMainPfoTable);
+        MainPFOTable.Open();
+        opened = true;
+        // The layout mark is looked for from the second to the last-but-one field.
+        const auto &fields = MainPFOTable.definition().fields;
+        bool current = false;
+        for (std::size_t i = 1; i + 1 < fields.size(); ++i)
+            current = current || fields[i].name == kMainPfoLayoutMark;
+        if (current) {
+            logStart("opened table mainPFO");
+            return;
+        }
+        env_.notifier.information("Welcome to the Version 4 Upgrade",
+                                  "Your Transactions and Portfolios are about to be upgraded. This "
+                                  "will take about 3 minutes and will require "
+                                  "you to answer two dialog boxes. If you suspect that there is a "
+                                  "problem, please do not reboot your pc until "
+                                  "you have waited at least 10 minutes.");
+        RegenerateTransactions();
+        RegenerateMainPfo();
+        env_.notifier.information("Welcome to the Version 4 Upgrade",
+                                  "Your Transactions and Portfolios have been upgraded. All stock "
+                                  "data must be downloaded again. Set Day1 back "
+                                  "to the first days date you require. 0900 users will be granted "
+                                  "free internet access to replace their "
+                                  "data.");
+        logStart("upgraded table mainPFO to the current layout");
+        return;
+    } catch (const std::exception &e) {
+        if (opened) {
+            // The upgrade failed: the rebuild is all or nothing, so the stock list is still there as it was.
+            env_.notifier.error("Welcome to the Version 4 Upgrade", exceptionText(e));
+            logStart("kept table mainPFO in its old layout after a failed upgrade");
+            return;
+        }
+        if (QuillbarrowDb && tableExists(*QuillbarrowDb, kMainPfoTable))
+            setAside(kMainPfoTable, e);
     }
-    env_.notifier.information(
-        "Welcome to the Version 4 Upgrade",
-        "Your Transactions and Portfolios are about to be upgraded. This will take about 3 minutes and will require "
-        "you to answer two dialog boxes. If you suspect that there is a problem, please do not reboot your pc until "
-        "you have waited at least 10 minutes.");
-    RegenerateTransactions();
-    RegenerateMainPfo();
-    env_.notifier.information(
-        "Welcome to the Version 4 Upgrade",
-        "Your Transactions and Portfolios have been upgraded. All stock data must be downloaded again. Set Day1 back "
-        "to the first days date you require. 0900 users will be granted free internet access to replace their "
-        "data.");
-    logStart("upgraded table mainPFO to the current layout");
-    return;
-  } catch (const std::exception& e) {
-    if (opened) {
-      // The upgrade failed: the rebuild is all or nothing, so the stock list is still there as it was.
-      env_.notifier.error("Welcome to the Version 4 Upgrade", exceptionText(e));
-      logStart("kept table mainPFO in its old layout after a failed upgrade");
-      return;
-    }
-    if (QuillbarrowDb && tableExists(*QuillbarrowDb, kMainPfoTable)) setAside(kMainPfoTable, e);
-  }
-  CreateMainPfoTable();
-  logStart("created table mainPFO");
+    CreateMainPfoTable();
+    logStart("created table mainPFO");
 }
 
-void TQuillbarrowDataModule::openTransactions() {
-  TransactionTable.Close();
-  try {
-    if (!QuillbarrowDb) throw DatabaseError("The database Quillbarrow is not open");
-    TransactionTable.setTable(*QuillbarrowDb, kTransTable);
-    TransactionTable.Open();
-    if (!TransactionTable.definition().findIndex("TrnAbPfoDIndex")) {
-      TransactionTable.Close();
-      addIndex(*QuillbarrowDb, kTransTable, {"TrnAbPfoDIndex", {"ABBREVPFO", "TRNDATE"}, 0});
-      TransactionTable.Open();
+void TQuillbarrowDataModule::openTransactions()
+{
+    TransactionTable.Close();
+    try {
+        if (!QuillbarrowDb)
+            throw DatabaseError("The database Quillbarrow is not open");
+        TransactionTable.setTable(*QuillbarrowDb, kTransTable);
+        TransactionTable.Open();
+        if (!TransactionTable.definition().findIndex("TrnAbPfoDIndex")) {
+            TransactionTable.Close();
+            addIndex(*QuillbarrowDb, kTransTable, {"TrnAbPfoDIndex", {"ABBREVPFO", "TRNDATE"}, 0});
+            TransactionTable.Open();
+        }
+        logStart("opened table Trans");
+        return;
+    } catch (const std::exception &e) {
+        if (QuillbarrowDb && tableExists(*QuillbarrowDb, kTransTable))
+            setAside(kTransTable, e);
     }
-    logStart("opened table Trans");
-    return;
-  } catch (const std::exception& e) {
-    if (QuillbarrowDb && tableExists(*QuillbarrowDb, kTransTable)) setAside(kTransTable, e);
-  }
-  CreateTransactionTable();
-  logStart("created table Trans");
-  std::string xml = "Trans.xml";
-  MakeDataPath(xml);
-  if (RestoreTransTable(xml)) logStart("restored table Trans from " + xml);
+    CreateTransactionTable();
+    logStart("created table Trans");
+    std::string xml = "Trans.xml";
+    MakeDataPath(xml);
+    if (RestoreTransTable(xml))
+        logStart("restored table Trans from " + xml);
 }
 
 // ---- creation handler and destruction ----
 
-void TQuillbarrowDataModule::QuillbarrowDataModuleCreate() {
-  guarded(env_.notifier, "QuillbarrowDataModuleCreate", [&] {
-    if (PFOListTable.IsEmpty()) {
-      struct Seed {
-        const char* code;
-        const char* descrip;
-        int service;
-      };
-      for (const Seed& s : {Seed{"ASX", "Australian Stock Exchange", 2}, Seed{"NZSE", "New Zealand Stock Exchange", 1},
-                            Seed{"ZDELISTED", "Delisted Stocks", ServiceKind::Delisted}}) {
-        PFOListTable.Append();
-        PFOListTable.FieldByName("CODE").setString(s.code);
-        PFOListTable.FieldByName("DESCRIP").setString(s.descrip);
-        PFOListTable.FieldByName("SERVICE").setInteger(s.service);
-        PFOListTable.Post();
-      }
-      logStart("added the services ASX, NZSE and ZDELISTED");
-    }
-    bringTechniqueParametersUpToDate();
-    StartBackGroundLoad();
-  });
+void TQuillbarrowDataModule::QuillbarrowDataModuleCreate()
+{
+    guarded(env_.notifier, "QuillbarrowDataModuleCreate", [&] {
+        if (PFOListTable.IsEmpty()) {
+            struct Seed
+            {
+                const char *code;
+                const char *descrip;
+                int service;
+            };
+            for (const Seed &s : {Seed{"ASX", "Australian Stock Exchange", 2},
+                                  Seed{"NZSE", "New Zealand Stock Exchange", 1},
+                                  Seed{"ZDELISTED", "Delisted Stocks", ServiceKind::Delisted}}) {
+                PFOListTable.Append();
+                PFOListTable.FieldByName("CODE").setString(s.code);
+                PFOListTable.FieldByName("DESCRIP").setString(s.descrip);
+                PFOListTable.FieldByName("SERVICE").setInteger(s.service);
+                PFOListTable.Post();
+            }
+            logStart("added the services ASX, NZSE and ZDELISTED");
+        }
+        bringTechniqueParametersUpToDate();
+        StartBackGroundLoad();
+    });
 }
 
 // Below settings version 4.15 (a stored 4.15 narrowed to a float is not below): with an account, the
 // version-upgrade window, then the technique parameters carried over from the old layout; without one,
 // the stored parameters or the defaults. Either way they are stored again.
-void TQuillbarrowDataModule::bringTechniqueParametersUpToDate() {
-  const float version = GetVersion(env_.registry, env_.notifier);
-  if (static_cast<double>(version) >= 4.15) return;
-  if (version > 0) {
-    guarded(env_.notifier, "Error Resetting CALCD", [&] {
-      if (env_.hooks) env_.hooks->ShowVersionUpgrade(*this);
-    });
-  }
-  UpgradeAdvancedSelection(env_.registry, version);
+void TQuillbarrowDataModule::bringTechniqueParametersUpToDate()
+{
+    const float version = GetVersion(env_.registry, env_.notifier);
+    if (static_cast<double>(version) >= 4.15)
+        return;
+    if (version > 0) {
+        guarded(env_.notifier, "Error Resetting CALCD", [&] {
+            if (env_.hooks)
+                env_.hooks->ShowVersionUpgrade(*this);
+        });
+    }
+    UpgradeAdvancedSelection(env_.registry, version);
 }
 
-void TQuillbarrowDataModule::QuillbarrowDataModuleDestroy() {
-  // The worker uses the tables about to change: it is waited for.
-  StopBackGroundLoadAndWait();
-  DeleteSelectionPortfolios();
+void TQuillbarrowDataModule::QuillbarrowDataModuleDestroy()
+{
+    // The worker uses the tables about to change: it is waited for.
+    StopBackGroundLoadAndWait();
+    DeleteSelectionPortfolios();
 }
 
-void TQuillbarrowDataModule::RegenerateTransactions() {
-  if (env_.hooks) env_.hooks->RegenerateTransactions(*this);
+void TQuillbarrowDataModule::RegenerateTransactions()
+{
+    if (env_.hooks)
+        env_.hooks->RegenerateTransactions(*this);
 }
 
-bool TQuillbarrowDataModule::RestoreTransTable(const std::string& xmlPath) {
-  return env_.hooks && env_.hooks->RestoreTransTable(*this, xmlPath);
+bool TQuillbarrowDataModule::RestoreTransTable(const std::string &xmlPath)
+{
+    return env_.hooks && env_.hooks->RestoreTransTable(*this, xmlPath);
 }
 
 // ---- paths and progress ----
 
-void TQuillbarrowDataModule::MakeDataPath(std::string& name) const {
-  if (!name.empty() && name.front() == '/') return;
-  name = sDataDirectory + "/" + name;
+void TQuillbarrowDataModule::MakeDataPath(std::string &name) const
+{
+    if (!name.empty() && name.front() == '/')
+        return;
+    name = sDataDirectory + "/" + name;
 }
 
-void TQuillbarrowDataModule::LogProgress(std::string_view text) {
-  if (ProgressListBox) logProgress(*ProgressListBox, env_.clock, env_.locale, text);
+void TQuillbarrowDataModule::LogProgress(std::string_view text)
+{
+    if (ProgressListBox)
+        logProgress(*ProgressListBox, env_.clock, env_.locale, text);
 }
 
 // ---- creators ----
 
 namespace {
-void recreate(Database* db, Table& table, const TableDef& def) {
-  if (!db) throw DatabaseError("The database Quillbarrow is not open");
-  table.Close();
-  createTable(*db, def);
-  table.setTable(*db, def.name);
-  table.Open();
+void recreate(Database *db, Table &table, const TableDef &def)
+{
+    if (!db)
+        throw DatabaseError("The database Quillbarrow is not open");
+    table.Close();
+    createTable(*db, def);
+    table.setTable(*db, def.name);
+    table.Open();
 }
-}  // namespace
+} // namespace
 
-void TQuillbarrowDataModule::CreateTransactionTable() {
-  TransactionTable.setIndexFieldNames("ABBREVPFO;TRNDATE");
-  recreate(QuillbarrowDb.get(), TransactionTable, transTableDef());
-}
-
-void TQuillbarrowDataModule::CreatePortfolioListTable() {
-  guarded(env_.notifier, "Create Portfolio List Table Error",
-          [&] { recreate(QuillbarrowDb.get(), PFOListTable, pfoListTableDef()); });
+void TQuillbarrowDataModule::CreateTransactionTable()
+{
+    TransactionTable.setIndexFieldNames("ABBREVPFO;TRNDATE");
+    recreate(QuillbarrowDb.get(), TransactionTable, transTableDef());
 }
 
-void TQuillbarrowDataModule::CreateLivePortfolioTable() {
-  recreate(QuillbarrowDb.get(), LivePortfolioTable, livePfoTableDef());
+void TQuillbarrowDataModule::CreatePortfolioListTable()
+{
+    guarded(env_.notifier, "Create Portfolio List Table Error", [&] {
+        recreate(QuillbarrowDb.get(), PFOListTable, pfoListTableDef());
+    });
 }
 
-void TQuillbarrowDataModule::CreateSmsTable() { recreate(QuillbarrowDb.get(), SmsTable, smsTableDef()); }
-
-void TQuillbarrowDataModule::CreateMainPfoTable() {
-  recreate(QuillbarrowDb.get(), MainPFOTable, mainPfoTableDef());
+void TQuillbarrowDataModule::CreateLivePortfolioTable()
+{
+    recreate(QuillbarrowDb.get(), LivePortfolioTable, livePfoTableDef());
 }
 
-void TQuillbarrowDataModule::CreatePortfolioContentsTable() {
-  recreate(QuillbarrowDb.get(), PortfolioContents, pfoTableDef());
+void TQuillbarrowDataModule::CreateSmsTable()
+{
+    recreate(QuillbarrowDb.get(), SmsTable, smsTableDef());
 }
 
-void TQuillbarrowDataModule::CreateStockDbTable() {
-  SetStockIndexDefs();
-  recreate(QuillbarrowDb.get(), StockTable, stockTableDef());
+void TQuillbarrowDataModule::CreateMainPfoTable()
+{
+    recreate(QuillbarrowDb.get(), MainPFOTable, mainPfoTableDef());
 }
 
-void TQuillbarrowDataModule::SetStockIndexDefs() { StockTable.setIndexFieldNames("ABBREVPFO;STKDATE"); }
-
-void TQuillbarrowDataModule::SetMainPfoGroupBits(std::uint32_t groupWord) {
-  const int first = MainPFOTable.FieldIndex("BIT1");
-  if (first < 0) throw DatabaseError("Field 'BIT1' not found");
-  for (int i = 0; i < 32; ++i) MainPFOTable.Fields(first + i).setBool(((groupWord >> i) & 1u) != 0);
+void TQuillbarrowDataModule::CreatePortfolioContentsTable()
+{
+    recreate(QuillbarrowDb.get(), PortfolioContents, pfoTableDef());
 }
 
-bool TQuillbarrowDataModule::CreateMasterStockTable(const std::string& path) {
-  if (std::filesystem::exists(path)) return true;
-  return guarded(env_.notifier, "CreateMasterStockTable Error", [&] {
-    Stock1.Close();
-    createStockPriceFile(path);
-    logStart("created " + std::filesystem::path(path).filename().string());
-  });
+void TQuillbarrowDataModule::CreateStockDbTable()
+{
+    SetStockIndexDefs();
+    recreate(QuillbarrowDb.get(), StockTable, stockTableDef());
 }
 
-void TQuillbarrowDataModule::RegenerateMainPfo() {
-  if (!QuillbarrowDb) throw DatabaseError("The database Quillbarrow is not open");
-  MainPFOTable.Close();
-  rebuildMainPfo(*QuillbarrowDb, ProgressListBox);
-  MainPFOTable.setTable(*QuillbarrowDb, kMainPfoTable);
-  MainPFOTable.Open();
+void TQuillbarrowDataModule::SetStockIndexDefs()
+{
+    StockTable.setIndexFieldNames("ABBREVPFO;STKDATE");
 }
 
-}  // namespace qb
+void TQuillbarrowDataModule::SetMainPfoGroupBits(std::uint32_t groupWord)
+{
+    const int first = MainPFOTable.FieldIndex("BIT1");
+    if (first < 0)
+        throw DatabaseError("Field 'BIT1' not found");
+    for (int i = 0; i < 32; ++i)
+        MainPFOTable.Fields(first + i).setBool(((groupWord >> i) & 1u) != 0);
+}
+
+bool TQuillbarrowDataModule::CreateMasterStockTable(const std::string &path)
+{
+    if (std::filesystem::exists(path))
+        return true;
+    return guarded(env_.notifier, "CreateMasterStockTable Error", [&] {
+        Stock1.Close();
+        createStockPriceFile(path);
+        logStart("created " + std::filesystem::path(path).filename().string());
+    });
+}
+
+void TQuillbarrowDataModule::RegenerateMainPfo()
+{
+    if (!QuillbarrowDb)
+        throw DatabaseError("The database Quillbarrow is not open");
+    MainPFOTable.Close();
+    rebuildMainPfo(*QuillbarrowDb, ProgressListBox);
+    MainPFOTable.setTable(*QuillbarrowDb, kMainPfoTable);
+    MainPFOTable.Open();
+}
+
+} // namespace qb

@@ -32,223 +32,235 @@
 
 namespace qb {
 
-inline constexpr const char* kDataAlias = "Quillbarrow";
+inline constexpr const char *kDataAlias = "Quillbarrow";
 
 // What the data module is given: the data directory and the services of the program around it.
-struct DataModuleEnvironment {
-  std::filesystem::path dataDirectory;
-  Notifier& notifier;
-  const Clock& clock;
-  Registry& registry;
-  MainThread& mainThread;
-  LocaleFormat locale{};
-  DataModuleHooks* hooks = nullptr;  // none: the later operations do nothing
+struct DataModuleEnvironment
+{
+    std::filesystem::path dataDirectory;
+    Notifier &notifier;
+    const Clock &clock;
+    Registry &registry;
+    MainThread &mainThread;
+    LocaleFormat locale{};
+    DataModuleHooks *hooks = nullptr; // none: the later operations do nothing
 };
 
-class TQuillbarrowDataModule {
- public:
-  // The constructor's steps: data directory, aliases, template and database, every table, the
-  // upgrade of mainPFO, the transactions. It never fails outward: failures are reported through the
-  // notifier and construction goes on.
-  explicit TQuillbarrowDataModule(DataModuleEnvironment env);
-  ~TQuillbarrowDataModule();
-  TQuillbarrowDataModule(const TQuillbarrowDataModule&) = delete;
-  TQuillbarrowDataModule& operator=(const TQuillbarrowDataModule&) = delete;
+class TQuillbarrowDataModule
+{
+public:
+    // The constructor's steps: data directory, aliases, template and database, every table, the
+    // upgrade of mainPFO, the transactions. It never fails outward: failures are reported through the
+    // notifier and construction goes on.
+    explicit TQuillbarrowDataModule(DataModuleEnvironment env);
+    ~TQuillbarrowDataModule();
+    TQuillbarrowDataModule(const TQuillbarrowDataModule &) = delete;
+    TQuillbarrowDataModule &operator=(const TQuillbarrowDataModule &) = delete;
 
-  // The creation handler: seeds the service list, brings the technique parameters up to the current
-  // settings version and starts the background worker.
-  void QuillbarrowDataModuleCreate();
-  // The destruction handler: stops the background worker and deletes the search portfolios.
-  void QuillbarrowDataModuleDestroy();
+    // The creation handler: seeds the service list, brings the technique parameters up to the current
+    // settings version and starts the background worker.
+    void QuillbarrowDataModuleCreate();
+    // The destruction handler: stops the background worker and deletes the search portfolios.
+    void QuillbarrowDataModuleDestroy();
 
-  // A name relative to the data directory is made absolute; an absolute one is left alone.
-  void MakeDataPath(std::string& name) const;
-  // Adds the dated text to ProgressListBox (cut at 60 characters); nothing when it is null.
-  void LogProgress(std::string_view text);
+    // A name relative to the data directory is made absolute; an absolute one is left alone.
+    void MakeDataPath(std::string &name) const;
+    // Adds the dated text to ProgressListBox (cut at 60 characters); nothing when it is null.
+    void LogProgress(std::string_view text);
 
-  // Table creators: each (re)creates its table empty, in the current layout, and opens it.
-  void CreateTransactionTable();
-  void CreatePortfolioListTable();  // reports its own failure ("Create Portfolio List Table Error")
-  void CreateLivePortfolioTable();
-  void CreateSmsTable();
-  void CreateMainPfoTable();
-  void CreatePortfolioContentsTable();
-  void CreateStockDbTable();
-  // Orders StockTable by "ABBREVPFO;STKDATE"; its four indexes are stockIndexDefs().
-  void SetStockIndexDefs();
-  // Writes the 32 group bits of the word into BIT1..BIT32 of MainPFOTable's row in edit or insert.
-  void SetMainPfoGroupBits(std::uint32_t groupWord);
-  // Creates the empty price-table template at path unless the file exists; false after a reported failure.
-  bool CreateMasterStockTable(const std::string& path);
-  // Rebuilds mainPFO in the current layout, keeping every row and every column both layouts share.
-  void RegenerateMainPfo();
+    // Table creators: each (re)creates its table empty, in the current layout, and opens it.
+    void CreateTransactionTable();
+    void CreatePortfolioListTable(); // reports its own failure ("Create Portfolio List Table Error")
+    void CreateLivePortfolioTable();
+    void CreateSmsTable();
+    void CreateMainPfoTable();
+    void CreatePortfolioContentsTable();
+    void CreateStockDbTable();
+    // Orders StockTable by "ABBREVPFO;STKDATE"; its four indexes are stockIndexDefs().
+    void SetStockIndexDefs();
+    // Writes the 32 group bits of the word into BIT1..BIT32 of MainPFOTable's row in edit or insert.
+    void SetMainPfoGroupBits(std::uint32_t groupWord);
+    // Creates the empty price-table template at path unless the file exists; false after a reported failure.
+    bool CreateMasterStockTable(const std::string &path);
+    // Rebuilds mainPFO in the current layout, keeping every row and every column both layouts share.
+    void RegenerateMainPfo();
 
-  // ---- background-load coordination (background_load.cpp) ----
-  // Starts a background worker with the hooks' body (none: nothing starts). A worker still running is
-  // asked to stop, and the new one starts at its end notice.
-  void StartBackGroundLoad();
-  // Asks the worker to stop without waiting (nothing when none was started).
-  void StopBackGroundLoad();
-  // The same, then waits for the worker to end while serving its calls into the main thread: for
-  // callers about to delete or rewrite tables or files the worker uses.
-  void StopBackGroundLoadAndWait();
-  // The end notice of the worker of that generation (posted to the main thread when its work ends); a
-  // notice of an earlier worker changes nothing.
-  void BackGroundLoadStopped(std::uint64_t generation);
-  // True from StartBackGroundLoad until StopBackGroundLoad or the current worker's end notice.
-  bool bBackgroundLoading() const;
-  // Copies the recalculation worker's stock list "LoadmainPFO" back into mainPFO (only the columns it
-  // owns), reopens mainPFO and PFOList, and with resynchViews rebuilds the stock view's tree.
-  void ResynchTables(bool resynchViews);
-  void DisplayFirstTimeMess();
+    // ---- background-load coordination (background_load.cpp) ----
+    // Starts a background worker with the hooks' body (none: nothing starts). A worker still running is
+    // asked to stop, and the new one starts at its end notice.
+    void StartBackGroundLoad();
+    // Asks the worker to stop without waiting (nothing when none was started).
+    void StopBackGroundLoad();
+    // The same, then waits for the worker to end while serving its calls into the main thread: for
+    // callers about to delete or rewrite tables or files the worker uses.
+    void StopBackGroundLoadAndWait();
+    // The end notice of the worker of that generation (posted to the main thread when its work ends); a
+    // notice of an earlier worker changes nothing.
+    void BackGroundLoadStopped(std::uint64_t generation);
+    // True from StartBackGroundLoad until StopBackGroundLoad or the current worker's end notice.
+    bool bBackgroundLoading() const;
+    // Copies the recalculation worker's stock list "LoadmainPFO" back into mainPFO (only the columns it
+    // owns), reopens mainPFO and PFOList, and with resynchViews rebuilds the stock view's tree.
+    void ResynchTables(bool resynchViews);
+    void DisplayFirstTimeMess();
 
-  // ---- stock price tables, calculation states and recalculation (stock_recalculation.cpp, stock_update.cpp) ----
-  // Creates or resets the stock's price table at path ("<data dir>/<code>/<file>") as a copy of the
-  // template, making the code's alias and directory when missing, and leaves Stock1 open on it.
-  bool CreateStockTable(const std::string& path);
-  // Opens Stock1 on the stock's price table, creating it when the file is missing.
-  bool OpenStock1(const std::string& tablePath);
-  // Opens Stock1 (set to the stock's table) when it is closed, locates the stock's row in
-  // MainPFOTable and recalculates the stock. A table that will not open is offered for a reset.
-  bool RecalculateStock1(const std::string& abbrevPfo, const std::string& qbPath);
-  // The full recalculation: applies the pending list, feeds every row, writes the indicator columns,
-  // the state files and the summary in MainPFOTable's current row. Stock1 must be open on the stock's
-  // table and MainPFOTable on the stock's row.
-  bool RecalculateStock(const std::string& abbrevPfo, const std::string& qbPath);
-  // Writes the days of the pending list that tdf stands at into Stock1 (prices only) and returns the
-  // last date reached; complete tells whether every entry was followed to its end. The blocks must
-  // be those of MainPFOTable's current stock.
-  float ReadTdfFile(BinaryReader& tdf, float dateLimit, float lastDate, bool& complete);
-  // The stock's CALCD; its setter; RECDATE and DAY1 set to the day. MainPFOTable keeps its row.
-  bool IsCalcd(const std::string& abbrevPfo);
-  void SetCalcd(const std::string& abbrevPfo);
-  void SetRecAndDay1(const std::string& abbrevPfo, float day);
-  // Brings the stock's table, state files and summary up to date (the pending list, incrementally from
-  // the saved states where they can be continued, else in full) and leaves Stock1 open on its table and
-  // MainPFOTable on its row. path, when given, tells what was done.
-  bool AddToStock1IfReqd(const std::string& abbrevPfo, const std::string& qbPath, UpdatePath* path = nullptr);
-  // True when the calculators (Techniques) still carry the current technique parameters.
-  bool TechniquesMatchSettings();
-  // Recalculates every stock of the main stock list, with the stock's key in the status bar.
-  void RecalculateAllStock();
-  // The twenty calculators while a recalculation runs (the data module's pRsiShort .. pMacdLong).
-  std::unique_ptr<TechniqueSet> Techniques;
-  // The per-stock locks that keep the background worker and the main thread off each other's stock.
-  StockLocks& stockLocks() { return stockLocks_; }
+    // ---- stock price tables, calculation states and recalculation (stock_recalculation.cpp, stock_update.cpp) ----
+    // Creates or resets the stock's price table at path ("<data dir>/<code>/<file>") as a copy of the
+    // template, making the code's alias and directory when missing, and leaves Stock1 open on it.
+    bool CreateStockTable(const std::string &path);
+    // Opens Stock1 on the stock's price table, creating it when the file is missing.
+    bool OpenStock1(const std::string &tablePath);
+    // Opens Stock1 (set to the stock's table) when it is closed, locates the stock's row in
+    // MainPFOTable and recalculates the stock. A table that will not open is offered for a reset.
+    bool RecalculateStock1(const std::string &abbrevPfo, const std::string &qbPath);
+    // The full recalculation: applies the pending list, feeds every row, writes the indicator columns,
+    // the state files and the summary in MainPFOTable's current row. Stock1 must be open on the stock's
+    // table and MainPFOTable on the stock's row.
+    bool RecalculateStock(const std::string &abbrevPfo, const std::string &qbPath);
+    // Writes the days of the pending list that tdf stands at into Stock1 (prices only) and returns the
+    // last date reached; complete tells whether every entry was followed to its end. The blocks must
+    // be those of MainPFOTable's current stock.
+    float ReadTdfFile(BinaryReader &tdf, float dateLimit, float lastDate, bool &complete);
+    // The stock's CALCD; its setter; RECDATE and DAY1 set to the day. MainPFOTable keeps its row.
+    bool IsCalcd(const std::string &abbrevPfo);
+    void SetCalcd(const std::string &abbrevPfo);
+    void SetRecAndDay1(const std::string &abbrevPfo, float day);
+    // Brings the stock's table, state files and summary up to date (the pending list, incrementally from
+    // the saved states where they can be continued, else in full) and leaves Stock1 open on its table and
+    // MainPFOTable on its row. path, when given, tells what was done.
+    bool AddToStock1IfReqd(const std::string &abbrevPfo,
+                           const std::string &qbPath,
+                           UpdatePath *path = nullptr);
+    // True when the calculators (Techniques) still carry the current technique parameters.
+    bool TechniquesMatchSettings();
+    // Recalculates every stock of the main stock list, with the stock's key in the status bar.
+    void RecalculateAllStock();
+    // The twenty calculators while a recalculation runs (the data module's pRsiShort .. pMacdLong).
+    std::unique_ptr<TechniqueSet> Techniques;
+    // The per-stock locks that keep the background worker and the main thread off each other's stock.
+    StockLocks &stockLocks() { return stockLocks_; }
 
-  void RegenerateTransactions();
-  bool RestoreTransTable(const std::string& xmlPath);
+    void RegenerateTransactions();
+    bool RestoreTransTable(const std::string &xmlPath);
 
-  // ---- portfolios and groups (portfolios.cpp) ----
-  // A new list of each kind; its code ("P" and at least three digits, never one already in use) goes to
-  // `code`. False after a reported failure; nothing is stored then.
-  bool NewPortfolio(std::string& code, const std::string& description);
-  // The same for a search result; a key violation runs the repair (index regeneration, then a rebuild
-  // of the list that renumbers the lists below SERVICE 0 but "STOP" and "START").
-  bool NewSelectionPortfolio(std::string& code, const std::string& description);
-  bool NewOtherInvestmentPortfolio(std::string& code, const std::string& description);
-  // Adds the stock of mainPFO to the portfolio: 0 added, 1 not stored, 2 no such stock.
-  int NewPortfolioAbbrev(const std::string& portfolioCode, const std::string& abbrevPfo);
-  // Adds a row for ABBREV + listCode without looking for one already there: 0 added, 1 not stored.
-  int AppendPortfolioAbbrev(const std::string& portfolioCode, const std::string& listCode, const std::string& abbrev);
-  // Takes the stock out of the portfolio; its transactions stay, without their link to the portfolio.
-  bool DeleteAbbrevPfo(const std::string& portfolioCode, const std::string& abbrevPfo);
-  // Deletes the list, its contents and its transactions' links (every caller passes group 0). Returns 1;
-  // failures reach the caller.
-  int DeletePortfolio(const std::string& portfolioCode, int group = 0);
-  // Deletes an other-investment list with its investments: their rows in every table and their files.
-  // 1 done, 0 failed.
-  int DeleteOIPortfolio(const std::string& portfolioCode);
-  int DeleteStopLossPortfolio();
-  int DeleteStartGainPortfolio();
-  // Adds the stock to "STOP" ("START"), making the list when it is missing, once only: false when the
-  // stock is there, true when it could not be stored.
-  bool AddToStopLossPortfolio(const std::string& abbrevPfo);
-  bool AddToStartGainPortfolio(const std::string& abbrevPfo);
-  // Deletes every search result list (SERVICE -3).
-  void DeleteSelectionPortfolios();
+    // ---- portfolios and groups (portfolios.cpp) ----
+    // A new list of each kind; its code ("P" and at least three digits, never one already in use) goes to
+    // `code`. False after a reported failure; nothing is stored then.
+    bool NewPortfolio(std::string &code, const std::string &description);
+    // The same for a search result; a key violation runs the repair (index regeneration, then a rebuild
+    // of the list that renumbers the lists below SERVICE 0 but "STOP" and "START").
+    bool NewSelectionPortfolio(std::string &code, const std::string &description);
+    bool NewOtherInvestmentPortfolio(std::string &code, const std::string &description);
+    // Adds the stock of mainPFO to the portfolio: 0 added, 1 not stored, 2 no such stock.
+    int NewPortfolioAbbrev(const std::string &portfolioCode, const std::string &abbrevPfo);
+    // Adds a row for ABBREV + listCode without looking for one already there: 0 added, 1 not stored.
+    int AppendPortfolioAbbrev(const std::string &portfolioCode,
+                              const std::string &listCode,
+                              const std::string &abbrev);
+    // Takes the stock out of the portfolio; its transactions stay, without their link to the portfolio.
+    bool DeleteAbbrevPfo(const std::string &portfolioCode, const std::string &abbrevPfo);
+    // Deletes the list, its contents and its transactions' links (every caller passes group 0). Returns 1;
+    // failures reach the caller.
+    int DeletePortfolio(const std::string &portfolioCode, int group = 0);
+    // Deletes an other-investment list with its investments: their rows in every table and their files.
+    // 1 done, 0 failed.
+    int DeleteOIPortfolio(const std::string &portfolioCode);
+    int DeleteStopLossPortfolio();
+    int DeleteStartGainPortfolio();
+    // Adds the stock to "STOP" ("START"), making the list when it is missing, once only: false when the
+    // stock is there, true when it could not be stored.
+    bool AddToStopLossPortfolio(const std::string &abbrevPfo);
+    bool AddToStartGainPortfolio(const std::string &abbrevPfo);
+    // Deletes every search result list (SERVICE -3).
+    void DeleteSelectionPortfolios();
 
-  // ---- SMS alerts (sms_alerts.cpp) ----
-  // Stores a new alert for the stock; the levels are texts, 0 when they are no number.
-  bool NewSmsAlert(const std::string& abbrevPfo, const std::string& phone, const std::string& startGain,
-                   const std::string& stopLoss);
-  std::string GetSmsStatusText(int statusCode) const;
-  // Sets every alert to "Waiting Confirm", all or none, keeping each one's status for RestoreSmsWaitConfirm.
-  bool SetSmsWaitConfirm();
-  // After an upload that failed before the server answered: every alert still waiting gets back the
-  // status it had before SetSmsWaitConfirm.
-  bool RestoreSmsWaitConfirm();
-  void SetSmsDeleteUploadReqd(std::int64_t uniqueId);
-  // Removes the alerts still waiting for confirmation.
-  bool DeleteSmsWaitConfirm();
+    // ---- SMS alerts (sms_alerts.cpp) ----
+    // Stores a new alert for the stock; the levels are texts, 0 when they are no number.
+    bool NewSmsAlert(const std::string &abbrevPfo,
+                     const std::string &phone,
+                     const std::string &startGain,
+                     const std::string &stopLoss);
+    std::string GetSmsStatusText(int statusCode) const;
+    // Sets every alert to "Waiting Confirm", all or none, keeping each one's status for RestoreSmsWaitConfirm.
+    bool SetSmsWaitConfirm();
+    // After an upload that failed before the server answered: every alert still waiting gets back the
+    // status it had before SetSmsWaitConfirm.
+    bool RestoreSmsWaitConfirm();
+    void SetSmsDeleteUploadReqd(std::int64_t uniqueId);
+    // Removes the alerts still waiting for confirmation.
+    bool DeleteSmsWaitConfirm();
 
-  // ---- transaction reconciliation (reconciliation.cpp) ----
-  // Works out QUANTITY, BOUGHTFOR, DIVIDEND, SOLDFOR and IRR of every stock and portfolio line from the
-  // transactions, in one transaction, with progress lines in `listBox`. Returns 0.
-  int ReconcileTransactions(ProgressSink& listBox);
-  // The same for one stock and its portfolio lines. Returns 0.
-  int ReconcileStockTransactions(const std::string& abbrevPfo);
+    // ---- transaction reconciliation (reconciliation.cpp) ----
+    // Works out QUANTITY, BOUGHTFOR, DIVIDEND, SOLDFOR and IRR of every stock and portfolio line from the
+    // transactions, in one transaction, with progress lines in `listBox`. Returns 0.
+    int ReconcileTransactions(ProgressSink &listBox);
+    // The same for one stock and its portfolio lines. Returns 0.
+    int ReconcileStockTransactions(const std::string &abbrevPfo);
 
-  // What start-up created, opened or set aside, one line each (for qbtool and tests).
-  const std::vector<std::string>& startLog() const { return startLog_; }
-  Notifier& notifier() { return env_.notifier; }
-  Registry& registry() { return env_.registry; }
-  const Clock& clock() const { return env_.clock; }
-  MainThread& mainThread() { return env_.mainThread; }
+    // What start-up created, opened or set aside, one line each (for qbtool and tests).
+    const std::vector<std::string> &startLog() const { return startLog_; }
+    Notifier &notifier() { return env_.notifier; }
+    Registry &registry() { return env_.registry; }
+    const Clock &clock() const { return env_.clock; }
+    MainThread &mainThread() { return env_.mainThread; }
 
-  // ---- members of the data module ----
-  std::unique_ptr<Database> QuillbarrowDb;  // "Quillbarrow.db" in the data directory
-  Table PFOListTable;
-  Table TransactionTable;
-  Table StockTable;
-  Table MainPFOTable;
-  Table PortfolioContents;
-  Table TempTable;
-  Table Stock1;  // pointed at one stock's price table at run time
-  Table LivePortfolioTable;
-  Table SmsTable;
+    // ---- members of the data module ----
+    std::unique_ptr<Database> QuillbarrowDb; // "Quillbarrow.db" in the data directory
+    Table PFOListTable;
+    Table TransactionTable;
+    Table StockTable;
+    Table MainPFOTable;
+    Table PortfolioContents;
+    Table TempTable;
+    Table Stock1; // pointed at one stock's price table at run time
+    Table LivePortfolioTable;
+    Table SmsTable;
 
-  ProgressSink* ProgressListBox = nullptr;
-  double linkDeadline = 0;  // deadline of the current link step, for the server link
-  std::string sDataDirectory;
+    ProgressSink *ProgressListBox = nullptr;
+    double linkDeadline = 0; // deadline of the current link step, for the server link
+    std::string sDataDirectory;
 
- private:
-  void runConstructorSteps();
-  void openMainDatabase();
-  void addServiceAliases();
-  void openStockTable();
-  void openMainPfoAndUpgrade();
-  void openTransactions();
-  // Opens table; when that fails, a table that exists is reported and set aside, then create runs.
-  template <class Create>
-  void openOrCreate(Table& table, const char* name, Create create);
-  void setAside(const std::string& table, const std::exception& why);
-  void bringTechniqueParametersUpToDate();
-  void logStart(std::string line) { startLog_.push_back(std::move(line)); }
-  // Runs fn on MainPFOTable's row of the stock (false when there is none) and returns to the row
-  // that was current.
-  template <class Fn>
-  bool onMainPfoRow(const std::string& abbrevPfo, Fn fn);
-  bool applyPendingList(const StockFiles& files);
-  bool updateFromPendingList(const std::string& abbrevPfo, const StockFiles& files, UpdatePath& path);
-  // "regen1.csv" in the data directory, opened for the stock that the trace setting names.
-  UniqueFile openRecalculationTrace(const std::string& abbrevPfo);
+private:
+    void runConstructorSteps();
+    void openMainDatabase();
+    void addServiceAliases();
+    void openStockTable();
+    void openMainPfoAndUpgrade();
+    void openTransactions();
+    // Opens table; when that fails, a table that exists is reported and set aside, then create runs.
+    template<class Create>
+    void openOrCreate(Table &table, const char *name, Create create);
+    void setAside(const std::string &table, const std::exception &why);
+    void bringTechniqueParametersUpToDate();
+    void logStart(std::string line) { startLog_.push_back(std::move(line)); }
+    // Runs fn on MainPFOTable's row of the stock (false when there is none) and returns to the row
+    // that was current.
+    template<class Fn>
+    bool onMainPfoRow(const std::string &abbrevPfo, Fn fn);
+    bool applyPendingList(const StockFiles &files);
+    bool updateFromPendingList(const std::string &abbrevPfo,
+                               const StockFiles &files,
+                               UpdatePath &path);
+    // "regen1.csv" in the data directory, opened for the stock that the trace setting names.
+    UniqueFile openRecalculationTrace(const std::string &abbrevPfo);
 
-  DataModuleEnvironment env_;
-  std::vector<std::string> startLog_;
+    DataModuleEnvironment env_;
+    std::vector<std::string> startLog_;
 
-  // Each alert's status before SetSmsWaitConfirm, for RestoreSmsWaitConfirm (sms_alerts.cpp).
-  struct SmsStatusBeforeUpload {
-    std::int64_t uniqueId;
-    Value statusCode;
-    Value status;
-  };
-  std::vector<SmsStatusBeforeUpload> smsStatusBeforeUpload_;
-  PriceTableRows priceRows_;  // scratch of the recalculations, kept for the next stock
-  StockLocks stockLocks_{env_.mainThread};
-  // Last, so that the worker is stopped before anything it may use goes.
-  BackgroundLoadCoordinator backgroundLoad_{env_.mainThread,
-                                            [this](std::uint64_t generation) { BackGroundLoadStopped(generation); }};
+    // Each alert's status before SetSmsWaitConfirm, for RestoreSmsWaitConfirm (sms_alerts.cpp).
+    struct SmsStatusBeforeUpload
+    {
+        std::int64_t uniqueId;
+        Value statusCode;
+        Value status;
+    };
+    std::vector<SmsStatusBeforeUpload> smsStatusBeforeUpload_;
+    PriceTableRows priceRows_; // scratch of the recalculations, kept for the next stock
+    StockLocks stockLocks_{env_.mainThread};
+    // Last, so that the worker is stopped before anything it may use goes.
+    BackgroundLoadCoordinator backgroundLoad_{env_.mainThread, [this](std::uint64_t generation) {
+                                                  BackGroundLoadStopped(generation);
+                                              }};
 };
 
-}  // namespace qb
+} // namespace qb

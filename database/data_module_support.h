@@ -11,13 +11,15 @@
 namespace qb {
 
 // The main database; DatabaseError when it is not open.
-Database& mainDatabase(TQuillbarrowDataModule& dm);
+Database &mainDatabase(TQuillbarrowDataModule &dm);
 
 // Runs a statement that returns no rows, every value bound by name; returns the rows changed.
-int execSql(Database& db, std::string_view sql, std::initializer_list<std::pair<std::string_view, Value>> params);
+int execSql(Database &db,
+            std::string_view sql,
+            std::initializer_list<std::pair<std::string_view, Value>> params);
 
 // A cursor sees rows that statements changed, added or deleted only after Refresh: every open cursor
 // given leaves an unfinished edit and reads its rows again, keeping its place.
-void resyncCursors(std::initializer_list<Table*> cursors);
+void resyncCursors(std::initializer_list<Table *> cursors);
 
-}  // namespace qb
+} // namespace qb

@@ -10,6 +10,6 @@ namespace qb {
 
 // Regenerates mainPFO's indexes, then rebuilds it through the scratch table "TempmainPFO" in one
 // transaction; steps progress's bar once per row when given. Throws on failure.
-void rebuildMainPfo(Database& db, ProgressSink* progress);
+void rebuildMainPfo(Database &db, ProgressSink *progress);
 
-}  // namespace qb
+} // namespace qb

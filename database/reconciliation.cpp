@@ -18,262 +18,328 @@ namespace {
 
 // The transaction columns read, in this order; the rows come in date order.
 enum TransColumn {
-  tcDate, tcAmount, tcType, tcQuantity, tcUnitPrice, tcComm, tcDividend, tcAuxPfoCode, tcIndex, tcCount
+    tcDate,
+    tcAmount,
+    tcType,
+    tcQuantity,
+    tcUnitPrice,
+    tcComm,
+    tcDividend,
+    tcAuxPfoCode,
+    tcIndex,
+    tcCount
 };
 using TransactionRow = std::array<Value, tcCount>;
 
-constexpr const char* kStockTransactionsSql =
-    "SELECT TRNDATE, EFFB4TAX, TRANSTYPE, QUANTITY, UNITPRICE, COMM, DIVIDEND, AUXPFOCODE, \"INDEX\" FROM Trans "
-    "WHERE ABBREVPFO = :sAbbrevPFO ORDER BY TRNDATE, \"INDEX\"";
-constexpr const char* kLineTransactionsSql =
-    "SELECT TRNDATE, EFFB4TAX, TRANSTYPE, QUANTITY, UNITPRICE, COMM, DIVIDEND, AUXPFOCODE, \"INDEX\" FROM Trans "
-    "WHERE ABBREVPFO = :sAbbrevPFO AND AUXPFOCODE = :sPfoCode ORDER BY TRNDATE, \"INDEX\"";
+constexpr const char *kStockTransactionsSql
+    = "SELECT TRNDATE, EFFB4TAX, TRANSTYPE, QUANTITY, UNITPRICE, COMM, DIVIDEND, AUXPFOCODE, "
+      "\"INDEX\" FROM Trans "
+      "WHERE ABBREVPFO = :sAbbrevPFO ORDER BY TRNDATE, \"INDEX\"";
+constexpr const char *kLineTransactionsSql
+    = "SELECT TRNDATE, EFFB4TAX, TRANSTYPE, QUANTITY, UNITPRICE, COMM, DIVIDEND, AUXPFOCODE, "
+      "\"INDEX\" FROM Trans "
+      "WHERE ABBREVPFO = :sAbbrevPFO AND AUXPFOCODE = :sPfoCode ORDER BY TRNDATE, \"INDEX\"";
 
-std::vector<TransactionRow> readTransactions(Database& db, const std::string& abbrevPfo,
-                                             const std::optional<std::string>& portfolioCode) {
-  Statement& s = db.cached(portfolioCode ? kLineTransactionsSql : kStockTransactionsSql);
-  s.bind(":sAbbrevPFO", Value(abbrevPfo));
-  if (portfolioCode) s.bind(":sPfoCode", Value(*portfolioCode));
-  std::vector<TransactionRow> rows;
-  while (s.step()) {
-    TransactionRow& row = rows.emplace_back();
-    for (int i = 0; i < tcCount; ++i) row[static_cast<std::size_t>(i)] = s.column(i);
-  }
-  s.reset();
-  return rows;
+std::vector<TransactionRow> readTransactions(Database &db,
+                                             const std::string &abbrevPfo,
+                                             const std::optional<std::string> &portfolioCode)
+{
+    Statement &s = db.cached(portfolioCode ? kLineTransactionsSql : kStockTransactionsSql);
+    s.bind(":sAbbrevPFO", Value(abbrevPfo));
+    if (portfolioCode)
+        s.bind(":sPfoCode", Value(*portfolioCode));
+    std::vector<TransactionRow> rows;
+    while (s.step()) {
+        TransactionRow &row = rows.emplace_back();
+        for (int i = 0; i < tcCount; ++i)
+            row[static_cast<std::size_t>(i)] = s.column(i);
+    }
+    s.reset();
+    return rows;
 }
 
-bool hasTransactions(Database& db, const std::string& abbrevPfo) {
-  Statement& s = db.cached("SELECT 1 FROM Trans WHERE ABBREVPFO = :sAbbrevPFO LIMIT 1");
-  s.bind(":sAbbrevPFO", Value(abbrevPfo));
-  const bool found = s.step();
-  s.reset();
-  return found;
+bool hasTransactions(Database &db, const std::string &abbrevPfo)
+{
+    Statement &s = db.cached("SELECT 1 FROM Trans WHERE ABBREVPFO = :sAbbrevPFO LIMIT 1");
+    s.bind(":sAbbrevPFO", Value(abbrevPfo));
+    const bool found = s.step();
+    s.reset();
+    return found;
 }
 
-Currency money(const Value& v) { return Currency::fromDouble(v.toFloat()); }
+Currency money(const Value &v)
+{
+    return Currency::fromDouble(v.toFloat());
+}
 
 // The stock's last price and its date, each 0 when it cannot be read.
-struct LastPrice {
-  DayNumber date = 0;
-  Currency price;
+struct LastPrice
+{
+    DayNumber date = 0;
+    Currency price;
 };
 
-LastPrice lastPriceFrom(const Value& recDate, const Value& price) {
-  LastPrice last;
-  try {
-    last.date = recDate.toFloat();
-  } catch (const ConvertError&) {
-  }
-  try {
-    last.price = money(price);
-  } catch (const ConvertError&) {
-  }
-  return last;
+LastPrice lastPriceFrom(const Value &recDate, const Value &price)
+{
+    LastPrice last;
+    try {
+        last.date = recDate.toFloat();
+    } catch (const ConvertError &) {
+    }
+    try {
+        last.price = money(price);
+    } catch (const ConvertError &) {
+    }
+    return last;
 }
 
 // The stock's last price and its date; nullopt when the stock is not in mainPFO.
-std::optional<LastPrice> lastPriceOf(Database& db, const std::string& abbrevPfo) {
-  Statement& s = db.cached("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPFO");
-  s.bind(":sAbbrevPFO", Value(abbrevPfo));
-  std::optional<LastPrice> last;
-  if (s.step()) last = lastPriceFrom(s.column(0), s.column(1));
-  s.reset();
-  return last;
+std::optional<LastPrice> lastPriceOf(Database &db, const std::string &abbrevPfo)
+{
+    Statement &s = db.cached("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPFO");
+    s.bind(":sAbbrevPFO", Value(abbrevPfo));
+    std::optional<LastPrice> last;
+    if (s.step())
+        last = lastPriceFrom(s.column(0), s.column(1));
+    s.reset();
+    return last;
 }
 
-struct Holding {
-  std::int64_t quantity = 0;
-  Currency boughtFor;
-  Currency dividend;
-  Currency soldFor;
-  double irr = 0;
+struct Holding
+{
+    std::int64_t quantity = 0;
+    Currency boughtFor;
+    Currency dividend;
+    Currency soldFor;
+    double irr = 0;
 };
 
 // What a stock or line whose transactions could not be worked out shows.
-Holding failedHolding() {
-  const Currency minusOne = Currency::fromRaw(-Currency::kScale);
-  return {-1, minusOne, minusOne, minusOne, -1.0};
+Holding failedHolding()
+{
+    const Currency minusOne = Currency::fromRaw(-Currency::kScale);
+    return {-1, minusOne, minusOne, minusOne, -1.0};
 }
 
 // Applies the transactions to an empty holding and works out the rate of return over their cash
 // effects, with the holding's worth (quantity x price) at the price's date as the last flow. A row of
 // an unknown type is passed to `unknownType` and changes nothing. A row that cannot be read or applied
 // throws.
-Holding workOut(const std::vector<TransactionRow>& rows, const LastPrice& last,
-                const std::function<void()>& unknownType) {
-  Holding h;
-  std::vector<IrrCashFlow> flows;
-  flows.reserve(rows.size());
-  for (const TransactionRow& row : rows) {
-    flows.push_back({row[tcDate].toFloat(), money(row[tcAmount])});
-    const std::string type = row[tcType].toText();
-    const std::optional<TransType> kind = type.empty() ? std::nullopt : transTypeFromCode(type.substr(0, 1));
-    if (!kind) {
-      unknownType();
-      continue;
+Holding workOut(const std::vector<TransactionRow> &rows,
+                const LastPrice &last,
+                const std::function<void()> &unknownType)
+{
+    Holding h;
+    std::vector<IrrCashFlow> flows;
+    flows.reserve(rows.size());
+    for (const TransactionRow &row : rows) {
+        flows.push_back({row[tcDate].toFloat(), money(row[tcAmount])});
+        const std::string type = row[tcType].toText();
+        const std::optional<TransType> kind = type.empty() ? std::nullopt
+                                                           : transTypeFromCode(type.substr(0, 1));
+        if (!kind) {
+            unknownType();
+            continue;
+        }
+        switch (*kind) {
+        case TransType::Buy:
+            h.boughtFor += tradeValue(row[tcQuantity].toInteger(), money(row[tcUnitPrice]))
+                           + money(row[tcComm]);
+            h.quantity += row[tcQuantity].toInteger();
+            break;
+        case TransType::Sell:
+            h.soldFor += tradeValue(row[tcQuantity].toInteger(), money(row[tcUnitPrice]))
+                         - money(row[tcComm]);
+            h.quantity -= row[tcQuantity].toInteger();
+            break;
+        case TransType::Dividend:
+            h.dividend += money(row[tcDividend]);
+            break;
+        case TransType::Instalment:
+            h.boughtFor += money(row[tcUnitPrice]);
+            break;
+        }
     }
-    switch (*kind) {
-      case TransType::Buy:
-        h.boughtFor += tradeValue(row[tcQuantity].toInteger(), money(row[tcUnitPrice])) + money(row[tcComm]);
-        h.quantity += row[tcQuantity].toInteger();
-        break;
-      case TransType::Sell:
-        h.soldFor += tradeValue(row[tcQuantity].toInteger(), money(row[tcUnitPrice])) - money(row[tcComm]);
-        h.quantity -= row[tcQuantity].toInteger();
-        break;
-      case TransType::Dividend: h.dividend += money(row[tcDividend]); break;
-      case TransType::Instalment: h.boughtFor += money(row[tcUnitPrice]); break;
-    }
-  }
-  TqIRR irr;
-  irr.ComputeIrr(flows, last.date, last.price * h.quantity, h.irr);
-  return h;
+    TqIRR irr;
+    irr.ComputeIrr(flows, last.date, last.price * h.quantity, h.irr);
+    return h;
 }
 
-void writeResults(Statement& update, const Holding& h) {
-  update.bind(":fIrr", Value(h.irr))
-      .bind(":cBoughtFor", Value(h.boughtFor.toDouble()))
-      .bind(":cDividend", Value(h.dividend.toDouble()))
-      .bind(":cSoldFor", Value(h.soldFor.toDouble()))
-      .bind(":iQuantity", Value(h.quantity))
-      .run();
+void writeResults(Statement &update, const Holding &h)
+{
+    update.bind(":fIrr", Value(h.irr))
+        .bind(":cBoughtFor", Value(h.boughtFor.toDouble()))
+        .bind(":cDividend", Value(h.dividend.toDouble()))
+        .bind(":cSoldFor", Value(h.soldFor.toDouble()))
+        .bind(":iQuantity", Value(h.quantity))
+        .run();
 }
 
-void writeStock(Database& db, const std::string& abbrevPfo, const Holding& h) {
-  Statement& s = db.cached(
-      "UPDATE mainPFO SET IRR = :fIrr, BOUGHTFOR = :cBoughtFor, DIVIDEND = :cDividend, SOLDFOR = :cSoldFor, "
-      "QUANTITY = :iQuantity WHERE ABBREVPFO = :sAbbrevPFO");
-  s.bind(":sAbbrevPFO", Value(abbrevPfo));
-  writeResults(s, h);
+void writeStock(Database &db, const std::string &abbrevPfo, const Holding &h)
+{
+    Statement &s = db.cached("UPDATE mainPFO SET IRR = :fIrr, BOUGHTFOR = :cBoughtFor, DIVIDEND = "
+                             ":cDividend, SOLDFOR = :cSoldFor, "
+                             "QUANTITY = :iQuantity WHERE ABBREVPFO = :sAbbrevPFO");
+    s.bind(":sAbbrevPFO", Value(abbrevPfo));
+    writeResults(s, h);
 }
 
-void writeLine(Database& db, const Value& lineIndex, const Holding& h) {
-  Statement& s = db.cached(
-      "UPDATE PFO SET IRR = :fIrr, BOUGHTFOR = :cBoughtFor, DIVIDEND = :cDividend, SOLDFOR = :cSoldFor, "
-      "QUANTITY = :iQuantity WHERE \"INDEX\" = :iIndex");
-  s.bind(":iIndex", lineIndex);
-  writeResults(s, h);
+void writeLine(Database &db, const Value &lineIndex, const Holding &h)
+{
+    Statement &s = db.cached("UPDATE PFO SET IRR = :fIrr, BOUGHTFOR = :cBoughtFor, DIVIDEND = "
+                             ":cDividend, SOLDFOR = :cSoldFor, "
+                             "QUANTITY = :iQuantity WHERE \"INDEX\" = :iIndex");
+    s.bind(":iIndex", lineIndex);
+    writeResults(s, h);
 }
 
 // A transaction linked to a portfolio that does not hold its stock loses the link.
-void clearStaleLinks(Database& db, const std::string& abbrevPfo, const std::vector<TransactionRow>& rows) {
-  Statement& held = db.cached("SELECT 1 FROM PFO WHERE ABBREVPFO = :sAbbrevPFO AND PFO = :sPfoCode LIMIT 1");
-  for (const TransactionRow& row : rows) {
-    const std::string code = row[tcAuxPfoCode].toText();
-    if (code.empty()) continue;
-    held.bind(":sAbbrevPFO", Value(abbrevPfo)).bind(":sPfoCode", Value(code));
-    const bool inPortfolio = held.step();
-    held.reset();
-    if (!inPortfolio)
-      execSql(db, "UPDATE Trans SET AUXPFOCODE = :sNone WHERE \"INDEX\" = :iIndex",
-              {{":sNone", Value("")}, {":iIndex", row[tcIndex]}});
-  }
+void clearStaleLinks(Database &db,
+                     const std::string &abbrevPfo,
+                     const std::vector<TransactionRow> &rows)
+{
+    Statement &held = db.cached(
+        "SELECT 1 FROM PFO WHERE ABBREVPFO = :sAbbrevPFO AND PFO = :sPfoCode LIMIT 1");
+    for (const TransactionRow &row : rows) {
+        const std::string code = row[tcAuxPfoCode].toText();
+        if (code.empty())
+            continue;
+        held.bind(":sAbbrevPFO", Value(abbrevPfo)).bind(":sPfoCode", Value(code));
+        const bool inPortfolio = held.step();
+        held.reset();
+        if (!inPortfolio)
+            execSql(db,
+                    "UPDATE Trans SET AUXPFOCODE = :sNone WHERE \"INDEX\" = :iIndex",
+                    {{":sNone", Value("")}, {":iIndex", row[tcIndex]}});
+    }
 }
 
-constexpr const char* kZeroStocksSql =
-    "UPDATE mainPFO SET QUANTITY = 0, BOUGHTFOR = 0, DIVIDEND = 0, SOLDFOR = 0, IRR = 0";
-constexpr const char* kZeroLinesSql = "UPDATE PFO SET QUANTITY = 0, BOUGHTFOR = 0, DIVIDEND = 0, SOLDFOR = 0, IRR = 0";
+constexpr const char *kZeroStocksSql
+    = "UPDATE mainPFO SET QUANTITY = 0, BOUGHTFOR = 0, DIVIDEND = 0, SOLDFOR = 0, IRR = 0";
+constexpr const char *kZeroLinesSql
+    = "UPDATE PFO SET QUANTITY = 0, BOUGHTFOR = 0, DIVIDEND = 0, SOLDFOR = 0, IRR = 0";
 
-}  // namespace
+} // namespace
 
-int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink& listBox) {
-  // Every line but the first lets the window breathe; the two lines of a failure share one step.
-  bool first = true;
-  auto log = [&](const std::string& line, bool step = true) {
-    listBox.logLine(line);
-    if (!first && step) listBox.pump();
-    first = false;
-  };
-  log("Recalculating Financial Values");
-  Database& db = mainDatabase(*this);
-  Transaction t(db);
-
-  execSql(db, kZeroStocksSql, {});
-  Query stocks(db, "SELECT ABBREVPFO, ABBREV, DESCRIP, RECDATE, PRICE FROM mainPFO ORDER BY ABBREVPFO");
-  stocks.Open();
-  for (; !stocks.Eof(); stocks.Next()) {
-    const std::string abbrevPfo = stocks.Fields(0).toText();
-    const std::string abbrev = stocks.Fields(1).toText();
-    const std::vector<TransactionRow> rows = readTransactions(db, abbrevPfo, std::nullopt);
-    if (rows.empty()) continue;  // stays at zero
-    const LastPrice last = lastPriceFrom(stocks.Fields(3), stocks.Fields(4));
-    log("Updating transactions for " + stocks.Fields(2).toText());
-    Holding h;
-    try {
-      clearStaleLinks(db, abbrevPfo, rows);
-      h = workOut(rows, last, [&] { log("Unknown transaction type for " + abbrev); });
-    } catch (const std::exception& e) {
-      log(exceptionText(e), false);
-      log("Unable to update transactions for " + abbrev);
-      h = failedHolding();
-    }
-    writeStock(db, abbrevPfo, h);
-  }
-
-  execSql(db, kZeroLinesSql, {});
-  Query lines(db, "SELECT \"INDEX\", PFO, ABBREVPFO, ABBREV FROM PFO ORDER BY ABBREVPFO COLLATE NOCASE, \"INDEX\"");
-  lines.Open();
-  std::string announced;
-  for (; !lines.Eof(); lines.Next()) {
-    const std::string abbrevPfo = lines.Fields(2).toText();
-    if (!hasTransactions(db, abbrevPfo)) continue;
-    if (abbrevPfo != announced) {
-      log("Updating portfolio transactions for " + abbrevPfo);
-      announced = abbrevPfo;
-    }
-    const std::vector<TransactionRow> rows = readTransactions(db, abbrevPfo, lines.Fields(1).toText());
-    if (rows.empty()) continue;
-    const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
-    if (!last) log("Unable to locate price information for " + abbrevPfo);
-    const std::string abbrev = lines.Fields(3).toText();
-    Holding h;
-    try {
-      h = workOut(rows, last.value_or(LastPrice{}), [&] { log("Unknown transaction type for " + abbrev); });
-    } catch (const std::exception&) {
-      log("Unable to update transactions");
-      h = failedHolding();
-    }
-    writeLine(db, lines.Fields(0), h);
-  }
-  log("Completed Financial update");
-  t.commit();
-  resyncCursors({&MainPFOTable, &PortfolioContents, &TransactionTable});
-  return 0;
-}
-
-int TQuillbarrowDataModule::ReconcileStockTransactions(const std::string& abbrevPfo) {
-  Database& db = mainDatabase(*this);
-  const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
-  if (!last) {
-    env_.notifier.error("Transaction Table Locate Error", "Unable to locate  " + abbrevPfo + " in mainpfo.");
-    return 0;
-  }
-  // The boxes wait until the results are stored, so that no box holds the database locked.
-  std::vector<std::pair<std::string, std::string>> reports;
-  auto holdingOf = [&](const std::vector<TransactionRow>& rows) {
-    if (rows.empty()) return Holding{};
-    try {
-      return workOut(rows, *last,
-                     [&] { reports.emplace_back("Transaction Calculation Error", kUnknownTransactionType); });
-    } catch (const std::exception& e) {
-      reports.emplace_back("Unable to Update Transactions", exceptionText(e));
-      return failedHolding();
-    }
-  };
-  {
+int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink &listBox)
+{
+    // Every line but the first lets the window breathe; the two lines of a failure share one step.
+    bool first = true;
+    auto log = [&](const std::string &line, bool step = true) {
+        listBox.logLine(line);
+        if (!first && step)
+            listBox.pump();
+        first = false;
+    };
+    log("Recalculating Financial Values");
+    Database &db = mainDatabase(*this);
     Transaction t(db);
-    writeStock(db, abbrevPfo, holdingOf(readTransactions(db, abbrevPfo, std::nullopt)));
-    Query lines(db, "SELECT \"INDEX\", PFO FROM PFO WHERE ABBREVPFO = :sAbbrevPFO ORDER BY \"INDEX\"");
-    lines.ParamByName("sAbbrevPFO", Value(abbrevPfo));
+
+    execSql(db, kZeroStocksSql, {});
+    Query
+        stocks(db,
+               "SELECT ABBREVPFO, ABBREV, DESCRIP, RECDATE, PRICE FROM mainPFO ORDER BY ABBREVPFO");
+    stocks.Open();
+    for (; !stocks.Eof(); stocks.Next()) {
+        const std::string abbrevPfo = stocks.Fields(0).toText();
+        const std::string abbrev = stocks.Fields(1).toText();
+        const std::vector<TransactionRow> rows = readTransactions(db, abbrevPfo, std::nullopt);
+        if (rows.empty())
+            continue; // stays at zero
+        const LastPrice last = lastPriceFrom(stocks.Fields(3), stocks.Fields(4));
+        log("Updating transactions for " + stocks.Fields(2).toText());
+        Holding h;
+        try {
+            clearStaleLinks(db, abbrevPfo, rows);
+            h = workOut(rows, last, [&] { log("Unknown transaction type for " + abbrev); });
+        } catch (const std::exception &e) {
+            log(exceptionText(e), false);
+            log("Unable to update transactions for " + abbrev);
+            h = failedHolding();
+        }
+        writeStock(db, abbrevPfo, h);
+    }
+
+    execSql(db, kZeroLinesSql, {});
+    Query lines(db,
+                "SELECT \"INDEX\", PFO, ABBREVPFO, ABBREV FROM PFO ORDER BY ABBREVPFO COLLATE "
+                "NOCASE, \"INDEX\"");
     lines.Open();
-    for (; !lines.Eof(); lines.Next())
-      writeLine(db, lines.Fields(0), holdingOf(readTransactions(db, abbrevPfo, lines.Fields(1).toText())));
+    std::string announced;
+    for (; !lines.Eof(); lines.Next()) {
+        const std::string abbrevPfo = lines.Fields(2).toText();
+        if (!hasTransactions(db, abbrevPfo))
+            continue;
+        if (abbrevPfo != announced) {
+            log("Updating portfolio transactions for " + abbrevPfo);
+            announced = abbrevPfo;
+        }
+        const std::vector<TransactionRow> rows = readTransactions(db,
+                                                                  abbrevPfo,
+                                                                  lines.Fields(1).toText());
+        if (rows.empty())
+            continue;
+        const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
+        if (!last)
+            log("Unable to locate price information for " + abbrevPfo);
+        const std::string abbrev = lines.Fields(3).toText();
+        Holding h;
+        try {
+            h = workOut(rows, last.value_or(LastPrice{}), [&] {
+                log("Unknown transaction type for " + abbrev);
+            });
+        } catch (const std::exception &) {
+            log("Unable to update transactions");
+            h = failedHolding();
+        }
+        writeLine(db, lines.Fields(0), h);
+    }
+    log("Completed Financial update");
     t.commit();
-  }
-  resyncCursors({&MainPFOTable, &PortfolioContents});
-  for (const auto& [caption, text] : reports) env_.notifier.error(caption, text);
-  return 0;
+    resyncCursors({&MainPFOTable, &PortfolioContents, &TransactionTable});
+    return 0;
 }
 
-}  // namespace qb
+int TQuillbarrowDataModule::ReconcileStockTransactions(const std::string &abbrevPfo)
+{
+    Database &db = mainDatabase(*this);
+    const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
+    if (!last) {
+        env_.notifier.error("Transaction Table Locate Error",
+                            "Unable to locate  " + abbrevPfo + " in mainpfo.");
+        return 0;
+    }
+    // The boxes wait until the results are stored, so that no box holds the database locked.
+    std::vector<std::pair<std::string, std::string>> reports;
+    auto holdingOf = [&](const std::vector<TransactionRow> &rows) {
+        if (rows.empty())
+            return Holding{};
+        try {
+            return workOut(rows, *last, [&] {
+                reports.emplace_back("Transaction Calculation Error", kUnknownTransactionType);
+            });
+        } catch (const std::exception &e) {
+            reports.emplace_back("Unable to Update Transactions", exceptionText(e));
+            return failedHolding();
+        }
+    };
+    {
+        Transaction t(db);
+        writeStock(db, abbrevPfo, holdingOf(readTransactions(db, abbrevPfo, std::nullopt)));
+        Query lines(
+            db, "SELECT \"INDEX\", PFO FROM PFO WHERE ABBREVPFO = :sAbbrevPFO ORDER BY \"INDEX\"");
+        lines.ParamByName("sAbbrevPFO", Value(abbrevPfo));
+        lines.Open();
+        for (; !lines.Eof(); lines.Next())
+            writeLine(db,
+                      lines.Fields(0),
+                      holdingOf(readTransactions(db, abbrevPfo, lines.Fields(1).toText())));
+        t.commit();
+    }
+    resyncCursors({&MainPFOTable, &PortfolioContents});
+    for (const auto &[caption, text] : reports)
+        env_.notifier.error(caption, text);
+    return 0;
+}
+
+} // namespace qb

@@ -3,31 +3,38 @@
 
 namespace qb {
 
-Currency tradeValue(std::int64_t quantity, Currency unitPrice) {
-  const auto q = static_cast<float>(quantity);
-  const auto p = static_cast<float>(unitPrice.toDouble());
-  return Currency::fromDouble(static_cast<double>(q) * static_cast<double>(p));
+Currency tradeValue(std::int64_t quantity, Currency unitPrice)
+{
+    const auto q = static_cast<float>(quantity);
+    const auto p = static_cast<float>(unitPrice.toDouble());
+    return Currency::fromDouble(static_cast<double>(q) * static_cast<double>(p));
 }
 
-TransactionAmounts transactionAmounts(TransType type, std::int64_t quantity, Currency unitPrice, Currency commission,
-                                      Currency dividend) {
-  TransactionAmounts a;
-  switch (type) {
+TransactionAmounts transactionAmounts(TransType type,
+                                      std::int64_t quantity,
+                                      Currency unitPrice,
+                                      Currency commission,
+                                      Currency dividend)
+{
+    TransactionAmounts a;
+    switch (type) {
     case TransType::Buy:
-      a.boughtFor = tradeValue(quantity, unitPrice) + commission;
-      a.effB4Tax = -a.boughtFor;
-      break;
+        a.boughtFor = tradeValue(quantity, unitPrice) + commission;
+        a.effB4Tax = -a.boughtFor;
+        break;
     case TransType::Sell:
-      a.soldFor = tradeValue(quantity, unitPrice) - commission;
-      a.effB4Tax = a.soldFor;
-      break;
-    case TransType::Dividend: a.effB4Tax = dividend; break;
+        a.soldFor = tradeValue(quantity, unitPrice) - commission;
+        a.effB4Tax = a.soldFor;
+        break;
+    case TransType::Dividend:
+        a.effB4Tax = dividend;
+        break;
     case TransType::Instalment:
-      a.boughtFor = unitPrice;
-      a.effB4Tax = -unitPrice;
-      break;
-  }
-  return a;
+        a.boughtFor = unitPrice;
+        a.effB4Tax = -unitPrice;
+        break;
+    }
+    return a;
 }
 
-}  // namespace qb
+} // namespace qb

@@ -16,16 +16,20 @@ Currency tradeValue(std::int64_t quantity, Currency unitPrice);
 
 // What a transaction stores beside its entries: BOUGHTFOR (buy, instalment), SOLDFOR (sale) and
 // EFFB4TAX, its cash effect for the rate of return (money paid negative).
-struct TransactionAmounts {
-  Currency boughtFor;
-  Currency soldFor;
-  Currency effB4Tax;
+struct TransactionAmounts
+{
+    Currency boughtFor;
+    Currency soldFor;
+    Currency effB4Tax;
 };
 
 // buy: BOUGHTFOR = value + commission, EFFB4TAX = -BOUGHTFOR; sale: SOLDFOR = value - commission,
 // EFFB4TAX = SOLDFOR; dividend: EFFB4TAX = dividend; instalment: BOUGHTFOR = unit price, EFFB4TAX = -unit
 // price.
-TransactionAmounts transactionAmounts(TransType type, std::int64_t quantity, Currency unitPrice, Currency commission,
+TransactionAmounts transactionAmounts(TransType type,
+                                      std::int64_t quantity,
+                                      Currency unitPrice,
+                                      Currency commission,
                                       Currency dividend);
 
-}  // namespace qb
+} // namespace qb

@@ -16,21 +16,24 @@ namespace qb {
 
 inline constexpr std::string_view kAliasKey = "\\SOFTWARE\\Orvelle Systems Ltd\\Database Aliases";
 
-class Aliases {
- public:
-  explicit Aliases(Registry& registry) : registry_(registry) {}
+class Aliases
+{
+public:
+    explicit Aliases(Registry &registry)
+        : registry_(registry)
+    {}
 
-  bool exists(std::string_view name);
-  std::optional<std::string> find(std::string_view name);
-  // Adds the alias or points an existing one at the new directory.
-  void add(std::string_view name, std::string_view directory);
-  bool remove(std::string_view name);
-  // Every alias with its directory, in name order.
-  std::vector<std::pair<std::string, std::string>> list();
+    bool exists(std::string_view name);
+    std::optional<std::string> find(std::string_view name);
+    // Adds the alias or points an existing one at the new directory.
+    void add(std::string_view name, std::string_view directory);
+    bool remove(std::string_view name);
+    // Every alias with its directory, in name order.
+    std::vector<std::pair<std::string, std::string>> list();
 
- private:
-  bool open(bool create);
-  Registry& registry_;
+private:
+    bool open(bool create);
+    Registry &registry_;
 };
 
-}  // namespace qb
+} // namespace qb

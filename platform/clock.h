@@ -7,30 +7,35 @@
 
 namespace qb {
 
-class Clock {
- public:
-  virtual ~Clock() = default;
-  // Local date and time as a day number.
-  virtual DayNumber now() const = 0;
-  DayNumber today() const { return std::floor(now()); }
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    // Local date and time as a day number.
+    virtual DayNumber now() const = 0;
+    DayNumber today() const { return std::floor(now()); }
 };
 
 // The machine's local time.
-class SystemClock final : public Clock {
- public:
-  DayNumber now() const override;
+class SystemClock final : public Clock
+{
+public:
+    DayNumber now() const override;
 };
 
 // A clock that stands where it is set.
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(DayNumber moment = 0) : moment_(moment) {}
-  DayNumber now() const override { return moment_; }
-  void set(DayNumber moment) { moment_ = moment; }
-  void advance(double days) { moment_ += days; }
+class FixedClock final : public Clock
+{
+public:
+    explicit FixedClock(DayNumber moment = 0)
+        : moment_(moment)
+    {}
+    DayNumber now() const override { return moment_; }
+    void set(DayNumber moment) { moment_ = moment; }
+    void advance(double days) { moment_ += days; }
 
- private:
-  DayNumber moment_;
+private:
+    DayNumber moment_;
 };
 
-}  // namespace qb
+} // namespace qb

@@ -11,32 +11,38 @@
 
 namespace qb {
 
-class Currency {
- public:
-  static constexpr std::int64_t kScale = 10000;
+class Currency
+{
+public:
+    static constexpr std::int64_t kScale = 10000;
 
-  constexpr Currency() = default;
-  static constexpr Currency fromRaw(std::int64_t tenThousandths) { return Currency(tenThousandths); }
-  // The nearest amount to `units`, ties to even; ConvertError for NaN or a value outside the range.
-  static Currency fromDouble(double units);
+    constexpr Currency() = default;
+    static constexpr Currency fromRaw(std::int64_t tenThousandths)
+    {
+        return Currency(tenThousandths);
+    }
+    // The nearest amount to `units`, ties to even; ConvertError for NaN or a value outside the range.
+    static Currency fromDouble(double units);
 
-  constexpr std::int64_t raw() const { return raw_; }
-  double toDouble() const { return static_cast<double>(raw_) / kScale; }
+    constexpr std::int64_t raw() const { return raw_; }
+    double toDouble() const { return static_cast<double>(raw_) / kScale; }
 
-  friend constexpr bool operator==(Currency, Currency) = default;
-  friend constexpr std::strong_ordering operator<=>(Currency, Currency) = default;
+    friend constexpr bool operator==(Currency, Currency) = default;
+    friend constexpr std::strong_ordering operator<=>(Currency, Currency) = default;
 
-  Currency operator-() const;
-  Currency& operator+=(Currency other);
-  Currency& operator-=(Currency other);
-  friend Currency operator+(Currency a, Currency b) { return a += b; }
-  friend Currency operator-(Currency a, Currency b) { return a -= b; }
-  // An amount times a whole count (a quantity held times a price) is exact unless it leaves the range.
-  friend Currency operator*(Currency a, std::int64_t count);
+    Currency operator-() const;
+    Currency &operator+=(Currency other);
+    Currency &operator-=(Currency other);
+    friend Currency operator+(Currency a, Currency b) { return a += b; }
+    friend Currency operator-(Currency a, Currency b) { return a -= b; }
+    // An amount times a whole count (a quantity held times a price) is exact unless it leaves the range.
+    friend Currency operator*(Currency a, std::int64_t count);
 
- private:
-  constexpr explicit Currency(std::int64_t raw) : raw_(raw) {}
-  std::int64_t raw_ = 0;
+private:
+    constexpr explicit Currency(std::int64_t raw)
+        : raw_(raw)
+    {}
+    std::int64_t raw_ = 0;
 };
 
 // Plain decimal text: an optional sign, digits, optionally the decimal point and more digits (at least
@@ -48,4 +54,4 @@ std::optional<Currency> parseCurrency(std::string_view text, char decimalPoint =
 // The exact amount as the shortest plain decimal text: "-1234.5", "0.0001", "20".
 std::string currencyText(Currency amount, char decimalPoint = '.');
 
-}  // namespace qb
+} // namespace qb

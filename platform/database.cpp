@@ -10,218 +10,318 @@ namespace qb {
 namespace {
 constexpr int kBusyTimeoutMs = 10000;
 
-[[noreturn]] void throwFor(int code, std::string message) {
-  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_ROWID)
-    throw KeyViolation("Key violation. " + message);
-  if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) throw DatabaseBusy(message);
-  throw DatabaseError(message);
+[[noreturn]] void throwFor(int code, std::string message)
+{
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+        || code == SQLITE_CONSTRAINT_ROWID)
+        throw KeyViolation("Key violation. " + message);
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        throw DatabaseBusy(message);
+    throw DatabaseError(message);
 }
-}  // namespace
+} // namespace
 
 // ---- Statement ----
 
-Statement::Statement(Database& db, std::string_view sql) : db_(db), sql_(sql) {
-  const int rc = sqlite3_prepare_v3(db.handle(), sql_.data(), static_cast<int>(sql_.size()),
-                                    SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
-  if (rc != SQLITE_OK) db.fail(rc, "Unable to prepare \"" + sql_ + "\"");
+Statement::Statement(Database &db, std::string_view sql)
+    : db_(db)
+    , sql_(sql)
+{
+    const int rc = sqlite3_prepare_v3(db.handle(),
+                                      sql_.data(),
+                                      static_cast<int>(sql_.size()),
+                                      SQLITE_PREPARE_PERSISTENT,
+                                      &stmt_,
+                                      nullptr);
+    if (rc != SQLITE_OK)
+        db.fail(rc, "Unable to prepare \"" + sql_ + "\"");
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
-
-int Statement::parameterIndex(std::string_view name) const {
-  std::string full;
-  if (name.empty() || name.front() != ':') full = ":";
-  full += name;
-  return sqlite3_bind_parameter_index(stmt_, full.c_str());
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
 }
 
-int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
-
-Statement& Statement::bind(std::string_view name, const Value& value) {
-  const int index = parameterIndex(name);
-  if (index == 0) throw DatabaseError("Parameter " + std::string(name) + " not found in \"" + sql_ + "\"");
-  return bind(index, value);
+int Statement::parameterIndex(std::string_view name) const
+{
+    std::string full;
+    if (name.empty() || name.front() != ':')
+        full = ":";
+    full += name;
+    return sqlite3_bind_parameter_index(stmt_, full.c_str());
 }
 
-Statement& Statement::bind(int index, const Value& value) {
-  int rc = SQLITE_OK;
-  switch (value.kind()) {
-    case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index); break;
-    case Value::Kind::Integer: rc = sqlite3_bind_int64(stmt_, index, *value.integer()); break;
-    case Value::Kind::Float: rc = sqlite3_bind_double(stmt_, index, *value.floating()); break;
+int Statement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(stmt_);
+}
+
+Statement &Statement::bind(std::string_view name, const Value &value)
+{
+    const int index = parameterIndex(name);
+    if (index == 0)
+        throw DatabaseError("Parameter " + std::string(name) + " not found in \"" + sql_ + "\"");
+    return bind(index, value);
+}
+
+Statement &Statement::bind(int index, const Value &value)
+{
+    int rc = SQLITE_OK;
+    switch (value.kind()) {
+    case Value::Kind::Null:
+        rc = sqlite3_bind_null(stmt_, index);
+        break;
+    case Value::Kind::Integer:
+        rc = sqlite3_bind_int64(stmt_, index, *value.integer());
+        break;
+    case Value::Kind::Float:
+        rc = sqlite3_bind_double(stmt_, index, *value.floating());
+        break;
     case Value::Kind::Text:
-      rc = sqlite3_bind_text64(stmt_, index, value.text()->data(), value.text()->size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8);
-      break;
+        rc = sqlite3_bind_text64(stmt_,
+                                 index,
+                                 value.text()->data(),
+                                 value.text()->size(),
+                                 SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
     case Value::Kind::Blob:
-      // A zero-length blob must still be a blob, not NULL: bind a non-null pointer.
-      rc = sqlite3_bind_blob64(stmt_, index, value.blob()->empty() ? "" : static_cast<const void*>(value.blob()->data()),
-                               value.blob()->size(), SQLITE_TRANSIENT);
-      break;
-  }
-  if (rc != SQLITE_OK) db_.fail(rc, "Unable to bind parameter " + std::to_string(index));
-  return *this;
+        // A zero-length blob must still be a blob, not NULL: bind a non-null pointer.
+        rc = sqlite3_bind_blob64(stmt_,
+                                 index,
+                                 value.blob()->empty()
+                                     ? ""
+                                     : static_cast<const void *>(value.blob()->data()),
+                                 value.blob()->size(),
+                                 SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK)
+        db_.fail(rc, "Unable to bind parameter " + std::to_string(index));
+    return *this;
 }
 
-Statement& Statement::bindDouble(int index, double value) {
-  const int rc = sqlite3_bind_double(stmt_, index, value);
-  if (rc != SQLITE_OK) db_.fail(rc, "Unable to bind parameter " + std::to_string(index));
-  return *this;
+Statement &Statement::bindDouble(int index, double value)
+{
+    const int rc = sqlite3_bind_double(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        db_.fail(rc, "Unable to bind parameter " + std::to_string(index));
+    return *this;
 }
 
-Statement& Statement::bindInteger(int index, std::int64_t value) {
-  const int rc = sqlite3_bind_int64(stmt_, index, value);
-  if (rc != SQLITE_OK) db_.fail(rc, "Unable to bind parameter " + std::to_string(index));
-  return *this;
+Statement &Statement::bindInteger(int index, std::int64_t value)
+{
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        db_.fail(rc, "Unable to bind parameter " + std::to_string(index));
+    return *this;
 }
 
-bool Statement::step() {
-  const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  sqlite3_reset(stmt_);
-  db_.fail(rc, "Unable to run \"" + sql_ + "\"");
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(stmt_);
+    db_.fail(rc, "Unable to run \"" + sql_ + "\"");
 }
 
-int Statement::run() {
-  while (step()) {
-  }
-  reset();
-  return db_.changes();
+int Statement::run()
+{
+    while (step()) {
+    }
+    reset();
+    return db_.changes();
 }
 
-void Statement::reset() { sqlite3_reset(stmt_); }
-void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+}
+void Statement::clearBindings()
+{
+    sqlite3_clear_bindings(stmt_);
+}
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
-std::string Statement::columnName(int i) const { return sqlite3_column_name(stmt_, i); }
-bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
-double Statement::columnDouble(int i) const { return sqlite3_column_double(stmt_, i); }
-std::int64_t Statement::columnInteger(int i) const { return sqlite3_column_int64(stmt_, i); }
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+std::string Statement::columnName(int i) const
+{
+    return sqlite3_column_name(stmt_, i);
+}
+bool Statement::columnIsNull(int i) const
+{
+    return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
+}
+double Statement::columnDouble(int i) const
+{
+    return sqlite3_column_double(stmt_, i);
+}
+std::int64_t Statement::columnInteger(int i) const
+{
+    return sqlite3_column_int64(stmt_, i);
+}
 
-Value Statement::column(int i) const {
-  switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, i));
+Value Statement::column(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(stmt_, i));
     case SQLITE_TEXT: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-      return Value(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
+        return Value(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
     }
     case SQLITE_BLOB: {
-      const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, i));
-      return Value(Blob(p, p + sqlite3_column_bytes(stmt_, i)));
+        const auto *p = static_cast<const std::uint8_t *>(sqlite3_column_blob(stmt_, i));
+        return Value(Blob(p, p + sqlite3_column_bytes(stmt_, i)));
     }
-    default: return Value();
-  }
+    default:
+        return Value();
+    }
 }
 
 // ---- Database ----
 
-Database::Database(const std::filesystem::path& file, Mode mode) : file_(file), mode_(mode) {
-  const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+Database::Database(const std::filesystem::path &file, Mode mode)
+    : file_(file)
+    , mode_(mode)
+{
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+                                              : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                      | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw DatabaseError("Unable to open " + file.string() + ": " + message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    try {
+        // Reading the schema proves the file is a database before anything relies on it.
+        exec("SELECT count(*) FROM sqlite_master");
+        if (mode == Mode::ReadWrite)
+            exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        exec("PRAGMA foreign_keys=OFF");
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    cache_.clear();
+    // close_v2: a statement that outlives its connection finalizes later, and the connection closes then
+    // instead of staying open for good.
     sqlite3_close_v2(db_);
-    db_ = nullptr;
-    throw DatabaseError("Unable to open " + file.string() + ": " + message);
-  }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  try {
-    // Reading the schema proves the file is a database before anything relies on it.
-    exec("SELECT count(*) FROM sqlite_master");
-    if (mode == Mode::ReadWrite) exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-    exec("PRAGMA foreign_keys=OFF");
-  } catch (...) {
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    throw;
-  }
 }
 
-Database::~Database() {
-  cache_.clear();
-  // close_v2: a statement that outlives its connection finalizes later, and the connection closes then
-  // instead of staying open for good.
-  sqlite3_close_v2(db_);
+void Database::exec(std::string_view sql)
+{
+    std::string text(sql);
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string what = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        throwFor(rc, "Unable to run \"" + text + "\": " + what);
+    }
 }
 
-void Database::exec(std::string_view sql) {
-  std::string text(sql);
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
-  if (rc != SQLITE_OK) {
-    std::string what = message ? message : sqlite3_errstr(rc);
-    sqlite3_free(message);
-    throwFor(rc, "Unable to run \"" + text + "\": " + what);
-  }
+Statement &Database::cached(const std::string &sql)
+{
+    auto it = cache_.find(sql);
+    if (it == cache_.end())
+        it = cache_.emplace(sql, std::make_unique<Statement>(*this, sql)).first;
+    it->second->reset();
+    return *it->second;
 }
 
-Statement& Database::cached(const std::string& sql) {
-  auto it = cache_.find(sql);
-  if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<Statement>(*this, sql)).first;
-  it->second->reset();
-  return *it->second;
+std::int64_t Database::lastInsertRowid() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+int Database::changes() const
+{
+    return sqlite3_changes(db_);
 }
 
-std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
-int Database::changes() const { return sqlite3_changes(db_); }
-
-bool Database::tableExists(std::string_view name) {
-  Statement& s = cached("SELECT 1 FROM sqlite_master WHERE type='table' AND name=:name COLLATE NOCASE");
-  s.bind(1, Value(std::string(name)));
-  const bool found = s.step();
-  s.reset();
-  return found;
+bool Database::tableExists(std::string_view name)
+{
+    Statement &s = cached(
+        "SELECT 1 FROM sqlite_master WHERE type='table' AND name=:name COLLATE NOCASE");
+    s.bind(1, Value(std::string(name)));
+    const bool found = s.step();
+    s.reset();
+    return found;
 }
 
-void Database::fail(int code, std::string_view what) const {
-  throwFor(code, std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code)));
+void Database::fail(int code, std::string_view what) const
+{
+    throwFor(code, std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code)));
 }
 
 // ---- Transaction ----
 
-Transaction::Transaction(Database& db, Kind kind) : db_(db) {
-  if (db.depth_ == 0) {
-    db.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
-  } else {
-    savepoint_ = "qb_savepoint_" + std::to_string(++db.savepoints_);
-    db.exec("SAVEPOINT " + savepoint_);
-  }
-  ++db.depth_;
+Transaction::Transaction(Database &db, Kind kind)
+    : db_(db)
+{
+    if (db.depth_ == 0) {
+        db.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    } else {
+        savepoint_ = "qb_savepoint_" + std::to_string(++db.savepoints_);
+        db.exec("SAVEPOINT " + savepoint_);
+    }
+    ++db.depth_;
 }
 
-Transaction::~Transaction() {
-  if (!open_) return;
-  try {
-    rollback();
-  } catch (...) {
-    // Nothing more can be done; the connection rolls back when it closes.
-  }
+Transaction::~Transaction()
+{
+    if (!open_)
+        return;
+    try {
+        rollback();
+    } catch (...) {
+        // Nothing more can be done; the connection rolls back when it closes.
+    }
 }
 
-void Transaction::commit() {
-  if (!open_) throw DatabaseError("The transaction has already ended");
-  if (savepoint_.empty()) db_.exec("COMMIT");
-  else db_.exec("RELEASE " + savepoint_);
-  open_ = false;
-  --db_.depth_;
+void Transaction::commit()
+{
+    if (!open_)
+        throw DatabaseError("The transaction has already ended");
+    if (savepoint_.empty())
+        db_.exec("COMMIT");
+    else
+        db_.exec("RELEASE " + savepoint_);
+    open_ = false;
+    --db_.depth_;
 }
 
-void Transaction::rollback() {
-  if (!open_) return;
-  open_ = false;
-  --db_.depth_;
-  // SQLite may already have rolled the whole transaction back after a severe error.
-  if (sqlite3_get_autocommit(db_.handle())) return;
-  if (savepoint_.empty()) {
-    db_.exec("ROLLBACK");
-  } else {
-    db_.exec("ROLLBACK TO " + savepoint_);
-    db_.exec("RELEASE " + savepoint_);
-  }
+void Transaction::rollback()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    --db_.depth_;
+    // SQLite may already have rolled the whole transaction back after a severe error.
+    if (sqlite3_get_autocommit(db_.handle()))
+        return;
+    if (savepoint_.empty()) {
+        db_.exec("ROLLBACK");
+    } else {
+        db_.exec("ROLLBACK TO " + savepoint_);
+        db_.exec("RELEASE " + savepoint_);
+    }
 }
 
-}  // namespace qb
+} // namespace qb

@@ -22,82 +22,84 @@ class Database;
 
 // A prepared statement. Parameters are named ":name" in the SQL and bound by that name (with or
 // without the colon) or by number from 1. Every value goes in as a bound parameter, never as text.
-class Statement {
- public:
-  Statement(Database& db, std::string_view sql);
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+class Statement
+{
+public:
+    Statement(Database &db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
 
-  Statement& bind(std::string_view name, const Value& value);
-  Statement& bind(int index, const Value& value);
-  Statement& bindDouble(int index, double value);
-  Statement& bindInteger(int index, std::int64_t value);
-  int parameterIndex(std::string_view name) const;  // 0 when the SQL has no such parameter
-  int parameterCount() const;
+    Statement &bind(std::string_view name, const Value &value);
+    Statement &bind(int index, const Value &value);
+    Statement &bindDouble(int index, double value);
+    Statement &bindInteger(int index, std::int64_t value);
+    int parameterIndex(std::string_view name) const; // 0 when the SQL has no such parameter
+    int parameterCount() const;
 
-  // Runs to the next row: true while a row is there. Errors throw DatabaseError (KeyViolation for a
-  // duplicate key).
-  bool step();
-  // Runs a statement that returns no rows to its end and resets it; returns the rows changed.
-  int run();
-  // Ready to run again with the same bindings; clearBindings sets every parameter to NULL.
-  void reset();
-  void clearBindings();
+    // Runs to the next row: true while a row is there. Errors throw DatabaseError (KeyViolation for a
+    // duplicate key).
+    bool step();
+    // Runs a statement that returns no rows to its end and resets it; returns the rows changed.
+    int run();
+    // Ready to run again with the same bindings; clearBindings sets every parameter to NULL.
+    void reset();
+    void clearBindings();
 
-  int columnCount() const;
-  std::string columnName(int i) const;
-  Value column(int i) const;
-  bool columnIsNull(int i) const;
-  double columnDouble(int i) const;
-  std::int64_t columnInteger(int i) const;
+    int columnCount() const;
+    std::string columnName(int i) const;
+    Value column(int i) const;
+    bool columnIsNull(int i) const;
+    double columnDouble(int i) const;
+    std::int64_t columnInteger(int i) const;
 
-  const std::string& sql() const { return sql_; }
+    const std::string &sql() const { return sql_; }
 
- private:
-  Database& db_;
-  sqlite3_stmt* stmt_ = nullptr;
-  std::string sql_;
+private:
+    Database &db_;
+    sqlite3_stmt *stmt_ = nullptr;
+    std::string sql_;
 };
 
-class Database {
- public:
-  enum class Mode { ReadWrite, ReadOnly };
+class Database
+{
+public:
+    enum class Mode { ReadWrite, ReadOnly };
 
-  // Opens (ReadWrite: creating when missing) the file; throws DatabaseError when it cannot, or when
-  // the file is not a database.
-  explicit Database(const std::filesystem::path& file, Mode mode = Mode::ReadWrite);
-  ~Database();
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
+    // Opens (ReadWrite: creating when missing) the file; throws DatabaseError when it cannot, or when
+    // the file is not a database.
+    explicit Database(const std::filesystem::path &file, Mode mode = Mode::ReadWrite);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
 
-  const std::filesystem::path& file() const { return file_; }
-  bool readOnly() const { return mode_ == Mode::ReadOnly; }
-  sqlite3* handle() const { return db_; }
+    const std::filesystem::path &file() const { return file_; }
+    bool readOnly() const { return mode_ == Mode::ReadOnly; }
+    sqlite3 *handle() const { return db_; }
 
-  // Runs SQL without parameters (one or more statements).
-  void exec(std::string_view sql);
-  // A statement prepared once per connection and kept for the connection's life (SQLite prepares it
-  // again by itself after a schema change): reset and ready on return.
-  Statement& cached(const std::string& sql);
+    // Runs SQL without parameters (one or more statements).
+    void exec(std::string_view sql);
+    // A statement prepared once per connection and kept for the connection's life (SQLite prepares it
+    // again by itself after a schema change): reset and ready on return.
+    Statement &cached(const std::string &sql);
 
-  std::int64_t lastInsertRowid() const;
-  int changes() const;
-  bool inTransaction() const { return depth_ > 0; }
-  bool tableExists(std::string_view name);
+    std::int64_t lastInsertRowid() const;
+    int changes() const;
+    bool inTransaction() const { return depth_ > 0; }
+    bool tableExists(std::string_view name);
 
-  // Throws the error kind that fits SQLite's result code (KeyViolation for unique and primary-key
-  // constraints), with SQLite's message and `what` in front.
-  [[noreturn]] void fail(int code, std::string_view what) const;
+    // Throws the error kind that fits SQLite's result code (KeyViolation for unique and primary-key
+    // constraints), with SQLite's message and `what` in front.
+    [[noreturn]] void fail(int code, std::string_view what) const;
 
- private:
-  friend class Transaction;
-  std::filesystem::path file_;
-  Mode mode_;
-  sqlite3* db_ = nullptr;
-  int depth_ = 0;
-  int savepoints_ = 0;
-  std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
+private:
+    friend class Transaction;
+    std::filesystem::path file_;
+    Mode mode_;
+    sqlite3 *db_ = nullptr;
+    int depth_ = 0;
+    int savepoints_ = 0;
+    std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
 };
 
 // An explicit transaction: begun on construction (BEGIN IMMEDIATE, so a writer waits for the lock at
@@ -107,21 +109,22 @@ class Database {
 // A Read transaction (BEGIN DEFERRED) takes no write lock: it holds one consistent snapshot for a walk
 // over many rows and saves the locking that every statement outside a transaction pays; use it only
 // to read.
-class Transaction {
- public:
-  enum class Kind { Write, Read };
-  explicit Transaction(Database& db, Kind kind = Kind::Write);
-  ~Transaction();
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
+class Transaction
+{
+public:
+    enum class Kind { Write, Read };
+    explicit Transaction(Database &db, Kind kind = Kind::Write);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
 
-  void commit();
-  void rollback();
+    void commit();
+    void rollback();
 
- private:
-  Database& db_;
-  std::string savepoint_;  // empty for the outermost transaction
-  bool open_ = true;
+private:
+    Database &db_;
+    std::string savepoint_; // empty for the outermost transaction
+    bool open_ = true;
 };
 
-}  // namespace qb
+} // namespace qb

@@ -10,106 +10,135 @@ namespace {
 // Days from 1970-01-01 to 1899-12-30.
 constexpr long long kEpochOffset = -25569;
 
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
+long long daysFromCivil(long long y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
-CalendarDate civilFromDays(long long z) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long y = static_cast<long long>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
+CalendarDate civilFromDays(long long z)
+{
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long y = static_cast<long long>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-}  // namespace
+} // namespace
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-bool isValidDate(int year, int month, int day) {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+int daysInMonth(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-DayNumber dayNumberFromDate(int year, int month, int day) {
-  return static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset);
+bool isValidDate(int year, int month, int day)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
+           && day <= daysInMonth(year, month);
 }
 
-DayNumber dayNumberFromDate(const CalendarDate& date) { return dayNumberFromDate(date.year, date.month, date.day); }
-
-DayNumber dayNumberFromDateTime(const CalendarDate& date, const TimeOfDay& time) {
-  const double fraction =
-      (((time.hour * 60.0 + time.minute) * 60.0 + time.second) * 1000.0 + time.millisecond) / 86400000.0;
-  return dayNumberFromDate(date) + fraction;
+DayNumber dayNumberFromDate(int year, int month, int day)
+{
+    return static_cast<double>(
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))
+        - kEpochOffset);
 }
 
-CalendarDate dateFromDayNumber(DayNumber day) {
-  return civilFromDays(static_cast<long long>(std::floor(day)) + kEpochOffset);
+DayNumber dayNumberFromDate(const CalendarDate &date)
+{
+    return dayNumberFromDate(date.year, date.month, date.day);
 }
 
-TimeOfDay timeFromDayNumber(DayNumber day) {
-  long long ms = std::llround((day - std::floor(day)) * 86400000.0);
-  if (ms >= 86400000) ms = 86399999;
-  TimeOfDay t;
-  t.millisecond = static_cast<int>(ms % 1000);
-  ms /= 1000;
-  t.second = static_cast<int>(ms % 60);
-  ms /= 60;
-  t.minute = static_cast<int>(ms % 60);
-  t.hour = static_cast<int>(ms / 60);
-  return t;
+DayNumber dayNumberFromDateTime(const CalendarDate &date, const TimeOfDay &time)
+{
+    const double fraction = (((time.hour * 60.0 + time.minute) * 60.0 + time.second) * 1000.0
+                             + time.millisecond)
+                            / 86400000.0;
+    return dayNumberFromDate(date) + fraction;
 }
 
-int dayOfWeek(DayNumber day) {
-  // 1899-12-30 was a Saturday (7).
-  const long long d = static_cast<long long>(std::floor(day));
-  long long r = (d + 6) % 7;
-  if (r < 0) r += 7;
-  return static_cast<int>(r) + 1;
+CalendarDate dateFromDayNumber(DayNumber day)
+{
+    return civilFromDays(static_cast<long long>(std::floor(day)) + kEpochOffset);
 }
 
-DayNumber weekEnd(DayNumber day) {
-  const double whole = std::floor(day);
-  return whole + 7 - dayOfWeek(whole);
+TimeOfDay timeFromDayNumber(DayNumber day)
+{
+    long long ms = std::llround((day - std::floor(day)) * 86400000.0);
+    if (ms >= 86400000)
+        ms = 86399999;
+    TimeOfDay t;
+    t.millisecond = static_cast<int>(ms % 1000);
+    ms /= 1000;
+    t.second = static_cast<int>(ms % 60);
+    ms /= 60;
+    t.minute = static_cast<int>(ms % 60);
+    t.hour = static_cast<int>(ms / 60);
+    return t;
 }
 
-std::string yyyymmdd(DayNumber day) {
-  const CalendarDate d = dateFromDayNumber(day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", d.year, d.month, d.day);
-  return text;
+int dayOfWeek(DayNumber day)
+{
+    // 1899-12-30 was a Saturday (7).
+    const long long d = static_cast<long long>(std::floor(day));
+    long long r = (d + 6) % 7;
+    if (r < 0)
+        r += 7;
+    return static_cast<int>(r) + 1;
 }
 
-int yyyymmddNumber(DayNumber day) {
-  const CalendarDate d = dateFromDayNumber(day);
-  return d.year * 10000 + d.month * 100 + d.day;
+DayNumber weekEnd(DayNumber day)
+{
+    const double whole = std::floor(day);
+    return whole + 7 - dayOfWeek(whole);
 }
 
-std::optional<DayNumber> parseYyyymmdd(std::string_view text) {
-  if (text.size() != 8) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  const int y = value / 10000, m = value / 100 % 100, d = value % 100;
-  if (!isValidDate(y, m, d)) return std::nullopt;
-  return dayNumberFromDate(y, m, d);
+std::string yyyymmdd(DayNumber day)
+{
+    const CalendarDate d = dateFromDayNumber(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", d.year, d.month, d.day);
+    return text;
 }
 
-}  // namespace qb
+int yyyymmddNumber(DayNumber day)
+{
+    const CalendarDate d = dateFromDayNumber(day);
+    return d.year * 10000 + d.month * 100 + d.day;
+}
+
+std::optional<DayNumber> parseYyyymmdd(std::string_view text)
+{
+    if (text.size() != 8)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    const int y = value / 10000, m = value / 100 % 100, d = value % 100;
+    if (!isValidDate(y, m, d))
+        return std::nullopt;
+    return dayNumberFromDate(y, m, d);
+}
+
+} // namespace qb

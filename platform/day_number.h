@@ -10,19 +10,21 @@ namespace qb {
 
 using DayNumber = double;
 
-struct CalendarDate {
-  int year = 1899;
-  int month = 12;
-  int day = 30;
-  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+struct CalendarDate
+{
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    friend bool operator==(const CalendarDate &, const CalendarDate &) = default;
 };
 
-struct TimeOfDay {
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+struct TimeOfDay
+{
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    friend bool operator==(const TimeOfDay &, const TimeOfDay &) = default;
 };
 
 bool isLeapYear(int year);
@@ -31,8 +33,8 @@ bool isValidDate(int year, int month, int day);
 
 // Day number of a calendar date (no validation: callers check with isValidDate where input is outside).
 DayNumber dayNumberFromDate(int year, int month, int day);
-DayNumber dayNumberFromDate(const CalendarDate& date);
-DayNumber dayNumberFromDateTime(const CalendarDate& date, const TimeOfDay& time);
+DayNumber dayNumberFromDate(const CalendarDate &date);
+DayNumber dayNumberFromDateTime(const CalendarDate &date, const TimeOfDay &time);
 
 // Calendar date of the whole day the number falls in (days before 1899-12-30 count down).
 CalendarDate dateFromDayNumber(DayNumber day);
@@ -50,4 +52,4 @@ std::optional<DayNumber> parseYyyymmdd(std::string_view text);
 // The date as the integer yyyymmdd.
 int yyyymmddNumber(DayNumber day);
 
-}  // namespace qb
+} // namespace qb

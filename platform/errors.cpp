@@ -5,21 +5,29 @@
 
 namespace qb {
 
-std::string exceptionText(std::string_view kind, std::string_view message) {
-  std::string text = "Exception type ";
-  text += kind;
-  text += " returned error message: ";
-  text += message;
-  return text;
+std::string exceptionText(std::string_view kind, std::string_view message)
+{
+    std::string text = "Exception type ";
+    text += kind;
+    text += " returned error message: ";
+    text += message;
+    return text;
 }
 
-std::string exceptionKind(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Error*>(&e)) return own->kind();
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return "OutOfMemory";
-  if (dynamic_cast<const std::out_of_range*>(&e)) return "RangeError";
-  return "Exception";
+std::string exceptionKind(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&e))
+        return own->kind();
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return "OutOfMemory";
+    if (dynamic_cast<const std::out_of_range *>(&e))
+        return "RangeError";
+    return "Exception";
 }
 
-std::string exceptionText(const std::exception& e) { return exceptionText(exceptionKind(e), e.what()); }
+std::string exceptionText(const std::exception &e)
+{
+    return exceptionText(exceptionKind(e), e.what());
+}
 
-}  // namespace qb
+} // namespace qb

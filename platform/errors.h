@@ -9,58 +9,78 @@
 namespace qb {
 
 // Base of every exception the core throws; kind() names its class in messages.
-class Error : public std::runtime_error {
- public:
-  explicit Error(const std::string& message, std::string kind = "Error")
-      : std::runtime_error(message), kind_(std::move(kind)) {}
-  const std::string& kind() const { return kind_; }
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const std::string &message, std::string kind = "Error")
+        : std::runtime_error(message)
+        , kind_(std::move(kind))
+    {}
+    const std::string &kind() const { return kind_; }
 
- private:
-  std::string kind_;
+private:
+    std::string kind_;
 };
 
 // A database operation failed (open, read, write, SQL).
-class DatabaseError : public Error {
- public:
-  explicit DatabaseError(const std::string& message, std::string kind = "DatabaseError")
-      : Error(message, std::move(kind)) {}
+class DatabaseError : public Error
+{
+public:
+    explicit DatabaseError(const std::string &message, std::string kind = "DatabaseError")
+        : Error(message, std::move(kind))
+    {}
 };
 
 // The database stayed locked by another connection beyond the busy timeout.
-class DatabaseBusy : public DatabaseError {
- public:
-  explicit DatabaseBusy(const std::string& message) : DatabaseError(message, "DatabaseBusy") {}
+class DatabaseBusy : public DatabaseError
+{
+public:
+    explicit DatabaseBusy(const std::string &message)
+        : DatabaseError(message, "DatabaseBusy")
+    {}
 };
 
 // A row would duplicate the key of a unique index.
-class KeyViolation : public DatabaseError {
- public:
-  explicit KeyViolation(const std::string& message) : DatabaseError(message, "KeyViolation") {}
+class KeyViolation : public DatabaseError
+{
+public:
+    explicit KeyViolation(const std::string &message)
+        : DatabaseError(message, "KeyViolation")
+    {}
 };
 
 // A file could not be opened, read or written.
-class FileError : public Error {
- public:
-  explicit FileError(const std::string& message) : Error(message, "FileError") {}
+class FileError : public Error
+{
+public:
+    explicit FileError(const std::string &message)
+        : Error(message, "FileError")
+    {}
 };
 
 // Bytes or text from outside did not have the expected form.
-class FormatError : public Error {
- public:
-  explicit FormatError(const std::string& message) : Error(message, "FormatError") {}
+class FormatError : public Error
+{
+public:
+    explicit FormatError(const std::string &message)
+        : Error(message, "FormatError")
+    {}
 };
 
 // A value could not be converted (text to number or date, a field of the wrong type).
-class ConvertError : public Error {
- public:
-  explicit ConvertError(const std::string& message) : Error(message, "ConvertError") {}
+class ConvertError : public Error
+{
+public:
+    explicit ConvertError(const std::string &message)
+        : Error(message, "ConvertError")
+    {}
 };
 
 // "Exception type " + kind + " returned error message: " + message
 std::string exceptionText(std::string_view kind, std::string_view message);
 // The same for a caught exception: our own kinds by kind(), others by their standard class.
-std::string exceptionText(const std::exception& e);
+std::string exceptionText(const std::exception &e);
 // The kind that exceptionText names for the exception.
-std::string exceptionKind(const std::exception& e);
+std::string exceptionKind(const std::exception &e);
 
-}  // namespace qb
+} // namespace qb

@@ -5,115 +5,141 @@
 
 namespace qb {
 
-struct MainThread::Call {
-  std::function<void()> fn;
-  std::exception_ptr error;
-  bool done = false;
-  bool posted = false;  // nobody waits for it
+struct MainThread::Call
+{
+    std::function<void()> fn;
+    std::exception_ptr error;
+    bool done = false;
+    bool posted = false; // nobody waits for it
 };
 
-MainThread::MainThread() : mainId_(std::this_thread::get_id()) {}
+MainThread::MainThread()
+    : mainId_(std::this_thread::get_id())
+{}
 
-void MainThread::runBlocking(const std::function<void()>& fn) {
-  if (isMainThread()) {
-    fn();
-    return;
-  }
-  auto call = std::make_shared<Call>();
-  call->fn = fn;
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(call);
-  }
-  changed_.notify_all();
-  wake();
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return call->done; });
-  if (call->error) std::rethrow_exception(call->error);
-}
-
-void MainThread::post(std::function<void()> fn) {
-  auto call = std::make_shared<Call>();
-  call->fn = std::move(fn);
-  call->posted = true;
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(call));
-  }
-  changed_.notify_all();
-  wake();
-}
-
-int MainThread::drain() {
-  int ran = 0;
-  for (;;) {
-    std::shared_ptr<Call> call;
-    {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) return ran;
-      call = std::move(queue_.front());
-      queue_.pop_front();
+void MainThread::runBlocking(const std::function<void()> &fn)
+{
+    if (isMainThread()) {
+        fn();
+        return;
     }
-    try {
-      call->fn();
-    } catch (...) {
-      if (!call->posted) call->error = std::current_exception();
-    }
+    auto call = std::make_shared<Call>();
+    call->fn = fn;
     {
-      std::lock_guard lock(mutex_);
-      call->done = true;
+        std::lock_guard lock(mutex_);
+        queue_.push_back(call);
     }
     changed_.notify_all();
-    ++ran;
-  }
-}
-
-void MainThread::serveUntil(const std::function<bool()>& done) {
-  for (;;) {
-    drain();
-    if (done()) return;
+    wake();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !queue_.empty() || done(); });
-    if (queue_.empty()) return;
-  }
+    changed_.wait(lock, [&] { return call->done; });
+    if (call->error)
+        std::rethrow_exception(call->error);
 }
 
-void MainThread::notify() {
-  { std::lock_guard lock(mutex_); }
-  changed_.notify_all();
-}
-
-bool WorkerController::start(Body body, std::function<void(std::uint64_t)> onEnded) {
-  if (running()) return false;
-  if (thread_.joinable()) thread_.join();
-  finished_ = std::make_shared<std::atomic<bool>>(false);
-  const std::uint64_t generation = ++generation_;
-  thread_ = std::jthread([body = std::move(body), onEnded = std::move(onEnded), finished = finished_, generation,
-                          this](std::stop_token stop) {
-    try {
-      body(stop, generation);
-    } catch (...) {
-      // A worker reports its own errors; an escaped exception must not end the program.
+void MainThread::post(std::function<void()> fn)
+{
+    auto call = std::make_shared<Call>();
+    call->fn = std::move(fn);
+    call->posted = true;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(call));
     }
-    finished->store(true);
-    if (onEnded) main_.post([onEnded, generation] { onEnded(generation); });
-    main_.notify();
-  });
-  return true;
+    changed_.notify_all();
+    wake();
 }
 
-void WorkerController::requestStop() {
-  if (thread_.joinable()) thread_.request_stop();
+int MainThread::drain()
+{
+    int ran = 0;
+    for (;;) {
+        std::shared_ptr<Call> call;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty())
+                return ran;
+            call = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        try {
+            call->fn();
+        } catch (...) {
+            if (!call->posted)
+                call->error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            call->done = true;
+        }
+        changed_.notify_all();
+        ++ran;
+    }
 }
 
-void WorkerController::stopAndWait() {
-  if (!thread_.joinable()) return;
-  thread_.request_stop();
-  if (main_.isMainThread()) {
-    const auto finished = finished_;
-    main_.serveUntil([&] { return finished->load(); });
-  }
-  thread_.join();
+void MainThread::serveUntil(const std::function<bool()> &done)
+{
+    for (;;) {
+        drain();
+        if (done())
+            return;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty() || done(); });
+        if (queue_.empty())
+            return;
+    }
 }
 
-}  // namespace qb
+void MainThread::notify()
+{
+    {
+        std::lock_guard lock(mutex_);
+    }
+    changed_.notify_all();
+}
+
+bool WorkerController::start(Body body, std::function<void(std::uint64_t)> onEnded)
+{
+    if (running())
+        return false;
+    if (thread_.joinable())
+        thread_.join();
+    finished_ = std::make_shared<std::atomic<bool>>(false);
+    const std::uint64_t generation = ++generation_;
+    thread_ = std::jthread([body = std::move(body),
+                            onEnded = std::move(onEnded),
+                            finished = finished_,
+                            generation,
+                            this](std::stop_token stop) {
+        try {
+            body(stop, generation);
+        } catch (...) {
+            // A worker reports its own errors; an escaped exception must not end the program.
+        }
+        finished->store(true);
+        if (onEnded)
+            main_.post([onEnded, generation] { onEnded(generation); });
+        main_.notify();
+    });
+    return true;
+}
+
+void WorkerController::requestStop()
+{
+    if (thread_.joinable())
+        thread_.request_stop();
+}
+
+void WorkerController::stopAndWait()
+{
+    if (!thread_.joinable())
+        return;
+    thread_.request_stop();
+    if (main_.isMainThread()) {
+        const auto finished = finished_;
+        main_.serveUntil([&] { return finished->load(); });
+    }
+    thread_.join();
+}
+
+} // namespace qb

@@ -3,34 +3,50 @@
 
 namespace qb {
 
-Answer Buttons::first() const {
-  for (std::uint16_t bit = 1; bit != 0 && bit <= static_cast<std::uint16_t>(Answer::Ignore); bit <<= 1)
-    if (bits & bit) return static_cast<Answer>(bit);
-  return Answer::None;
+Answer Buttons::first() const
+{
+    for (std::uint16_t bit = 1; bit != 0 && bit <= static_cast<std::uint16_t>(Answer::Ignore);
+         bit <<= 1)
+        if (bits & bit)
+            return static_cast<Answer>(bit);
+    return Answer::None;
 }
 
-std::string_view answerName(Answer a) {
-  switch (a) {
-    case Answer::None: return "None";
-    case Answer::Ok: return "OK";
-    case Answer::Cancel: return "Cancel";
-    case Answer::Yes: return "Yes";
-    case Answer::No: return "No";
-    case Answer::Abort: return "Abort";
-    case Answer::Retry: return "Retry";
-    case Answer::Ignore: return "Ignore";
-  }
-  return "None";
+std::string_view answerName(Answer a)
+{
+    switch (a) {
+    case Answer::None:
+        return "None";
+    case Answer::Ok:
+        return "OK";
+    case Answer::Cancel:
+        return "Cancel";
+    case Answer::Yes:
+        return "Yes";
+    case Answer::No:
+        return "No";
+    case Answer::Abort:
+        return "Abort";
+    case Answer::Retry:
+        return "Retry";
+    case Answer::Ignore:
+        return "Ignore";
+    }
+    return "None";
 }
 
-Answer RecordingNotifier::show(MessageKind kind, std::string_view caption, std::string_view text, Buttons buttons) {
-  Answer answer = buttons.first();
-  if (!script_.empty()) {
-    answer = script_.front();
-    script_.pop_front();
-  }
-  messages_.push_back({kind, std::string(caption), std::string(text), buttons, answer});
-  return answer;
+Answer RecordingNotifier::show(MessageKind kind,
+                               std::string_view caption,
+                               std::string_view text,
+                               Buttons buttons)
+{
+    Answer answer = buttons.first();
+    if (!script_.empty()) {
+        answer = script_.front();
+        script_.pop_front();
+    }
+    messages_.push_back({kind, std::string(caption), std::string(text), buttons, answer});
+    return answer;
 }
 
-}  // namespace qb
+} // namespace qb

@@ -19,4 +19,4 @@ std::string formatGeneral(double value, int precision, char decimalPoint = '.');
 
 std::string formatInteger(std::int64_t value);
 
-}  // namespace qb
+} // namespace qb

@@ -15,49 +15,50 @@ namespace qb {
 
 class Database;
 
-class Query {
- public:
-  explicit Query(Database& db, std::string sql = {});
+class Query
+{
+public:
+    explicit Query(Database &db, std::string sql = {});
 
-  void SetSql(std::string sql);  // closes the query and forgets the parameters
-  const std::string& sql() const { return sql_; }
-  void ParamByName(std::string_view name, Value value);
+    void SetSql(std::string sql); // closes the query and forgets the parameters
+    const std::string &sql() const { return sql_; }
+    void ParamByName(std::string_view name, Value value);
 
-  void Open();
-  void Close();
-  bool Active() const { return active_; }
-  // Runs a statement that returns no rows; returns the rows it changed.
-  int ExecSQL();
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+    // Runs a statement that returns no rows; returns the rows it changed.
+    int ExecSQL();
 
-  void First();
-  void Last();
-  void Next() { MoveBy(1); }
-  void Prior() { MoveBy(-1); }
-  int MoveBy(int distance);
-  bool Bof() const { return bof_; }
-  bool Eof() const { return eof_; }
-  bool IsEmpty() const { return rows_.empty(); }
-  int RecordCount() const { return static_cast<int>(rows_.size()); }
-  int RecNo() const { return rows_.empty() ? -1 : static_cast<int>(pos_) + 1; }
+    void First();
+    void Last();
+    void Next() { MoveBy(1); }
+    void Prior() { MoveBy(-1); }
+    int MoveBy(int distance);
+    bool Bof() const { return bof_; }
+    bool Eof() const { return eof_; }
+    bool IsEmpty() const { return rows_.empty(); }
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    int RecNo() const { return rows_.empty() ? -1 : static_cast<int>(pos_) + 1; }
 
-  int fieldCount() const { return static_cast<int>(names_.size()); }
-  const std::string& fieldName(int i) const { return names_.at(static_cast<std::size_t>(i)); }
-  int FieldIndex(std::string_view name) const;  // case-insensitive; -1 when missing
-  // The current row's value (NULL when there is none); throws DatabaseError for an unknown field.
-  const Value& FieldByName(std::string_view name) const;
-  const Value& Fields(int i) const;
+    int fieldCount() const { return static_cast<int>(names_.size()); }
+    const std::string &fieldName(int i) const { return names_.at(static_cast<std::size_t>(i)); }
+    int FieldIndex(std::string_view name) const; // case-insensitive; -1 when missing
+    // The current row's value (NULL when there is none); throws DatabaseError for an unknown field.
+    const Value &FieldByName(std::string_view name) const;
+    const Value &Fields(int i) const;
 
- private:
-  void bindAll(class Statement& s) const;
+private:
+    void bindAll(class Statement &s) const;
 
-  Database& db_;
-  std::string sql_;
-  std::vector<std::pair<std::string, Value>> params_;
-  bool active_ = false;
-  std::vector<std::string> names_;
-  std::vector<std::vector<Value>> rows_;
-  std::ptrdiff_t pos_ = 0;
-  bool bof_ = true, eof_ = true;
+    Database &db_;
+    std::string sql_;
+    std::vector<std::pair<std::string, Value>> params_;
+    bool active_ = false;
+    std::vector<std::string> names_;
+    std::vector<std::vector<Value>> rows_;
+    std::ptrdiff_t pos_ = 0;
+    bool bof_ = true, eof_ = true;
 };
 
-}  // namespace qb
+} // namespace qb

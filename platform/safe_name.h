@@ -13,4 +13,4 @@ namespace qb {
 // Returns nullopt for an empty text or a result longer than 255 bytes.
 std::optional<std::string> safeFileName(std::string_view text);
 
-}  // namespace qb
+} // namespace qb

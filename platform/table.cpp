@@ -14,696 +14,911 @@ namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-int storageRank(const Value& v) {
-  switch (v.kind()) {
-    case Value::Kind::Null: return 0;
+int storageRank(const Value &v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        return 0;
     case Value::Kind::Integer:
-    case Value::Kind::Float: return 1;
-    case Value::Kind::Text: return 2;
-    case Value::Kind::Blob: return 3;
-  }
-  return 0;
+    case Value::Kind::Float:
+        return 1;
+    case Value::Kind::Text:
+        return 2;
+    case Value::Kind::Blob:
+        return 3;
+    }
+    return 0;
 }
 
-int compareBytes(const std::string& a, const std::string& b, bool nocase) {
-  const std::size_t n = std::min(a.size(), b.size());
-  if (nocase) {
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-      if (x != y) return x < y ? -1 : 1;
+int compareBytes(const std::string &a, const std::string &b, bool nocase)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    if (nocase) {
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned char x = static_cast<unsigned char>(a[i]),
+                          y = static_cast<unsigned char>(b[i]);
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<unsigned char>(x + 32);
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<unsigned char>(y + 32);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+    } else if (n > 0) {
+        if (int c = std::memcmp(a.data(), b.data(), n))
+            return c < 0 ? -1 : 1;
     }
-  } else if (n > 0) {
-    if (int c = std::memcmp(a.data(), b.data(), n)) return c < 0 ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // SQLite's order: NULL, then numbers by value, then text by collation, then bytes.
-int compareValues(const Value& a, const Value& b, bool nocase) {
-  const int ra = storageRank(a), rb = storageRank(b);
-  if (ra != rb) return ra < rb ? -1 : 1;
-  switch (ra) {
+int compareValues(const Value &a, const Value &b, bool nocase)
+{
+    const int ra = storageRank(a), rb = storageRank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
     case 1: {
-      if (a.integer() && b.integer()) return *a.integer() == *b.integer() ? 0 : (*a.integer() < *b.integer() ? -1 : 1);
-      const double x = a.toFloat(), y = b.toFloat();
-      return x == y ? 0 : (x < y ? -1 : 1);
+        if (a.integer() && b.integer())
+            return *a.integer() == *b.integer() ? 0 : (*a.integer() < *b.integer() ? -1 : 1);
+        const double x = a.toFloat(), y = b.toFloat();
+        return x == y ? 0 : (x < y ? -1 : 1);
     }
-    case 2: return compareBytes(*a.text(), *b.text(), nocase);
+    case 2:
+        return compareBytes(*a.text(), *b.text(), nocase);
     case 3: {
-      const Blob &x = *a.blob(), &y = *b.blob();
-      return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end()) ? -1 : (x == y ? 0 : 1);
+        const Blob &x = *a.blob(), &y = *b.blob();
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end())
+                   ? -1
+                   : (x == y ? 0 : 1);
     }
-    default: return 0;
-  }
+    default:
+        return 0;
+    }
 }
 
-bool isText(FieldType t) { return t == FieldType::String; }
+bool isText(FieldType t)
+{
+    return t == FieldType::String;
+}
 
-}  // namespace
+} // namespace
 
 // ---- Field ----
 
-const std::string& Field::name() const { return table_->definition().fields[index_].name; }
-FieldType Field::type() const { return table_->definition().fields[index_].type; }
-int Field::size() const { return table_->definition().fields[index_].size; }
-bool Field::isNull() const { return table_->get(index_).isNull(); }
-Value Field::value() const { return table_->get(index_); }
-double Field::asFloat() const { return table_->get(index_).toFloat(); }
-std::int64_t Field::asInteger() const { return table_->get(index_).toInteger(); }
-std::string Field::asString() const { return table_->get(index_).toText(); }
-bool Field::asBool() const { return table_->get(index_).toInteger() != 0; }
-void Field::setValue(const Value& v) { table_->set(index_, v); }
+const std::string &Field::name() const
+{
+    return table_->definition().fields[index_].name;
+}
+FieldType Field::type() const
+{
+    return table_->definition().fields[index_].type;
+}
+int Field::size() const
+{
+    return table_->definition().fields[index_].size;
+}
+bool Field::isNull() const
+{
+    return table_->get(index_).isNull();
+}
+Value Field::value() const
+{
+    return table_->get(index_);
+}
+double Field::asFloat() const
+{
+    return table_->get(index_).toFloat();
+}
+std::int64_t Field::asInteger() const
+{
+    return table_->get(index_).toInteger();
+}
+std::string Field::asString() const
+{
+    return table_->get(index_).toText();
+}
+bool Field::asBool() const
+{
+    return table_->get(index_).toInteger() != 0;
+}
+void Field::setValue(const Value &v)
+{
+    table_->set(index_, v);
+}
 
 // ---- Table: set-up ----
 
-Table::Table(Database& db, std::string name) { setTable(db, std::move(name)); }
+Table::Table(Database &db, std::string name)
+{
+    setTable(db, std::move(name));
+}
 
 Table::~Table() = default;
 
-void Table::setTable(Database& db, std::string name) {
-  if (Active()) throw DatabaseError("Cannot perform this operation on an open dataset");
-  db_ = &db;
-  name_ = std::move(name);
-  file_.clear();
+void Table::setTable(Database &db, std::string name)
+{
+    if (Active())
+        throw DatabaseError("Cannot perform this operation on an open dataset");
+    db_ = &db;
+    name_ = std::move(name);
+    file_.clear();
 }
 
-void Table::setFile(std::filesystem::path file) {
-  if (Active()) throw DatabaseError("Cannot perform this operation on an open dataset");
-  db_ = nullptr;
-  file_ = std::move(file);
-  name_ = kFileTableName;
-}
-
-Database& Table::database() {
-  if (!db_) throw DatabaseError("No database for table " + name_);
-  return *db_;
-}
-
-void Table::setIndexName(std::string name) {
-  indexName_ = std::move(name);
-  indexFields_.clear();
-  if (Active()) {
-    ranged_ = false;
-    Refresh();
-  }
-}
-
-void Table::setIndexFieldNames(std::string fields) {
-  indexFields_ = std::move(fields);
-  indexName_.clear();
-  if (Active()) {
-    ranged_ = false;
-    Refresh();
-  }
-}
-
-void Table::setFilter(std::string condition, std::vector<std::pair<std::string, Value>> params) {
-  filter_ = std::move(condition);
-  filterParams_ = std::move(params);
-  if (Active()) Refresh();
-}
-
-void Table::requireActive() const {
-  if (!Active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
-}
-
-void Table::resolveOrder() {
-  order_.clear();
-  std::vector<std::string> fields;
-  bool nocase = false, desc = false;
-  if (!indexFields_.empty()) {
-    fields = splitFieldNames(indexFields_);
-  } else {
-    const IndexDef* index = indexName_.empty() ? def_.primaryIndex() : def_.findIndex(indexName_);
-    if (!indexName_.empty() && index == nullptr) throw DatabaseError("Index '" + indexName_ + "' not found");
-    if (index) {
-      fields = index->fields;
-      nocase = index->caseInsensitive();
-      desc = index->descending();
-    }
-  }
-  for (const std::string& f : fields) {
-    const int i = def_.fieldIndex(f);
-    if (i < 0) throw DatabaseError("Field '" + f + "' not found");
-    order_.push_back({i, nocase && isText(def_.fields[i].type), desc});
-  }
-}
-
-std::string Table::orderSql() const {
-  std::string sql;
-  for (const OrderField& o : order_) {
-    sql += quoteName(def_.fields[o.field].name);
-    if (o.nocase) sql += " COLLATE NOCASE";
-    if (o.desc) sql += " DESC";
-    sql += ", ";
-  }
-  return sql + "rowid";
-}
-
-void Table::Open() {
-  if (Active()) return;
-  if (!file_.empty()) {
-    ownDb_ = std::make_unique<Database>(file_);
-    db_ = ownDb_.get();
-  }
-  try {
-    if (!db_) throw DatabaseError("No database for table " + name_);
-    def_ = readTableDef(*db_, name_);
-    quotedName_ = quoteName(def_.name);
-    resolveOrder();
-    selectRow_ = &db_->cached("SELECT * FROM " + quotedName_ + " WHERE rowid = ?1");
-    std::string keyColumns = "0";
-    for (const OrderField& o : order_) keyColumns += ", " + quoteName(def_.fields[o.field].name);
-    selectKey_ = &db_->cached("SELECT " + keyColumns + " FROM " + quotedName_ + " WHERE rowid = ?1");
-    row_.assign(def_.fields.size(), Value());
-    changed_.assign(def_.fields.size(), 0);
-    loadKeys();
-    state_ = DataSetState::Browse;
-    applyRange();
-    First();
-  } catch (...) {
-    state_ = DataSetState::Inactive;
-    selectRow_ = selectKey_ = lastUpdate_ = lastInsert_ = nullptr;
-    if (ownDb_) {
-      ownDb_.reset();
-      db_ = nullptr;
-    }
-    throw;
-  }
-}
-
-void Table::Close() {
-  if (!Active()) return;
-  state_ = DataSetState::Inactive;
-  rowids_.clear();
-  keys_.clear();
-  lo_ = hi_ = pos_ = 0;
-  bof_ = eof_ = true;
-  rowLoaded_ = false;
-  ranged_ = false;
-  selectRow_ = selectKey_ = lastUpdate_ = lastInsert_ = nullptr;
-  lastUpdateMask_.clear();
-  lastInsertMask_.clear();
-  if (ownDb_) {
-    ownDb_.reset();
+void Table::setFile(std::filesystem::path file)
+{
+    if (Active())
+        throw DatabaseError("Cannot perform this operation on an open dataset");
     db_ = nullptr;
-  }
+    file_ = std::move(file);
+    name_ = kFileTableName;
 }
 
-void Table::loadKeys() {
-  std::string sql = "SELECT rowid";
-  for (const OrderField& o : order_) sql += ", " + quoteName(def_.fields[o.field].name);
-  sql += " FROM " + quotedName_;
-  if (!filter_.empty()) sql += " WHERE (" + filter_ + ")";
-  sql += " ORDER BY " + orderSql();
-  Statement& s = db_->cached(sql);
-  for (const auto& [name, value] : filterParams_) s.bind(name, value);
-  rowids_.clear();
-  keys_.clear();
-  const int k = static_cast<int>(keyCount());
-  while (s.step()) {
-    rowids_.push_back(s.columnInteger(0));
-    for (int i = 0; i < k; ++i) keys_.push_back(s.column(i + 1));
-  }
-  s.reset();
+Database &Table::database()
+{
+    if (!db_)
+        throw DatabaseError("No database for table " + name_);
+    return *db_;
+}
+
+void Table::setIndexName(std::string name)
+{
+    indexName_ = std::move(name);
+    indexFields_.clear();
+    if (Active()) {
+        ranged_ = false;
+        Refresh();
+    }
+}
+
+void Table::setIndexFieldNames(std::string fields)
+{
+    indexFields_ = std::move(fields);
+    indexName_.clear();
+    if (Active()) {
+        ranged_ = false;
+        Refresh();
+    }
+}
+
+void Table::setFilter(std::string condition, std::vector<std::pair<std::string, Value>> params)
+{
+    filter_ = std::move(condition);
+    filterParams_ = std::move(params);
+    if (Active())
+        Refresh();
+}
+
+void Table::requireActive() const
+{
+    if (!Active())
+        throw DatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+void Table::resolveOrder()
+{
+    order_.clear();
+    std::vector<std::string> fields;
+    bool nocase = false, desc = false;
+    if (!indexFields_.empty()) {
+        fields = splitFieldNames(indexFields_);
+    } else {
+        const IndexDef *index = indexName_.empty() ? def_.primaryIndex()
+                                                   : def_.findIndex(indexName_);
+        if (!indexName_.empty() && index == nullptr)
+            throw DatabaseError("Index '" + indexName_ + "' not found");
+        if (index) {
+            fields = index->fields;
+            nocase = index->caseInsensitive();
+            desc = index->descending();
+        }
+    }
+    for (const std::string &f : fields) {
+        const int i = def_.fieldIndex(f);
+        if (i < 0)
+            throw DatabaseError("Field '" + f + "' not found");
+        order_.push_back({i, nocase && isText(def_.fields[i].type), desc});
+    }
+}
+
+std::string Table::orderSql() const
+{
+    std::string sql;
+    for (const OrderField &o : order_) {
+        sql += quoteName(def_.fields[o.field].name);
+        if (o.nocase)
+            sql += " COLLATE NOCASE";
+        if (o.desc)
+            sql += " DESC";
+        sql += ", ";
+    }
+    return sql + "rowid";
+}
+
+void Table::Open()
+{
+    if (Active())
+        return;
+    if (!file_.empty()) {
+        ownDb_ = std::make_unique<Database>(file_);
+        db_ = ownDb_.get();
+    }
+    try {
+        if (!db_)
+            throw DatabaseError("No database for table " + name_);
+        def_ = readTableDef(*db_, name_);
+        quotedName_ = quoteName(def_.name);
+        resolveOrder();
+        selectRow_ = &db_->cached("SELECT * FROM " + quotedName_ + " WHERE rowid = ?1");
+        std::string keyColumns = "0";
+        for (const OrderField &o : order_)
+            keyColumns += ", " + quoteName(def_.fields[o.field].name);
+        selectKey_ = &db_->cached("SELECT " + keyColumns + " FROM " + quotedName_
+                                  + " WHERE rowid = ?1");
+        row_.assign(def_.fields.size(), Value());
+        changed_.assign(def_.fields.size(), 0);
+        loadKeys();
+        state_ = DataSetState::Browse;
+        applyRange();
+        First();
+    } catch (...) {
+        state_ = DataSetState::Inactive;
+        selectRow_ = selectKey_ = lastUpdate_ = lastInsert_ = nullptr;
+        if (ownDb_) {
+            ownDb_.reset();
+            db_ = nullptr;
+        }
+        throw;
+    }
+}
+
+void Table::Close()
+{
+    if (!Active())
+        return;
+    state_ = DataSetState::Inactive;
+    rowids_.clear();
+    keys_.clear();
+    lo_ = hi_ = pos_ = 0;
+    bof_ = eof_ = true;
+    rowLoaded_ = false;
+    ranged_ = false;
+    selectRow_ = selectKey_ = lastUpdate_ = lastInsert_ = nullptr;
+    lastUpdateMask_.clear();
+    lastInsertMask_.clear();
+    if (ownDb_) {
+        ownDb_.reset();
+        db_ = nullptr;
+    }
+}
+
+void Table::loadKeys()
+{
+    std::string sql = "SELECT rowid";
+    for (const OrderField &o : order_)
+        sql += ", " + quoteName(def_.fields[o.field].name);
+    sql += " FROM " + quotedName_;
+    if (!filter_.empty())
+        sql += " WHERE (" + filter_ + ")";
+    sql += " ORDER BY " + orderSql();
+    Statement &s = db_->cached(sql);
+    for (const auto &[name, value] : filterParams_)
+        s.bind(name, value);
+    rowids_.clear();
+    keys_.clear();
+    const int k = static_cast<int>(keyCount());
+    while (s.step()) {
+        rowids_.push_back(s.columnInteger(0));
+        for (int i = 0; i < k; ++i)
+            keys_.push_back(s.column(i + 1));
+    }
+    s.reset();
 }
 
 // ---- order and position ----
 
-int Table::compareKeys(const Value* a, const std::vector<Value>& b, std::size_t count) const {
-  for (std::size_t i = 0; i < count; ++i) {
-    int c = compareValues(a[i], b[i], order_[i].nocase);
-    if (c != 0) return order_[i].desc ? -c : c;
-  }
-  return 0;
+int Table::compareKeys(const Value *a, const std::vector<Value> &b, std::size_t count) const
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        int c = compareValues(a[i], b[i], order_[i].nocase);
+        if (c != 0)
+            return order_[i].desc ? -c : c;
+    }
+    return 0;
 }
 
-int Table::compareEntry(std::size_t entry, const Value* key, std::int64_t rowid) const {
-  const std::size_t k = keyCount();
-  for (std::size_t i = 0; i < k; ++i) {
-    int c = compareValues(keys_[entry * k + i], key[i], order_[i].nocase);
-    if (c != 0) return order_[i].desc ? -c : c;
-  }
-  return rowids_[entry] == rowid ? 0 : (rowids_[entry] < rowid ? -1 : 1);
+int Table::compareEntry(std::size_t entry, const Value *key, std::int64_t rowid) const
+{
+    const std::size_t k = keyCount();
+    for (std::size_t i = 0; i < k; ++i) {
+        int c = compareValues(keys_[entry * k + i], key[i], order_[i].nocase);
+        if (c != 0)
+            return order_[i].desc ? -c : c;
+    }
+    return rowids_[entry] == rowid ? 0 : (rowids_[entry] < rowid ? -1 : 1);
 }
 
-std::size_t Table::lowerBound(const std::vector<Value>& values, std::size_t from, std::size_t to) const {
-  const std::size_t k = keyCount();
-  while (from < to) {
-    const std::size_t mid = from + (to - from) / 2;
-    if (compareKeys(&keys_[mid * k], values, values.size()) < 0) from = mid + 1;
-    else to = mid;
-  }
-  return from;
+std::size_t Table::lowerBound(const std::vector<Value> &values,
+                              std::size_t from,
+                              std::size_t to) const
+{
+    const std::size_t k = keyCount();
+    while (from < to) {
+        const std::size_t mid = from + (to - from) / 2;
+        if (compareKeys(&keys_[mid * k], values, values.size()) < 0)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return from;
 }
 
-std::size_t Table::upperBound(const std::vector<Value>& values, std::size_t from, std::size_t to) const {
-  const std::size_t k = keyCount();
-  while (from < to) {
-    const std::size_t mid = from + (to - from) / 2;
-    if (compareKeys(&keys_[mid * k], values, values.size()) <= 0) from = mid + 1;
-    else to = mid;
-  }
-  return from;
+std::size_t Table::upperBound(const std::vector<Value> &values,
+                              std::size_t from,
+                              std::size_t to) const
+{
+    const std::size_t k = keyCount();
+    while (from < to) {
+        const std::size_t mid = from + (to - from) / 2;
+        if (compareKeys(&keys_[mid * k], values, values.size()) <= 0)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return from;
 }
 
-void Table::applyRange() {
-  lo_ = 0;
-  hi_ = rowids_.size();
-  if (!ranged_) return;
-  lo_ = lowerBound(rangeStart_, 0, rowids_.size());
-  hi_ = std::max(lo_, upperBound(rangeEnd_, lo_, rowids_.size()));
+void Table::applyRange()
+{
+    lo_ = 0;
+    hi_ = rowids_.size();
+    if (!ranged_)
+        return;
+    lo_ = lowerBound(rangeStart_, 0, rowids_.size());
+    hi_ = std::max(lo_, upperBound(rangeEnd_, lo_, rowids_.size()));
 }
 
-void Table::clearRow() {
-  rowLoaded_ = false;
-  std::fill(changed_.begin(), changed_.end(), 0);
+void Table::clearRow()
+{
+    rowLoaded_ = false;
+    std::fill(changed_.begin(), changed_.end(), 0);
 }
 
-void Table::setPosition(std::ptrdiff_t index) {
-  clearRow();
-  if (lo_ == hi_) {
-    pos_ = lo_;
-    bof_ = eof_ = true;
-    return;
-  }
-  pos_ = static_cast<std::size_t>(
-      std::clamp<std::ptrdiff_t>(index, static_cast<std::ptrdiff_t>(lo_), static_cast<std::ptrdiff_t>(hi_) - 1));
-  bof_ = eof_ = false;
-}
-
-void Table::checkBrowseMode() {
-  requireActive();
-  if (state_ == DataSetState::Browse) return;
-  if (Modified()) Post();
-  else Cancel();
-}
-
-void Table::First() {
-  checkBrowseMode();
-  setPosition(static_cast<std::ptrdiff_t>(lo_));
-  bof_ = true;
-  eof_ = IsEmpty();
-}
-
-void Table::Last() {
-  checkBrowseMode();
-  setPosition(static_cast<std::ptrdiff_t>(hi_) - 1);
-  eof_ = true;
-  bof_ = IsEmpty();
-}
-
-int Table::MoveBy(int distance) {
-  checkBrowseMode();
-  if (IsEmpty()) return 0;
-  auto here = static_cast<std::ptrdiff_t>(pos_);
-  const int moved = moveCursor(here, static_cast<std::ptrdiff_t>(lo_), static_cast<std::ptrdiff_t>(hi_) - 1,
-                               distance, bof_, eof_);
-  if (moved != 0) {
-    pos_ = static_cast<std::size_t>(here);
+void Table::setPosition(std::ptrdiff_t index)
+{
     clearRow();
-  }
-  return moved;
+    if (lo_ == hi_) {
+        pos_ = lo_;
+        bof_ = eof_ = true;
+        return;
+    }
+    pos_ = static_cast<std::size_t>(
+        std::clamp<std::ptrdiff_t>(index,
+                                   static_cast<std::ptrdiff_t>(lo_),
+                                   static_cast<std::ptrdiff_t>(hi_) - 1));
+    bof_ = eof_ = false;
 }
 
-void Table::Next() { MoveBy(1); }
-void Table::Prior() { MoveBy(-1); }
-
-int Table::RecNo() const {
-  if (!Active() || IsEmpty() || state_ == DataSetState::Insert) return -1;
-  return static_cast<int>(pos_ - lo_) + 1;
+void Table::checkBrowseMode()
+{
+    requireActive();
+    if (state_ == DataSetState::Browse)
+        return;
+    if (Modified())
+        Post();
+    else
+        Cancel();
 }
 
-void Table::SetRecNo(int recNo) {
-  checkBrowseMode();
-  setPosition(static_cast<std::ptrdiff_t>(lo_) + recNo - 1);
+void Table::First()
+{
+    checkBrowseMode();
+    setPosition(static_cast<std::ptrdiff_t>(lo_));
+    bof_ = true;
+    eof_ = IsEmpty();
 }
 
-std::size_t Table::findEntry(std::int64_t rowid) const {
-  if (pos_ < rowids_.size() && rowids_[pos_] == rowid) return pos_;
-  auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
-  return it == rowids_.end() ? npos : static_cast<std::size_t>(it - rowids_.begin());
+void Table::Last()
+{
+    checkBrowseMode();
+    setPosition(static_cast<std::ptrdiff_t>(hi_) - 1);
+    eof_ = true;
+    bof_ = IsEmpty();
 }
 
-void Table::Refresh() {
-  checkBrowseMode();
-  const bool had = !IsEmpty();
-  const std::int64_t rowid = had ? currentRowid() : 0;
-  const std::size_t offset = pos_ - lo_;
-  resolveOrder();
-  std::string keyColumns = "0";
-  for (const OrderField& o : order_) keyColumns += ", " + quoteName(def_.fields[o.field].name);
-  selectKey_ = &db_->cached("SELECT " + keyColumns + " FROM " + quotedName_ + " WHERE rowid = ?1");
-  loadKeys();
-  applyRange();
-  const std::size_t found = had ? findEntry(rowid) : npos;
-  if (found != npos && found >= lo_ && found < hi_) setPosition(static_cast<std::ptrdiff_t>(found));
-  else setPosition(static_cast<std::ptrdiff_t>(lo_ + offset));
+int Table::MoveBy(int distance)
+{
+    checkBrowseMode();
+    if (IsEmpty())
+        return 0;
+    auto here = static_cast<std::ptrdiff_t>(pos_);
+    const int moved = moveCursor(here,
+                                 static_cast<std::ptrdiff_t>(lo_),
+                                 static_cast<std::ptrdiff_t>(hi_) - 1,
+                                 distance,
+                                 bof_,
+                                 eof_);
+    if (moved != 0) {
+        pos_ = static_cast<std::size_t>(here);
+        clearRow();
+    }
+    return moved;
 }
 
-Table::Bookmark Table::GetBookmark() const {
-  if (!Active() || IsEmpty()) throw DatabaseError("No current record");
-  return currentRowid();
+void Table::Next()
+{
+    MoveBy(1);
+}
+void Table::Prior()
+{
+    MoveBy(-1);
 }
 
-bool Table::BookmarkValid(Bookmark b) const {
-  const std::size_t i = findEntry(b);
-  return i != npos && i >= lo_ && i < hi_;
+int Table::RecNo() const
+{
+    if (!Active() || IsEmpty() || state_ == DataSetState::Insert)
+        return -1;
+    return static_cast<int>(pos_ - lo_) + 1;
 }
 
-void Table::GotoBookmark(Bookmark b) {
-  checkBrowseMode();
-  const std::size_t i = findEntry(b);
-  if (i == npos || i < lo_ || i >= hi_) throw DatabaseError("Record not found");
-  setPosition(static_cast<std::ptrdiff_t>(i));
+void Table::SetRecNo(int recNo)
+{
+    checkBrowseMode();
+    setPosition(static_cast<std::ptrdiff_t>(lo_) + recNo - 1);
+}
+
+std::size_t Table::findEntry(std::int64_t rowid) const
+{
+    if (pos_ < rowids_.size() && rowids_[pos_] == rowid)
+        return pos_;
+    auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
+    return it == rowids_.end() ? npos : static_cast<std::size_t>(it - rowids_.begin());
+}
+
+void Table::Refresh()
+{
+    checkBrowseMode();
+    const bool had = !IsEmpty();
+    const std::int64_t rowid = had ? currentRowid() : 0;
+    const std::size_t offset = pos_ - lo_;
+    resolveOrder();
+    std::string keyColumns = "0";
+    for (const OrderField &o : order_)
+        keyColumns += ", " + quoteName(def_.fields[o.field].name);
+    selectKey_ = &db_->cached("SELECT " + keyColumns + " FROM " + quotedName_ + " WHERE rowid = ?1");
+    loadKeys();
+    applyRange();
+    const std::size_t found = had ? findEntry(rowid) : npos;
+    if (found != npos && found >= lo_ && found < hi_)
+        setPosition(static_cast<std::ptrdiff_t>(found));
+    else
+        setPosition(static_cast<std::ptrdiff_t>(lo_ + offset));
+}
+
+Table::Bookmark Table::GetBookmark() const
+{
+    if (!Active() || IsEmpty())
+        throw DatabaseError("No current record");
+    return currentRowid();
+}
+
+bool Table::BookmarkValid(Bookmark b) const
+{
+    const std::size_t i = findEntry(b);
+    return i != npos && i >= lo_ && i < hi_;
+}
+
+void Table::GotoBookmark(Bookmark b)
+{
+    checkBrowseMode();
+    const std::size_t i = findEntry(b);
+    if (i == npos || i < lo_ || i >= hi_)
+        throw DatabaseError("Record not found");
+    setPosition(static_cast<std::ptrdiff_t>(i));
 }
 
 // ---- searching ----
 
-bool Table::Locate(std::string_view fields, const std::vector<Value>& values, unsigned options) {
-  checkBrowseMode();
-  const std::vector<std::string> names = splitFieldNames(fields);
-  if (names.size() != values.size() || names.empty())
-    throw DatabaseError("Locate needs one value for each field of " + std::string(fields));
-  std::string sql = "SELECT rowid FROM " + quotedName_ + " WHERE ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const int f = def_.fieldIndex(names[i]);
-    if (f < 0) throw DatabaseError("Field '" + names[i] + "' not found");
-    if (i > 0) sql += " AND ";
-    const std::string column = quoteName(def_.fields[f].name);
-    const std::string param = sqlParameter(i + 1);
-    const bool text = isText(def_.fields[f].type);
-    if (values[i].isNull()) sql += column + " IS NULL";
-    else if (text && (options & loPartialKey)) sql += "substr(" + column + ", 1, length(" + param + ")) = " + param;
-    else sql += column + " = " + param;
-    if (!values[i].isNull() && text && (options & loCaseInsensitive)) sql += " COLLATE NOCASE";
-  }
-  if (!filter_.empty()) sql += " AND (" + filter_ + ")";
-  Statement& s = db_->cached(sql);
-  for (std::size_t i = 0; i < values.size(); ++i)
-    if (!values[i].isNull()) s.bind(static_cast<int>(i + 1), values[i]);
-  for (const auto& [name, value] : filterParams_) s.bind(name, value);
-  std::vector<std::int64_t> matches;
-  while (s.step()) matches.push_back(s.columnInteger(0));
-  s.reset();
-  std::size_t found = npos;
-  if (matches.size() == 1) {
-    found = findEntry(matches[0]);
-    if (found != npos && (found < lo_ || found >= hi_)) found = npos;
-  } else if (!matches.empty()) {
-    std::sort(matches.begin(), matches.end());
-    for (std::size_t i = lo_; i < hi_ && found == npos; ++i)
-      if (std::binary_search(matches.begin(), matches.end(), rowids_[i])) found = i;
-  }
-  if (found == npos) return false;
-  setPosition(static_cast<std::ptrdiff_t>(found));
-  return true;
+bool Table::Locate(std::string_view fields, const std::vector<Value> &values, unsigned options)
+{
+    checkBrowseMode();
+    const std::vector<std::string> names = splitFieldNames(fields);
+    if (names.size() != values.size() || names.empty())
+        throw DatabaseError("Locate needs one value for each field of " + std::string(fields));
+    std::string sql = "SELECT rowid FROM " + quotedName_ + " WHERE ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int f = def_.fieldIndex(names[i]);
+        if (f < 0)
+            throw DatabaseError("Field '" + names[i] + "' not found");
+        if (i > 0)
+            sql += " AND ";
+        const std::string column = quoteName(def_.fields[f].name);
+        const std::string param = sqlParameter(i + 1);
+        const bool text = isText(def_.fields[f].type);
+        if (values[i].isNull())
+            sql += column + " IS NULL";
+        else if (text && (options & loPartialKey))
+            sql += "substr(" + column + ", 1, length(" + param + ")) = " + param;
+        else
+            sql += column + " = " + param;
+        if (!values[i].isNull() && text && (options & loCaseInsensitive))
+            sql += " COLLATE NOCASE";
+    }
+    if (!filter_.empty())
+        sql += " AND (" + filter_ + ")";
+    Statement &s = db_->cached(sql);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!values[i].isNull())
+            s.bind(static_cast<int>(i + 1), values[i]);
+    for (const auto &[name, value] : filterParams_)
+        s.bind(name, value);
+    std::vector<std::int64_t> matches;
+    while (s.step())
+        matches.push_back(s.columnInteger(0));
+    s.reset();
+    std::size_t found = npos;
+    if (matches.size() == 1) {
+        found = findEntry(matches[0]);
+        if (found != npos && (found < lo_ || found >= hi_))
+            found = npos;
+    } else if (!matches.empty()) {
+        std::sort(matches.begin(), matches.end());
+        for (std::size_t i = lo_; i < hi_ && found == npos; ++i)
+            if (std::binary_search(matches.begin(), matches.end(), rowids_[i]))
+                found = i;
+    }
+    if (found == npos)
+        return false;
+    setPosition(static_cast<std::ptrdiff_t>(found));
+    return true;
 }
 
-bool Table::FindKey(const std::vector<Value>& values) {
-  checkBrowseMode();
-  if (values.empty() || values.size() > keyCount()) throw DatabaseError("FindKey needs 1 to " + std::to_string(keyCount()) + " key values");
-  const std::size_t i = lowerBound(values, lo_, hi_);
-  if (i == hi_ || compareKeys(&keys_[i * keyCount()], values, values.size()) != 0) return false;
-  setPosition(static_cast<std::ptrdiff_t>(i));
-  return true;
+bool Table::FindKey(const std::vector<Value> &values)
+{
+    checkBrowseMode();
+    if (values.empty() || values.size() > keyCount())
+        throw DatabaseError("FindKey needs 1 to " + std::to_string(keyCount()) + " key values");
+    const std::size_t i = lowerBound(values, lo_, hi_);
+    if (i == hi_ || compareKeys(&keys_[i * keyCount()], values, values.size()) != 0)
+        return false;
+    setPosition(static_cast<std::ptrdiff_t>(i));
+    return true;
 }
 
-void Table::FindNearest(const std::vector<Value>& values) {
-  checkBrowseMode();
-  if (values.empty() || values.size() > keyCount()) throw DatabaseError("FindNearest needs 1 to " + std::to_string(keyCount()) + " key values");
-  setPosition(static_cast<std::ptrdiff_t>(lowerBound(values, lo_, hi_)));
+void Table::FindNearest(const std::vector<Value> &values)
+{
+    checkBrowseMode();
+    if (values.empty() || values.size() > keyCount())
+        throw DatabaseError("FindNearest needs 1 to " + std::to_string(keyCount()) + " key values");
+    setPosition(static_cast<std::ptrdiff_t>(lowerBound(values, lo_, hi_)));
 }
 
-void Table::SetRange(const std::vector<Value>& start, const std::vector<Value>& end) {
-  checkBrowseMode();
-  if (start.size() > keyCount() || end.size() > keyCount())
-    throw DatabaseError("A range has more values than the order has fields");
-  ranged_ = true;
-  rangeStart_ = start;
-  rangeEnd_ = end;
-  applyRange();
-  First();
+void Table::SetRange(const std::vector<Value> &start, const std::vector<Value> &end)
+{
+    checkBrowseMode();
+    if (start.size() > keyCount() || end.size() > keyCount())
+        throw DatabaseError("A range has more values than the order has fields");
+    ranged_ = true;
+    rangeStart_ = start;
+    rangeEnd_ = end;
+    applyRange();
+    First();
 }
 
-void Table::CancelRange() {
-  checkBrowseMode();
-  ranged_ = false;
-  applyRange();
-  First();
+void Table::CancelRange()
+{
+    checkBrowseMode();
+    ranged_ = false;
+    applyRange();
+    First();
 }
 
 // ---- fields ----
 
-Field Table::FieldByName(std::string_view name) {
-  const int i = def_.fieldIndex(name);
-  if (i < 0) throw DatabaseError("Field '" + std::string(name) + "' not found");
-  return Field(*this, i);
+Field Table::FieldByName(std::string_view name)
+{
+    const int i = def_.fieldIndex(name);
+    if (i < 0)
+        throw DatabaseError("Field '" + std::string(name) + "' not found");
+    return Field(*this, i);
 }
 
-Field Table::Fields(int index) {
-  if (index < 0 || index >= fieldCount()) throw DatabaseError("Field index out of range: " + std::to_string(index));
-  return Field(*this, index);
+Field Table::Fields(int index)
+{
+    if (index < 0 || index >= fieldCount())
+        throw DatabaseError("Field index out of range: " + std::to_string(index));
+    return Field(*this, index);
 }
 
-void Table::ensureRow() {
-  if (rowLoaded_) return;
-  const bool hasRow = state_ != DataSetState::Insert && !IsEmpty();
-  bool found = false;
-  if (hasRow) {
-    selectRow_->bindInteger(1, currentRowid());
-    found = selectRow_->step();
-  }
-  for (std::size_t i = 0; i < row_.size(); ++i)
-    if (!changed_[i]) row_[i] = found ? selectRow_->column(static_cast<int>(i)) : Value();
-  if (hasRow) selectRow_->reset();
-  rowLoaded_ = true;
-}
-
-const Value& Table::get(int i) {
-  requireActive();
-  if (i < 0 || i >= fieldCount()) throw DatabaseError("Field index out of range: " + std::to_string(i));
-  ensureRow();
-  return row_[static_cast<std::size_t>(i)];
-}
-
-void Table::set(int i, const Value& v) {
-  requireActive();
-  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
-    throw DatabaseError("Dataset not in edit or insert mode");
-  if (i < 0 || i >= fieldCount()) throw DatabaseError("Field index out of range: " + std::to_string(i));
-  const FieldDef& f = def_.fields[static_cast<std::size_t>(i)];
-  Value stored;
-  if (!v.isNull()) {
-    switch (f.type) {
-      case FieldType::String: {
-        std::string text = v.toText();
-        if (text.size() > static_cast<std::size_t>(f.size)) text.resize(static_cast<std::size_t>(f.size));
-        stored = Value(std::move(text));
-        break;
-      }
-      case FieldType::Integer:
-      case FieldType::AutoInc: stored = Value(v.toInteger()); break;
-      case FieldType::Boolean: stored = Value(v.toInteger() != 0); break;
-      default: stored = Value(v.toFloat()); break;
+void Table::ensureRow()
+{
+    if (rowLoaded_)
+        return;
+    const bool hasRow = state_ != DataSetState::Insert && !IsEmpty();
+    bool found = false;
+    if (hasRow) {
+        selectRow_->bindInteger(1, currentRowid());
+        found = selectRow_->step();
     }
-  }
-  row_[static_cast<std::size_t>(i)] = std::move(stored);
-  changed_[static_cast<std::size_t>(i)] = 1;
+    for (std::size_t i = 0; i < row_.size(); ++i)
+        if (!changed_[i])
+            row_[i] = found ? selectRow_->column(static_cast<int>(i)) : Value();
+    if (hasRow)
+        selectRow_->reset();
+    rowLoaded_ = true;
 }
 
-void Table::setFloat(int i, double v) {
-  // The common case of a recalculation, without the conversions of set().
-  const bool editing = state_ == DataSetState::Edit || state_ == DataSetState::Insert;
-  if (editing && i >= 0 && i < fieldCount()) {
-    const FieldType t = def_.fields[static_cast<std::size_t>(i)].type;
-    if (t == FieldType::Float || t == FieldType::Currency || t == FieldType::DateTime) {
-      row_[static_cast<std::size_t>(i)] = Value(v);
-      changed_[static_cast<std::size_t>(i)] = 1;
-      return;
+const Value &Table::get(int i)
+{
+    requireActive();
+    if (i < 0 || i >= fieldCount())
+        throw DatabaseError("Field index out of range: " + std::to_string(i));
+    ensureRow();
+    return row_[static_cast<std::size_t>(i)];
+}
+
+void Table::set(int i, const Value &v)
+{
+    requireActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw DatabaseError("Dataset not in edit or insert mode");
+    if (i < 0 || i >= fieldCount())
+        throw DatabaseError("Field index out of range: " + std::to_string(i));
+    const FieldDef &f = def_.fields[static_cast<std::size_t>(i)];
+    Value stored;
+    if (!v.isNull()) {
+        switch (f.type) {
+        case FieldType::String: {
+            std::string text = v.toText();
+            if (text.size() > static_cast<std::size_t>(f.size))
+                text.resize(static_cast<std::size_t>(f.size));
+            stored = Value(std::move(text));
+            break;
+        }
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+            stored = Value(v.toInteger());
+            break;
+        case FieldType::Boolean:
+            stored = Value(v.toInteger() != 0);
+            break;
+        default:
+            stored = Value(v.toFloat());
+            break;
+        }
     }
-  }
-  set(i, Value(v));
+    row_[static_cast<std::size_t>(i)] = std::move(stored);
+    changed_[static_cast<std::size_t>(i)] = 1;
 }
 
-bool Table::Modified() const {
-  return state_ != DataSetState::Browse && std::find(changed_.begin(), changed_.end(), 1) != changed_.end();
+void Table::setFloat(int i, double v)
+{
+    // The common case of a recalculation, without the conversions of set().
+    const bool editing = state_ == DataSetState::Edit || state_ == DataSetState::Insert;
+    if (editing && i >= 0 && i < fieldCount()) {
+        const FieldType t = def_.fields[static_cast<std::size_t>(i)].type;
+        if (t == FieldType::Float || t == FieldType::Currency || t == FieldType::DateTime) {
+            row_[static_cast<std::size_t>(i)] = Value(v);
+            changed_[static_cast<std::size_t>(i)] = 1;
+            return;
+        }
+    }
+    set(i, Value(v));
+}
+
+bool Table::Modified() const
+{
+    return state_ != DataSetState::Browse
+           && std::find(changed_.begin(), changed_.end(), 1) != changed_.end();
 }
 
 // ---- editing ----
 
-void Table::Append() {
-  checkBrowseMode();
-  insertReturn_ = pos_;
-  state_ = DataSetState::Insert;
-  clearRow();
-  eof_ = true;
-  bof_ = false;
-}
-
-void Table::Insert() {
-  checkBrowseMode();
-  insertReturn_ = pos_;
-  state_ = DataSetState::Insert;
-  clearRow();
-  bof_ = eof_ = false;
-}
-
-void Table::Edit() {
-  requireActive();
-  if (state_ != DataSetState::Browse) return;
-  if (IsEmpty()) return Append();
-  state_ = DataSetState::Edit;
-}
-
-void Table::Cancel() {
-  requireActive();
-  if (state_ == DataSetState::Insert) {
-    state_ = DataSetState::Browse;
-    setPosition(static_cast<std::ptrdiff_t>(insertReturn_));
-  } else if (state_ == DataSetState::Edit) {
-    state_ = DataSetState::Browse;
+void Table::Append()
+{
+    checkBrowseMode();
+    insertReturn_ = pos_;
+    state_ = DataSetState::Insert;
     clearRow();
-  }
+    eof_ = true;
+    bof_ = false;
 }
 
-bool Table::rowMatchesFilter(std::int64_t rowid) {
-  if (filter_.empty()) return true;
-  Statement& s = db_->cached("SELECT 1 FROM " + quotedName_ + " WHERE rowid = :qb_rowid AND (" + filter_ + ")");
-  s.bind(":qb_rowid", Value(rowid));
-  for (const auto& [name, value] : filterParams_) s.bind(name, value);
-  const bool match = s.step();
-  s.reset();
-  return match;
+void Table::Insert()
+{
+    checkBrowseMode();
+    insertReturn_ = pos_;
+    state_ = DataSetState::Insert;
+    clearRow();
+    bof_ = eof_ = false;
 }
 
-void Table::removeEntry(std::size_t index) {
-  const std::size_t k = keyCount();
-  rowids_.erase(rowids_.begin() + static_cast<std::ptrdiff_t>(index));
-  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(index * k), keys_.begin() + static_cast<std::ptrdiff_t>((index + 1) * k));
-  applyRange();
+void Table::Edit()
+{
+    requireActive();
+    if (state_ != DataSetState::Browse)
+        return;
+    if (IsEmpty())
+        return Append();
+    state_ = DataSetState::Edit;
 }
 
-std::size_t Table::reseat(std::int64_t rowid, bool existing) {
-  if (existing) {
-    const std::size_t old = findEntry(rowid);
-    if (old != npos) removeEntry(old);
-  }
-  // A new row shows only when it meets the filter; an edited row stays in view until Refresh, so a
-  // walk that edits the rows of a live query sees each row once.
-  if (!existing && !rowMatchesFilter(rowid)) return npos;
-  const std::size_t k = keyCount();
-  std::vector<Value> key(k);
-  selectKey_->bindInteger(1, rowid);
-  if (!selectKey_->step()) {
-    selectKey_->reset();
-    return npos;
-  }
-  for (std::size_t i = 0; i < k; ++i) key[i] = selectKey_->column(static_cast<int>(i + 1));
-  selectKey_->reset();
-  // Place it after every entry that sorts before it; rows are usually appended in order, so try the end.
-  std::size_t from = 0, to = rowids_.size();
-  if (to > 0 && compareEntry(to - 1, key.data(), rowid) < 0) from = to;
-  while (from < to) {
-    const std::size_t mid = from + (to - from) / 2;
-    if (compareEntry(mid, key.data(), rowid) < 0) from = mid + 1;
-    else to = mid;
-  }
-  rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(from), rowid);
-  keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(from * k), std::make_move_iterator(key.begin()),
-               std::make_move_iterator(key.end()));
-  applyRange();
-  return (from >= lo_ && from < hi_) ? from : npos;
-}
-
-void Table::Post() {
-  requireActive();
-  if (state_ == DataSetState::Browse) return;
-  const std::size_t n = changed_.size();
-  if (state_ == DataSetState::Edit) {
-    if (!Modified()) {
-      state_ = DataSetState::Browse;
-      return;
+void Table::Cancel()
+{
+    requireActive();
+    if (state_ == DataSetState::Insert) {
+        state_ = DataSetState::Browse;
+        setPosition(static_cast<std::ptrdiff_t>(insertReturn_));
+    } else if (state_ == DataSetState::Edit) {
+        state_ = DataSetState::Browse;
+        clearRow();
     }
-    if (changed_ != lastUpdateMask_ || !lastUpdate_) {
-      std::string sql = "UPDATE " + quotedName_ + " SET ";
-      int p = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!changed_[i]) continue;
-        if (p > 0) sql += ", ";
-        sql += quoteName(def_.fields[i].name) + " = " + sqlParameter(++p);
-      }
-      sql += " WHERE rowid = " + sqlParameter(p + 1);
-      lastUpdate_ = &db_->cached(sql);
-      lastUpdateMask_ = changed_;
+}
+
+bool Table::rowMatchesFilter(std::int64_t rowid)
+{
+    if (filter_.empty())
+        return true;
+    Statement &s = db_->cached("SELECT 1 FROM " + quotedName_ + " WHERE rowid = :qb_rowid AND ("
+                               + filter_ + ")");
+    s.bind(":qb_rowid", Value(rowid));
+    for (const auto &[name, value] : filterParams_)
+        s.bind(name, value);
+    const bool match = s.step();
+    s.reset();
+    return match;
+}
+
+void Table::removeEntry(std::size_t index)
+{
+    const std::size_t k = keyCount();
+    rowids_.erase(rowids_.begin() + static_cast<std::ptrdiff_t>(index));
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(index * k),
+                keys_.begin() + static_cast<std::ptrdiff_t>((index + 1) * k));
+    applyRange();
+}
+
+std::size_t Table::reseat(std::int64_t rowid, bool existing)
+{
+    if (existing) {
+        const std::size_t old = findEntry(rowid);
+        if (old != npos)
+            removeEntry(old);
+    }
+    // A new row shows only when it meets the filter; an edited row stays in view until Refresh, so a
+    // walk that edits the rows of a live query sees each row once.
+    if (!existing && !rowMatchesFilter(rowid))
+        return npos;
+    const std::size_t k = keyCount();
+    std::vector<Value> key(k);
+    selectKey_->bindInteger(1, rowid);
+    if (!selectKey_->step()) {
+        selectKey_->reset();
+        return npos;
+    }
+    for (std::size_t i = 0; i < k; ++i)
+        key[i] = selectKey_->column(static_cast<int>(i + 1));
+    selectKey_->reset();
+    // Place it after every entry that sorts before it; rows are usually appended in order, so try the end.
+    std::size_t from = 0, to = rowids_.size();
+    if (to > 0 && compareEntry(to - 1, key.data(), rowid) < 0)
+        from = to;
+    while (from < to) {
+        const std::size_t mid = from + (to - from) / 2;
+        if (compareEntry(mid, key.data(), rowid) < 0)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(from), rowid);
+    keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(from * k),
+                 std::make_move_iterator(key.begin()),
+                 std::make_move_iterator(key.end()));
+    applyRange();
+    return (from >= lo_ && from < hi_) ? from : npos;
+}
+
+void Table::Post()
+{
+    requireActive();
+    if (state_ == DataSetState::Browse)
+        return;
+    const std::size_t n = changed_.size();
+    if (state_ == DataSetState::Edit) {
+        if (!Modified()) {
+            state_ = DataSetState::Browse;
+            return;
+        }
+        if (changed_ != lastUpdateMask_ || !lastUpdate_) {
+            std::string sql = "UPDATE " + quotedName_ + " SET ";
+            int p = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!changed_[i])
+                    continue;
+                if (p > 0)
+                    sql += ", ";
+                sql += quoteName(def_.fields[i].name) + " = " + sqlParameter(++p);
+            }
+            sql += " WHERE rowid = " + sqlParameter(p + 1);
+            lastUpdate_ = &db_->cached(sql);
+            lastUpdateMask_ = changed_;
+        }
+        int p = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (changed_[i])
+                lastUpdate_->bind(++p, row_[i]);
+        const std::int64_t rowid = currentRowid();
+        lastUpdate_->bindInteger(p + 1, rowid);
+        if (lastUpdate_->run() != 1)
+            throw DatabaseError("Record not found or changed by another user");
+        bool keyChanged = false;
+        for (const OrderField &o : order_)
+            keyChanged = keyChanged || changed_[static_cast<std::size_t>(o.field)];
+        state_ = DataSetState::Browse;
+        std::fill(changed_.begin(), changed_.end(), 0);
+        if (keyChanged) {
+            const std::size_t at = reseat(rowid, true);
+            setPosition(static_cast<std::ptrdiff_t>(at == npos ? pos_ : at));
+        } else {
+            bof_ = eof_ = false; // the row stays current and its fields stay loaded
+        }
+        return;
+    }
+    // Insert
+    if (changed_ != lastInsertMask_ || !lastInsert_) {
+        std::string columns, params;
+        int p = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!changed_[i])
+                continue;
+            if (p > 0) {
+                columns += ", ";
+                params += ", ";
+            }
+            columns += quoteName(def_.fields[i].name);
+            params += sqlParameter(++p);
+        }
+        lastInsert_ = &db_->cached(p == 0 ? "INSERT INTO " + quotedName_ + " DEFAULT VALUES"
+                                          : "INSERT INTO " + quotedName_ + "(" + columns
+                                                + ") VALUES(" + params + ")");
+        lastInsertMask_ = changed_;
     }
     int p = 0;
     for (std::size_t i = 0; i < n; ++i)
-      if (changed_[i]) lastUpdate_->bind(++p, row_[i]);
-    const std::int64_t rowid = currentRowid();
-    lastUpdate_->bindInteger(p + 1, rowid);
-    if (lastUpdate_->run() != 1) throw DatabaseError("Record not found or changed by another user");
-    bool keyChanged = false;
-    for (const OrderField& o : order_) keyChanged = keyChanged || changed_[static_cast<std::size_t>(o.field)];
+        if (changed_[i])
+            lastInsert_->bind(++p, row_[i]);
+    lastInsert_->run();
+    const std::int64_t rowid = db_->lastInsertRowid();
     state_ = DataSetState::Browse;
-    std::fill(changed_.begin(), changed_.end(), 0);
-    if (keyChanged) {
-      const std::size_t at = reseat(rowid, true);
-      setPosition(static_cast<std::ptrdiff_t>(at == npos ? pos_ : at));
-    } else {
-      bof_ = eof_ = false;  // the row stays current and its fields stay loaded
-    }
-    return;
-  }
-  // Insert
-  if (changed_ != lastInsertMask_ || !lastInsert_) {
-    std::string columns, params;
-    int p = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!changed_[i]) continue;
-      if (p > 0) {
-        columns += ", ";
-        params += ", ";
-      }
-      columns += quoteName(def_.fields[i].name);
-      params += sqlParameter(++p);
-    }
-    lastInsert_ = &db_->cached(p == 0 ? "INSERT INTO " + quotedName_ + " DEFAULT VALUES"
-                                      : "INSERT INTO " + quotedName_ + "(" + columns + ") VALUES(" + params + ")");
-    lastInsertMask_ = changed_;
-  }
-  int p = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    if (changed_[i]) lastInsert_->bind(++p, row_[i]);
-  lastInsert_->run();
-  const std::int64_t rowid = db_->lastInsertRowid();
-  state_ = DataSetState::Browse;
-  const std::size_t at = reseat(rowid, false);
-  setPosition(static_cast<std::ptrdiff_t>(at == npos ? insertReturn_ : at));
+    const std::size_t at = reseat(rowid, false);
+    setPosition(static_cast<std::ptrdiff_t>(at == npos ? insertReturn_ : at));
 }
 
-void Table::Delete() {
-  requireActive();
-  if (state_ == DataSetState::Insert) return Cancel();
-  if (state_ == DataSetState::Edit) Cancel();
-  if (IsEmpty()) throw DatabaseError("Cannot perform this operation on an empty dataset");
-  Statement& s = db_->cached("DELETE FROM " + quotedName_ + " WHERE rowid = ?1");
-  s.bindInteger(1, currentRowid());
-  s.run();
-  const std::size_t at = pos_;
-  removeEntry(at);
-  setPosition(static_cast<std::ptrdiff_t>(at));
+void Table::Delete()
+{
+    requireActive();
+    if (state_ == DataSetState::Insert)
+        return Cancel();
+    if (state_ == DataSetState::Edit)
+        Cancel();
+    if (IsEmpty())
+        throw DatabaseError("Cannot perform this operation on an empty dataset");
+    Statement &s = db_->cached("DELETE FROM " + quotedName_ + " WHERE rowid = ?1");
+    s.bindInteger(1, currentRowid());
+    s.run();
+    const std::size_t at = pos_;
+    removeEntry(at);
+    setPosition(static_cast<std::ptrdiff_t>(at));
 }
 
-void Table::EmptyTable() {
-  checkBrowseMode();
-  db_->exec("DELETE FROM " + quotedName_);
-  rowids_.clear();
-  keys_.clear();
-  applyRange();
-  setPosition(0);
+void Table::EmptyTable()
+{
+    checkBrowseMode();
+    db_->exec("DELETE FROM " + quotedName_);
+    rowids_.clear();
+    keys_.clear();
+    applyRange();
+    setPosition(0);
 }
 
-}  // namespace qb
+} // namespace qb

@@ -23,47 +23,50 @@ namespace qb {
 
 class Database;
 
-inline constexpr const char* kFileTableName = "data";
+inline constexpr const char *kFileTableName = "data";
 
 enum class FieldType { String, Integer, Float, Currency, DateTime, Boolean, AutoInc };
 
-struct FieldDef {
-  std::string name;
-  FieldType type = FieldType::Integer;
-  int size = 0;  // characters of a String; 0 otherwise
+struct FieldDef
+{
+    std::string name;
+    FieldType type = FieldType::Integer;
+    int size = 0; // characters of a String; 0 otherwise
 
-  bool operator==(const FieldDef&) const = default;
+    bool operator==(const FieldDef &) const = default;
 };
 
 enum IndexOption : unsigned {
-  ixPrimary = 1,
-  ixUnique = 2,
-  ixCaseInsensitive = 4,
-  ixDescending = 8,
+    ixPrimary = 1,
+    ixUnique = 2,
+    ixCaseInsensitive = 4,
+    ixDescending = 8,
 };
 
-struct IndexDef {
-  std::string name;                 // may be empty for the primary index
-  std::vector<std::string> fields;  // in key order
-  unsigned options = 0;             // IndexOption bits
+struct IndexDef
+{
+    std::string name;                // may be empty for the primary index
+    std::vector<std::string> fields; // in key order
+    unsigned options = 0;            // IndexOption bits
 
-  bool primary() const { return (options & ixPrimary) != 0; }
-  bool unique() const { return (options & (ixPrimary | ixUnique)) != 0; }
-  bool caseInsensitive() const { return (options & ixCaseInsensitive) != 0; }
-  bool descending() const { return (options & ixDescending) != 0; }
-  bool operator==(const IndexDef&) const = default;
+    bool primary() const { return (options & ixPrimary) != 0; }
+    bool unique() const { return (options & (ixPrimary | ixUnique)) != 0; }
+    bool caseInsensitive() const { return (options & ixCaseInsensitive) != 0; }
+    bool descending() const { return (options & ixDescending) != 0; }
+    bool operator==(const IndexDef &) const = default;
 };
 
-struct TableDef {
-  std::string name;
-  std::vector<FieldDef> fields;
-  std::vector<IndexDef> indexes;
+struct TableDef
+{
+    std::string name;
+    std::vector<FieldDef> fields;
+    std::vector<IndexDef> indexes;
 
-  // The field's position (case-insensitive name), or -1.
-  int fieldIndex(std::string_view field) const;
-  const IndexDef* findIndex(std::string_view index) const;  // by name, case-insensitive
-  const IndexDef* primaryIndex() const;
-  bool operator==(const TableDef&) const = default;
+    // The field's position (case-insensitive name), or -1.
+    int fieldIndex(std::string_view field) const;
+    const IndexDef *findIndex(std::string_view index) const; // by name, case-insensitive
+    const IndexDef *primaryIndex() const;
+    bool operator==(const TableDef &) const = default;
 };
 
 // "A;B;C" -> {"A", "B", "C"} (blanks around names dropped).
@@ -77,29 +80,30 @@ std::string sqlParameter(std::size_t n);
 // Creates the table, replacing an existing one of that name (rows and indexes), in one transaction.
 // Throws DatabaseError on a definition the layer cannot hold (an AutoInc not alone in the primary
 // index, a second AutoInc, an index on a missing field).
-void createTable(Database& db, const TableDef& def);
+void createTable(Database &db, const TableDef &def);
 // The definition stored in the file; throws DatabaseError when the table does not exist.
-TableDef readTableDef(Database& db, std::string_view table);
-bool tableExists(Database& db, std::string_view table);
-void dropTable(Database& db, std::string_view table);  // no error when missing
+TableDef readTableDef(Database &db, std::string_view table);
+bool tableExists(Database &db, std::string_view table);
+void dropTable(Database &db, std::string_view table); // no error when missing
 // Adds an index to an existing table.
-void addIndex(Database& db, std::string_view table, const IndexDef& index);
+void addIndex(Database &db, std::string_view table, const IndexDef &index);
 // Rebuilds every index of the table from its rows (the engine's index regeneration); DatabaseError when
 // the table is missing or a unique index does not hold for the rows.
-void reindexTable(Database& db, std::string_view table);
-void renameTable(Database& db, std::string_view from, std::string_view to);
-void emptyTable(Database& db, std::string_view table);
-std::int64_t rowCount(Database& db, std::string_view table);
+void reindexTable(Database &db, std::string_view table);
+void renameTable(Database &db, std::string_view from, std::string_view to);
+void emptyTable(Database &db, std::string_view table);
+std::int64_t rowCount(Database &db, std::string_view table);
 // A new table `to` with the structure and rows of `from` (replacing `to`).
-void copyTable(Database& db, std::string_view from, std::string_view to);
+void copyTable(Database &db, std::string_view from, std::string_view to);
 
 enum class BatchMode {
-  Copy,    // the destination is created anew with the source's structure, then filled
-  Append,  // rows are added to the existing destination, fields matched by position
+    Copy,   // the destination is created anew with the source's structure, then filled
+    Append, // rows are added to the existing destination, fields matched by position
 };
 // Copies every row of `from` (in srcDb) into `to` (in dstDb, which may be the same database) in one
 // transaction of the destination; returns the rows copied. An AutoInc destination field keeps the
 // source's number in Copy mode and takes a new one in Append mode.
-std::int64_t batchMove(Database& srcDb, std::string_view from, Database& dstDb, std::string_view to, BatchMode mode);
+std::int64_t batchMove(
+    Database &srcDb, std::string_view from, Database &dstDb, std::string_view to, BatchMode mode);
 
-}  // namespace qb
+} // namespace qb

@@ -10,26 +10,28 @@
 #include "ui/qt_main_thread.h"
 #include "ui/qt_notifier.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Quillbarrow");
-  QApplication::setOrganizationName("Orvelle Systems Ltd");
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quillbarrow");
+    QApplication::setOrganizationName("Orvelle Systems Ltd");
 
-  qb::ui::QtNotifier notifier;
-  qb::ui::QtMainThread mainThread;
+    qb::ui::QtNotifier notifier;
+    qb::ui::QtMainThread mainThread;
 
-  std::vector<std::string> args;
-  for (const QString& a : QApplication::arguments().mid(1)) args.push_back(a.toStdString());
-  try {
-    qb::DataDirSources sources{qb::takeDataDirArgument(args), qb::processEnvironment, {}};
-    qb::enterDataDirectory(qb::chooseDataDirectory(sources));
-  } catch (const std::exception& e) {
-    notifier.error("Quillbarrow", qb::exceptionText(e));
-    return 1;
-  }
+    std::vector<std::string> args;
+    for (const QString &a : QApplication::arguments().mid(1))
+        args.push_back(a.toStdString());
+    try {
+        qb::DataDirSources sources{qb::takeDataDirArgument(args), qb::processEnvironment, {}};
+        qb::enterDataDirectory(qb::chooseDataDirectory(sources));
+    } catch (const std::exception &e) {
+        notifier.error("Quillbarrow", qb::exceptionText(e));
+        return 1;
+    }
 
-  qb::ui::TMainForm mainForm;
-  notifier.setParent(&mainForm);
-  mainForm.show();
-  return QApplication::exec();
+    qb::ui::TMainForm mainForm;
+    notifier.setParent(&mainForm);
+    mainForm.show();
+    return QApplication::exec();
 }

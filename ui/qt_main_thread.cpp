@@ -6,9 +6,11 @@
 
 namespace qb::ui {
 
-void QtMainThread::wake() {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, [this] { drain(); }, Qt::QueuedConnection);
+void QtMainThread::wake()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [this] { drain(); }, Qt::QueuedConnection);
 }
 
-}  // namespace qb::ui
+} // namespace qb::ui

@@ -5,9 +5,10 @@
 
 namespace qb::ui {
 
-class QtMainThread final : public MainThread {
- protected:
-  void wake() override;
+class QtMainThread final : public MainThread
+{
+protected:
+    void wake() override;
 };
 
-}  // namespace qb::ui
+} // namespace qb::ui

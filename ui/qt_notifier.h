@@ -7,14 +7,20 @@ class QWidget;
 
 namespace qb::ui {
 
-class QtNotifier final : public Notifier {
- public:
-  explicit QtNotifier(QWidget* parent = nullptr) : parent_(parent) {}
-  void setParent(QWidget* parent) { parent_ = parent; }
-  Answer show(MessageKind kind, std::string_view caption, std::string_view text, Buttons buttons) override;
+class QtNotifier final : public Notifier
+{
+public:
+    explicit QtNotifier(QWidget *parent = nullptr)
+        : parent_(parent)
+    {}
+    void setParent(QWidget *parent) { parent_ = parent; }
+    Answer show(MessageKind kind,
+                std::string_view caption,
+                std::string_view text,
+                Buttons buttons) override;
 
- private:
-  QWidget* parent_;
+private:
+    QWidget *parent_;
 };
 
-}  // namespace qb::ui
+} // namespace qb::ui

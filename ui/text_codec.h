@@ -9,6 +9,6 @@ namespace qb::ui {
 
 QString fromSingleByte(std::string_view text);
 // Characters outside Windows-1252 become '?'.
-std::string toSingleByte(const QString& text);
+std::string toSingleByte(const QString &text);
 
-}  // namespace qb::ui
+} // namespace qb::ui

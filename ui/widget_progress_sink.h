@@ -11,25 +11,29 @@ class QProgressBar;
 
 namespace qb::ui {
 
-class WidgetProgressSink final : public ProgressSink {
- public:
-  WidgetProgressSink(QListWidget* list, QProgressBar* bar) : list_(list), bar_(bar) {}
+class WidgetProgressSink final : public ProgressSink
+{
+public:
+    WidgetProgressSink(QListWidget *list, QProgressBar *bar)
+        : list_(list)
+        , bar_(bar)
+    {}
 
-  void logLine(std::string_view line) override;
-  void setupBar(int minimum, int maximum, int step) override;
-  void stepBar() override;
-  void hideBar() override;
-  bool cancelRequested() const override { return cancel_; }
-  void pump() override;
+    void logLine(std::string_view line) override;
+    void setupBar(int minimum, int maximum, int step) override;
+    void stepBar() override;
+    void hideBar() override;
+    bool cancelRequested() const override { return cancel_; }
+    void pump() override;
 
-  void requestCancel() { cancel_ = true; }
-  void resetCancel() { cancel_ = false; }
+    void requestCancel() { cancel_ = true; }
+    void resetCancel() { cancel_ = false; }
 
- private:
-  QPointer<QListWidget> list_;
-  QPointer<QProgressBar> bar_;
-  int step_ = 1;
-  bool cancel_ = false;
+private:
+    QPointer<QListWidget> list_;
+    QPointer<QProgressBar> bar_;
+    int step_ = 1;
+    bool cancel_ = false;
 };
 
-}  // namespace qb::ui
+} // namespace qb::ui

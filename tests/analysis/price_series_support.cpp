@@ -8,28 +8,32 @@
 
 namespace qb::test {
 
-std::vector<DayBar> loadPriceSeries(const std::string& relativePath, std::size_t maxDays) {
-  const std::string path = std::string(QB_SHARED_DATA_DIR) + "/" + relativePath;
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot read " + path);
-  std::vector<DayBar> bars;
-  std::string line;
-  while (bars.size() < maxDays && std::getline(file, line)) {
-    const std::size_t comma = line.find(',');
-    if (comma == std::string::npos) continue;
-    const char* p = line.c_str() + comma + 1;
-    char* end;
-    DayBar bar;
-    bar.date = static_cast<int>(std::strtol(p, &end, 10));
-    float* fields[] = {&bar.open, &bar.low, &bar.high, &bar.close, &bar.volume};
-    for (float* field : fields) {
-      p = end + 1;
-      *field = std::strtof(p, &end);
+std::vector<DayBar> loadPriceSeries(const std::string &relativePath, std::size_t maxDays)
+{
+    const std::string path = std::string(QB_SHARED_DATA_DIR) + "/" + relativePath;
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    std::vector<DayBar> bars;
+    std::string line;
+    while (bars.size() < maxDays && std::getline(file, line)) {
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        const char *p = line.c_str() + comma + 1;
+        char *end;
+        DayBar bar;
+        bar.date = static_cast<int>(std::strtol(p, &end, 10));
+        float *fields[] = {&bar.open, &bar.low, &bar.high, &bar.close, &bar.volume};
+        for (float *field : fields) {
+            p = end + 1;
+            *field = std::strtof(p, &end);
+        }
+        bars.push_back(bar);
     }
-    bars.push_back(bar);
-  }
-  if (bars.empty()) throw std::runtime_error("no days in " + path);
-  return bars;
+    if (bars.empty())
+        throw std::runtime_error("no days in " + path);
+    return bars;
 }
 
-}  // namespace qb::test
+} // namespace qb::test

@@ -18,99 +18,122 @@
 namespace qb {
 namespace {
 
-TEST(StateFile, BlockSizeFollowsTheRecordLayoutsAndTheOffsetPointsPastTheStates) {
-  struct Case {
-    const char* name;
-    TechniqueParameters p;
-  } cases[] = {{"defaults", {}}, {"other periods", {}}};
-  cases[1].p.movingAverage2[kShortTerm].period = 200;
-  cases[1].p.volumeAverage[kLongTerm].period = 3;
-  cases[1].p.relativeStrength[kShortTerm].period = 30;
-  cases[1].p.volatility[kShortTerm].period = 21;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TechniqueParameters& p = c.p;
-    auto ma = [](const AverageParameters& a) { return MovingAverage::RecordSize(static_cast<std::uint32_t>(a.period), 5); };
-    std::size_t expected = 13 + 2 * DirectionalMovement::kRecordSize + 4 * ExpMovingAverage::kRecordSize +
-                           2 * Parabolic::kRecordSize + 2 * Macd::kRecordSize;
-    for (std::size_t t = 0; t < 2; ++t) {
-      expected += ma(p.movingAverage1[t]) + ma(p.movingAverage2[t]) + ma(p.volumeAverage[t]);
-      expected += RelativeStrengthIndex::RecordSize(static_cast<std::uint32_t>(p.relativeStrength[t].period), 5);
-      expected += VolatilitySystem::RecordSize(static_cast<std::uint32_t>(p.volatility[t].period));
+TEST(StateFile, BlockSizeFollowsTheRecordLayoutsAndTheOffsetPointsPastTheStates)
+{
+    struct Case
+    {
+        const char *name;
+        TechniqueParameters p;
+    } cases[] = {{"defaults", {}}, {"other periods", {}}};
+    cases[1].p.movingAverage2[kShortTerm].period = 200;
+    cases[1].p.volumeAverage[kLongTerm].period = 3;
+    cases[1].p.relativeStrength[kShortTerm].period = 30;
+    cases[1].p.volatility[kShortTerm].period = 21;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TechniqueParameters &p = c.p;
+        auto ma = [](const AverageParameters &a) {
+            return MovingAverage::RecordSize(static_cast<std::uint32_t>(a.period), 5);
+        };
+        std::size_t expected = 13 + 2 * DirectionalMovement::kRecordSize
+                               + 4 * ExpMovingAverage::kRecordSize + 2 * Parabolic::kRecordSize
+                               + 2 * Macd::kRecordSize;
+        for (std::size_t t = 0; t < 2; ++t) {
+            expected += ma(p.movingAverage1[t]) + ma(p.movingAverage2[t]) + ma(p.volumeAverage[t]);
+            expected += RelativeStrengthIndex::RecordSize(static_cast<std::uint32_t>(
+                                                              p.relativeStrength[t].period),
+                                                          5);
+            expected += VolatilitySystem::RecordSize(
+                static_cast<std::uint32_t>(p.volatility[t].period));
+        }
+        TechniqueSet set(p);
+        set.ResetTechniques();
+        const std::vector<std::uint8_t> bytes = encodeStateFile(39000.0f, 39500.0f, set);
+        ASSERT_EQ(bytes.size(), expected);
+
+        BufferReader in(bytes);
+        StateFileHeader header;
+        ASSERT_TRUE(readStateHeader(in, header));
+        EXPECT_EQ(header.version, 5);
+        EXPECT_EQ(header.pendingOffset, static_cast<float>(bytes.size()));
+        EXPECT_EQ(header.firstDate, 39000.0f);
+        EXPECT_EQ(header.lastDate, 39500.0f);
+        EXPECT_EQ(pendingListStart(header, static_cast<std::int64_t>(bytes.size())),
+                  static_cast<std::int64_t>(bytes.size()));
     }
-    TechniqueSet set(p);
-    set.ResetTechniques();
-    const std::vector<std::uint8_t> bytes = encodeStateFile(39000.0f, 39500.0f, set);
-    ASSERT_EQ(bytes.size(), expected);
+}
 
-    BufferReader in(bytes);
+TEST(StateFile, PendingListStartsOnlyWithinTheFile)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float offset;
+        std::int64_t size;
+        std::optional<std::int64_t> start;
+    } cases[] = {
+        {2407.0f, 2500, 2407},
+        {2407.9f, 2500, 2407},
+        {2500.0f, 2500, 2500},
+        {13.0f, 13, 13},
+        {2501.0f, 2500, std::nullopt},
+        {12.0f, 2500, std::nullopt},
+        {0.0f, 2500, std::nullopt},
+        {-5.0f, 2500, std::nullopt},
+        {nan, 2500, std::nullopt},
+        {3e38f, 2500, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        StateFileHeader header;
+        header.pendingOffset = c.offset;
+        EXPECT_EQ(pendingListStart(header, c.size), c.start) << c.offset << " in " << c.size;
+    }
     StateFileHeader header;
-    ASSERT_TRUE(readStateHeader(in, header));
-    EXPECT_EQ(header.version, 5);
-    EXPECT_EQ(header.pendingOffset, static_cast<float>(bytes.size()));
-    EXPECT_EQ(header.firstDate, 39000.0f);
-    EXPECT_EQ(header.lastDate, 39500.0f);
-    EXPECT_EQ(pendingListStart(header, static_cast<std::int64_t>(bytes.size())), static_cast<std::int64_t>(bytes.size()));
-  }
+    const std::uint8_t shortHeader[12] = {5};
+    BufferReader in(shortHeader);
+    EXPECT_FALSE(readStateHeader(in, header));
 }
 
-TEST(StateFile, PendingListStartsOnlyWithinTheFile) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case {
-    float offset;
-    std::int64_t size;
-    std::optional<std::int64_t> start;
-  } cases[] = {
-      {2407.0f, 2500, 2407}, {2407.9f, 2500, 2407}, {2500.0f, 2500, 2500}, {13.0f, 13, 13},
-      {2501.0f, 2500, std::nullopt}, {12.0f, 2500, std::nullopt}, {0.0f, 2500, std::nullopt},
-      {-5.0f, 2500, std::nullopt}, {nan, 2500, std::nullopt}, {3e38f, 2500, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    StateFileHeader header;
-    header.pendingOffset = c.offset;
-    EXPECT_EQ(pendingListStart(header, c.size), c.start) << c.offset << " in " << c.size;
-  }
-  StateFileHeader header;
-  const std::uint8_t shortHeader[12] = {5};
-  BufferReader in(shortHeader);
-  EXPECT_FALSE(readStateHeader(in, header));
+TEST(StateFile, ReplacingAFileLeavesTheWholeNewOneAndNoWorkFile)
+{
+    test::TempDir dir;
+    const std::filesystem::path target = dir / "X.tdf", work = dir / "X.ndf";
+    std::ofstream(target) << "an older and longer file";
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    replaceFileWith(target, work, bytes);
+    EXPECT_FALSE(std::filesystem::exists(work));
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\x01\x02\x03"));
+    EXPECT_THROW(replaceFileWith(dir / "missing" / "X.tdf", dir / "missing" / "X.ndf", bytes),
+                 FileError);
 }
 
-TEST(StateFile, ReplacingAFileLeavesTheWholeNewOneAndNoWorkFile) {
-  test::TempDir dir;
-  const std::filesystem::path target = dir / "X.tdf", work = dir / "X.ndf";
-  std::ofstream(target) << "an older and longer file";
-  const std::vector<std::uint8_t> bytes = {1, 2, 3};
-  replaceFileWith(target, work, bytes);
-  EXPECT_FALSE(std::filesystem::exists(work));
-  std::ifstream in(target, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\x01\x02\x03"));
-  EXPECT_THROW(replaceFileWith(dir / "missing" / "X.tdf", dir / "missing" / "X.ndf", bytes), FileError);
+TEST(StateFile, StockFilesStayInTheirListDirectory)
+{
+    const std::filesystem::path data = "/data";
+    struct Case
+    {
+        const char *code;
+        const char *key;
+        const char *qb;
+    } cases[] = {
+        {"ASX", "BHPASX", "/data/ASX/BHPASX.qb"},
+        {"ASX", "../../etc/passwdASX", "/data/ASX/..%2F..%2Fetc%2FpasswdASX.qb"},
+        {"..", "XASX", "/data/%2E%2E/XASX.qb"},
+        {"A/B", "X", "/data/A%2FB/X.qb"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<std::filesystem::path> qb = stockFilePath(data, c.code, c.key, ".qb");
+        ASSERT_TRUE(qb) << c.key;
+        EXPECT_EQ(qb->string(), c.qb);
+        const StockFiles files = stockFilesOf(*qb, c.key);
+        EXPECT_EQ(files.tdf.parent_path(), qb->parent_path());
+        EXPECT_EQ(files.table.string(),
+                  qb->parent_path().string() + "/" + qb->stem().string() + ".db");
+        EXPECT_EQ(files.ndf.stem(), files.tdf.stem());
+    }
+    EXPECT_THROW(stockFilesOf("/data/ASX/x.qb", ""), FormatError);
 }
 
-TEST(StateFile, StockFilesStayInTheirListDirectory) {
-  const std::filesystem::path data = "/data";
-  struct Case {
-    const char* code;
-    const char* key;
-    const char* qb;
-  } cases[] = {
-      {"ASX", "BHPASX", "/data/ASX/BHPASX.qb"},
-      {"ASX", "../../etc/passwdASX", "/data/ASX/..%2F..%2Fetc%2FpasswdASX.qb"},
-      {"..", "XASX", "/data/%2E%2E/XASX.qb"},
-      {"A/B", "X", "/data/A%2FB/X.qb"},
-  };
-  for (const Case& c : cases) {
-    const std::optional<std::filesystem::path> qb = stockFilePath(data, c.code, c.key, ".qb");
-    ASSERT_TRUE(qb) << c.key;
-    EXPECT_EQ(qb->string(), c.qb);
-    const StockFiles files = stockFilesOf(*qb, c.key);
-    EXPECT_EQ(files.tdf.parent_path(), qb->parent_path());
-    EXPECT_EQ(files.table.string(), qb->parent_path().string() + "/" + qb->stem().string() + ".db");
-    EXPECT_EQ(files.ndf.stem(), files.tdf.stem());
-  }
-  EXPECT_THROW(stockFilesOf("/data/ASX/x.qb", ""), FormatError);
-}
-
-}  // namespace
-}  // namespace qb
+} // namespace
+} // namespace qb

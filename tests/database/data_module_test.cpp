@@ -6,306 +6,349 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "database/schema.h"
-#include "platform/aliases.h"
 #include "module_fixture_support.h"
+#include "platform/aliases.h"
 #include "temp_dir.h"
 
 namespace qb {
 namespace {
 
-class RecordingHooks : public DataModuleHooks {
- public:
-  // A worker that waits for its stop; the main thread reads calls only after it has been waited for.
-  WorkerController::Body BackgroundLoadWorker(TQuillbarrowDataModule&) override {
-    calls.push_back("start");
-    return [this](std::stop_token stop, std::uint64_t) {
-      while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      calls.push_back("stop");
-    };
-  }
-  bool RestoreTransTable(TQuillbarrowDataModule&, const std::string& path) override {
-    calls.push_back("restore " + path);
-    return false;
-  }
-  void ShowVersionUpgrade(TQuillbarrowDataModule&) override { calls.push_back("version upgrade"); }
-  void RegenerateTransactions(TQuillbarrowDataModule&) override { calls.push_back("regenerate transactions"); }
-  std::vector<std::string> calls;
+class RecordingHooks : public DataModuleHooks
+{
+public:
+    // A worker that waits for its stop; the main thread reads calls only after it has been waited for.
+    WorkerController::Body BackgroundLoadWorker(TQuillbarrowDataModule &) override
+    {
+        calls.push_back("start");
+        return [this](std::stop_token stop, std::uint64_t) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            calls.push_back("stop");
+        };
+    }
+    bool RestoreTransTable(TQuillbarrowDataModule &, const std::string &path) override
+    {
+        calls.push_back("restore " + path);
+        return false;
+    }
+    void ShowVersionUpgrade(TQuillbarrowDataModule &) override
+    {
+        calls.push_back("version upgrade");
+    }
+    void RegenerateTransactions(TQuillbarrowDataModule &) override
+    {
+        calls.push_back("regenerate transactions");
+    }
+    std::vector<std::string> calls;
 };
 
-class DataModuleTest : public ::testing::Test {
- protected:
-  DataModuleTest() { std::filesystem::create_directories(data); }
+class DataModuleTest : public ::testing::Test
+{
+protected:
+    DataModuleTest() { std::filesystem::create_directories(data); }
 
-  std::unique_ptr<TQuillbarrowDataModule> start() {
-    auto dm = std::make_unique<TQuillbarrowDataModule>(
-        DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, &hooks});
-    dm->QuillbarrowDataModuleCreate();
-    return dm;
-  }
-  bool logged(const TQuillbarrowDataModule& dm, const std::string& line) {
-    const auto& log = dm.startLog();
-    return std::find(log.begin(), log.end(), line) != log.end();
-  }
-  std::string rows(Database& db, const std::string& sql) { return test::queryRows(db, sql); }
+    std::unique_ptr<TQuillbarrowDataModule> start()
+    {
+        auto dm = std::make_unique<TQuillbarrowDataModule>(
+            DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, &hooks});
+        dm->QuillbarrowDataModuleCreate();
+        return dm;
+    }
+    bool logged(const TQuillbarrowDataModule &dm, const std::string &line)
+    {
+        const auto &log = dm.startLog();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+    std::string rows(Database &db, const std::string &sql) { return test::queryRows(db, sql); }
 
-  test::TempDir dir;
-  std::filesystem::path data = dir / "data";
-  Registry registry{dir / "registry.db"};
-  RecordingNotifier notifier;
-  FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
-  MainThread mainThread;
-  RecordingHooks hooks;
+    test::TempDir dir;
+    std::filesystem::path data = dir / "data";
+    Registry registry{dir / "registry.db"};
+    RecordingNotifier notifier;
+    FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
+    MainThread mainThread;
+    RecordingHooks hooks;
 };
 
-TEST_F(DataModuleTest, FirstStartCreatesEverythingAndTheNextMakesTheServiceDirectories) {
-  {
+TEST_F(DataModuleTest, FirstStartCreatesEverythingAndTheNextMakesTheServiceDirectories)
+{
+    {
+        auto dm = start();
+        EXPECT_TRUE(notifier.messages().empty());
+        EXPECT_TRUE(std::filesystem::exists(data / "mast.db"));
+        for (const char *table : {"Trans", "PFOList", "mainPFO", "PFO", "Stock", "livePFO", "sms"}) {
+            EXPECT_TRUE(tableExists(*dm->QuillbarrowDb, table)) << table;
+            EXPECT_TRUE(logged(*dm, std::string("created table ") + table)) << table;
+        }
+        EXPECT_EQ(rows(*dm->QuillbarrowDb,
+                       "SELECT CODE, DESCRIP, SERVICE FROM PFOList ORDER BY PFOINDEX"),
+                  "ASX,Australian Stock Exchange,2;NZSE,New Zealand Stock "
+                  "Exchange,1;ZDELISTED,Delisted Stocks,0;");
+        EXPECT_EQ(Aliases(registry).find("Quillbarrow"), data.string());
+        EXPECT_FALSE(Aliases(registry).exists("ASX")); // the walk ran before the seed rows
+        EXPECT_FALSE(std::filesystem::exists(data / "ASX"));
+        registry.setRootKey(RootKey::LocalMachine);
+        EXPECT_TRUE(registry.KeyExists(kProductKey));
+        EXPECT_EQ(hooks.calls,
+                  std::vector<std::string>({"restore " + (data / "Trans.xml").string(), "start"}));
+        // The state after construction: the tables open on their orders.
+        EXPECT_EQ(dm->PFOListTable.indexName(), "PFOListCode");
+        EXPECT_EQ(dm->PortfolioContents.indexName(), "PFOMasterAbbrevPfoIndex");
+        EXPECT_EQ(dm->ProgressListBox, nullptr);
+    }
+    hooks.calls.clear();
     auto dm = start();
     EXPECT_TRUE(notifier.messages().empty());
-    EXPECT_TRUE(std::filesystem::exists(data / "mast.db"));
-    for (const char* table : {"Trans", "PFOList", "mainPFO", "PFO", "Stock", "livePFO", "sms"}) {
-      EXPECT_TRUE(tableExists(*dm->QuillbarrowDb, table)) << table;
-      EXPECT_TRUE(logged(*dm, std::string("created table ") + table)) << table;
+    for (const char *code : {"ASX", "NZSE", "ZDELISTED"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(data / code)) << code;
+        EXPECT_EQ(Aliases(registry).find(code), (data / code).string());
     }
-    EXPECT_EQ(rows(*dm->QuillbarrowDb, "SELECT CODE, DESCRIP, SERVICE FROM PFOList ORDER BY PFOINDEX"),
-              "ASX,Australian Stock Exchange,2;NZSE,New Zealand Stock Exchange,1;ZDELISTED,Delisted Stocks,0;");
-    EXPECT_EQ(Aliases(registry).find("Quillbarrow"), data.string());
-    EXPECT_FALSE(Aliases(registry).exists("ASX"));  // the walk ran before the seed rows
-    EXPECT_FALSE(std::filesystem::exists(data / "ASX"));
-    registry.setRootKey(RootKey::LocalMachine);
-    EXPECT_TRUE(registry.KeyExists(kProductKey));
-    EXPECT_EQ(hooks.calls, std::vector<std::string>({"restore " + (data / "Trans.xml").string(), "start"}));
-    // The state after construction: the tables open on their orders.
-    EXPECT_EQ(dm->PFOListTable.indexName(), "PFOListCode");
-    EXPECT_EQ(dm->PortfolioContents.indexName(), "PFOMasterAbbrevPfoIndex");
-    EXPECT_EQ(dm->ProgressListBox, nullptr);
-  }
-  hooks.calls.clear();
-  auto dm = start();
-  EXPECT_TRUE(notifier.messages().empty());
-  for (const char* code : {"ASX", "NZSE", "ZDELISTED"}) {
-    EXPECT_TRUE(std::filesystem::is_directory(data / code)) << code;
-    EXPECT_EQ(Aliases(registry).find(code), (data / code).string());
-  }
-  EXPECT_TRUE(logged(*dm, "opened table mainPFO"));
-  EXPECT_TRUE(logged(*dm, "opened table Trans"));
-  EXPECT_EQ(hooks.calls, std::vector<std::string>{"start"});  // Trans opened: nothing to restore
-  EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "PFOList"), 3);      // seeded once
+    EXPECT_TRUE(logged(*dm, "opened table mainPFO"));
+    EXPECT_TRUE(logged(*dm, "opened table Trans"));
+    EXPECT_EQ(hooks.calls, std::vector<std::string>{"start"}); // Trans opened: nothing to restore
+    EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "PFOList"), 3);     // seeded once
 }
 
-TEST_F(DataModuleTest, OnlyServiceRowsGetAliasesAndDirectoriesStayInside) {
-  start();
-  {
-    Database db(data / "Quillbarrow.db");
-    Statement s(db, "INSERT INTO PFOList(CODE, SERVICE) VALUES(:c, :s)");
-    for (auto [code, service] : std::vector<std::pair<const char*, int>>{
-             {"JSE", 3}, {"P001", -2}, {"SEL1", -3}, {"OINV", -4}, {"../evil", 4}})
-      s.bind(":c", Value(code)).bind(":s", Value(service)).run();
-  }
-  Aliases(registry).add("Quillbarrow", "/elsewhere");
-  start();
-  EXPECT_TRUE(std::filesystem::is_directory(data / "JSE"));
-  for (const char* code : {"P001", "SEL1", "OINV"}) {
-    EXPECT_FALSE(Aliases(registry).exists(code)) << code;
-    EXPECT_FALSE(std::filesystem::exists(data / code)) << code;
-  }
-  EXPECT_EQ(Aliases(registry).find("../evil"), (data / "..%2Fevil").string());
-  EXPECT_FALSE(std::filesystem::exists(dir / "evil"));
-  EXPECT_EQ(Aliases(registry).find("Quillbarrow"), "/elsewhere");  // an existing alias keeps its path
+TEST_F(DataModuleTest, OnlyServiceRowsGetAliasesAndDirectoriesStayInside)
+{
+    start();
+    {
+        Database db(data / "Quillbarrow.db");
+        Statement s(db, "INSERT INTO PFOList(CODE, SERVICE) VALUES(:c, :s)");
+        for (auto [code, service] : std::vector<std::pair<const char *, int>>{{"JSE", 3},
+                                                                              {"P001", -2},
+                                                                              {"SEL1", -3},
+                                                                              {"OINV", -4},
+                                                                              {"../evil", 4}})
+            s.bind(":c", Value(code)).bind(":s", Value(service)).run();
+    }
+    Aliases(registry).add("Quillbarrow", "/elsewhere");
+    start();
+    EXPECT_TRUE(std::filesystem::is_directory(data / "JSE"));
+    for (const char *code : {"P001", "SEL1", "OINV"}) {
+        EXPECT_FALSE(Aliases(registry).exists(code)) << code;
+        EXPECT_FALSE(std::filesystem::exists(data / code)) << code;
+    }
+    EXPECT_EQ(Aliases(registry).find("../evil"), (data / "..%2Fevil").string());
+    EXPECT_FALSE(std::filesystem::exists(dir / "evil"));
+    EXPECT_EQ(Aliases(registry).find("Quillbarrow"),
+              "/elsewhere"); // an existing alias keeps its path
 }
 
-TEST_F(DataModuleTest, LivePortfolioTableIsEmptyAfterEveryStart) {
-  {
+TEST_F(DataModuleTest, LivePortfolioTableIsEmptyAfterEveryStart)
+{
+    {
+        auto dm = start();
+        dm->LivePortfolioTable.Append();
+        dm->LivePortfolioTable.FieldByName("ABBREVPFO").setString("BHPASX");
+        dm->LivePortfolioTable.Post();
+    }
     auto dm = start();
-    dm->LivePortfolioTable.Append();
-    dm->LivePortfolioTable.FieldByName("ABBREVPFO").setString("BHPASX");
-    dm->LivePortfolioTable.Post();
-  }
-  auto dm = start();
-  EXPECT_EQ(dm->LivePortfolioTable.RecordCount(), 0);
+    EXPECT_EQ(dm->LivePortfolioTable.RecordCount(), 0);
 }
 
-TEST_F(DataModuleTest, DamagedTableIsReportedAndKeptAside) {
-  start();
-  {
-    Database db(data / "Quillbarrow.db");
-    // PFO without the index the data module orders it by: it does not open.
-    TableDef old = pfoTableDef();
-    old.indexes.pop_back();
-    createTable(db, old);
-    Statement(db, "INSERT INTO PFO(PFO, ABBREVPFO) VALUES('P001', 'BHPASX')").run();
-  }
-  auto dm = start();
-  ASSERT_EQ(notifier.messages().size(), 1u);
-  EXPECT_EQ(notifier.messages()[0].caption, "Database Table Error");
-  EXPECT_NE(notifier.messages()[0].text.find("kept as PFO_damaged_20240305"), std::string::npos);
-  EXPECT_EQ(rows(*dm->QuillbarrowDb, "SELECT PFO, ABBREVPFO FROM PFO_damaged_20240305"), "P001,BHPASX;");
-  EXPECT_EQ(readTableDef(*dm->QuillbarrowDb, "PFO"), pfoTableDef());
-  EXPECT_EQ(dm->PortfolioContents.RecordCount(), 0);
-}
-
-TEST_F(DataModuleTest, DamagedDatabaseFileIsKeptAside) {
-  {
-    std::ofstream junk(data / "Quillbarrow.db");
-    junk << std::string(4096, 'x');
-  }
-  auto dm = start();
-  ASSERT_FALSE(notifier.messages().empty());
-  EXPECT_EQ(notifier.messages()[0].caption, "Database Connection Error");
-  EXPECT_TRUE(std::filesystem::exists(data / "Quillbarrow-damaged-20240305.db"));
-  EXPECT_EQ(std::filesystem::file_size(data / "Quillbarrow-damaged-20240305.db"), 4096u);
-  EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "PFOList"), 3);
-}
-
-TableDef oldMainPfoDef() {
-  TableDef old = mainPfoTableDef();
-  std::erase_if(old.fields, [](const FieldDef& f) {
-    return f.name == "fBoHShort" || f.name == "fBoLShort" || f.name == "fMaeShort" || f.name == "iBbLong";
-  });
-  return old;
-}
-
-TEST_F(DataModuleTest, VersionFourUpgradeKeepsTheStockList) {
-  start();
-  {
-    Database db(data / "Quillbarrow.db");
-    createTable(db, oldMainPfoDef());
-    Statement s(db, "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, PRICE, CALCD, BIT3, iRsiShort, fBoLLong, iBoShort, "
-                    "fMaeLong) VALUES(:a, 'ASX', 1.25, 1, 1, 66, 2.5, 7, 9)");
-    s.bind(":a", Value("BHPASX")).run();
-    s.bind(":a", Value("ANZASX")).run();
-  }
-  notifier.clear();
-  hooks.calls.clear();
-  auto dm = start();
-  ASSERT_EQ(notifier.messages().size(), 2u);
-  for (const auto& m : notifier.messages()) {
-    EXPECT_EQ(m.caption, "Welcome to the Version 4 Upgrade");
-    EXPECT_EQ(m.kind, MessageKind::Information);
-  }
-  EXPECT_EQ(notifier.messages()[0].text.substr(0, 46), "Your Transactions and Portfolios are about to ");
-  EXPECT_EQ(notifier.messages()[1].text.substr(0, 53), "Your Transactions and Portfolios have been upgraded. ");
-  EXPECT_EQ(hooks.calls.front(), "regenerate transactions");
-  EXPECT_EQ(readTableDef(*dm->QuillbarrowDb, "mainPFO"), mainPfoTableDef());
-  // Shared columns carried; new and not-carried columns empty.
-  EXPECT_EQ(rows(*dm->QuillbarrowDb,
-                 "SELECT ABBREVPFO, PRICE, CALCD, BIT3, BIT4, iRsiShort, fBoLLong, fBoHShort, iBoShort, fMaeLong "
-                 "FROM mainPFO ORDER BY ABBREVPFO"),
-            "ANZASX,1.25,1,1,NULL,66,2.5,NULL,NULL,NULL;BHPASX,1.25,1,1,NULL,66,2.5,NULL,NULL,NULL;");
-  EXPECT_EQ(dm->MainPFOTable.RecordCount(), 2);
-  notifier.clear();
-  start();
-  EXPECT_TRUE(notifier.messages().empty());  // the current layout shows nothing
-}
-
-TEST_F(DataModuleTest, FailedUpgradeLeavesTheStockListAsItWas) {
-  start();
-  {
-    Database db(data / "Quillbarrow.db");
-    TableDef old = oldMainPfoDef();
-    old.indexes.clear();  // an old table whose key does not hold: the rebuild cannot keep both rows
-    createTable(db, old);
-    Statement(db, "INSERT INTO mainPFO(ABBREVPFO, PRICE) VALUES('BHPASX', 1), ('BHPASX', 2)").run();
-  }
-  notifier.clear();
-  auto dm = start();
-  ASSERT_EQ(notifier.messages().size(), 2u);
-  EXPECT_EQ(notifier.messages()[1].kind, MessageKind::Error);  // no "have been upgraded"
-  EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "mainPFO"), 2);
-  EXPECT_FALSE(tableExists(*dm->QuillbarrowDb, "TempmainPFO"));
-}
-
-TEST_F(DataModuleTest, MissingTransactionsAreRestoredFromTheXmlFile) {
-  start();
-  {
-    Database db(data / "Quillbarrow.db");
-    dropTable(db, "Trans");
-  }
-  hooks.calls.clear();
-  auto dm = start();
-  EXPECT_TRUE(notifier.messages().empty());
-  EXPECT_EQ(hooks.calls.front(), "restore " + (data / "Trans.xml").string());
-  EXPECT_EQ(dm->TransactionTable.indexFieldNames(), "ABBREVPFO;TRNDATE");
-  dm->QuillbarrowDataModuleDestroy();
-  EXPECT_EQ(hooks.calls.back(), "stop");
-}
-
-TEST_F(DataModuleTest, TechniqueParametersAreBroughtUpToTheCurrentVersion) {
-  auto settingsSize = [&] {
-    registry.setRootKey(RootKey::LocalMachine);
-    registry.OpenKey(kSettingsKey, true);
-    const int size = registry.GetDataSize("AdvancedSelection");
-    registry.CloseKey();
-    return size;
-  };
-  // No account: the stored parameters or the defaults are written back at every start, no window.
-  start();
-  EXPECT_EQ(settingsSize(), 312);
-  EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 0);
-  // An account with an older settings version: the window and the migration run once.
-  registry.setRootKey(RootKey::LocalMachine);
-  registry.OpenKey(kProductKey, true);
-  registry.WriteInteger("Id", 1234);
-  registry.WriteFloat("Version", 4.0);
-  registry.CloseKey();
-  hooks.calls.clear();
-  start();
-  EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 1);
-  EXPECT_EQ(settingsSize(), 312);
-  hooks.calls.clear();
-  start();
-  EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 0);
-  EXPECT_TRUE(notifier.messages().empty());
-}
-
-TEST_F(DataModuleTest, MakeDataPathAndLogProgress) {
-  auto dm = start();
-  std::string name = "Trans.xml";
-  dm->MakeDataPath(name);
-  EXPECT_EQ(name, data.string() + "/Trans.xml");
-  dm->MakeDataPath(name);
-  EXPECT_EQ(name, data.string() + "/Trans.xml");  // already absolute
-  std::string sub = "ASX/BHPASX.qb";
-  dm->MakeDataPath(sub);
-  EXPECT_EQ(sub, data.string() + "/ASX/BHPASX.qb");
-
-  dm->LogProgress("nothing happens without a list");
-  RecordingProgressSink sink;
-  dm->ProgressListBox = &sink;
-  clock.set(dayNumberFromDate(2024, 3, 5));  // midnight: the date alone
-  dm->LogProgress("short");
-  ASSERT_EQ(sink.lines.size(), 1u);
-  const std::size_t dated = sink.lines[0].size() - 5;  // the date and the blank in front
-  dm->LogProgress(std::string(59 - dated, 'a'));  // a dated line of 59 characters: one item
-  EXPECT_EQ(sink.lines.size(), 2u);
-  dm->LogProgress(std::string(60 - dated, 'b') + "tail");  // 64 characters: two items
-  ASSERT_EQ(sink.lines.size(), 4u);
-  EXPECT_EQ(sink.lines[2].size(), 60u);
-  EXPECT_EQ(sink.lines[3], "tail");
-}
-
-TEST_F(DataModuleTest, GroupWordSetsTheBits) {
-  auto dm = start();
-  auto& t = dm->MainPFOTable;
-  struct Case {
-    std::uint32_t word;
-    std::vector<int> set;
-  };
-  for (const Case& c : {Case{5, {1, 3}}, Case{0x80000000u, {32}}, Case{0, {}}}) {
-    t.Append();
-    t.FieldByName("ABBREVPFO").setString(std::to_string(c.word));
-    dm->SetMainPfoGroupBits(c.word);
-    t.Post();
-    for (int i = 1; i <= 32; ++i) {
-      const bool expected = std::find(c.set.begin(), c.set.end(), i) != c.set.end();
-      EXPECT_EQ(t.FieldByName("BIT" + std::to_string(i)).asBool(), expected) << c.word << " BIT" << i;
-      EXPECT_FALSE(t.FieldByName("BIT" + std::to_string(i)).isNull());
+TEST_F(DataModuleTest, DamagedTableIsReportedAndKeptAside)
+{
+    start();
+    {
+        Database db(data / "Quillbarrow.db");
+        // PFO without the index the data module orders it by: it does not open.
+        TableDef old = pfoTableDef();
+        old.indexes.pop_back();
+        createTable(db, old);
+        Statement(db, "INSERT INTO PFO(PFO, ABBREVPFO) VALUES('P001', 'BHPASX')").run();
     }
-  }
+    auto dm = start();
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "Database Table Error");
+    EXPECT_NE(notifier.messages()[0].text.find("kept as PFO_damaged_20240305"), std::string::npos);
+    EXPECT_EQ(rows(*dm->QuillbarrowDb, "SELECT PFO, ABBREVPFO FROM PFO_damaged_20240305"),
+              "P001,BHPASX;");
+    EXPECT_EQ(readTableDef(*dm->QuillbarrowDb, "PFO"), pfoTableDef());
+    EXPECT_EQ(dm->PortfolioContents.RecordCount(), 0);
 }
 
-}  // namespace
-}  // namespace qb
+TEST_F(DataModuleTest, DamagedDatabaseFileIsKeptAside)
+{
+    {
+        std::ofstream junk(data / "Quillbarrow.db");
+        junk << std::string(4096, 'x');
+    }
+    auto dm = start();
+    ASSERT_FALSE(notifier.messages().empty());
+    EXPECT_EQ(notifier.messages()[0].caption, "Database Connection Error");
+    EXPECT_TRUE(std::filesystem::exists(data / "Quillbarrow-damaged-20240305.db"));
+    EXPECT_EQ(std::filesystem::file_size(data / "Quillbarrow-damaged-20240305.db"), 4096u);
+    EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "PFOList"), 3);
+}
+
+TableDef oldMainPfoDef()
+{
+    TableDef old = mainPfoTableDef();
+    std::erase_if(old.fields, [](const FieldDef &f) {
+        return f.name == "fBoHShort" || f.name == "fBoLShort" || f.name == "fMaeShort"
+               || f.name == "iBbLong";
+    });
+    return old;
+}
+
+TEST_F(DataModuleTest, VersionFourUpgradeKeepsTheStockList)
+{
+    start();
+    {
+        Database db(data / "Quillbarrow.db");
+        createTable(db, oldMainPfoDef());
+        Statement s(db,
+                    "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, PRICE, CALCD, BIT3, iRsiShort, "
+                    "fBoLLong, iBoShort, "
+                    "fMaeLong) VALUES(:a, 'ASX', 1.25, 1, 1, 66, 2.5, 7, 9)");
+        s.bind(":a", Value("BHPASX")).run();
+        s.bind(":a", Value("ANZASX")).run();
+    }
+    notifier.clear();
+    hooks.calls.clear();
+    auto dm = start();
+    ASSERT_EQ(notifier.messages().size(), 2u);
+    for (const auto &m : notifier.messages()) {
+        EXPECT_EQ(m.caption, "Welcome to the Version 4 Upgrade");
+        EXPECT_EQ(m.kind, MessageKind::Information);
+    }
+    EXPECT_EQ(notifier.messages()[0].text.substr(0, 46),
+              "Your Transactions and Portfolios are about to ");
+    EXPECT_EQ(notifier.messages()[1].text.substr(0, 53),
+              "Your Transactions and Portfolios have been upgraded. ");
+    EXPECT_EQ(hooks.calls.front(), "regenerate transactions");
+    EXPECT_EQ(readTableDef(*dm->QuillbarrowDb, "mainPFO"), mainPfoTableDef());
+    // Shared columns carried; new and not-carried columns empty.
+    EXPECT_EQ(
+        rows(*dm->QuillbarrowDb,
+             "SELECT ABBREVPFO, PRICE, CALCD, BIT3, BIT4, iRsiShort, fBoLLong, fBoHShort, "
+             "iBoShort, fMaeLong "
+             "FROM mainPFO ORDER BY ABBREVPFO"),
+        "ANZASX,1.25,1,1,NULL,66,2.5,NULL,NULL,NULL;BHPASX,1.25,1,1,NULL,66,2.5,NULL,NULL,NULL;");
+    EXPECT_EQ(dm->MainPFOTable.RecordCount(), 2);
+    notifier.clear();
+    start();
+    EXPECT_TRUE(notifier.messages().empty()); // the current layout shows nothing
+}
+
+TEST_F(DataModuleTest, FailedUpgradeLeavesTheStockListAsItWas)
+{
+    start();
+    {
+        Database db(data / "Quillbarrow.db");
+        TableDef old = oldMainPfoDef();
+        old.indexes.clear(); // an old table whose key does not hold: the rebuild cannot keep both rows
+        createTable(db, old);
+        Statement(db, "INSERT INTO mainPFO(ABBREVPFO, PRICE) VALUES('BHPASX', 1), ('BHPASX', 2)")
+            .run();
+    }
+    notifier.clear();
+    auto dm = start();
+    ASSERT_EQ(notifier.messages().size(), 2u);
+    EXPECT_EQ(notifier.messages()[1].kind, MessageKind::Error); // no "have been upgraded"
+    EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "mainPFO"), 2);
+    EXPECT_FALSE(tableExists(*dm->QuillbarrowDb, "TempmainPFO"));
+}
+
+TEST_F(DataModuleTest, MissingTransactionsAreRestoredFromTheXmlFile)
+{
+    start();
+    {
+        Database db(data / "Quillbarrow.db");
+        dropTable(db, "Trans");
+    }
+    hooks.calls.clear();
+    auto dm = start();
+    EXPECT_TRUE(notifier.messages().empty());
+    EXPECT_EQ(hooks.calls.front(), "restore " + (data / "Trans.xml").string());
+    EXPECT_EQ(dm->TransactionTable.indexFieldNames(), "ABBREVPFO;TRNDATE");
+    dm->QuillbarrowDataModuleDestroy();
+    EXPECT_EQ(hooks.calls.back(), "stop");
+}
+
+TEST_F(DataModuleTest, TechniqueParametersAreBroughtUpToTheCurrentVersion)
+{
+    auto settingsSize = [&] {
+        registry.setRootKey(RootKey::LocalMachine);
+        registry.OpenKey(kSettingsKey, true);
+        const int size = registry.GetDataSize("AdvancedSelection");
+        registry.CloseKey();
+        return size;
+    };
+    // No account: the stored parameters or the defaults are written back at every start, no window.
+    start();
+    EXPECT_EQ(settingsSize(), 312);
+    EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 0);
+    // An account with an older settings version: the window and the migration run once.
+    registry.setRootKey(RootKey::LocalMachine);
+    registry.OpenKey(kProductKey, true);
+    registry.WriteInteger("Id", 1234);
+    registry.WriteFloat("Version", 4.0);
+    registry.CloseKey();
+    hooks.calls.clear();
+    start();
+    EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 1);
+    EXPECT_EQ(settingsSize(), 312);
+    hooks.calls.clear();
+    start();
+    EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 0);
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+TEST_F(DataModuleTest, MakeDataPathAndLogProgress)
+{
+    auto dm = start();
+    std::string name = "Trans.xml";
+    dm->MakeDataPath(name);
+    EXPECT_EQ(name, data.string() + "/Trans.xml");
+    dm->MakeDataPath(name);
+    EXPECT_EQ(name, data.string() + "/Trans.xml"); // already absolute
+    std::string sub = "ASX/BHPASX.qb";
+    dm->MakeDataPath(sub);
+    EXPECT_EQ(sub, data.string() + "/ASX/BHPASX.qb");
+
+    dm->LogProgress("nothing happens without a list");
+    RecordingProgressSink sink;
+    dm->ProgressListBox = &sink;
+    clock.set(dayNumberFromDate(2024, 3, 5)); // midnight: the date alone
+    dm->LogProgress("short");
+    ASSERT_EQ(sink.lines.size(), 1u);
+    const std::size_t dated = sink.lines[0].size() - 5; // the date and the blank in front
+    dm->LogProgress(std::string(59 - dated, 'a'));      // a dated line of 59 characters: one item
+    EXPECT_EQ(sink.lines.size(), 2u);
+    dm->LogProgress(std::string(60 - dated, 'b') + "tail"); // 64 characters: two items
+    ASSERT_EQ(sink.lines.size(), 4u);
+    EXPECT_EQ(sink.lines[2].size(), 60u);
+    EXPECT_EQ(sink.lines[3], "tail");
+}
+
+TEST_F(DataModuleTest, GroupWordSetsTheBits)
+{
+    auto dm = start();
+    auto &t = dm->MainPFOTable;
+    struct Case
+    {
+        std::uint32_t word;
+        std::vector<int> set;
+    };
+    for (const Case &c : {Case{5, {1, 3}}, Case{0x80000000u, {32}}, Case{0, {}}}) {
+        t.Append();
+        t.FieldByName("ABBREVPFO").setString(std::to_string(c.word));
+        dm->SetMainPfoGroupBits(c.word);
+        t.Post();
+        for (int i = 1; i <= 32; ++i) {
+            const bool expected = std::find(c.set.begin(), c.set.end(), i) != c.set.end();
+            EXPECT_EQ(t.FieldByName("BIT" + std::to_string(i)).asBool(), expected)
+                << c.word << " BIT" << i;
+            EXPECT_FALSE(t.FieldByName("BIT" + std::to_string(i)).isNull());
+        }
+    }
+}
+
+} // namespace
+} // namespace qb

@@ -14,43 +14,54 @@
 namespace qb::test {
 
 // Every row of the query as "a,b,c;" (NULL as "NULL").
-std::string queryRows(Database& db, const std::string& sql);
+std::string queryRows(Database &db, const std::string &sql);
 
-class ModuleFixture : public ::testing::Test {
- public:
-  ModuleFixture();
-  ~ModuleFixture() override;
+class ModuleFixture : public ::testing::Test
+{
+public:
+    ModuleFixture();
+    ~ModuleFixture() override;
 
-  // Ends the data module (without its destruction handler) and starts it again on the same files.
-  void restart();
-  Database& db() { return *dm->QuillbarrowDb; }
+    // Ends the data module (without its destruction handler) and starts it again on the same files.
+    void restart();
+    Database &db() { return *dm->QuillbarrowDb; }
 
-  // A mainPFO row; the key is abbrev + list code.
-  void addStock(const std::string& listCode, const std::string& abbrev, const std::string& description = "",
-                double price = 0, DayNumber recDate = 0);
-  // A PFOList row with the given PFOINDEX.
-  void addList(std::int64_t pfoIndex, const std::string& code, std::int32_t service,
-               const std::string& description = "");
-  // A PFO row of the portfolio for the stock key (its list code taken from the key's tail).
-  void addContent(const std::string& portfolioCode, const std::string& abbrevPfo);
-  // A Trans row with BOUGHTFOR, SOLDFOR and EFFB4TAX as a transaction is entered; a dividend's amount is
-  // `unitPrice`.
-  void addTransaction(const std::string& abbrevPfo, const std::string& type, DayNumber date, std::int64_t quantity,
-                      double unitPrice, double commission = 0, const std::string& portfolioCode = "");
+    // A mainPFO row; the key is abbrev + list code.
+    void addStock(const std::string &listCode,
+                  const std::string &abbrev,
+                  const std::string &description = "",
+                  double price = 0,
+                  DayNumber recDate = 0);
+    // A PFOList row with the given PFOINDEX.
+    void addList(std::int64_t pfoIndex,
+                 const std::string &code,
+                 std::int32_t service,
+                 const std::string &description = "");
+    // A PFO row of the portfolio for the stock key (its list code taken from the key's tail).
+    void addContent(const std::string &portfolioCode, const std::string &abbrevPfo);
+    // A Trans row with BOUGHTFOR, SOLDFOR and EFFB4TAX as a transaction is entered; a dividend's amount is
+    // `unitPrice`.
+    void addTransaction(const std::string &abbrevPfo,
+                        const std::string &type,
+                        DayNumber date,
+                        std::int64_t quantity,
+                        double unitPrice,
+                        double commission = 0,
+                        const std::string &portfolioCode = "");
 
-  std::string rows(const std::string& sql) { return queryRows(db(), sql); }
-  // Captions and texts of the messages shown, one "caption: text" each.
-  std::vector<std::string> messages() const;
-  // Re-reads every cursor of the data module after the tables were changed behind its back.
-  void refreshCursors();
+    std::string rows(const std::string &sql) { return queryRows(db(), sql); }
+    // Captions and texts of the messages shown, one "caption: text" each.
+    std::vector<std::string> messages() const;
+    // Re-reads every cursor of the data module after the tables were changed behind its back.
+    void refreshCursors();
 
-  TempDir dir;
-  std::filesystem::path data = dir / "data";
-  Registry registry{dir / "registry.db"};
-  RecordingNotifier notifier;
-  FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
-  MainThread mainThread;
-  std::unique_ptr<TQuillbarrowDataModule> dm;
+    TempDir dir;
+    std::filesystem::path data = dir / "data";
+    Registry registry{dir / "registry.db"};
+    RecordingNotifier notifier;
+    FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
+    MainThread mainThread;
+    std::unique_ptr<TQuillbarrowDataModule> dm;
 };
 
-}  // namespace qb::test
+} // namespace qb::test

@@ -22,11 +22,11 @@ std::vector<std::uint8_t> oldDistinctBytes();
 TechniqueParameters distinctRecord();
 
 // Puts a little-endian int32 or float32 at `offset`.
-void putInt32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t value);
-void putFloat(std::vector<std::uint8_t>& bytes, std::size_t offset, float value);
+void putInt32(std::vector<std::uint8_t> &bytes, std::size_t offset, std::int32_t value);
+void putFloat(std::vector<std::uint8_t> &bytes, std::size_t offset, float value);
 
 // Drops the settings store's tables behind the back of any Registry open on the file, so that its every
 // read and write fails.
-void breakSettingsStore(const std::filesystem::path& file);
+void breakSettingsStore(const std::filesystem::path &file);
 
-}  // namespace qb::test
+} // namespace qb::test

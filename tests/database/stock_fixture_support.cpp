@@ -12,104 +12,131 @@
 
 namespace qb::test {
 
-std::vector<PriceFileRow> realHistory(const std::string& file, std::size_t days) {
-  std::vector<PriceFileRow> rows = readPriceFile(std::string(QB_SHARED_DATA_DIR) + "/" + file);
-  if (rows.size() > days) rows.resize(days);
-  return rows;
+std::vector<PriceFileRow> realHistory(const std::string &file, std::size_t days)
+{
+    std::vector<PriceFileRow> rows = readPriceFile(std::string(QB_SHARED_DATA_DIR) + "/" + file);
+    if (rows.size() > days)
+        rows.resize(days);
+    return rows;
 }
 
-DayRecord receivedDay(const PriceFileRow& day) {
-  return {static_cast<float>(day.date), static_cast<float>(day.open), static_cast<float>(day.close),
-          static_cast<float>(day.low), static_cast<float>(day.high), day.volume};
+DayRecord receivedDay(const PriceFileRow &day)
+{
+    return {static_cast<float>(day.date),
+            static_cast<float>(day.open),
+            static_cast<float>(day.close),
+            static_cast<float>(day.low),
+            static_cast<float>(day.high),
+            day.volume};
 }
 
-std::vector<std::uint8_t> fileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<IndicatorRow> expectedColumns(const TechniqueParameters& parameters, std::span<const PriceFileRow> days) {
-  std::vector<PriceRow> rows;
-  for (const PriceFileRow& day : days) rows.push_back(toPriceRow(day));
-  std::vector<IndicatorRow> columns;
-  TechniqueSet techniques(parameters);
-  feedDays(techniques, rows, [&](const PriceRow&, const IndicatorRow& results) { columns.push_back(results); });
-  return columns;
+std::vector<IndicatorRow> expectedColumns(const TechniqueParameters &parameters,
+                                          std::span<const PriceFileRow> days)
+{
+    std::vector<PriceRow> rows;
+    for (const PriceFileRow &day : days)
+        rows.push_back(toPriceRow(day));
+    std::vector<IndicatorRow> columns;
+    TechniqueSet techniques(parameters);
+    feedDays(techniques, rows, [&](const PriceRow &, const IndicatorRow &results) {
+        columns.push_back(results);
+    });
+    return columns;
 }
 
-std::string StockFixture::addPricedStock(const std::string& abbreviation, std::span<const PriceFileRow> days) {
-  const std::string key = abbreviation + "ASX";
-  addStock("ASX", abbreviation);
-  const StockFiles files = filesOf(key);
-  EXPECT_TRUE(dm->CreateStockTable(files.table.string()));
-  writePriceRows(dm->Stock1.database(), days);
-  dm->Stock1.Close();
-  return key;
+std::string StockFixture::addPricedStock(const std::string &abbreviation,
+                                         std::span<const PriceFileRow> days)
+{
+    const std::string key = abbreviation + "ASX";
+    addStock("ASX", abbreviation);
+    const StockFiles files = filesOf(key);
+    EXPECT_TRUE(dm->CreateStockTable(files.table.string()));
+    writePriceRows(dm->Stock1.database(), days);
+    dm->Stock1.Close();
+    return key;
 }
 
-StockFiles StockFixture::filesOf(const std::string& key) const {
-  return stockFilesOf(*stockFilePath(data, "ASX", key, ".qb"), key);
+StockFiles StockFixture::filesOf(const std::string &key) const
+{
+    return stockFilesOf(*stockFilePath(data, "ASX", key, ".qb"), key);
 }
 
-bool StockFixture::recalculate(const std::string& key) {
-  const StockFiles files = filesOf(key);
-  return dm->OpenStock1(files.table.string()) && dm->RecalculateStock1(key, files.qb.string());
+bool StockFixture::recalculate(const std::string &key)
+{
+    const StockFiles files = filesOf(key);
+    return dm->OpenStock1(files.table.string()) && dm->RecalculateStock1(key, files.qb.string());
 }
 
-std::vector<std::vector<Value>> StockFixture::tableRows(const std::string& key) const {
-  Database db(filesOf(key).table, Database::Mode::ReadOnly);
-  Query q(db, "SELECT * FROM data ORDER BY STKDATE");
-  q.Open();
-  std::vector<std::vector<Value>> rows;
-  for (; !q.Eof(); q.Next()) {
-    std::vector<Value> row;
-    for (int i = 0; i < q.fieldCount(); ++i) row.push_back(q.Fields(i));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-Value StockFixture::mainPfoField(const std::string& key, const std::string& field) const {
-  Query q(*dm->QuillbarrowDb, "SELECT * FROM mainPFO WHERE ABBREVPFO = :key");
-  q.ParamByName("key", Value(key));
-  q.Open();
-  EXPECT_FALSE(q.IsEmpty()) << key;
-  return q.FieldByName(field);
-}
-
-void StockFixture::expectTable(const std::string& key, std::span<const PriceFileRow> days,
-                               const std::vector<IndicatorRow>& columns) {
-  const std::vector<std::vector<Value>> rows = tableRows(key);
-  ASSERT_EQ(rows.size(), days.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::vector<Value>& row = rows[i];
-    ASSERT_EQ(row[spSTKDATE].toFloat(), days[i].date) << i;
-    ASSERT_EQ(row[spCLOSE].toFloat(), days[i].close) << i;
-    for (std::size_t c = 0; c < kTechniqueCount; ++c) {
-      const Value& value = row[static_cast<std::size_t>(kIndicatorColumns[c])];
-      ASSERT_FALSE(value.isNull()) << "day " << i << " column " << kIndicatorColumns[c];
-      ASSERT_EQ(floatBits(static_cast<float>(value.toFloat())), floatBits(columns[i][c]))
-          << "day " << yyyymmdd(days[i].date) << " column " << kIndicatorColumns[c];
+std::vector<std::vector<Value>> StockFixture::tableRows(const std::string &key) const
+{
+    Database db(filesOf(key).table, Database::Mode::ReadOnly);
+    Query q(db, "SELECT * FROM data ORDER BY STKDATE");
+    q.Open();
+    std::vector<std::vector<Value>> rows;
+    for (; !q.Eof(); q.Next()) {
+        std::vector<Value> row;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row.push_back(q.Fields(i));
+        rows.push_back(std::move(row));
     }
-    for (int c : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
-      ASSERT_TRUE(row[static_cast<std::size_t>(c)].isNull()) << "day " << i << " column " << c;
-  }
+    return rows;
 }
 
-void StockFixture::expectSummary(const std::string& key, const TechniqueParameters& parameters,
-                                 std::span<const PriceFileRow> days) {
-  std::vector<PriceRow> rows;
-  for (const PriceFileRow& day : days) rows.push_back(toPriceRow(day));
-  TechniqueSet techniques(parameters);
-  feedDays(techniques, rows, [](const PriceRow&, const IndicatorRow&) {});
-  const TechniqueSummary summary = techniques.Summary();
-  EXPECT_TRUE(mainPfoField(key, "CALCD").toInteger() != 0);
-  for (std::size_t i = 0; i < kTechniqueCount; ++i) {
-    EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(), summary.signals[i]) << kSummarySignalFields[i];
-    EXPECT_EQ(floatBits(static_cast<float>(mainPfoField(key, kSummaryValueFields[i]).toFloat())),
-              floatBits(summary.values[i]))
-        << kSummaryValueFields[i];
-  }
+Value StockFixture::mainPfoField(const std::string &key, const std::string &field) const
+{
+    Query q(*dm->QuillbarrowDb, "SELECT * FROM mainPFO WHERE ABBREVPFO = :key");
+    q.ParamByName("key", Value(key));
+    q.Open();
+    EXPECT_FALSE(q.IsEmpty()) << key;
+    return q.FieldByName(field);
 }
 
-}  // namespace qb::test
+void StockFixture::expectTable(const std::string &key,
+                               std::span<const PriceFileRow> days,
+                               const std::vector<IndicatorRow> &columns)
+{
+    const std::vector<std::vector<Value>> rows = tableRows(key);
+    ASSERT_EQ(rows.size(), days.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<Value> &row = rows[i];
+        ASSERT_EQ(row[spSTKDATE].toFloat(), days[i].date) << i;
+        ASSERT_EQ(row[spCLOSE].toFloat(), days[i].close) << i;
+        for (std::size_t c = 0; c < kTechniqueCount; ++c) {
+            const Value &value = row[static_cast<std::size_t>(kIndicatorColumns[c])];
+            ASSERT_FALSE(value.isNull()) << "day " << i << " column " << kIndicatorColumns[c];
+            ASSERT_EQ(floatBits(static_cast<float>(value.toFloat())), floatBits(columns[i][c]))
+                << "day " << yyyymmdd(days[i].date) << " column " << kIndicatorColumns[c];
+        }
+        for (int c : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
+            ASSERT_TRUE(row[static_cast<std::size_t>(c)].isNull())
+                << "day " << i << " column " << c;
+    }
+}
+
+void StockFixture::expectSummary(const std::string &key,
+                                 const TechniqueParameters &parameters,
+                                 std::span<const PriceFileRow> days)
+{
+    std::vector<PriceRow> rows;
+    for (const PriceFileRow &day : days)
+        rows.push_back(toPriceRow(day));
+    TechniqueSet techniques(parameters);
+    feedDays(techniques, rows, [](const PriceRow &, const IndicatorRow &) {});
+    const TechniqueSummary summary = techniques.Summary();
+    EXPECT_TRUE(mainPfoField(key, "CALCD").toInteger() != 0);
+    for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+        EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(), summary.signals[i])
+            << kSummarySignalFields[i];
+        EXPECT_EQ(floatBits(static_cast<float>(mainPfoField(key, kSummaryValueFields[i]).toFloat())),
+                  floatBits(summary.values[i]))
+            << kSummaryValueFields[i];
+    }
+}
+
+} // namespace qb::test

@@ -21,31 +21,37 @@
 namespace qb::test {
 
 // The first days of a real history of the shared data folder ("asx/BHP.csv").
-std::vector<PriceFileRow> realHistory(const std::string& file, std::size_t days);
+std::vector<PriceFileRow> realHistory(const std::string &file, std::size_t days);
 // The day as a received file carries it.
-DayRecord receivedDay(const PriceFileRow& day);
+DayRecord receivedDay(const PriceFileRow &day);
 // The bytes of a file (empty when it is missing).
-std::vector<std::uint8_t> fileBytes(const std::filesystem::path& file);
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path &file);
 // The twenty columns that feeding the days from reset calculators gives, day by day.
-std::vector<IndicatorRow> expectedColumns(const TechniqueParameters& parameters, std::span<const PriceFileRow> days);
+std::vector<IndicatorRow> expectedColumns(const TechniqueParameters &parameters,
+                                          std::span<const PriceFileRow> days);
 
-class StockFixture : public ModuleFixture {
- protected:
-  // The stock's row in the main stock list under ASX, not calculated, and its price table holding
-  // the days. Returns the key.
-  std::string addPricedStock(const std::string& abbreviation, std::span<const PriceFileRow> days);
-  StockFiles filesOf(const std::string& key) const;
-  // Opens the stock's table in Stock1 and recalculates it in full.
-  bool recalculate(const std::string& key);
+class StockFixture : public ModuleFixture
+{
+protected:
+    // The stock's row in the main stock list under ASX, not calculated, and its price table holding
+    // the days. Returns the key.
+    std::string addPricedStock(const std::string &abbreviation, std::span<const PriceFileRow> days);
+    StockFiles filesOf(const std::string &key) const;
+    // Opens the stock's table in Stock1 and recalculates it in full.
+    bool recalculate(const std::string &key);
 
-  // Every row of the stock's table in date order, read through a connection of its own.
-  std::vector<std::vector<Value>> tableRows(const std::string& key) const;
-  // The stock's row of the main stock list, by field name.
-  Value mainPfoField(const std::string& key, const std::string& field) const;
-  // Checks the table against the days and the columns expected for them.
-  void expectTable(const std::string& key, std::span<const PriceFileRow> days, const std::vector<IndicatorRow>& columns);
-  // Checks that the summary columns and CALCD are what the calculators fed these days leave.
-  void expectSummary(const std::string& key, const TechniqueParameters& parameters, std::span<const PriceFileRow> days);
+    // Every row of the stock's table in date order, read through a connection of its own.
+    std::vector<std::vector<Value>> tableRows(const std::string &key) const;
+    // The stock's row of the main stock list, by field name.
+    Value mainPfoField(const std::string &key, const std::string &field) const;
+    // Checks the table against the days and the columns expected for them.
+    void expectTable(const std::string &key,
+                     std::span<const PriceFileRow> days,
+                     const std::vector<IndicatorRow> &columns);
+    // Checks that the summary columns and CALCD are what the calculators fed these days leave.
+    void expectSummary(const std::string &key,
+                       const TechniqueParameters &parameters,
+                       std::span<const PriceFileRow> days);
 };
 
-}  // namespace qb::test
+} // namespace qb::test

@@ -20,354 +20,395 @@ namespace {
 
 using test::fileBytes;
 
-class StockRecalculationTest : public test::StockFixture {
- protected:
-  // A .tdf holding an old header and states and the given pending entries into "rec1.rvb".
-  void writePendingList(const std::string& key, const std::vector<std::int32_t>& offsets, std::int8_t version = 5) {
-    TechniqueSet techniques(parameters);
-    techniques.ResetTechniques();
-    std::vector<std::uint8_t> bytes = encodeStateFile(0.0f, 0.0f, techniques);
-    bytes[0] = static_cast<std::uint8_t>(version);
-    const StockFiles files = filesOf(key);
-    std::ofstream(files.tdf, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    for (std::int32_t offset : offsets) appendPendingEntry(files.tdf, data, data / "rec1.rvb", offset);
-  }
-  // The days as one block of "rec1.rvb", pointed to by the stock's pending list.
-  void pendDays(const std::string& key, std::span<const PriceFileRow> days, std::int8_t version = 5) {
-    std::vector<DayRecord> block;
-    for (const PriceFileRow& day : days) block.push_back(test::receivedDay(day));
-    test::ReceivedFileFixture received;
-    const std::int32_t at = received.block(key.substr(0, key.size() - 3), block);
-    received.save(data / "rec1.rvb");
-    writePendingList(key, {at}, version);
-  }
-  std::vector<std::string> captions() const {
-    std::vector<std::string> out;
-    for (const auto& m : notifier.messages()) out.push_back(m.caption);
-    return out;
-  }
+class StockRecalculationTest : public test::StockFixture
+{
+protected:
+    // A .tdf holding an old header and states and the given pending entries into "rec1.rvb".
+    void writePendingList(const std::string &key,
+                          const std::vector<std::int32_t> &offsets,
+                          std::int8_t version = 5)
+    {
+        TechniqueSet techniques(parameters);
+        techniques.ResetTechniques();
+        std::vector<std::uint8_t> bytes = encodeStateFile(0.0f, 0.0f, techniques);
+        bytes[0] = static_cast<std::uint8_t>(version);
+        const StockFiles files = filesOf(key);
+        std::ofstream(files.tdf, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        for (std::int32_t offset : offsets)
+            appendPendingEntry(files.tdf, data, data / "rec1.rvb", offset);
+    }
+    // The days as one block of "rec1.rvb", pointed to by the stock's pending list.
+    void pendDays(const std::string &key,
+                  std::span<const PriceFileRow> days,
+                  std::int8_t version = 5)
+    {
+        std::vector<DayRecord> block;
+        for (const PriceFileRow &day : days)
+            block.push_back(test::receivedDay(day));
+        test::ReceivedFileFixture received;
+        const std::int32_t at = received.block(key.substr(0, key.size() - 3), block);
+        received.save(data / "rec1.rvb");
+        writePendingList(key, {at}, version);
+    }
+    std::vector<std::string> captions() const
+    {
+        std::vector<std::string> out;
+        for (const auto &m : notifier.messages())
+            out.push_back(m.caption);
+        return out;
+    }
 
-  const TechniqueParameters parameters;
+    const TechniqueParameters parameters;
 };
 
-TEST_F(StockRecalculationTest, EveryColumnComesFromTheSetAndTheStateFilesAreEqual) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 600);
-  const std::string key = addPricedStock("BHP", days);
-  ASSERT_TRUE(recalculate(key));
-  EXPECT_TRUE(notifier.messages().empty());
-  expectTable(key, days, test::expectedColumns(parameters, days));
-  expectSummary(key, parameters, days);
-  EXPECT_EQ(dm->Stock1.RecordCount(), 600);
+TEST_F(StockRecalculationTest, EveryColumnComesFromTheSetAndTheStateFilesAreEqual)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 600);
+    const std::string key = addPricedStock("BHP", days);
+    ASSERT_TRUE(recalculate(key));
+    EXPECT_TRUE(notifier.messages().empty());
+    expectTable(key, days, test::expectedColumns(parameters, days));
+    expectSummary(key, parameters, days);
+    EXPECT_EQ(dm->Stock1.RecordCount(), 600);
 
-  const StockFiles files = filesOf(key);
-  const std::vector<std::uint8_t> qb = fileBytes(files.qb);
-  EXPECT_EQ(qb, fileBytes(files.tdf));
-  EXPECT_FALSE(std::filesystem::exists(files.ndf));
-  BufferReader in(qb);
-  StateFileHeader header;
-  ASSERT_TRUE(readStateHeader(in, header));
-  EXPECT_EQ(header.version, 5);
-  EXPECT_EQ(header.pendingOffset, static_cast<float>(qb.size()));
-  EXPECT_EQ(header.firstDate, static_cast<float>(days.front().date));
-  EXPECT_EQ(header.lastDate, static_cast<float>(days.back().date));
-  TechniqueSet saved(parameters);
-  EXPECT_TRUE(saved.ReadStates(in, 5));
-  EXPECT_EQ(in.remaining(), 0u);
-}
-
-TEST_F(StockRecalculationTest, ARecalculationAfterAPriceChangeRewritesWhatChanged) {
-  std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 400);
-  const std::string key = addPricedStock("ANZ", days);
-  ASSERT_TRUE(recalculate(key));
-  // Saved states of the same settings: the stored columns are compared, and the rows from the changed
-  // day on are written again.
-  days[250].close += 0.5;
-  {
-    Database db(filesOf(key).table);
-    Statement update(db, "UPDATE data SET CLOSE = ?1 WHERE STKDATE = ?2");
-    update.bindDouble(1, days[250].close).bindDouble(2, days[250].date).run();
-  }
-  ASSERT_TRUE(recalculate(key));
-  expectTable(key, days, test::expectedColumns(parameters, days));
-  expectSummary(key, parameters, days);
-
-  // Other settings: every column changes.
-  TechniqueParameters other;
-  other.movingAverage1[kShortTerm].period = 10;
-  other.parabolic[kLongTerm].step = 0.03f;
-  ASSERT_TRUE(SaveAdvancedSelection(registry, other));
-  ASSERT_TRUE(recalculate(key));
-  expectTable(key, days, test::expectedColumns(other, days));
-  expectSummary(key, other, days);
-}
-
-TEST_F(StockRecalculationTest, AnEmptyTableLeavesResetStates) {
-  const std::string key = addPricedStock("EMPTY", {});
-  ASSERT_TRUE(recalculate(key));
-  expectSummary(key, parameters, {});
-  const std::vector<std::uint8_t> qb = fileBytes(filesOf(key).qb);
-  BufferReader in(qb);
-  StateFileHeader header;
-  ASSERT_TRUE(readStateHeader(in, header));
-  EXPECT_EQ(header.firstDate, 0.0f);
-  EXPECT_EQ(header.lastDate, 0.0f);
-  TechniqueSet reset(parameters);
-  reset.ResetTechniques();
-  EXPECT_EQ(qb, encodeStateFile(0.0f, 0.0f, reset));
-}
-
-TEST_F(StockRecalculationTest, RowsWithoutADateAtTheStartAreDeleted) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 80);
-  const std::string key = addPricedStock("ANZ", days);
-  {
-    Database db(filesOf(key).table);
-    db.exec("INSERT INTO data(STKDATE, CLOSE) VALUES(NULL, 5); INSERT INTO data(STKDATE, CLOSE) VALUES(0, 6);");
-  }
-  ASSERT_TRUE(recalculate(key));
-  expectTable(key, days, test::expectedColumns(parameters, days));
-  EXPECT_EQ(dm->Stock1.RecordCount(), 80);
-}
-
-TEST_F(StockRecalculationTest, ThePendingListIsAppliedFirst) {
-  const std::vector<PriceFileRow> all = test::realHistory("asx/RIO.csv", 260);
-  const std::vector<PriceFileRow> stored(all.begin(), all.begin() + 200);
-  const std::string key = addPricedStock("RIO", stored);
-
-  std::vector<PriceFileRow> expected = all;
-  std::vector<DayRecord> firstBlock, secondBlock;
-  for (std::size_t i = 200; i < 230; ++i) firstBlock.push_back(test::receivedDay(all[i]));
-  // A corrected day in the table (the received prices go in as they are) and an unchanged one.
-  DayRecord corrected = test::receivedDay(all[50]);
-  corrected.close = 99.125f;
-  corrected.volume = 123;
-  expected[50].close = 99.125;
-  expected[50].volume = 123;
-  secondBlock.push_back(corrected);
-  secondBlock.push_back(test::receivedDay(all[60]));
-  for (std::size_t i = 230; i < 260; ++i) secondBlock.push_back(test::receivedDay(all[i]));
-  // Records dated at or after the limit end their block; the next entry is still read.
-  std::vector<DayRecord> beyondLimit = {{60000.0f, 1, 1, 1, 1, 1}, test::receivedDay(all[0])};
-  beyondLimit[1].close = 55.0f;
-
-  test::ReceivedFileFixture received;
-  received.filler(33);
-  const std::int32_t a = received.block("RIO", firstBlock);
-  const std::int32_t negative = received.block("RIO", firstBlock, 0x80);  // no records of this block
-  const std::int32_t limit = received.block("RIO", beyondLimit);
-  const std::int32_t b = received.block("RIO", secondBlock);
-  received.save(data / "rec1.rvb");
-  writePendingList(key, {a, negative, limit, b});
-
-  ASSERT_TRUE(recalculate(key));
-  EXPECT_TRUE(notifier.messages().empty());
-  expectTable(key, expected, test::expectedColumns(parameters, expected));
-  const StockFiles files = filesOf(key);
-  EXPECT_EQ(fileBytes(files.qb), fileBytes(files.tdf));
-  EXPECT_EQ(tableRows(key)[50][spCLOSE].toFloat(), 99.125);
-}
-
-TEST_F(StockRecalculationTest, AnOldVersionTdfStillHasItsListApplied) {
-  const std::vector<PriceFileRow> all = test::realHistory("asx/BXB.csv", 40);
-  const std::string key = addPricedStock("BXB", std::span(all).first(30));
-  pendDays(key, std::span(all).subspan(30), 4);
-  ASSERT_TRUE(recalculate(key));
-  expectTable(key, all, test::expectedColumns(parameters, all));
-  EXPECT_EQ(fileBytes(filesOf(key).tdf)[0], 5);
-}
-
-TEST_F(StockRecalculationTest, ADayAlreadyStoredAfterTheLastDateIsHandledAsACorrection) {
-  const std::vector<PriceFileRow> all = test::realHistory("asx/AMP.csv", 30);
-  const std::string key = addPricedStock("AMP", std::span(all).first(25));
-  DayRecord known = test::receivedDay(all[20]);
-  known.high = 77.5f;
-  std::vector<DayRecord> block = {known, test::receivedDay(all[25]), test::receivedDay(all[26])};
-  test::ReceivedFileFixture received;
-  const std::int32_t at = received.block("AMP", block);
-  received.save(data / "rec1.rvb");
-  writePendingList(key, {at});
-
-  const StockFiles files = filesOf(key);
-  ASSERT_TRUE(dm->OpenStock1(files.table.string()));
-  ASSERT_TRUE(dm->MainPFOTable.Locate("ABBREVPFO", {Value(key)}));
-  const UniqueFile tdf = openFile(files.tdf, "rb");
-  FileReader in(tdf.get());
-  StateFileHeader header;
-  ASSERT_TRUE(readStateHeader(in, header));
-  ASSERT_TRUE(in.seek(static_cast<std::int64_t>(header.pendingOffset)));
-  bool complete = false;
-  // The last date given is too low: day 21 is appended, refused, and corrected instead.
-  const float last = dm->ReadTdfFile(in, kNoDate, static_cast<float>(all[10].date), complete);
-  EXPECT_TRUE(complete);
-  EXPECT_EQ(last, static_cast<float>(all[26].date));
-  ASSERT_EQ(captions(), std::vector<std::string>{"ReadTdfFile"});
-  const auto rows = tableRows(key);
-  ASSERT_EQ(rows.size(), 27u);
-  EXPECT_EQ(rows[20][spHIGH].toFloat(), 77.5);
-  EXPECT_EQ(rows[26][spSTKDATE].toFloat(), all[26].date);
-  EXPECT_TRUE(rows[26][spMA1SHORT].isNull());
-}
-
-TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetAside) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 50);
-  enum Damage { MissingReceivedFile, AnotherStocksBlock, OffsetPastTheEnd };
-  struct Case {
-    Damage damage;
-    std::vector<std::string> captions;
-  } cases[] = {
-      {MissingReceivedFile, {}},
-      {AnotherStocksBlock, {"Received File Abbrev does not match AbbrevPfo"}},
-      {OffsetPastTheEnd, {"File Read Error"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.damage);
-    notifier.clear();
-    std::string abbreviation = "T";
-    abbreviation += std::to_string(c.damage);
-    const std::string key = addPricedStock(abbreviation, days);
     const StockFiles files = filesOf(key);
-    test::ReceivedFileFixture received;
-    const std::int32_t at = received.block(c.damage == AnotherStocksBlock ? "XYZ" : abbreviation, {});
-    std::filesystem::remove(data / "rec1.rvb");
-    if (c.damage != MissingReceivedFile) received.save(data / "rec1.rvb");
-    writePendingList(key, {at});
-    if (c.damage == OffsetPastTheEnd) {
-      std::fstream tdf(files.tdf, std::ios::in | std::ios::out | std::ios::binary);
-      tdf.seekp(1);
-      const float beyond = 1e6f;
-      tdf.write(reinterpret_cast<const char*>(&beyond), 4);
+    const std::vector<std::uint8_t> qb = fileBytes(files.qb);
+    EXPECT_EQ(qb, fileBytes(files.tdf));
+    EXPECT_FALSE(std::filesystem::exists(files.ndf));
+    BufferReader in(qb);
+    StateFileHeader header;
+    ASSERT_TRUE(readStateHeader(in, header));
+    EXPECT_EQ(header.version, 5);
+    EXPECT_EQ(header.pendingOffset, static_cast<float>(qb.size()));
+    EXPECT_EQ(header.firstDate, static_cast<float>(days.front().date));
+    EXPECT_EQ(header.lastDate, static_cast<float>(days.back().date));
+    TechniqueSet saved(parameters);
+    EXPECT_TRUE(saved.ReadStates(in, 5));
+    EXPECT_EQ(in.remaining(), 0u);
+}
+
+TEST_F(StockRecalculationTest, ARecalculationAfterAPriceChangeRewritesWhatChanged)
+{
+    std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 400);
+    const std::string key = addPricedStock("ANZ", days);
+    ASSERT_TRUE(recalculate(key));
+    // Saved states of the same settings: the stored columns are compared, and the rows from the changed
+    // day on are written again.
+    days[250].close += 0.5;
+    {
+        Database db(filesOf(key).table);
+        Statement update(db, "UPDATE data SET CLOSE = ?1 WHERE STKDATE = ?2");
+        update.bindDouble(1, days[250].close).bindDouble(2, days[250].date).run();
     }
-    const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+    ASSERT_TRUE(recalculate(key));
+    expectTable(key, days, test::expectedColumns(parameters, days));
+    expectSummary(key, parameters, days);
+
+    // Other settings: every column changes.
+    TechniqueParameters other;
+    other.movingAverage1[kShortTerm].period = 10;
+    other.parabolic[kLongTerm].step = 0.03f;
+    ASSERT_TRUE(SaveAdvancedSelection(registry, other));
+    ASSERT_TRUE(recalculate(key));
+    expectTable(key, days, test::expectedColumns(other, days));
+    expectSummary(key, other, days);
+}
+
+TEST_F(StockRecalculationTest, AnEmptyTableLeavesResetStates)
+{
+    const std::string key = addPricedStock("EMPTY", {});
+    ASSERT_TRUE(recalculate(key));
+    expectSummary(key, parameters, {});
+    const std::vector<std::uint8_t> qb = fileBytes(filesOf(key).qb);
+    BufferReader in(qb);
+    StateFileHeader header;
+    ASSERT_TRUE(readStateHeader(in, header));
+    EXPECT_EQ(header.firstDate, 0.0f);
+    EXPECT_EQ(header.lastDate, 0.0f);
+    TechniqueSet reset(parameters);
+    reset.ResetTechniques();
+    EXPECT_EQ(qb, encodeStateFile(0.0f, 0.0f, reset));
+}
+
+TEST_F(StockRecalculationTest, RowsWithoutADateAtTheStartAreDeleted)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 80);
+    const std::string key = addPricedStock("ANZ", days);
+    {
+        Database db(filesOf(key).table);
+        db.exec("INSERT INTO data(STKDATE, CLOSE) VALUES(NULL, 5); INSERT INTO data(STKDATE, "
+                "CLOSE) VALUES(0, 6);");
+    }
+    ASSERT_TRUE(recalculate(key));
+    expectTable(key, days, test::expectedColumns(parameters, days));
+    EXPECT_EQ(dm->Stock1.RecordCount(), 80);
+}
+
+TEST_F(StockRecalculationTest, ThePendingListIsAppliedFirst)
+{
+    const std::vector<PriceFileRow> all = test::realHistory("asx/RIO.csv", 260);
+    const std::vector<PriceFileRow> stored(all.begin(), all.begin() + 200);
+    const std::string key = addPricedStock("RIO", stored);
+
+    std::vector<PriceFileRow> expected = all;
+    std::vector<DayRecord> firstBlock, secondBlock;
+    for (std::size_t i = 200; i < 230; ++i)
+        firstBlock.push_back(test::receivedDay(all[i]));
+    // A corrected day in the table (the received prices go in as they are) and an unchanged one.
+    DayRecord corrected = test::receivedDay(all[50]);
+    corrected.close = 99.125f;
+    corrected.volume = 123;
+    expected[50].close = 99.125;
+    expected[50].volume = 123;
+    secondBlock.push_back(corrected);
+    secondBlock.push_back(test::receivedDay(all[60]));
+    for (std::size_t i = 230; i < 260; ++i)
+        secondBlock.push_back(test::receivedDay(all[i]));
+    // Records dated at or after the limit end their block; the next entry is still read.
+    std::vector<DayRecord> beyondLimit = {{60000.0f, 1, 1, 1, 1, 1}, test::receivedDay(all[0])};
+    beyondLimit[1].close = 55.0f;
+
+    test::ReceivedFileFixture received;
+    received.filler(33);
+    const std::int32_t a = received.block("RIO", firstBlock);
+    const std::int32_t negative = received.block("RIO",
+                                                 firstBlock,
+                                                 0x80); // no records of this block
+    const std::int32_t limit = received.block("RIO", beyondLimit);
+    const std::int32_t b = received.block("RIO", secondBlock);
+    received.save(data / "rec1.rvb");
+    writePendingList(key, {a, negative, limit, b});
 
     ASSERT_TRUE(recalculate(key));
-    EXPECT_EQ(captions(), c.captions);
-    expectTable(key, days, test::expectedColumns(parameters, days));
-    if (c.damage == OffsetPastTheEnd) {
-      EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), before);
-      EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
-    } else {
-      EXPECT_EQ(fileBytes(files.tdf), before);
-    }
-  }
-}
-
-TEST_F(StockRecalculationTest, AFailedWriteLeavesTableFilesAndStockRowAsTheyWere) {
-  const std::vector<PriceFileRow> all = test::realHistory("asx/WOW.csv", 60);
-  const std::string key = addPricedStock("WOW", std::span(all).first(50));
-  pendDays(key, std::span(all).subspan(50));
-  const StockFiles files = filesOf(key);
-  const std::vector<std::uint8_t> tdfBefore = fileBytes(files.tdf);
-  {
-    Database db(files.table);
-    db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON data BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
-  }
-  EXPECT_FALSE(recalculate(key));
-  ASSERT_EQ(captions(), std::vector<std::string>{"RecalculateStock a"});
-  EXPECT_NE(notifier.messages()[0].text.find("WOWASX Exception type"), std::string::npos);
-  EXPECT_EQ(tableRows(key).size(), 50u);
-  EXPECT_EQ(dm->Stock1.RecordCount(), 50);
-  EXPECT_EQ(fileBytes(files.tdf), tdfBefore);
-  EXPECT_FALSE(std::filesystem::exists(files.qb));
-  EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
-}
-
-TEST_F(StockRecalculationTest, AStockMissingFromTheMainListIsReportedAndLeftAlone) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
-  const std::string key = addPricedStock("BHP", days);
-  const StockFiles files = filesOf(key);
-  ASSERT_TRUE(dm->OpenStock1(files.table.string()));
-  EXPECT_FALSE(dm->RecalculateStock1("NONEASX", (data / "ASX" / "NONEASX.qb").string()));
-  ASSERT_EQ(notifier.messages().size(), 1u);
-  EXPECT_EQ(notifier.messages()[0].caption, "RecalculateStock1");
-  EXPECT_EQ(notifier.messages()[0].text, "Unable to locate NONEASX in main portfolio");
-  EXPECT_FALSE(std::filesystem::exists(data / "ASX" / "NONEASX.qb"));
-  EXPECT_TRUE(tableRows(key)[0][spMA1SHORT].isNull());
-}
-
-TEST_F(StockRecalculationTest, ATableThatWillNotOpenIsResetOnlyWhenTheUserSaysSo) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
-  for (Answer answer : {Answer::No, Answer::Yes}) {
-    const std::string key = addPricedStock(answer == Answer::Yes ? "YES" : "NO", days);
+    EXPECT_TRUE(notifier.messages().empty());
+    expectTable(key, expected, test::expectedColumns(parameters, expected));
     const StockFiles files = filesOf(key);
-    std::ofstream(files.table, std::ios::binary) << "this is no database file, only some text of the same length";
-    std::ofstream(files.qb) << "old states";
-    notifier.clear();
-    notifier.script({answer});
-    dm->Stock1.Close();
-    dm->Stock1.setFile(files.table);
-    EXPECT_FALSE(dm->RecalculateStock1(key, files.qb.string()));
-    ASSERT_EQ(notifier.messages().size(), 1u);
-    EXPECT_EQ(notifier.messages()[0].caption, "RecalculateStock1 Error");
-    EXPECT_NE(notifier.messages()[0].text.find(", would you like to reset this stock"), std::string::npos);
-    EXPECT_EQ(std::filesystem::exists(files.qb), answer == Answer::No);
-    if (answer == Answer::Yes) {
-      EXPECT_TRUE(tableRows(key).empty());
+    EXPECT_EQ(fileBytes(files.qb), fileBytes(files.tdf));
+    EXPECT_EQ(tableRows(key)[50][spCLOSE].toFloat(), 99.125);
+}
+
+TEST_F(StockRecalculationTest, AnOldVersionTdfStillHasItsListApplied)
+{
+    const std::vector<PriceFileRow> all = test::realHistory("asx/BXB.csv", 40);
+    const std::string key = addPricedStock("BXB", std::span(all).first(30));
+    pendDays(key, std::span(all).subspan(30), 4);
+    ASSERT_TRUE(recalculate(key));
+    expectTable(key, all, test::expectedColumns(parameters, all));
+    EXPECT_EQ(fileBytes(filesOf(key).tdf)[0], 5);
+}
+
+TEST_F(StockRecalculationTest, ADayAlreadyStoredAfterTheLastDateIsHandledAsACorrection)
+{
+    const std::vector<PriceFileRow> all = test::realHistory("asx/AMP.csv", 30);
+    const std::string key = addPricedStock("AMP", std::span(all).first(25));
+    DayRecord known = test::receivedDay(all[20]);
+    known.high = 77.5f;
+    std::vector<DayRecord> block = {known, test::receivedDay(all[25]), test::receivedDay(all[26])};
+    test::ReceivedFileFixture received;
+    const std::int32_t at = received.block("AMP", block);
+    received.save(data / "rec1.rvb");
+    writePendingList(key, {at});
+
+    const StockFiles files = filesOf(key);
+    ASSERT_TRUE(dm->OpenStock1(files.table.string()));
+    ASSERT_TRUE(dm->MainPFOTable.Locate("ABBREVPFO", {Value(key)}));
+    const UniqueFile tdf = openFile(files.tdf, "rb");
+    FileReader in(tdf.get());
+    StateFileHeader header;
+    ASSERT_TRUE(readStateHeader(in, header));
+    ASSERT_TRUE(in.seek(static_cast<std::int64_t>(header.pendingOffset)));
+    bool complete = false;
+    // The last date given is too low: day 21 is appended, refused, and corrected instead.
+    const float last = dm->ReadTdfFile(in, kNoDate, static_cast<float>(all[10].date), complete);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(last, static_cast<float>(all[26].date));
+    ASSERT_EQ(captions(), std::vector<std::string>{"ReadTdfFile"});
+    const auto rows = tableRows(key);
+    ASSERT_EQ(rows.size(), 27u);
+    EXPECT_EQ(rows[20][spHIGH].toFloat(), 77.5);
+    EXPECT_EQ(rows[26][spSTKDATE].toFloat(), all[26].date);
+    EXPECT_TRUE(rows[26][spMA1SHORT].isNull());
+}
+
+TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetAside)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 50);
+    enum Damage { MissingReceivedFile, AnotherStocksBlock, OffsetPastTheEnd };
+    struct Case
+    {
+        Damage damage;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {MissingReceivedFile, {}},
+        {AnotherStocksBlock, {"Received File Abbrev does not match AbbrevPfo"}},
+        {OffsetPastTheEnd, {"File Read Error"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.damage);
+        notifier.clear();
+        std::string abbreviation = "T";
+        abbreviation += std::to_string(c.damage);
+        const std::string key = addPricedStock(abbreviation, days);
+        const StockFiles files = filesOf(key);
+        test::ReceivedFileFixture received;
+        const std::int32_t at = received.block(c.damage == AnotherStocksBlock ? "XYZ" : abbreviation,
+                                               {});
+        std::filesystem::remove(data / "rec1.rvb");
+        if (c.damage != MissingReceivedFile)
+            received.save(data / "rec1.rvb");
+        writePendingList(key, {at});
+        if (c.damage == OffsetPastTheEnd) {
+            std::fstream tdf(files.tdf, std::ios::in | std::ios::out | std::ios::binary);
+            tdf.seekp(1);
+            const float beyond = 1e6f;
+            tdf.write(reinterpret_cast<const char *>(&beyond), 4);
+        }
+        const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+
+        ASSERT_TRUE(recalculate(key));
+        EXPECT_EQ(captions(), c.captions);
+        expectTable(key, days, test::expectedColumns(parameters, days));
+        if (c.damage == OffsetPastTheEnd) {
+            EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), before);
+            EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+        } else {
+            EXPECT_EQ(fileBytes(files.tdf), before);
+        }
     }
-  }
 }
 
-TEST_F(StockRecalculationTest, CreatingAStockTable) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 5);
-  const std::string key = addPricedStock("BHP", days);
-  ASSERT_TRUE(dm->CreateStockTable(filesOf(key).table.string()));
-  EXPECT_TRUE(dm->Stock1.Active());
-  EXPECT_TRUE(dm->Stock1.IsEmpty());
-  EXPECT_TRUE(tableRows(key).empty());
-
-  ASSERT_TRUE(dm->CreateStockTable((data / "NEWLIST" / "XNEWLIST.db").string()));
-  EXPECT_TRUE(std::filesystem::is_directory(data / "NEWLIST"));
-  EXPECT_EQ(Aliases(registry).find("NEWLIST"), (data / "NEWLIST").string());
-  EXPECT_TRUE(notifier.messages().empty());
-
-  struct Case {
-    std::filesystem::path path;
-    const char* text;
-  } failures[] = {{data / "X.db", "Zero Length Service Code"},
-                  {dir / "elsewhere" / "X.db", "Unable to determine Service Code"},
-                  {data / "ASX" / ".." / ".." / "X.db", "Unable to determine Service Code"}};
-  for (const Case& c : failures) {
-    notifier.clear();
-    EXPECT_FALSE(dm->CreateStockTable(c.path.string())) << c.path;
-    ASSERT_EQ(notifier.messages().size(), 1u) << c.path;
-    EXPECT_EQ(notifier.messages()[0].caption, "CreateStockTable Error");
-    EXPECT_EQ(notifier.messages()[0].text, c.text);
-  }
-  EXPECT_FALSE(std::filesystem::exists(data / "X.db"));
+TEST_F(StockRecalculationTest, AFailedWriteLeavesTableFilesAndStockRowAsTheyWere)
+{
+    const std::vector<PriceFileRow> all = test::realHistory("asx/WOW.csv", 60);
+    const std::string key = addPricedStock("WOW", std::span(all).first(50));
+    pendDays(key, std::span(all).subspan(50));
+    const StockFiles files = filesOf(key);
+    const std::vector<std::uint8_t> tdfBefore = fileBytes(files.tdf);
+    {
+        Database db(files.table);
+        db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON data BEGIN SELECT RAISE(ABORT, 'disk "
+                "trouble'); END");
+    }
+    EXPECT_FALSE(recalculate(key));
+    ASSERT_EQ(captions(), std::vector<std::string>{"RecalculateStock a"});
+    EXPECT_NE(notifier.messages()[0].text.find("WOWASX Exception type"), std::string::npos);
+    EXPECT_EQ(tableRows(key).size(), 50u);
+    EXPECT_EQ(dm->Stock1.RecordCount(), 50);
+    EXPECT_EQ(fileBytes(files.tdf), tdfBefore);
+    EXPECT_FALSE(std::filesystem::exists(files.qb));
+    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
 }
 
-TEST_F(StockRecalculationTest, TheStockNamedByTheTraceSettingWritesRegen1) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 12);
-  const std::string traced = addPricedStock("BHP", days);
-  const std::string other = addPricedStock("ANZ", days);
-  ASSERT_TRUE(writeInKey(registry, kProductKey, true, [&] { registry.WriteString("Regen1Stock", traced); }));
-  ASSERT_TRUE(recalculate(other));
-  EXPECT_FALSE(std::filesystem::exists(data / "regen1.csv"));
-  ASSERT_TRUE(recalculate(traced));
-  std::ifstream trace(data / "regen1.csv");
-  std::string line;
-  std::vector<std::string> lines;
-  while (std::getline(trace, line)) lines.push_back(line);
-  ASSERT_EQ(lines.size(), days.size());
-  EXPECT_EQ(lines[0].substr(0, 9), yyyymmdd(days[0].date) + ",");
-  EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 25);
+TEST_F(StockRecalculationTest, AStockMissingFromTheMainListIsReportedAndLeftAlone)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
+    const std::string key = addPricedStock("BHP", days);
+    const StockFiles files = filesOf(key);
+    ASSERT_TRUE(dm->OpenStock1(files.table.string()));
+    EXPECT_FALSE(dm->RecalculateStock1("NONEASX", (data / "ASX" / "NONEASX.qb").string()));
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "RecalculateStock1");
+    EXPECT_EQ(notifier.messages()[0].text, "Unable to locate NONEASX in main portfolio");
+    EXPECT_FALSE(std::filesystem::exists(data / "ASX" / "NONEASX.qb"));
+    EXPECT_TRUE(tableRows(key)[0][spMA1SHORT].isNull());
 }
 
-TEST_F(StockRecalculationTest, StockRowAccessorsKeepTheCurrentRow) {
-  const std::string first = addPricedStock("AAA", {});
-  const std::string second = addPricedStock("BBB", {});
-  Table& mainPfo = dm->MainPFOTable;
-  ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(first)}));
-  EXPECT_FALSE(dm->IsCalcd(second));
-  dm->SetCalcd(second);
-  EXPECT_TRUE(dm->IsCalcd(second));
-  dm->SetRecAndDay1(second, 45000.0f);
-  EXPECT_EQ(mainPfoField(second, "DAY1").toFloat(), 45000.0);
-  EXPECT_EQ(mainPfoField(second, "RECDATE").toFloat(), 45000.0);
-  EXPECT_EQ(mainPfo.FieldByName("ABBREVPFO").asString(), first);
-  EXPECT_FALSE(dm->IsCalcd("NONE"));
-  dm->SetCalcd("NONE");
-  EXPECT_EQ(mainPfo.FieldByName("ABBREVPFO").asString(), first);
+TEST_F(StockRecalculationTest, ATableThatWillNotOpenIsResetOnlyWhenTheUserSaysSo)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
+    for (Answer answer : {Answer::No, Answer::Yes}) {
+        const std::string key = addPricedStock(answer == Answer::Yes ? "YES" : "NO", days);
+        const StockFiles files = filesOf(key);
+        std::ofstream(files.table, std::ios::binary)
+            << "this is no database file, only some text of the same length";
+        std::ofstream(files.qb) << "old states";
+        notifier.clear();
+        notifier.script({answer});
+        dm->Stock1.Close();
+        dm->Stock1.setFile(files.table);
+        EXPECT_FALSE(dm->RecalculateStock1(key, files.qb.string()));
+        ASSERT_EQ(notifier.messages().size(), 1u);
+        EXPECT_EQ(notifier.messages()[0].caption, "RecalculateStock1 Error");
+        EXPECT_NE(notifier.messages()[0].text.find(", would you like to reset this stock"),
+                  std::string::npos);
+        EXPECT_EQ(std::filesystem::exists(files.qb), answer == Answer::No);
+        if (answer == Answer::Yes) {
+            EXPECT_TRUE(tableRows(key).empty());
+        }
+    }
 }
 
-}  // namespace
-}  // namespace qb
+TEST_F(StockRecalculationTest, CreatingAStockTable)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 5);
+    const std::string key = addPricedStock("BHP", days);
+    ASSERT_TRUE(dm->CreateStockTable(filesOf(key).table.string()));
+    EXPECT_TRUE(dm->Stock1.Active());
+    EXPECT_TRUE(dm->Stock1.IsEmpty());
+    EXPECT_TRUE(tableRows(key).empty());
+
+    ASSERT_TRUE(dm->CreateStockTable((data / "NEWLIST" / "XNEWLIST.db").string()));
+    EXPECT_TRUE(std::filesystem::is_directory(data / "NEWLIST"));
+    EXPECT_EQ(Aliases(registry).find("NEWLIST"), (data / "NEWLIST").string());
+    EXPECT_TRUE(notifier.messages().empty());
+
+    struct Case
+    {
+        std::filesystem::path path;
+        const char *text;
+    } failures[] = {{data / "X.db", "Zero Length Service Code"},
+                    {dir / "elsewhere" / "X.db", "Unable to determine Service Code"},
+                    {data / "ASX" / ".." / ".." / "X.db", "Unable to determine Service Code"}};
+    for (const Case &c : failures) {
+        notifier.clear();
+        EXPECT_FALSE(dm->CreateStockTable(c.path.string())) << c.path;
+        ASSERT_EQ(notifier.messages().size(), 1u) << c.path;
+        EXPECT_EQ(notifier.messages()[0].caption, "CreateStockTable Error");
+        EXPECT_EQ(notifier.messages()[0].text, c.text);
+    }
+    EXPECT_FALSE(std::filesystem::exists(data / "X.db"));
+}
+
+TEST_F(StockRecalculationTest, TheStockNamedByTheTraceSettingWritesRegen1)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 12);
+    const std::string traced = addPricedStock("BHP", days);
+    const std::string other = addPricedStock("ANZ", days);
+    ASSERT_TRUE(writeInKey(registry, kProductKey, true, [&] {
+        registry.WriteString("Regen1Stock", traced);
+    }));
+    ASSERT_TRUE(recalculate(other));
+    EXPECT_FALSE(std::filesystem::exists(data / "regen1.csv"));
+    ASSERT_TRUE(recalculate(traced));
+    std::ifstream trace(data / "regen1.csv");
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(trace, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), days.size());
+    EXPECT_EQ(lines[0].substr(0, 9), yyyymmdd(days[0].date) + ",");
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 25);
+}
+
+TEST_F(StockRecalculationTest, StockRowAccessorsKeepTheCurrentRow)
+{
+    const std::string first = addPricedStock("AAA", {});
+    const std::string second = addPricedStock("BBB", {});
+    Table &mainPfo = dm->MainPFOTable;
+    ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(first)}));
+    EXPECT_FALSE(dm->IsCalcd(second));
+    dm->SetCalcd(second);
+    EXPECT_TRUE(dm->IsCalcd(second));
+    dm->SetRecAndDay1(second, 45000.0f);
+    EXPECT_EQ(mainPfoField(second, "DAY1").toFloat(), 45000.0);
+    EXPECT_EQ(mainPfoField(second, "RECDATE").toFloat(), 45000.0);
+    EXPECT_EQ(mainPfo.FieldByName("ABBREVPFO").asString(), first);
+    EXPECT_FALSE(dm->IsCalcd("NONE"));
+    dm->SetCalcd("NONE");
+    EXPECT_EQ(mainPfo.FieldByName("ABBREVPFO").asString(), first);
+}
+
+} // namespace
+} // namespace qb

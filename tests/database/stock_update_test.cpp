@@ -24,356 +24,416 @@ namespace {
 
 using test::fileBytes;
 
-class RecordingUi : public DataModuleHooks {
- public:
-  void SetStatusBarText(TQuillbarrowDataModule&, const std::string& text) override { status.push_back(text); }
-  ProgressSink* MainProgressBar(TQuillbarrowDataModule&) override { return &bar; }
-  std::vector<std::string> status;
-  RecordingProgressSink bar;
+class RecordingUi : public DataModuleHooks
+{
+public:
+    void SetStatusBarText(TQuillbarrowDataModule &, const std::string &text) override
+    {
+        status.push_back(text);
+    }
+    ProgressSink *MainProgressBar(TQuillbarrowDataModule &) override { return &bar; }
+    std::vector<std::string> status;
+    RecordingProgressSink bar;
 };
 
-class StockUpdateTest : public test::StockFixture {
- protected:
-  // What the reply decoder leaves when it receives days for a stock: the days in a received file of the
-  // data directory in blocks of at most perBlock, one pending entry for each block appended to the
-  // stock's .tdf, the summary columns overwritten, and CALCD false.
-  void receive(const std::string& key, std::span<const PriceFileRow> days, std::size_t perBlock, const std::string& file) {
-    const std::string abbreviation = key.substr(0, key.size() - 3);
-    test::ReceivedFileFixture received;
-    received.filler(40);
-    std::vector<std::int32_t> offsets;
-    for (std::size_t at = 0; at < days.size(); at += perBlock) {
-      std::vector<DayRecord> block;
-      for (std::size_t i = at; i < std::min(days.size(), at + perBlock); ++i) block.push_back(test::receivedDay(days[i]));
-      offsets.push_back(received.block(abbreviation, block));
-      received.filler(7);
+class StockUpdateTest : public test::StockFixture
+{
+protected:
+    // What the reply decoder leaves when it receives days for a stock: the days in a received file of the
+    // data directory in blocks of at most perBlock, one pending entry for each block appended to the
+    // stock's .tdf, the summary columns overwritten, and CALCD false.
+    void receive(const std::string &key,
+                 std::span<const PriceFileRow> days,
+                 std::size_t perBlock,
+                 const std::string &file)
+    {
+        const std::string abbreviation = key.substr(0, key.size() - 3);
+        test::ReceivedFileFixture received;
+        received.filler(40);
+        std::vector<std::int32_t> offsets;
+        for (std::size_t at = 0; at < days.size(); at += perBlock) {
+            std::vector<DayRecord> block;
+            for (std::size_t i = at; i < std::min(days.size(), at + perBlock); ++i)
+                block.push_back(test::receivedDay(days[i]));
+            offsets.push_back(received.block(abbreviation, block));
+            received.filler(7);
+        }
+        received.save(data / file);
+        for (std::int32_t offset : offsets)
+            appendPendingEntry(filesOf(key).tdf, data, data / file, offset);
+        markReceived(key);
     }
-    received.save(data / file);
-    for (std::int32_t offset : offsets) appendPendingEntry(filesOf(key).tdf, data, data / file, offset);
-    markReceived(key);
-  }
-  void markReceived(const std::string& key) {
-    Table& mainPfo = dm->MainPFOTable;
-    ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(key)}));
-    mainPfo.Edit();
-    mainPfo.FieldByName("CALCD").setBool(false);
-    for (const char* field : kSummaryValueFields) mainPfo.FieldByName(field).setFloat(0);
-    mainPfo.Post();
-  }
-  UpdatePath update(const std::string& key) {
-    UpdatePath path = UpdatePath::Failed;
-    dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path);
-    return path;
-  }
-  // The two stocks hold the same days: every column (the break-out, adverse-excursion and Bollinger
-  // columns aside, which appended rows carry as 0), the state files and the summary are equal.
-  void expectSameAs(const std::string& reference, const std::string& key) {
-    const auto expected = tableRows(reference);
-    const auto rows = tableRows(key);
-    ASSERT_EQ(rows.size(), expected.size());
-    for (std::size_t r = 0; r < rows.size(); ++r)
-      for (int c = 0; c < kStockPriceFieldCount; ++c) {
-        if (c == spMAESHORT || c == spMAELONG || c >= spBBSHORT) continue;
-        const auto bits = [](const Value& v) { return floatBits(static_cast<float>(v.toFloat())); };
-        ASSERT_EQ(rows[r][c].isNull(), expected[r][c].isNull()) << "row " << r << " column " << c;
-        if (c == spSTKDATE || (c >= spOPEN && c <= spVOLUME)) ASSERT_EQ(rows[r][c].toFloat(), expected[r][c].toFloat());
-        else ASSERT_EQ(bits(rows[r][c]), bits(expected[r][c])) << "row " << r << " column " << c;
-      }
-    EXPECT_EQ(fileBytes(filesOf(key).qb), fileBytes(filesOf(reference).qb));
-    EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(reference).tdf));
-    for (std::size_t i = 0; i < kTechniqueCount; ++i) {
-      EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(),
-                mainPfoField(reference, kSummarySignalFields[i]).toInteger());
-      EXPECT_EQ(mainPfoField(key, kSummaryValueFields[i]).toFloat(), mainPfoField(reference, kSummaryValueFields[i]).toFloat())
-          << kSummaryValueFields[i];
+    void markReceived(const std::string &key)
+    {
+        Table &mainPfo = dm->MainPFOTable;
+        ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(key)}));
+        mainPfo.Edit();
+        mainPfo.FieldByName("CALCD").setBool(false);
+        for (const char *field : kSummaryValueFields)
+            mainPfo.FieldByName(field).setFloat(0);
+        mainPfo.Post();
     }
-    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
-  }
+    UpdatePath update(const std::string &key)
+    {
+        UpdatePath path = UpdatePath::Failed;
+        dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path);
+        return path;
+    }
+    // The two stocks hold the same days: every column (the break-out, adverse-excursion and Bollinger
+    // columns aside, which appended rows carry as 0), the state files and the summary are equal.
+    void expectSameAs(const std::string &reference, const std::string &key)
+    {
+        const auto expected = tableRows(reference);
+        const auto rows = tableRows(key);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < kStockPriceFieldCount; ++c) {
+                if (c == spMAESHORT || c == spMAELONG || c >= spBBSHORT)
+                    continue;
+                const auto bits = [](const Value &v) {
+                    return floatBits(static_cast<float>(v.toFloat()));
+                };
+                ASSERT_EQ(rows[r][c].isNull(), expected[r][c].isNull())
+                    << "row " << r << " column " << c;
+                if (c == spSTKDATE || (c >= spOPEN && c <= spVOLUME))
+                    ASSERT_EQ(rows[r][c].toFloat(), expected[r][c].toFloat());
+                else
+                    ASSERT_EQ(bits(rows[r][c]), bits(expected[r][c]))
+                        << "row " << r << " column " << c;
+            }
+        EXPECT_EQ(fileBytes(filesOf(key).qb), fileBytes(filesOf(reference).qb));
+        EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(reference).tdf));
+        for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+            EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(),
+                      mainPfoField(reference, kSummarySignalFields[i]).toInteger());
+            EXPECT_EQ(mainPfoField(key, kSummaryValueFields[i]).toFloat(),
+                      mainPfoField(reference, kSummaryValueFields[i]).toFloat())
+                << kSummaryValueFields[i];
+        }
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+    }
 };
 
 // The first day after `from` that falls in the same week as the day before it (a split inside a week).
-std::size_t midWeekSplit(const std::vector<PriceFileRow>& days, std::size_t from) {
-  for (std::size_t k = from; k < days.size(); ++k)
-    if (weekEnd(days[k - 1].date) == weekEnd(days[k].date) && dayOfWeek(days[k - 1].date) >= 3) return k;
-  ADD_FAILURE() << "no split inside a week";
-  return from;
+std::size_t midWeekSplit(const std::vector<PriceFileRow> &days, std::size_t from)
+{
+    for (std::size_t k = from; k < days.size(); ++k)
+        if (weekEnd(days[k - 1].date) == weekEnd(days[k].date) && dayOfWeek(days[k - 1].date) >= 3)
+            return k;
+    ADD_FAILURE() << "no split inside a week";
+    return from;
 }
 
-TEST_F(StockUpdateTest, DaysBroughtInThroughThePendingListEqualAFullRecalculation) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 700);
-  TechniqueParameters daily;
-  for (std::size_t t = 0; t < 2; ++t) {
-    daily.movingAverage1[t].unit = daily.movingAverage2[t].unit = daily.volumeAverage[t].unit = kUnitDays;
-    daily.exponentialAverage1[t].unit = daily.exponentialAverage2[t].unit = kUnitDays;
-    daily.parabolic[t].unit = daily.volatility[t].unit = daily.directionalMovement[t].unit = kUnitDays;
-    daily.relativeStrength[t].unit = kUnitDays;
-  }
-  const TechniqueParameters defaults;  // the long term in weeks
-  const std::size_t midWeek = midWeekSplit(days, 400);
-  struct Case {
-    const char* name;
-    TechniqueParameters parameters;
-    std::size_t k;
-    std::size_t perBlock;
-  } cases[] = {
-      {"daily units", daily, 400, 127},
-      {"default units, split inside a week", defaults, midWeek, 60},
-      {"default units, split at the end of a week", defaults, 0, 127},
-      {"default units, from an empty table", defaults, 0, 100},
-  };
-  for (std::size_t k = 300; k < days.size(); ++k)
-    if (dayOfWeek(days[k - 1].date) == 6 || weekEnd(days[k - 1].date) != weekEnd(days[k].date)) {
-      cases[2].k = k;
-      break;
+TEST_F(StockUpdateTest, DaysBroughtInThroughThePendingListEqualAFullRecalculation)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 700);
+    TechniqueParameters daily;
+    for (std::size_t t = 0; t < 2; ++t) {
+        daily.movingAverage1[t].unit = daily.movingAverage2[t].unit = daily.volumeAverage[t].unit
+            = kUnitDays;
+        daily.exponentialAverage1[t].unit = daily.exponentialAverage2[t].unit = kUnitDays;
+        daily.parabolic[t].unit = daily.volatility[t].unit = daily.directionalMovement[t].unit
+            = kUnitDays;
+        daily.relativeStrength[t].unit = kUnitDays;
     }
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << ", split after " << c.k << " days");
-    ASSERT_TRUE(SaveAdvancedSelection(registry, c.parameters));
-    const std::string reference = addPricedStock(std::string("R") + std::to_string(n), days);
-    ASSERT_TRUE(recalculate(reference));
+    const TechniqueParameters defaults; // the long term in weeks
+    const std::size_t midWeek = midWeekSplit(days, 400);
+    struct Case
+    {
+        const char *name;
+        TechniqueParameters parameters;
+        std::size_t k;
+        std::size_t perBlock;
+    } cases[] = {
+        {"daily units", daily, 400, 127},
+        {"default units, split inside a week", defaults, midWeek, 60},
+        {"default units, split at the end of a week", defaults, 0, 127},
+        {"default units, from an empty table", defaults, 0, 100},
+    };
+    for (std::size_t k = 300; k < days.size(); ++k)
+        if (dayOfWeek(days[k - 1].date) == 6 || weekEnd(days[k - 1].date) != weekEnd(days[k].date)) {
+            cases[2].k = k;
+            break;
+        }
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", split after " << c.k << " days");
+        ASSERT_TRUE(SaveAdvancedSelection(registry, c.parameters));
+        const std::string reference = addPricedStock(std::string("R") + std::to_string(n), days);
+        ASSERT_TRUE(recalculate(reference));
 
-    const std::string key = addPricedStock(std::string("S") + std::to_string(n++), std::span(days).first(c.k));
+        const std::string key = addPricedStock(std::string("S") + std::to_string(n++),
+                                               std::span(days).first(c.k));
+        ASSERT_TRUE(recalculate(key));
+        receive(key,
+                std::span(days).subspan(c.k),
+                c.perBlock,
+                std::string("rec") + std::to_string(n) + ".rvb");
+        notifier.clear();
+        EXPECT_EQ(update(key), UpdatePath::Incremental);
+        EXPECT_TRUE(notifier.messages().empty());
+        expectSameAs(reference, key);
+        EXPECT_FALSE(std::filesystem::exists(filesOf(key).ndf));
+        EXPECT_EQ(update(key), UpdatePath::AlreadyCalculated);
+    }
+}
+
+TEST_F(StockUpdateTest, ReceivedPricesAreFedAsTheTableKeepsThem)
+{
+    // Received prices with more than four decimals: the table keeps them to four decimals, and the days
+    // are fed so, as a later full recalculation of the table reads them.
+    std::vector<PriceFileRow> received = test::realHistory("asx/ANZ.csv", 200);
+    std::vector<PriceFileRow> kept = received;
+    for (std::size_t i = 150; i < received.size(); ++i) {
+        received[i].close += 0.0000371;
+        received[i].low = std::min(received[i].low, received[i].close);
+        received[i].high = std::max(received[i].high, received[i].close);
+        for (double PriceFileRow::*price :
+             {&PriceFileRow::open, &PriceFileRow::low, &PriceFileRow::high, &PriceFileRow::close})
+            kept[i].*price = Currency::fromDouble(static_cast<float>(received[i].*price)).toDouble();
+    }
+    const std::string reference = addPricedStock("REF", kept);
+    ASSERT_TRUE(recalculate(reference));
+    const std::string key = addPricedStock("ANZ", std::span(received).first(150));
     ASSERT_TRUE(recalculate(key));
-    receive(key, std::span(days).subspan(c.k), c.perBlock, std::string("rec") + std::to_string(n) + ".rvb");
+    receive(key, std::span(received).subspan(150), 127, "rec.rvb");
+    EXPECT_EQ(update(key), UpdatePath::Incremental);
+    expectSameAs(reference, key);
+}
+
+TEST_F(StockUpdateTest, TwoDownloadsInTwoReceivedFiles)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/WOW.csv", 500);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    const std::string key = addPricedStock("WOW", std::span(days).first(320));
+    ASSERT_TRUE(recalculate(key));
+    receive(key, std::span(days).subspan(320, 90), 127, "first.rvb");
+    receive(key, std::span(days).subspan(410), 127, "second.rvb");
+    EXPECT_EQ(update(key), UpdatePath::Incremental);
+    expectSameAs(reference, key);
+}
+
+TEST_F(StockUpdateTest, TheWayTakenFollowsCalcdAndTheStateFiles)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 60);
+    struct Case
+    {
+        const char *name;
+        bool calcd;
+        bool qb;
+        int tdfVersion; // 0: no .tdf
+        UpdatePath path;
+    } cases[] = {
+        {"calculated, with states", true, true, 5, UpdatePath::AlreadyCalculated},
+        {"calculated, nothing saved", true, false, 0, UpdatePath::FullRecalculation},
+        {"not calculated, no .tdf", false, true, 0, UpdatePath::FullRecalculation},
+        {"calculated, .tdf without .qb", true, false, 5, UpdatePath::FullRecalculation},
+        {"not calculated, .tdf without .qb", false, false, 5, UpdatePath::FullRecalculation},
+        {"not calculated, old .tdf", false, true, 4, UpdatePath::FullRecalculation},
+        {"not calculated, nothing pending", false, true, 5, UpdatePath::NothingPending},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = addPricedStock(std::string("C") + std::to_string(n++), days);
+        ASSERT_TRUE(recalculate(key));
+        const StockFiles files = filesOf(key);
+        if (!c.qb)
+            std::filesystem::remove(files.qb);
+        if (c.tdfVersion == 0)
+            std::filesystem::remove(files.tdf);
+        if (c.tdfVersion == 4) {
+            std::fstream tdf(files.tdf, std::ios::in | std::ios::out | std::ios::binary);
+            tdf.put(4);
+        }
+        if (!c.calcd)
+            markReceived(key);
+        const auto tableBefore = tableRows(key);
+        const auto qbBefore = fileBytes(files.qb);
+        notifier.clear();
+
+        EXPECT_EQ(update(key), c.path);
+        EXPECT_TRUE(notifier.messages().empty());
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+        EXPECT_EQ(dm->Stock1.RecordCount(), 60);
+        EXPECT_EQ(dm->MainPFOTable.FieldByName("ABBREVPFO").asString(), key);
+        if (c.path == UpdatePath::AlreadyCalculated || c.path == UpdatePath::NothingPending) {
+            EXPECT_EQ(fileBytes(files.qb), qbBefore); // nothing read into the table, nothing written
+            EXPECT_EQ(tableRows(key), tableBefore);
+        } else {
+            EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+            expectTable(key, days, test::expectedColumns(TechniqueParameters{}, days));
+        }
+    }
+}
+
+TEST_F(StockUpdateTest, StatesThatCannotBeContinuedAreReplacedByAFullRecalculation)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/RIO.csv", 300);
+    // A corrected quote for the last stored day, then newer days.
+    std::vector<PriceFileRow> corrected(days.begin(), days.end());
+    corrected[249].close = std::floor(corrected[249].close)
+                           + 0.25; // exact as a float: stored as received
+    corrected[249].high = std::max(corrected[249].high, corrected[249].close);
+    corrected[249].low = std::min(corrected[249].low, corrected[249].close);
+    TechniqueParameters changed;
+    changed.relativeStrength[kShortTerm].period = 9;
+    struct Case
+    {
+        const char *name;
+        UpdatePath path;
+    } cases[] = {
+        {"a changed period", UpdatePath::ReplaySettingsChanged},
+        {"received days overlap the stored ones", UpdatePath::ReplayOverlap},
+        {"states that do not end on the table's last day", UpdatePath::ReplayStatesUnusable},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SaveAdvancedSelection(registry, TechniqueParameters{}));
+        const std::string key = addPricedStock(std::string("X") + std::to_string(n++),
+                                               std::span(days).first(250));
+        ASSERT_TRUE(recalculate(key));
+        TechniqueParameters parameters;
+        std::vector<PriceFileRow> expected(days.begin(), days.end());
+        if (c.path == UpdatePath::ReplaySettingsChanged) {
+            parameters = changed;
+            ASSERT_TRUE(SaveAdvancedSelection(registry, parameters));
+            receive(key, std::span(days).subspan(250), 127, "rec.rvb");
+        } else if (c.path == UpdatePath::ReplayOverlap) {
+            expected = corrected;
+            receive(key, std::span(corrected).subspan(249), 127, "rec.rvb");
+        } else {
+            Database table(filesOf(key).table);
+            table.exec("DELETE FROM data WHERE STKDATE = (SELECT max(STKDATE) FROM data)");
+            expected.erase(expected.begin() + 249);
+            receive(key, std::span(days).subspan(250), 127, "rec.rvb");
+        }
+        notifier.clear();
+        EXPECT_EQ(update(key), c.path);
+        EXPECT_TRUE(notifier.messages().empty());
+        expectTable(key, expected, test::expectedColumns(parameters, expected));
+        expectSummary(key, parameters, expected);
+        EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(key).qb));
+    }
+}
+
+TEST_F(StockUpdateTest, AListOfAnotherStockChangesNothing)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 120);
+    const std::string key = addPricedStock("AMP", std::span(days).first(100));
+    ASSERT_TRUE(recalculate(key));
+    const std::string other = addPricedStock("AMPX", {});
+    ASSERT_TRUE(recalculate(other));
+    // Blocks for "AMPX": the key AMPXASX begins with "AMP", but the abbreviation is another stock's.
+    receive(other, std::span(days).subspan(100), 127, "rec.rvb");
+    const std::vector<std::uint8_t> otherTdf = fileBytes(filesOf(other).tdf);
+    std::filesystem::copy_file(filesOf(other).tdf,
+                               filesOf(key).tdf,
+                               std::filesystem::copy_options::overwrite_existing);
+    markReceived(key);
+    const auto tableBefore = tableRows(key);
+    const auto qbBefore = fileBytes(filesOf(key).qb);
     notifier.clear();
+
+    EXPECT_EQ(update(key), UpdatePath::Failed);
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "Received File Abbrev does not match AbbrevPfo");
+    EXPECT_EQ(notifier.messages()[0].text, "AMPX does not equal AMPASX");
+    EXPECT_EQ(fileBytes(filesOf(key).tdf), otherTdf);
+    EXPECT_EQ(fileBytes(filesOf(key).qb), qbBefore);
+    EXPECT_EQ(tableRows(key), tableBefore);
+    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+}
+
+TEST_F(StockUpdateTest, BlocksWithoutRecordsAndMissingFilesAddNothing)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 80);
+    const std::string key = addPricedStock("TLS", days);
+    ASSERT_TRUE(recalculate(key));
+    test::ReceivedFileFixture received;
+    const std::int32_t negative = received.block("TLS", {test::receivedDay(days[79])}, 0x80);
+    received.save(data / "rec.rvb");
+    appendPendingEntry(filesOf(key).tdf, data, data / "rec.rvb", negative);
+    appendPendingEntry(filesOf(key).tdf, data, data / "gone.rvb", 0);
+    markReceived(key);
     EXPECT_EQ(update(key), UpdatePath::Incremental);
     EXPECT_TRUE(notifier.messages().empty());
-    expectSameAs(reference, key);
-    EXPECT_FALSE(std::filesystem::exists(filesOf(key).ndf));
-    EXPECT_EQ(update(key), UpdatePath::AlreadyCalculated);
-  }
-}
-
-TEST_F(StockUpdateTest, ReceivedPricesAreFedAsTheTableKeepsThem) {
-  // Received prices with more than four decimals: the table keeps them to four decimals, and the days
-  // are fed so, as a later full recalculation of the table reads them.
-  std::vector<PriceFileRow> received = test::realHistory("asx/ANZ.csv", 200);
-  std::vector<PriceFileRow> kept = received;
-  for (std::size_t i = 150; i < received.size(); ++i) {
-    received[i].close += 0.0000371;
-    received[i].low = std::min(received[i].low, received[i].close);
-    received[i].high = std::max(received[i].high, received[i].close);
-    for (double PriceFileRow::*price : {&PriceFileRow::open, &PriceFileRow::low, &PriceFileRow::high, &PriceFileRow::close})
-      kept[i].*price = Currency::fromDouble(static_cast<float>(received[i].*price)).toDouble();
-  }
-  const std::string reference = addPricedStock("REF", kept);
-  ASSERT_TRUE(recalculate(reference));
-  const std::string key = addPricedStock("ANZ", std::span(received).first(150));
-  ASSERT_TRUE(recalculate(key));
-  receive(key, std::span(received).subspan(150), 127, "rec.rvb");
-  EXPECT_EQ(update(key), UpdatePath::Incremental);
-  expectSameAs(reference, key);
-}
-
-TEST_F(StockUpdateTest, TwoDownloadsInTwoReceivedFiles) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/WOW.csv", 500);
-  const std::string reference = addPricedStock("REF", days);
-  ASSERT_TRUE(recalculate(reference));
-  const std::string key = addPricedStock("WOW", std::span(days).first(320));
-  ASSERT_TRUE(recalculate(key));
-  receive(key, std::span(days).subspan(320, 90), 127, "first.rvb");
-  receive(key, std::span(days).subspan(410), 127, "second.rvb");
-  EXPECT_EQ(update(key), UpdatePath::Incremental);
-  expectSameAs(reference, key);
-}
-
-TEST_F(StockUpdateTest, TheWayTakenFollowsCalcdAndTheStateFiles) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 60);
-  struct Case {
-    const char* name;
-    bool calcd;
-    bool qb;
-    int tdfVersion;  // 0: no .tdf
-    UpdatePath path;
-  } cases[] = {
-      {"calculated, with states", true, true, 5, UpdatePath::AlreadyCalculated},
-      {"calculated, nothing saved", true, false, 0, UpdatePath::FullRecalculation},
-      {"not calculated, no .tdf", false, true, 0, UpdatePath::FullRecalculation},
-      {"calculated, .tdf without .qb", true, false, 5, UpdatePath::FullRecalculation},
-      {"not calculated, .tdf without .qb", false, false, 5, UpdatePath::FullRecalculation},
-      {"not calculated, old .tdf", false, true, 4, UpdatePath::FullRecalculation},
-      {"not calculated, nothing pending", false, true, 5, UpdatePath::NothingPending},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string key = addPricedStock(std::string("C") + std::to_string(n++), days);
-    ASSERT_TRUE(recalculate(key));
-    const StockFiles files = filesOf(key);
-    if (!c.qb) std::filesystem::remove(files.qb);
-    if (c.tdfVersion == 0) std::filesystem::remove(files.tdf);
-    if (c.tdfVersion == 4) {
-      std::fstream tdf(files.tdf, std::ios::in | std::ios::out | std::ios::binary);
-      tdf.put(4);
-    }
-    if (!c.calcd) markReceived(key);
-    const auto tableBefore = tableRows(key);
-    const auto qbBefore = fileBytes(files.qb);
-    notifier.clear();
-
-    EXPECT_EQ(update(key), c.path);
-    EXPECT_TRUE(notifier.messages().empty());
-    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
-    EXPECT_EQ(dm->Stock1.RecordCount(), 60);
-    EXPECT_EQ(dm->MainPFOTable.FieldByName("ABBREVPFO").asString(), key);
-    if (c.path == UpdatePath::AlreadyCalculated || c.path == UpdatePath::NothingPending) {
-      EXPECT_EQ(fileBytes(files.qb), qbBefore);  // nothing read into the table, nothing written
-      EXPECT_EQ(tableRows(key), tableBefore);
-    } else {
-      EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
-      expectTable(key, days, test::expectedColumns(TechniqueParameters{}, days));
-    }
-  }
-}
-
-TEST_F(StockUpdateTest, StatesThatCannotBeContinuedAreReplacedByAFullRecalculation) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/RIO.csv", 300);
-  // A corrected quote for the last stored day, then newer days.
-  std::vector<PriceFileRow> corrected(days.begin(), days.end());
-  corrected[249].close = std::floor(corrected[249].close) + 0.25;  // exact as a float: stored as received
-  corrected[249].high = std::max(corrected[249].high, corrected[249].close);
-  corrected[249].low = std::min(corrected[249].low, corrected[249].close);
-  TechniqueParameters changed;
-  changed.relativeStrength[kShortTerm].period = 9;
-  struct Case {
-    const char* name;
-    UpdatePath path;
-  } cases[] = {
-      {"a changed period", UpdatePath::ReplaySettingsChanged},
-      {"received days overlap the stored ones", UpdatePath::ReplayOverlap},
-      {"states that do not end on the table's last day", UpdatePath::ReplayStatesUnusable},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(SaveAdvancedSelection(registry, TechniqueParameters{}));
-    const std::string key = addPricedStock(std::string("X") + std::to_string(n++), std::span(days).first(250));
-    ASSERT_TRUE(recalculate(key));
-    TechniqueParameters parameters;
-    std::vector<PriceFileRow> expected(days.begin(), days.end());
-    if (c.path == UpdatePath::ReplaySettingsChanged) {
-      parameters = changed;
-      ASSERT_TRUE(SaveAdvancedSelection(registry, parameters));
-      receive(key, std::span(days).subspan(250), 127, "rec.rvb");
-    } else if (c.path == UpdatePath::ReplayOverlap) {
-      expected = corrected;
-      receive(key, std::span(corrected).subspan(249), 127, "rec.rvb");
-    } else {
-      Database table(filesOf(key).table);
-      table.exec("DELETE FROM data WHERE STKDATE = (SELECT max(STKDATE) FROM data)");
-      expected.erase(expected.begin() + 249);
-      receive(key, std::span(days).subspan(250), 127, "rec.rvb");
-    }
-    notifier.clear();
-    EXPECT_EQ(update(key), c.path);
-    EXPECT_TRUE(notifier.messages().empty());
-    expectTable(key, expected, test::expectedColumns(parameters, expected));
-    expectSummary(key, parameters, expected);
+    expectTable(key, days, test::expectedColumns(TechniqueParameters{}, days));
     EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(key).qb));
-  }
 }
 
-TEST_F(StockUpdateTest, AListOfAnotherStockChangesNothing) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 120);
-  const std::string key = addPricedStock("AMP", std::span(days).first(100));
-  ASSERT_TRUE(recalculate(key));
-  const std::string other = addPricedStock("AMPX", {});
-  ASSERT_TRUE(recalculate(other));
-  // Blocks for "AMPX": the key AMPXASX begins with "AMP", but the abbreviation is another stock's.
-  receive(other, std::span(days).subspan(100), 127, "rec.rvb");
-  const std::vector<std::uint8_t> otherTdf = fileBytes(filesOf(other).tdf);
-  std::filesystem::copy_file(filesOf(other).tdf, filesOf(key).tdf, std::filesystem::copy_options::overwrite_existing);
-  markReceived(key);
-  const auto tableBefore = tableRows(key);
-  const auto qbBefore = fileBytes(filesOf(key).qb);
-  notifier.clear();
+TEST_F(StockUpdateTest, AStockMissingFromTheListOrWithoutATable)
+{
+    EXPECT_EQ(update("NONEASX"), UpdatePath::Failed);
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "AddToStock1IfReqd");
+    EXPECT_EQ(notifier.messages()[0].text, "Unable to locate NONEASX in main portfolio");
 
-  EXPECT_EQ(update(key), UpdatePath::Failed);
-  ASSERT_EQ(notifier.messages().size(), 1u);
-  EXPECT_EQ(notifier.messages()[0].caption, "Received File Abbrev does not match AbbrevPfo");
-  EXPECT_EQ(notifier.messages()[0].text, "AMPX does not equal AMPASX");
-  EXPECT_EQ(fileBytes(filesOf(key).tdf), otherTdf);
-  EXPECT_EQ(fileBytes(filesOf(key).qb), qbBefore);
-  EXPECT_EQ(tableRows(key), tableBefore);
-  EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+    const std::string key = addPricedStock("NEW", {});
+    std::filesystem::remove(filesOf(key).table);
+    notifier.clear();
+    EXPECT_EQ(update(key), UpdatePath::FullRecalculation);
+    EXPECT_TRUE(notifier.messages().empty());
+    EXPECT_TRUE(std::filesystem::exists(filesOf(key).table));
+    EXPECT_TRUE(dm->Stock1.Active());
 }
 
-TEST_F(StockUpdateTest, BlocksWithoutRecordsAndMissingFilesAddNothing) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 80);
-  const std::string key = addPricedStock("TLS", days);
-  ASSERT_TRUE(recalculate(key));
-  test::ReceivedFileFixture received;
-  const std::int32_t negative = received.block("TLS", {test::receivedDay(days[79])}, 0x80);
-  received.save(data / "rec.rvb");
-  appendPendingEntry(filesOf(key).tdf, data, data / "rec.rvb", negative);
-  appendPendingEntry(filesOf(key).tdf, data, data / "gone.rvb", 0);
-  markReceived(key);
-  EXPECT_EQ(update(key), UpdatePath::Incremental);
-  EXPECT_TRUE(notifier.messages().empty());
-  expectTable(key, days, test::expectedColumns(TechniqueParameters{}, days));
-  EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(key).qb));
+TEST_F(StockUpdateTest, TheMainThreadWaitsForAStockTheWorkerHoldsWhileServingIt)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 50);
+    const std::string key = addPricedStock("BHP", days);
+    std::atomic<bool> holding{false}, release{false}, servedWhileHeld{false};
+    std::thread worker([&] {
+        const StockLocks::Held held = dm->stockLocks().lock(key);
+        holding = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A call into the main thread while holding the lock: served although the main thread waits.
+        dm->mainThread().runBlocking([&] { servedWhileHeld = dm->IsCalcd(key) == false; });
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(dm->stockLocks().heldByAnother(key));
+    release = true;
+    EXPECT_EQ(update(key), UpdatePath::FullRecalculation); // waits for the worker's lock
+    worker.join();
+    EXPECT_TRUE(servedWhileHeld);
+    EXPECT_FALSE(dm->stockLocks().heldByAnother(key));
 }
 
-TEST_F(StockUpdateTest, AStockMissingFromTheListOrWithoutATable) {
-  EXPECT_EQ(update("NONEASX"), UpdatePath::Failed);
-  ASSERT_EQ(notifier.messages().size(), 1u);
-  EXPECT_EQ(notifier.messages()[0].caption, "AddToStock1IfReqd");
-  EXPECT_EQ(notifier.messages()[0].text, "Unable to locate NONEASX in main portfolio");
+TEST_F(StockUpdateTest, EveryStockIsRecalculatedWithItsKeyInTheStatusBar)
+{
+    RecordingUi ui;
+    dm.reset();
+    dm = std::make_unique<TQuillbarrowDataModule>(
+        DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, &ui});
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BXB.csv", 90);
+    const std::string pending = addPricedStock("BXB", std::span(days).first(70));
+    ASSERT_TRUE(recalculate(pending));
+    receive(pending, std::span(days).subspan(70), 127, "rec.rvb");
+    const std::string fresh = addPricedStock("NEW", days);
+    const std::string noTable = addPricedStock("GONE", {});
+    std::filesystem::remove(filesOf(noTable).table);
 
-  const std::string key = addPricedStock("NEW", {});
-  std::filesystem::remove(filesOf(key).table);
-  notifier.clear();
-  EXPECT_EQ(update(key), UpdatePath::FullRecalculation);
-  EXPECT_TRUE(notifier.messages().empty());
-  EXPECT_TRUE(std::filesystem::exists(filesOf(key).table));
-  EXPECT_TRUE(dm->Stock1.Active());
+    dm->RecalculateAllStock();
+    EXPECT_TRUE(notifier.messages().empty());
+    for (const std::string &key : {pending, fresh})
+        expectTable(key, days, test::expectedColumns(TechniqueParameters{}, days));
+    EXPECT_TRUE(tableRows(noTable).empty());
+    EXPECT_EQ(mainPfoField(noTable, "CALCD").toInteger(), 1);
+    // In the order of the stock list's key.
+    EXPECT_EQ(ui.status,
+              (std::vector<std::string>{pending,
+                                        noTable,
+                                        fresh,
+                                        "Completed Recalculating all stock"}));
+    EXPECT_EQ(ui.bar.barMaximum, 3);
+    EXPECT_EQ(ui.bar.barPosition, 3);
+    EXPECT_EQ(ui.bar.pumps, 3);
+    EXPECT_FALSE(ui.bar.barVisible);
 }
 
-TEST_F(StockUpdateTest, TheMainThreadWaitsForAStockTheWorkerHoldsWhileServingIt) {
-  const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 50);
-  const std::string key = addPricedStock("BHP", days);
-  std::atomic<bool> holding{false}, release{false}, servedWhileHeld{false};
-  std::thread worker([&] {
-    const StockLocks::Held held = dm->stockLocks().lock(key);
-    holding = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // A call into the main thread while holding the lock: served although the main thread waits.
-    dm->mainThread().runBlocking([&] { servedWhileHeld = dm->IsCalcd(key) == false; });
-  });
-  while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(dm->stockLocks().heldByAnother(key));
-  release = true;
-  EXPECT_EQ(update(key), UpdatePath::FullRecalculation);  // waits for the worker's lock
-  worker.join();
-  EXPECT_TRUE(servedWhileHeld);
-  EXPECT_FALSE(dm->stockLocks().heldByAnother(key));
-}
-
-TEST_F(StockUpdateTest, EveryStockIsRecalculatedWithItsKeyInTheStatusBar) {
-  RecordingUi ui;
-  dm.reset();
-  dm = std::make_unique<TQuillbarrowDataModule>(DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, &ui});
-  const std::vector<PriceFileRow> days = test::realHistory("asx/BXB.csv", 90);
-  const std::string pending = addPricedStock("BXB", std::span(days).first(70));
-  ASSERT_TRUE(recalculate(pending));
-  receive(pending, std::span(days).subspan(70), 127, "rec.rvb");
-  const std::string fresh = addPricedStock("NEW", days);
-  const std::string noTable = addPricedStock("GONE", {});
-  std::filesystem::remove(filesOf(noTable).table);
-
-  dm->RecalculateAllStock();
-  EXPECT_TRUE(notifier.messages().empty());
-  for (const std::string& key : {pending, fresh}) expectTable(key, days, test::expectedColumns(TechniqueParameters{}, days));
-  EXPECT_TRUE(tableRows(noTable).empty());
-  EXPECT_EQ(mainPfoField(noTable, "CALCD").toInteger(), 1);
-  // In the order of the stock list's key.
-  EXPECT_EQ(ui.status, (std::vector<std::string>{pending, noTable, fresh, "Completed Recalculating all stock"}));
-  EXPECT_EQ(ui.bar.barMaximum, 3);
-  EXPECT_EQ(ui.bar.barPosition, 3);
-  EXPECT_EQ(ui.bar.pumps, 3);
-  EXPECT_FALSE(ui.bar.barVisible);
-}
-
-}  // namespace
-}  // namespace qb
+} // namespace
+} // namespace qb

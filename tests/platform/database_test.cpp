@@ -12,123 +12,139 @@
 namespace qb {
 namespace {
 
-class DatabaseTest : public ::testing::Test {
- protected:
-  void SetUp() override { db.exec("CREATE TABLE t(k TEXT PRIMARY KEY, v REAL)"); }
-  int count() {
-    Statement s(db, "SELECT count(*) FROM t");
-    s.step();
-    return static_cast<int>(s.columnInteger(0));
-  }
-  void insert(const std::string& k, double v) {
-    db.cached("INSERT INTO t(k, v) VALUES(:k, :v)").bind(":k", Value(k)).bind("v", Value(v)).run();
-  }
-  test::TempDir dir;
-  Database db{dir / "x.db"};
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { db.exec("CREATE TABLE t(k TEXT PRIMARY KEY, v REAL)"); }
+    int count()
+    {
+        Statement s(db, "SELECT count(*) FROM t");
+        s.step();
+        return static_cast<int>(s.columnInteger(0));
+    }
+    void insert(const std::string &k, double v)
+    {
+        db.cached("INSERT INTO t(k, v) VALUES(:k, :v)")
+            .bind(":k", Value(k))
+            .bind("v", Value(v))
+            .run();
+    }
+    test::TempDir dir;
+    Database db{dir / "x.db"};
 };
 
-TEST_F(DatabaseTest, ValuesAreBoundNeverPasted) {
-  insert("'); DROP TABLE t; --", 1.5);
-  insert("plain", 2.0);
-  Statement s(db, "SELECT v FROM t WHERE k = :k");
-  s.bind(":k", Value("'); DROP TABLE t; --"));
-  ASSERT_TRUE(s.step());
-  EXPECT_EQ(s.column(0), Value(1.5));
-  EXPECT_EQ(count(), 2);
-  EXPECT_THROW(s.bind(":nothing", Value(1)), DatabaseError);
+TEST_F(DatabaseTest, ValuesAreBoundNeverPasted)
+{
+    insert("'); DROP TABLE t; --", 1.5);
+    insert("plain", 2.0);
+    Statement s(db, "SELECT v FROM t WHERE k = :k");
+    s.bind(":k", Value("'); DROP TABLE t; --"));
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.column(0), Value(1.5));
+    EXPECT_EQ(count(), 2);
+    EXPECT_THROW(s.bind(":nothing", Value(1)), DatabaseError);
 }
 
-TEST_F(DatabaseTest, NullEmptyAndZeroStayApart) {
-  Statement s(db, "SELECT NULL, '', 0, 0.0, x'' ");
-  ASSERT_TRUE(s.step());
-  EXPECT_TRUE(s.column(0).isNull());
-  EXPECT_EQ(s.column(1), Value(""));
-  EXPECT_EQ(s.column(2), Value(0));
-  EXPECT_EQ(s.column(3), Value(0.0));
-  EXPECT_EQ(s.column(4), Value(Blob{}));
+TEST_F(DatabaseTest, NullEmptyAndZeroStayApart)
+{
+    Statement s(db, "SELECT NULL, '', 0, 0.0, x'' ");
+    ASSERT_TRUE(s.step());
+    EXPECT_TRUE(s.column(0).isNull());
+    EXPECT_EQ(s.column(1), Value(""));
+    EXPECT_EQ(s.column(2), Value(0));
+    EXPECT_EQ(s.column(3), Value(0.0));
+    EXPECT_EQ(s.column(4), Value(Blob{}));
 }
 
-TEST_F(DatabaseTest, DuplicateKeyIsAKeyViolation) {
-  insert("a", 1);
-  try {
-    insert("a", 2);
-    FAIL() << "no exception";
-  } catch (const KeyViolation& e) {
-    EXPECT_EQ(e.kind(), "KeyViolation");
-  }
-  EXPECT_THROW(db.exec("INSERT INTO nowhere VALUES(1)"), DatabaseError);
-}
-
-TEST_F(DatabaseTest, TransactionsRollBackUnlessCommitted) {
-  {
-    Transaction t(db);
+TEST_F(DatabaseTest, DuplicateKeyIsAKeyViolation)
+{
     insert("a", 1);
-  }  // no commit: rolled back
-  EXPECT_EQ(count(), 0);
-  try {
-    Transaction t(db);
-    insert("a", 1);
-    insert("a", 2);  // fails: the whole transaction goes
-    t.commit();
-  } catch (const KeyViolation&) {
-  }
-  EXPECT_EQ(count(), 0);
-  EXPECT_FALSE(db.inTransaction());
-  {
-    Transaction outer(db);
-    insert("a", 1);
-    {
-      Transaction inner(db);
-      insert("b", 2);
-    }  // the savepoint alone is undone
-    {
-      Transaction inner(db);
-      insert("c", 3);
-      inner.commit();
+    try {
+        insert("a", 2);
+        FAIL() << "no exception";
+    } catch (const KeyViolation &e) {
+        EXPECT_EQ(e.kind(), "KeyViolation");
     }
-    outer.commit();
-  }
-  EXPECT_EQ(count(), 2);
-  {
-    Transaction outer(db);
-    Transaction inner(db);
-    insert("d", 4);
-    inner.commit();
-  }  // the outer rollback takes the committed savepoint with it
-  EXPECT_EQ(count(), 2);
+    EXPECT_THROW(db.exec("INSERT INTO nowhere VALUES(1)"), DatabaseError);
 }
 
-TEST(DatabaseOpen, DamagedOrMissingFilesFail) {
-  test::TempDir dir;
-  {
-    std::ofstream(dir / "junk.db") << "this is not a database file, just some text that is long enough";
-  }
-  EXPECT_THROW(Database(dir / "junk.db"), DatabaseError);
-  EXPECT_THROW(Database(dir / "missing.db", Database::Mode::ReadOnly), DatabaseError);
-  EXPECT_THROW(Database(dir / "no" / "such" / "dir.db"), DatabaseError);
+TEST_F(DatabaseTest, TransactionsRollBackUnlessCommitted)
+{
+    {
+        Transaction t(db);
+        insert("a", 1);
+    } // no commit: rolled back
+    EXPECT_EQ(count(), 0);
+    try {
+        Transaction t(db);
+        insert("a", 1);
+        insert("a", 2); // fails: the whole transaction goes
+        t.commit();
+    } catch (const KeyViolation &) {
+    }
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(db.inTransaction());
+    {
+        Transaction outer(db);
+        insert("a", 1);
+        {
+            Transaction inner(db);
+            insert("b", 2);
+        } // the savepoint alone is undone
+        {
+            Transaction inner(db);
+            insert("c", 3);
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(count(), 2);
+    {
+        Transaction outer(db);
+        Transaction inner(db);
+        insert("d", 4);
+        inner.commit();
+    } // the outer rollback takes the committed savepoint with it
+    EXPECT_EQ(count(), 2);
 }
 
-TEST(DatabaseClose, AStatementOutlivingItsConnectionDoesNotKeepTheFileOpen) {
-  test::TempDir dir;
-  const auto file = dir / "s.db";
-  std::unique_ptr<Statement> straggler;
-  {
-    Database db(file);
-    db.exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES(1)");
-    straggler = std::make_unique<Statement>(db, "SELECT v FROM t");
-  }
-  straggler.reset();  // the connection closes now
-  {
-    Database other(dir / "other.db");
-    other.exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES(2)");
-  }
-  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
-  std::filesystem::copy_file(dir / "other.db", file, std::filesystem::copy_options::overwrite_existing);
-  Database reopened(file);
-  Statement s(reopened, "SELECT v FROM t");
-  ASSERT_TRUE(s.step());
-  EXPECT_EQ(s.columnInteger(0), 2);
+TEST(DatabaseOpen, DamagedOrMissingFilesFail)
+{
+    test::TempDir dir;
+    {
+        std::ofstream(dir / "junk.db")
+            << "this is not a database file, just some text that is long enough";
+    }
+    EXPECT_THROW(Database(dir / "junk.db"), DatabaseError);
+    EXPECT_THROW(Database(dir / "missing.db", Database::Mode::ReadOnly), DatabaseError);
+    EXPECT_THROW(Database(dir / "no" / "such" / "dir.db"), DatabaseError);
 }
 
-}  // namespace
-}  // namespace qb
+TEST(DatabaseClose, AStatementOutlivingItsConnectionDoesNotKeepTheFileOpen)
+{
+    test::TempDir dir;
+    const auto file = dir / "s.db";
+    std::unique_ptr<Statement> straggler;
+    {
+        Database db(file);
+        db.exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES(1)");
+        straggler = std::make_unique<Statement>(db, "SELECT v FROM t");
+    }
+    straggler.reset(); // the connection closes now
+    {
+        Database other(dir / "other.db");
+        other.exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES(2)");
+    }
+    for (const char *suffix : {"-wal", "-shm"})
+        std::filesystem::remove(file.string() + suffix);
+    std::filesystem::copy_file(dir / "other.db",
+                               file,
+                               std::filesystem::copy_options::overwrite_existing);
+    Database reopened(file);
+    Statement s(reopened, "SELECT v FROM t");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.columnInteger(0), 2);
+}
+
+} // namespace
+} // namespace qb

@@ -18,53 +18,70 @@
 namespace qbtool {
 namespace {
 
-constexpr const char* kName = "calc";
-constexpr const char* kUsage = "PRICES.csv [--params FILE]";
+constexpr const char *kName = "calc";
+constexpr const char *kUsage = "PRICES.csv [--params FILE]";
 
 // A 312-byte record file of technique parameters that passes every validity rule.
-qb::TechniqueParameters readParameterFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw qb::FileError("Unable to open " + path);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::optional<qb::TechniqueParameters> parameters = qb::TechniqueParameters::fromBytes(bytes);
-  if (!parameters)
-    throw qb::FormatError(path + ": " + std::to_string(bytes.size()) + " bytes, not a " +
-                          std::to_string(qb::TechniqueParameters::kSize) + "-byte parameter record");
-  if (const auto problem = parameters->findProblem())
-    throw qb::FormatError(path + ": byte " + std::to_string(problem->offset) + ": " + problem->message);
-  return *parameters;
+qb::TechniqueParameters readParameterFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw qb::FileError("Unable to open " + path);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    const std::optional<qb::TechniqueParameters> parameters = qb::TechniqueParameters::fromBytes(
+        bytes);
+    if (!parameters)
+        throw qb::FormatError(path + ": " + std::to_string(bytes.size()) + " bytes, not a "
+                              + std::to_string(qb::TechniqueParameters::kSize)
+                              + "-byte parameter record");
+    if (const auto problem = parameters->findProblem())
+        throw qb::FormatError(path + ": byte " + std::to_string(problem->offset) + ": "
+                              + problem->message);
+    return *parameters;
 }
 
-void printHex(std::uint32_t bits) { std::printf(" %08x", static_cast<unsigned>(bits)); }
+void printHex(std::uint32_t bits)
+{
+    std::printf(" %08x", static_cast<unsigned>(bits));
+}
 
-int runCalc(Context& context) {
-  std::vector<std::string>& args = context.args;
-  qb::TechniqueParameters parameters;
-  if (args.size() == 3 && args[1] == "--params") {
-    parameters = readParameterFile(args[2]);
-    args.resize(1);
-  }
-  if (args.size() != 1) return usageError(Command{kName, kUsage, "", {}});
-  std::vector<qb::PriceRow> days;
-  for (const qb::PriceFileRow& row : qb::readPriceFile(args[0])) days.push_back(qb::toPriceRow(row));
+int runCalc(Context &context)
+{
+    std::vector<std::string> &args = context.args;
+    qb::TechniqueParameters parameters;
+    if (args.size() == 3 && args[1] == "--params") {
+        parameters = readParameterFile(args[2]);
+        args.resize(1);
+    }
+    if (args.size() != 1)
+        return usageError(Command{kName, kUsage, "", {}});
+    std::vector<qb::PriceRow> days;
+    for (const qb::PriceFileRow &row : qb::readPriceFile(args[0]))
+        days.push_back(qb::toPriceRow(row));
 
-  qb::TechniqueSet techniques(parameters);
-  qb::feedDays(techniques, days, [](const qb::PriceRow& row, const qb::IndicatorRow& results) {
-    std::printf("%s", qb::yyyymmdd(row.date).c_str());
-    for (float value : results) printHex(qb::floatBits(value));
+    qb::TechniqueSet techniques(parameters);
+    qb::feedDays(techniques, days, [](const qb::PriceRow &row, const qb::IndicatorRow &results) {
+        std::printf("%s", qb::yyyymmdd(row.date).c_str());
+        for (float value : results)
+            printHex(qb::floatBits(value));
+        std::printf("\n");
+    });
+    const qb::TechniqueSummary summary = techniques.Summary();
+    std::printf("SUMMARY");
+    for (std::int32_t code : summary.signals)
+        printHex(static_cast<std::uint32_t>(code));
+    for (float value : summary.values)
+        printHex(qb::floatBits(value));
     std::printf("\n");
-  });
-  const qb::TechniqueSummary summary = techniques.Summary();
-  std::printf("SUMMARY");
-  for (std::int32_t code : summary.signals) printHex(static_cast<std::uint32_t>(code));
-  for (float value : summary.values) printHex(qb::floatBits(value));
-  std::printf("\n");
-  return 0;
+    return 0;
 }
 
-QB_COMMAND(kName, kUsage,
-           "feeds a price series through the technique set; prints each day's indicator columns and the summary",
+QB_COMMAND(kName,
+           kUsage,
+           "feeds a price series through the technique set; prints each day's indicator columns "
+           "and the summary",
            runCalc);
 
-}  // namespace
-}  // namespace qbtool
+} // namespace
+} // namespace qbtool

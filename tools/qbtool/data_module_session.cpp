@@ -7,24 +7,33 @@
 
 namespace qbtool {
 
-std::filesystem::path dataDirectoryFrom(Context& context) {
-  std::optional<std::string> fromArgs = qb::takeDataDirArgument(context.args);
-  qb::Registry registry;
-  qb::Aliases aliases(registry);
-  return qb::chooseDataDirectory({fromArgs, qb::processEnvironment, [&] { return aliases.find(qb::kDataAlias); }});
+std::filesystem::path dataDirectoryFrom(Context &context)
+{
+    std::optional<std::string> fromArgs = qb::takeDataDirArgument(context.args);
+    qb::Registry registry;
+    qb::Aliases aliases(registry);
+    return qb::chooseDataDirectory(
+        {fromArgs, qb::processEnvironment, [&] { return aliases.find(qb::kDataAlias); }});
 }
 
-DataModuleSession::DataModuleSession(Context& context, const std::filesystem::path& dir) {
-  qb::enterDataDirectory(dir);
-  registry_ = std::make_unique<qb::Registry>();
-  dm_ = std::make_unique<qb::TQuillbarrowDataModule>(
-      qb::DataModuleEnvironment{dir, context.notifier, context.clock, *registry_, context.mainThread, context.locale});
-  dm_->QuillbarrowDataModuleCreate();
+DataModuleSession::DataModuleSession(Context &context, const std::filesystem::path &dir)
+{
+    qb::enterDataDirectory(dir);
+    registry_ = std::make_unique<qb::Registry>();
+    dm_ = std::make_unique<qb::TQuillbarrowDataModule>(qb::DataModuleEnvironment{dir,
+                                                                                 context.notifier,
+                                                                                 context.clock,
+                                                                                 *registry_,
+                                                                                 context.mainThread,
+                                                                                 context.locale});
+    dm_->QuillbarrowDataModuleCreate();
 }
 
-qb::Database& DataModuleSession::db() {
-  if (!dm_->QuillbarrowDb) throw qb::DatabaseError("The database Quillbarrow is not open");
-  return *dm_->QuillbarrowDb;
+qb::Database &DataModuleSession::db()
+{
+    if (!dm_->QuillbarrowDb)
+        throw qb::DatabaseError("The database Quillbarrow is not open");
+    return *dm_->QuillbarrowDb;
 }
 
-}  // namespace qbtool
+} // namespace qbtool

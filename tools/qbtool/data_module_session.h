@@ -13,17 +13,18 @@
 namespace qbtool {
 
 // Takes --data-dir DIR out of the arguments; the directory chosen by the data directory's rules.
-std::filesystem::path dataDirectoryFrom(Context& context);
+std::filesystem::path dataDirectoryFrom(Context &context);
 
-class DataModuleSession {
- public:
-  DataModuleSession(Context& context, const std::filesystem::path& dataDirectory);
-  qb::TQuillbarrowDataModule& dm() { return *dm_; }
-  qb::Database& db();  // the main database; DatabaseError when it could not be opened
+class DataModuleSession
+{
+public:
+    DataModuleSession(Context &context, const std::filesystem::path &dataDirectory);
+    qb::TQuillbarrowDataModule &dm() { return *dm_; }
+    qb::Database &db(); // the main database; DatabaseError when it could not be opened
 
- private:
-  std::unique_ptr<qb::Registry> registry_;
-  std::unique_ptr<qb::TQuillbarrowDataModule> dm_;
+private:
+    std::unique_ptr<qb::Registry> registry_;
+    std::unique_ptr<qb::TQuillbarrowDataModule> dm_;
 };
 
-}  // namespace qbtool
+} // namespace qbtool

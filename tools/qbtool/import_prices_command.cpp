@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/price_file.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_files.h"
 #include "analysis/stock_price_table.h"
-#include "analysis/price_file.h"
 #include "command.h"
 #include "data_module_session.h"
 #include "platform/errors.h"
@@ -17,66 +17,84 @@
 namespace qbtool {
 namespace {
 
-constexpr const char* kName = "import-prices";
-constexpr const char* kUsage = "--data-dir DIR [--list CODE] FILES...";
+constexpr const char *kName = "import-prices";
+constexpr const char *kUsage = "--data-dir DIR [--list CODE] FILES...";
 
 // The stock's row in the main stock list, new or found, marked as not calculated.
-void writeStockRow(qb::TQuillbarrowDataModule& dm, const std::string& key, const std::string& code,
-                   const std::string& abbreviation, const std::vector<qb::PriceFileRow>& rows) {
-  qb::Table& mainPfo = dm.MainPFOTable;
-  if (mainPfo.Locate("ABBREVPFO", {qb::Value(key)})) {
-    mainPfo.Edit();
-  } else {
-    mainPfo.Append();
-    mainPfo.FieldByName("ABBREVPFO").setString(key);
-    mainPfo.FieldByName("PFOCODE").setString(code);
-    mainPfo.FieldByName("ABBREV").setString(abbreviation);
-    mainPfo.FieldByName("DESCRIP").setString(abbreviation);
-  }
-  mainPfo.FieldByName("CALCD").setBool(false);
-  mainPfo.FieldByName("DAY1").setDateTime(rows.front().date);
-  mainPfo.FieldByName("RECDATE").setDateTime(rows.back().date);
-  mainPfo.FieldByName("PRICE").setFloat(rows.back().close);
-  mainPfo.Post();
+void writeStockRow(qb::TQuillbarrowDataModule &dm,
+                   const std::string &key,
+                   const std::string &code,
+                   const std::string &abbreviation,
+                   const std::vector<qb::PriceFileRow> &rows)
+{
+    qb::Table &mainPfo = dm.MainPFOTable;
+    if (mainPfo.Locate("ABBREVPFO", {qb::Value(key)})) {
+        mainPfo.Edit();
+    } else {
+        mainPfo.Append();
+        mainPfo.FieldByName("ABBREVPFO").setString(key);
+        mainPfo.FieldByName("PFOCODE").setString(code);
+        mainPfo.FieldByName("ABBREV").setString(abbreviation);
+        mainPfo.FieldByName("DESCRIP").setString(abbreviation);
+    }
+    mainPfo.FieldByName("CALCD").setBool(false);
+    mainPfo.FieldByName("DAY1").setDateTime(rows.front().date);
+    mainPfo.FieldByName("RECDATE").setDateTime(rows.back().date);
+    mainPfo.FieldByName("PRICE").setFloat(rows.back().close);
+    mainPfo.Post();
 }
 
-int runImportPrices(Context& context) {
-  const std::filesystem::path dir = dataDirectoryFrom(context);
-  std::vector<std::string>& args = context.args;
-  std::string code = "ASX";
-  if (args.size() >= 2 && args[0] == "--list") {
-    code = args[1];
-    args.erase(args.begin(), args.begin() + 2);
-  }
-  if (args.empty()) return usageError(Command{kName, kUsage, "", {}});
-  // The session makes the data directory the current one: file names are taken before that.
-  for (std::string& file : args) file = std::filesystem::absolute(file).string();
-  DataModuleSession session(context, dir);
-  qb::TQuillbarrowDataModule& dm = session.dm();
-  if (!dm.PFOListTable.Locate("CODE", {qb::Value(code)})) throw qb::FormatError("No list " + code);
+int runImportPrices(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    std::vector<std::string> &args = context.args;
+    std::string code = "ASX";
+    if (args.size() >= 2 && args[0] == "--list") {
+        code = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty())
+        return usageError(Command{kName, kUsage, "", {}});
+    // The session makes the data directory the current one: file names are taken before that.
+    for (std::string &file : args)
+        file = std::filesystem::absolute(file).string();
+    DataModuleSession session(context, dir);
+    qb::TQuillbarrowDataModule &dm = session.dm();
+    if (!dm.PFOListTable.Locate("CODE", {qb::Value(code)}))
+        throw qb::FormatError("No list " + code);
 
-  for (const std::string& file : args) {
-    const std::vector<qb::PriceFileRow> rows = qb::readPriceFile(file);
-    if (rows.empty()) throw qb::FormatError(file + ": no rows");
-    const std::string& abbreviation = rows.front().abbreviation;
-    for (const qb::PriceFileRow& row : rows)
-      if (row.abbreviation != abbreviation) throw qb::FormatError(file + ": more than one stock");
-    const std::string key = abbreviation + code;
-    const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory, code, key, ".qb");
-    if (!qb) throw qb::FormatError("No file name for " + key);
-    const qb::StockFiles files = qb::stockFilesOf(*qb, key);
-    std::filesystem::remove(files.qb);
-    std::filesystem::remove(files.tdf);
-    if (!dm.CreateStockTable(files.table.string())) return 1;
-    qb::writePriceRows(dm.Stock1.database(), rows);
-    dm.Stock1.Close();
-    writeStockRow(dm, key, code, abbreviation, rows);
-    std::printf("%s %zu rows\n", key.c_str(), rows.size());
-  }
-  return 0;
+    for (const std::string &file : args) {
+        const std::vector<qb::PriceFileRow> rows = qb::readPriceFile(file);
+        if (rows.empty())
+            throw qb::FormatError(file + ": no rows");
+        const std::string &abbreviation = rows.front().abbreviation;
+        for (const qb::PriceFileRow &row : rows)
+            if (row.abbreviation != abbreviation)
+                throw qb::FormatError(file + ": more than one stock");
+        const std::string key = abbreviation + code;
+        const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory,
+                                                                          code,
+                                                                          key,
+                                                                          ".qb");
+        if (!qb)
+            throw qb::FormatError("No file name for " + key);
+        const qb::StockFiles files = qb::stockFilesOf(*qb, key);
+        std::filesystem::remove(files.qb);
+        std::filesystem::remove(files.tdf);
+        if (!dm.CreateStockTable(files.table.string()))
+            return 1;
+        qb::writePriceRows(dm.Stock1.database(), rows);
+        dm.Stock1.Close();
+        writeStockRow(dm, key, code, abbreviation, rows);
+        std::printf("%s %zu rows\n", key.c_str(), rows.size());
+    }
+    return 0;
 }
 
-QB_COMMAND(kName, kUsage, "creates stocks and their price tables from price files (a test driver)", runImportPrices);
+QB_COMMAND(kName,
+           kUsage,
+           "creates stocks and their price tables from price files (a test driver)",
+           runImportPrices);
 
-}  // namespace
-}  // namespace qbtool
+} // namespace
+} // namespace qbtool

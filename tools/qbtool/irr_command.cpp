@@ -15,78 +15,94 @@
 namespace qbtool {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::vector<std::string_view> splitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
-    const std::size_t comma = line.find(',', start);
-    fields.push_back(trimmed(line.substr(start, comma - start)));
-    if (comma == std::string_view::npos) return fields;
-    start = comma + 1;
-  }
-}
-
-constexpr const char* kName = "irr";
-constexpr const char* kUsage = "FLOWS.csv";
-
-int runIrr(Context& context) {
-  if (context.args.size() != 1) return usageError(Command{kName, kUsage, "", {}});
-  const std::string& path = context.args[0];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "qbtool irr: cannot open %s\n", path.c_str());
-    return 1;
-  }
-
-  std::vector<qb::IrrCashFlow> flows;
-  bool hasEnd = false;
-  int lineNumber = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++lineNumber;
-    if (trimmed(line).empty()) continue;
-    auto fail = [&](const char* what) {
-      std::fprintf(stderr, "qbtool irr: %s:%d: %s\n", path.c_str(), lineNumber, what);
-      return 1;
-    };
-    if (hasEnd) return fail("the row marked \"end\" must be the last");
-    const std::vector<std::string_view> fields = splitFields(line);
-    if (fields.size() < 2 || fields.size() > 3) return fail("expected yyyymmdd,amount[,end]");
-    const auto date = qb::parseYyyymmdd(fields[0]);
-    if (!date) return fail("the date is not yyyymmdd");
-    const auto amount = qb::parseCurrency(fields[1]);
-    if (!amount) return fail("the amount is not a number");
-    if (fields.size() == 3) {
-      if (fields[2] != "end") return fail("the third column may only be \"end\"");
-      hasEnd = true;
+std::vector<std::string_view> splitFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(trimmed(line.substr(start, comma - start)));
+        if (comma == std::string_view::npos)
+            return fields;
+        start = comma + 1;
     }
-    flows.push_back({*date, *amount});
-  }
-
-  qb::TqIRR irr;
-  double rate = 0;
-  qb::IrrStatus status;
-  if (hasEnd) {
-    const qb::IrrCashFlow end = flows.back();
-    flows.pop_back();
-    status = irr.ComputeIrr(flows, end.date, end.amount, rate);
-  } else {
-    status = irr.ComputeIrrWithFlows(flows, {}, rate);
-  }
-  std::printf("rate %s%%\nstatus %d %s\n", qb::formatFixed(rate, 15, 2).c_str(), static_cast<int>(status),
-              qb::irrStatusText(status));
-  return 0;
 }
 
-}  // namespace
+constexpr const char *kName = "irr";
+constexpr const char *kUsage = "FLOWS.csv";
 
-QB_COMMAND(kName, kUsage,
-           "prints the internal rate of return of rows yyyymmdd,amount (a last row with a third column "
-           "\"end\" is the end value)",
-           runIrr);
+int runIrr(Context &context)
+{
+    if (context.args.size() != 1)
+        return usageError(Command{kName, kUsage, "", {}});
+    const std::string &path = context.args[0];
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qbtool irr: cannot open %s\n", path.c_str());
+        return 1;
+    }
 
-}  // namespace qbtool
+    std::vector<qb::IrrCashFlow> flows;
+    bool hasEnd = false;
+    int lineNumber = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
+        if (trimmed(line).empty())
+            continue;
+        auto fail = [&](const char *what) {
+            std::fprintf(stderr, "qbtool irr: %s:%d: %s\n", path.c_str(), lineNumber, what);
+            return 1;
+        };
+        if (hasEnd)
+            return fail("the row marked \"end\" must be the last");
+        const std::vector<std::string_view> fields = splitFields(line);
+        if (fields.size() < 2 || fields.size() > 3)
+            return fail("expected yyyymmdd,amount[,end]");
+        const auto date = qb::parseYyyymmdd(fields[0]);
+        if (!date)
+            return fail("the date is not yyyymmdd");
+        const auto amount = qb::parseCurrency(fields[1]);
+        if (!amount)
+            return fail("the amount is not a number");
+        if (fields.size() == 3) {
+            if (fields[2] != "end")
+                return fail("the third column may only be \"end\"");
+            hasEnd = true;
+        }
+        flows.push_back({*date, *amount});
+    }
+
+    qb::TqIRR irr;
+    double rate = 0;
+    qb::IrrStatus status;
+    if (hasEnd) {
+        const qb::IrrCashFlow end = flows.back();
+        flows.pop_back();
+        status = irr.ComputeIrr(flows, end.date, end.amount, rate);
+    } else {
+        status = irr.ComputeIrrWithFlows(flows, {}, rate);
+    }
+    std::printf("rate %s%%\nstatus %d %s\n",
+                qb::formatFixed(rate, 15, 2).c_str(),
+                static_cast<int>(status),
+                qb::irrStatusText(status));
+    return 0;
+}
+
+} // namespace
+
+QB_COMMAND(
+    kName,
+    kUsage,
+    "prints the internal rate of return of rows yyyymmdd,amount (a last row with a third column "
+    "\"end\" is the end value)",
+    runIrr);
+
+} // namespace qbtool

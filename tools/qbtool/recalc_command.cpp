@@ -17,55 +17,70 @@
 namespace qbtool {
 namespace {
 
-constexpr const char* kName = "recalc";
-constexpr const char* kUsage = "--data-dir DIR [STOCK...|--all]";
+constexpr const char *kName = "recalc";
+constexpr const char *kUsage = "--data-dir DIR [STOCK...|--all]";
 
 // Keys and list codes of the stocks, as the main stock list holds them.
-std::vector<std::pair<std::string, std::string>> stocksToDo(qb::Table& mainPfo, const std::vector<std::string>& args) {
-  std::vector<std::pair<std::string, std::string>> stocks;
-  if (args.size() == 1 && args[0] == "--all") {
-    for (mainPfo.First(); !mainPfo.Eof(); mainPfo.Next())
-      stocks.emplace_back(mainPfo.FieldByName("ABBREVPFO").asString(), mainPfo.FieldByName("PFOCODE").asString());
-    return stocks;
-  }
-  for (const std::string& key : args) {
-    const bool found = mainPfo.Locate("ABBREVPFO", {qb::Value(key)});
-    stocks.emplace_back(key, found ? mainPfo.FieldByName("PFOCODE").asString() : std::string());
-  }
-  return stocks;
-}
-
-int runRecalc(Context& context) {
-  const std::filesystem::path dir = dataDirectoryFrom(context);
-  if (context.args.empty()) return usageError(Command{kName, kUsage, "", {}});
-  DataModuleSession session(context, dir);
-  qb::TQuillbarrowDataModule& dm = session.dm();
-
-  const auto started = std::chrono::steady_clock::now();
-  long long total = 0;
-  int failed = 0;
-  for (const auto& [key, code] : stocksToDo(dm.MainPFOTable, context.args)) {
-    const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory, code, key, ".qb");
-    bool ok = qb && !code.empty();
-    if (ok) {
-      const std::string table = qb::stockFilesOf(*qb, key).table.string();
-      ok = dm.OpenStock1(table) && dm.RecalculateStock1(key, qb->string());
+std::vector<std::pair<std::string, std::string>> stocksToDo(qb::Table &mainPfo,
+                                                            const std::vector<std::string> &args)
+{
+    std::vector<std::pair<std::string, std::string>> stocks;
+    if (args.size() == 1 && args[0] == "--all") {
+        for (mainPfo.First(); !mainPfo.Eof(); mainPfo.Next())
+            stocks.emplace_back(mainPfo.FieldByName("ABBREVPFO").asString(),
+                                mainPfo.FieldByName("PFOCODE").asString());
+        return stocks;
     }
-    const int rows = ok ? dm.Stock1.RecordCount() : 0;
-    std::printf("%s %d rows%s\n", key.c_str(), rows, ok ? "" : " FAILED");
-    total += rows;
-    failed += ok ? 0 : 1;
-  }
-  dm.Stock1.Close();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("total %lld rows in %.3f s: %.0f rows/s\n", total, seconds, seconds > 0 ? total / seconds : 0.0);
-  std::printf("peak memory %ld kB\n", usage.ru_maxrss);
-  return failed == 0 ? 0 : 1;
+    for (const std::string &key : args) {
+        const bool found = mainPfo.Locate("ABBREVPFO", {qb::Value(key)});
+        stocks.emplace_back(key, found ? mainPfo.FieldByName("PFOCODE").asString() : std::string());
+    }
+    return stocks;
 }
 
-QB_COMMAND(kName, kUsage, "recalculates the stocks in full; prints rows, rows per second and peak memory", runRecalc);
+int runRecalc(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    if (context.args.empty())
+        return usageError(Command{kName, kUsage, "", {}});
+    DataModuleSession session(context, dir);
+    qb::TQuillbarrowDataModule &dm = session.dm();
 
-}  // namespace
-}  // namespace qbtool
+    const auto started = std::chrono::steady_clock::now();
+    long long total = 0;
+    int failed = 0;
+    for (const auto &[key, code] : stocksToDo(dm.MainPFOTable, context.args)) {
+        const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory,
+                                                                          code,
+                                                                          key,
+                                                                          ".qb");
+        bool ok = qb && !code.empty();
+        if (ok) {
+            const std::string table = qb::stockFilesOf(*qb, key).table.string();
+            ok = dm.OpenStock1(table) && dm.RecalculateStock1(key, qb->string());
+        }
+        const int rows = ok ? dm.Stock1.RecordCount() : 0;
+        std::printf("%s %d rows%s\n", key.c_str(), rows, ok ? "" : " FAILED");
+        total += rows;
+        failed += ok ? 0 : 1;
+    }
+    dm.Stock1.Close();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                               .count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("total %lld rows in %.3f s: %.0f rows/s\n",
+                total,
+                seconds,
+                seconds > 0 ? total / seconds : 0.0);
+    std::printf("peak memory %ld kB\n", usage.ru_maxrss);
+    return failed == 0 ? 0 : 1;
+}
+
+QB_COMMAND(kName,
+           kUsage,
+           "recalculates the stocks in full; prints rows, rows per second and peak memory",
+           runRecalc);
+
+} // namespace
+} // namespace qbtool

@@ -15,46 +15,72 @@
 namespace qbtool {
 namespace {
 
-constexpr const char* kName = "reconcile";
-constexpr const char* kUsage = "--data-dir DIR [STOCK]";
+constexpr const char *kName = "reconcile";
+constexpr const char *kUsage = "--data-dir DIR [STOCK]";
 
-std::string money(const qb::Value& v) { return qb::currencyText(qb::Currency::fromDouble(v.toFloat())); }
-
-void printRows(qb::Query& rows, const char* kind) {
-  for (; !rows.Eof(); rows.Next())
-    std::printf("%-6s %-8s %-20s %10s %14s %14s %14s %9s\n", kind, rows.Fields(0).toText().c_str(),
-                rows.Fields(1).toText().c_str(), rows.Fields(2).toText().c_str(), money(rows.Fields(3)).c_str(),
-                money(rows.Fields(4)).c_str(), money(rows.Fields(5)).c_str(),
-                qb::formatFixed(rows.Fields(6).toFloat(), 15, 2).c_str());
+std::string money(const qb::Value &v)
+{
+    return qb::currencyText(qb::Currency::fromDouble(v.toFloat()));
 }
 
-int runReconcile(Context& context) {
-  const std::filesystem::path dir = dataDirectoryFrom(context);
-  if (context.args.size() > 1) return usageError(Command{kName, kUsage, "", {}});
-  const std::string stock = context.args.empty() ? "" : context.args[0];
-  DataModuleSession session(context, dir);
-  if (stock.empty()) session.dm().ReconcileTransactions(context.progress);
-  else session.dm().ReconcileStockTransactions(stock);
-
-  qb::Database& db = session.db();
-  const char* columns = "QUANTITY, BOUGHTFOR, SOLDFOR, DIVIDEND, IRR";
-  qb::Query stocks(db, std::string("SELECT '', ABBREVPFO, ") + columns +
-                           " FROM mainPFO m WHERE (:sStock = '' AND EXISTS (SELECT 1 FROM Trans t WHERE "
-                           "t.ABBREVPFO = m.ABBREVPFO)) OR ABBREVPFO = :sStock ORDER BY ABBREVPFO");
-  qb::Query lines(db, std::string("SELECT PFO, ABBREVPFO, ") + columns +
-                          " FROM PFO WHERE :sStock = '' OR ABBREVPFO = :sStock ORDER BY PFO, ABBREVPFO, \"INDEX\"");
-  std::printf("%-6s %-8s %-20s %10s %14s %14s %14s %9s\n", "", "", "", "QUANTITY", "BOUGHTFOR", "SOLDFOR", "DIVIDEND",
-              "IRR");
-  for (auto [query, kind] : {std::pair{&stocks, "stock"}, std::pair{&lines, "line"}}) {
-    query->ParamByName("sStock", qb::Value(stock));
-    query->Open();
-    printRows(*query, kind);
-  }
-  return 0;
+void printRows(qb::Query &rows, const char *kind)
+{
+    for (; !rows.Eof(); rows.Next())
+        std::printf("%-6s %-8s %-20s %10s %14s %14s %14s %9s\n",
+                    kind,
+                    rows.Fields(0).toText().c_str(),
+                    rows.Fields(1).toText().c_str(),
+                    rows.Fields(2).toText().c_str(),
+                    money(rows.Fields(3)).c_str(),
+                    money(rows.Fields(4)).c_str(),
+                    money(rows.Fields(5)).c_str(),
+                    qb::formatFixed(rows.Fields(6).toFloat(), 15, 2).c_str());
 }
 
-QB_COMMAND(kName, kUsage, "works out holdings and rates of return from the transactions and prints them",
+int runReconcile(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    if (context.args.size() > 1)
+        return usageError(Command{kName, kUsage, "", {}});
+    const std::string stock = context.args.empty() ? "" : context.args[0];
+    DataModuleSession session(context, dir);
+    if (stock.empty())
+        session.dm().ReconcileTransactions(context.progress);
+    else
+        session.dm().ReconcileStockTransactions(stock);
+
+    qb::Database &db = session.db();
+    const char *columns = "QUANTITY, BOUGHTFOR, SOLDFOR, DIVIDEND, IRR";
+    qb::Query
+        stocks(db,
+               std::string("SELECT '', ABBREVPFO, ") + columns
+                   + " FROM mainPFO m WHERE (:sStock = '' AND EXISTS (SELECT 1 FROM Trans t WHERE "
+                     "t.ABBREVPFO = m.ABBREVPFO)) OR ABBREVPFO = :sStock ORDER BY ABBREVPFO");
+    qb::Query lines(db,
+                    std::string("SELECT PFO, ABBREVPFO, ") + columns
+                        + " FROM PFO WHERE :sStock = '' OR ABBREVPFO = :sStock ORDER BY PFO, "
+                          "ABBREVPFO, \"INDEX\"");
+    std::printf("%-6s %-8s %-20s %10s %14s %14s %14s %9s\n",
+                "",
+                "",
+                "",
+                "QUANTITY",
+                "BOUGHTFOR",
+                "SOLDFOR",
+                "DIVIDEND",
+                "IRR");
+    for (auto [query, kind] : {std::pair{&stocks, "stock"}, std::pair{&lines, "line"}}) {
+        query->ParamByName("sStock", qb::Value(stock));
+        query->Open();
+        printRows(*query, kind);
+    }
+    return 0;
+}
+
+QB_COMMAND(kName,
+           kUsage,
+           "works out holdings and rates of return from the transactions and prints them",
            runReconcile);
 
-}  // namespace
-}  // namespace qbtool
+} // namespace
+} // namespace qbtool

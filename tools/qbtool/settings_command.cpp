@@ -13,62 +13,73 @@
 namespace qbtool {
 namespace {
 
-constexpr const char* kName = "settings";
-constexpr const char* kUsage = "dump";
+constexpr const char *kName = "settings";
+constexpr const char *kUsage = "dump";
 
-void printHex(std::span<const std::uint8_t> bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  for (std::size_t start = 0; start < bytes.size(); start += 32) {
-    std::string line = "    ";
-    for (std::size_t i = start; i < bytes.size() && i < start + 32; ++i) {
-      line += kDigits[bytes[i] >> 4];
-      line += kDigits[bytes[i] & 15];
+void printHex(std::span<const std::uint8_t> bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    for (std::size_t start = 0; start < bytes.size(); start += 32) {
+        std::string line = "    ";
+        for (std::size_t i = start; i < bytes.size() && i < start + 32; ++i) {
+            line += kDigits[bytes[i] >> 4];
+            line += kDigits[bytes[i] & 15];
+        }
+        std::printf("%s\n", line.c_str());
     }
-    std::printf("%s\n", line.c_str());
-  }
 }
 
-const char* origin(bool stored) { return stored ? "stored" : "defaults (no usable stored value)"; }
-
-int runSettings(Context& context) {
-  if (context.args.size() != 1 || context.args[0] != "dump") return usageError(Command{kName, kUsage, "", {}});
-  qb::Registry registry;
-
-  qb::TechniqueParameters parameters;
-  const bool parametersStored = qb::LoadAdvancedSelection(registry, parameters);
-  std::printf("AdvancedSelection: %s\n", origin(parametersStored));
-  for (const qb::TechniqueParameterField& field : parameters.describeFields())
-    std::printf("  %3zu  %-68s %s\n", field.offset, field.name.c_str(), field.value.c_str());
-  if (const auto problem = parameters.findProblem()) std::printf("  problem: %s\n", problem->message.c_str());
-  std::printf("  hex:\n");
-  printHex(parameters.toBytes());
-
-  qb::SelectionSettings selection;
-  const bool selectionStored = qb::LoadSelection(registry, selection);
-  std::printf("Selection: %s\n", origin(selectionStored));
-  std::printf("    0  term            %d\n", selection.term);
-  std::printf("    4  technique       %d\n", selection.technique);
-  std::printf("    8  direction       %d\n", selection.direction);
-  std::printf("   12  closeness       %d\n", selection.closeness);
-  std::printf("   16  minimum volume  %d\n", selection.minimumVolume);
-  std::printf("  hex:\n");
-  printHex(selection.toBytes());
-
-  std::string pattern;
-  const bool patternStored = qb::LoadTechniques(registry, pattern);
-  std::printf("Techniques: %s (%s)\n", pattern.c_str(), patternStored ? "stored or empty" : "default, unreadable");
-  std::printf("UploadDelay: %d\n", qb::GetUploadDelay(registry));
-  std::printf("SmsCountryCode: %s\n", qb::GetSmsCountryCode(registry).c_str());
-  std::printf("SmsPhone: %s\n", qb::GetSmsPhone(registry).c_str());
-  std::printf("Id: %d\n", qb::GetAccountId(registry));
-  return 0;
+const char *origin(bool stored)
+{
+    return stored ? "stored" : "defaults (no usable stored value)";
 }
 
-}  // namespace
+int runSettings(Context &context)
+{
+    if (context.args.size() != 1 || context.args[0] != "dump")
+        return usageError(Command{kName, kUsage, "", {}});
+    qb::Registry registry;
 
-QB_COMMAND(kName, kUsage,
-           "prints the technique parameters (field by field and as hex), the selection settings, the lights "
+    qb::TechniqueParameters parameters;
+    const bool parametersStored = qb::LoadAdvancedSelection(registry, parameters);
+    std::printf("AdvancedSelection: %s\n", origin(parametersStored));
+    for (const qb::TechniqueParameterField &field : parameters.describeFields())
+        std::printf("  %3zu  %-68s %s\n", field.offset, field.name.c_str(), field.value.c_str());
+    if (const auto problem = parameters.findProblem())
+        std::printf("  problem: %s\n", problem->message.c_str());
+    std::printf("  hex:\n");
+    printHex(parameters.toBytes());
+
+    qb::SelectionSettings selection;
+    const bool selectionStored = qb::LoadSelection(registry, selection);
+    std::printf("Selection: %s\n", origin(selectionStored));
+    std::printf("    0  term            %d\n", selection.term);
+    std::printf("    4  technique       %d\n", selection.technique);
+    std::printf("    8  direction       %d\n", selection.direction);
+    std::printf("   12  closeness       %d\n", selection.closeness);
+    std::printf("   16  minimum volume  %d\n", selection.minimumVolume);
+    std::printf("  hex:\n");
+    printHex(selection.toBytes());
+
+    std::string pattern;
+    const bool patternStored = qb::LoadTechniques(registry, pattern);
+    std::printf("Techniques: %s (%s)\n",
+                pattern.c_str(),
+                patternStored ? "stored or empty" : "default, unreadable");
+    std::printf("UploadDelay: %d\n", qb::GetUploadDelay(registry));
+    std::printf("SmsCountryCode: %s\n", qb::GetSmsCountryCode(registry).c_str());
+    std::printf("SmsPhone: %s\n", qb::GetSmsPhone(registry).c_str());
+    std::printf("Id: %d\n", qb::GetAccountId(registry));
+    return 0;
+}
+
+} // namespace
+
+QB_COMMAND(kName,
+           kUsage,
+           "prints the technique parameters (field by field and as hex), the selection settings, "
+           "the lights "
            "pattern and the other settings as the program reads them ($QUILLBARROW_REGISTRY)",
            runSettings);
 
-}  // namespace qbtool
+} // namespace qbtool

@@ -9,27 +9,32 @@
 namespace qbtool {
 namespace {
 
-int runSql(Context& context) {
-  if (context.args.size() != 2) {
-    std::fprintf(stderr, "usage: qbtool sql DBFILE \"SELECT ...\"\n");
-    return 2;
-  }
-  qb::Database db(context.args[0], qb::Database::Mode::ReadOnly);
-  qb::Query query(db, context.args[1]);
-  query.Open();
-  for (int i = 0; i < query.fieldCount(); ++i) std::printf("%s%s", i ? "|" : "", query.fieldName(i).c_str());
-  std::printf("\n");
-  for (; !query.Eof(); query.Next()) {
-    for (int i = 0; i < query.fieldCount(); ++i) {
-      const qb::Value& v = query.Fields(i);
-      std::printf("%s%s", i ? "|" : "", v.isNull() ? "NULL" : v.toText().c_str());
+int runSql(Context &context)
+{
+    if (context.args.size() != 2) {
+        std::fprintf(stderr, "usage: qbtool sql DBFILE \"SELECT ...\"\n");
+        return 2;
     }
+    qb::Database db(context.args[0], qb::Database::Mode::ReadOnly);
+    qb::Query query(db, context.args[1]);
+    query.Open();
+    for (int i = 0; i < query.fieldCount(); ++i)
+        std::printf("%s%s", i ? "|" : "", query.fieldName(i).c_str());
     std::printf("\n");
-  }
-  return 0;
+    for (; !query.Eof(); query.Next()) {
+        for (int i = 0; i < query.fieldCount(); ++i) {
+            const qb::Value &v = query.Fields(i);
+            std::printf("%s%s", i ? "|" : "", v.isNull() ? "NULL" : v.toText().c_str());
+        }
+        std::printf("\n");
+    }
+    return 0;
 }
 
-QB_COMMAND("sql", "DBFILE \"SELECT ...\"", "prints the rows of a query on a database file opened read-only", runSql);
+QB_COMMAND("sql",
+           "DBFILE \"SELECT ...\"",
+           "prints the rows of a query on a database file opened read-only",
+           runSql);
 
-}  // namespace
-}  // namespace qbtool
+} // namespace
+} // namespace qbtool

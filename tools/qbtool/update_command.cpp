@@ -11,29 +11,40 @@
 namespace qbtool {
 namespace {
 
-constexpr const char* kName = "update";
-constexpr const char* kUsage = "--data-dir DIR STOCK...";
+constexpr const char *kName = "update";
+constexpr const char *kUsage = "--data-dir DIR STOCK...";
 
-int runUpdate(Context& context) {
-  const std::filesystem::path dir = dataDirectoryFrom(context);
-  if (context.args.empty()) return usageError(Command{kName, kUsage, "", {}});
-  DataModuleSession session(context, dir);
-  qb::TQuillbarrowDataModule& dm = session.dm();
-  int failed = 0;
-  for (const std::string& key : context.args) {
-    const bool known = dm.MainPFOTable.Locate("ABBREVPFO", {qb::Value(key)});
-    const std::string code = known ? dm.MainPFOTable.FieldByName("PFOCODE").asString() : std::string();
-    const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory, code, key, ".qb");
-    qb::UpdatePath path = qb::UpdatePath::Failed;
-    const bool ok = known && qb && dm.AddToStock1IfReqd(key, qb->string(), &path);
-    std::printf("%s %s%s\n", key.c_str(), known ? qb::updatePathText(path) : "not in the stock list",
-                ok ? "" : " FAILED");
-    failed += ok ? 0 : 1;
-  }
-  return failed == 0 ? 0 : 1;
+int runUpdate(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    if (context.args.empty())
+        return usageError(Command{kName, kUsage, "", {}});
+    DataModuleSession session(context, dir);
+    qb::TQuillbarrowDataModule &dm = session.dm();
+    int failed = 0;
+    for (const std::string &key : context.args) {
+        const bool known = dm.MainPFOTable.Locate("ABBREVPFO", {qb::Value(key)});
+        const std::string code = known ? dm.MainPFOTable.FieldByName("PFOCODE").asString()
+                                       : std::string();
+        const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory,
+                                                                          code,
+                                                                          key,
+                                                                          ".qb");
+        qb::UpdatePath path = qb::UpdatePath::Failed;
+        const bool ok = known && qb && dm.AddToStock1IfReqd(key, qb->string(), &path);
+        std::printf("%s %s%s\n",
+                    key.c_str(),
+                    known ? qb::updatePathText(path) : "not in the stock list",
+                    ok ? "" : " FAILED");
+        failed += ok ? 0 : 1;
+    }
+    return failed == 0 ? 0 : 1;
 }
 
-QB_COMMAND(kName, kUsage, "brings stocks up to date as the stock view does; prints the way each took", runUpdate);
+QB_COMMAND(kName,
+           kUsage,
+           "brings stocks up to date as the stock view does; prints the way each took",
+           runUpdate);
 
-}  // namespace
-}  // namespace qbtool
+} // namespace
+} // namespace qbtool
