@@ -17,7 +17,7 @@
 #include "analysis/relative_strength_index.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/volatility_system.h"
-#include "database/technique_parameters.h"
+#include "analysis/technique_parameters.h"
 
 namespace qb {
 

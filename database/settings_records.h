@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "database/selection_settings.h"
-#include "database/technique_parameters.h"
+#include "analysis/technique_parameters.h"
 
 namespace qb {
 

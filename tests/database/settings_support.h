@@ -1,29 +1,11 @@
-// Technique-parameter records for the settings tests: golden byte strings made independently of the
-// code under test by technique_parameters_golden.py, and the record its "distinct" bytes hold.
+// The settings tests' helper: a settings store broken behind the back of its readers and writers.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <string_view>
-#include <vector>
 
-#include "database/technique_parameters.h"
+#include "analysis/technique_parameters_support.h"
 
 namespace qb::test {
-
-std::vector<std::uint8_t> fromHex(std::string_view hex);
-
-// The defaults, current layout and old layout.
-std::vector<std::uint8_t> currentDefaultBytes();
-std::vector<std::uint8_t> oldDefaultBytes();
-// A record whose every field tells its offset, current layout and carried into the old layout.
-std::vector<std::uint8_t> currentDistinctBytes();
-std::vector<std::uint8_t> oldDistinctBytes();
-TechniqueParameters distinctRecord();
-
-// Puts a little-endian int32 or float32 at `offset`.
-void putInt32(std::vector<std::uint8_t> &bytes, std::size_t offset, std::int32_t value);
-void putFloat(std::vector<std::uint8_t> &bytes, std::size_t offset, float value);
 
 // Drops the settings store's tables behind the back of any Registry open on the file, so that its every
 // read and write fails.

@@ -1,6 +1,6 @@
 // The technique-parameter record: one list of fields in stored order serves reading and writing, in
 // the current layout and in the old one.
-#include "database/technique_parameters.h"
+#include "analysis/technique_parameters.h"
 
 #include <cassert>
 #include <cmath>

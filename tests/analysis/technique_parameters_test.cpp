@@ -1,6 +1,6 @@
 // The technique-parameter record against golden bytes made outside the code under test
 // (technique_parameters_golden.py), the carry-over from the old layout, and the validity rules.
-#include "database/technique_parameters.h"
+#include "analysis/technique_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "database/settings_support.h"
+#include "analysis/technique_parameters_support.h"
 
 namespace qb {
 namespace {
