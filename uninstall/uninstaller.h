@@ -47,9 +47,6 @@ public:
     // Asks first, then runs every step in order and logs "Complete" and two blank lines, unless stopped.
     UninstallOutcome UninstallThread();
 
-    // The data directory found by FindAliasPath.
-    const std::filesystem::path &DataDirPath() const { return dataDirPath_; }
-
 private:
     UninstallOutcome runSteps();
     bool stopped() const { return stop_.stop_requested(); }
@@ -76,7 +73,7 @@ private:
     UninstallPlaces places_;
     std::stop_token stop_;
     std::unique_ptr<Registry> registry_;
-    std::filesystem::path dataDirPath_;
+    std::filesystem::path dataDirPath_; // the data directory that FindAliasPath found
     DirectoryHandle dataDir_;
 };
 

@@ -114,52 +114,58 @@ TEST(UninstallWindow, ControlsKeepTheirPlacesWhenResized)
     saveScreenshot(window, "window");
 }
 
-TEST(UninstallWindow, TheQuestionBlocksTheWindowAndNoEndsTheRun)
+// A window over a small installation, with its worker's question open.
+class AskingWindow : public ::testing::Test
 {
-    app();
+protected:
+    void SetUp() override
+    {
+        app();
+        install.addList("NZSE", {"AIRNZSE.db", "AIRNZSE.tdf"});
+        install.addList("ASX", {"BHPASX.db"});
+        install.setProductSettings();
+        before = test::treeOf(install.root());
+        window = std::make_unique<UninstallWindow>(install.places());
+        window->show();
+        box = waitForBox(*window);
+        ASSERT_FALSE(box.isNull());
+    }
+
     Installation install;
-    install.addList("ASX", {"BHPASX.db"});
-    const auto before = test::treeOf(install.root());
-    UninstallWindow window(install.places());
-    window.show();
-    QMessageBox *box = waitForBox(window);
-    ASSERT_NE(box, nullptr);
+    std::vector<std::string> before;
+    std::unique_ptr<UninstallWindow> window;
+    QPointer<QMessageBox> box;
+};
+
+TEST_F(AskingWindow, TheQuestionBlocksTheWindowAndNoEndsTheRun)
+{
     EXPECT_EQ(box->windowTitle(), "Remove Quillbarrow");
     EXPECT_EQ(box->text(), "Do you wish to Delete all Quillbarrow files");
     EXPECT_EQ(box->icon(), QMessageBox::Question);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(box->parentWidget(), &window);
-    saveScreenshot(window, "question");
+    EXPECT_EQ(box->parentWidget(), window.get());
+    saveScreenshot(*window, "question");
 
-    QSignalSpy exitClicks(window.exitButton(), &QPushButton::clicked);
-    clickExit(window);
+    QSignalSpy exitClicks(window->exitButton(), &QPushButton::clicked);
+    clickExit(*window);
     QCoreApplication::processEvents();
     EXPECT_EQ(exitClicks.count(), 0);
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window->isVisible());
 
     box->button(QMessageBox::No)->click();
-    ASSERT_TRUE(waitForEnd(window));
-    EXPECT_EQ(logOf(window), QStringList({"Complete", " ", " "}));
+    ASSERT_TRUE(waitForEnd(*window));
+    EXPECT_EQ(logOf(*window), QStringList({"Complete", " ", " "}));
     EXPECT_EQ(test::treeOf(install.root()), before);
 
-    clickExit(window);
-    EXPECT_FALSE(window.isVisible());
+    clickExit(*window);
+    EXPECT_FALSE(window->isVisible());
 }
 
-TEST(UninstallWindow, YesRemovesTheInstallation)
+TEST_F(AskingWindow, YesRemovesTheInstallation)
 {
-    app();
-    Installation install;
-    install.addList("NZSE", {"AIRNZSE.db", "AIRNZSE.tdf"});
-    install.addList("ASX", {"BHPASX.db"});
-    install.setProductSettings();
-    UninstallWindow window(install.places());
-    window.show();
-    QMessageBox *box = waitForBox(window);
-    ASSERT_NE(box, nullptr);
     box->button(QMessageBox::Yes)->click();
-    ASSERT_TRUE(waitForEnd(window));
-    EXPECT_EQ(logOf(window),
+    ASSERT_TRUE(waitForEnd(*window));
+    EXPECT_EQ(logOf(*window),
               QStringList({"Locating Directories...",
                            "Settings store located",
                            "Deleting Directory ASX",
@@ -170,11 +176,21 @@ TEST(UninstallWindow, YesRemovesTheInstallation)
                            " ",
                            " "}));
     // The last directory emptied was the menu folder, with one file.
-    EXPECT_EQ(window.progressBar()->maximum(), 1);
-    EXPECT_EQ(window.progressBar()->value(), 1);
+    EXPECT_EQ(window->progressBar()->maximum(), 1);
+    EXPECT_EQ(window->progressBar()->value(), 1);
     EXPECT_FALSE(fs::exists(install.data()));
     EXPECT_FALSE(fs::exists(install.store()));
-    saveScreenshot(window, "complete");
+    saveScreenshot(*window, "complete");
+}
+
+TEST_F(AskingWindow, ClosingWhileTheQuestionIsOpenEndsAtOnceAndRemovesNothing)
+{
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(box.isNull() || !box->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(logOf(*window).isEmpty());
+    EXPECT_EQ(test::treeOf(install.root()), before);
 }
 
 TEST(UninstallWindow, ExitEndsARunningRemovalPromptly)
@@ -201,24 +217,6 @@ TEST(UninstallWindow, ExitEndsARunningRemovalPromptly)
     EXPECT_EQ(kept, "keep");
 }
 
-TEST(UninstallWindow, ClosingWhileTheQuestionIsOpenEndsAtOnceAndRemovesNothing)
-{
-    app();
-    Installation install;
-    install.addList("ASX", {"BHPASX.db"});
-    const auto before = test::treeOf(install.root());
-    UninstallWindow window(install.places());
-    window.show();
-    QPointer<QMessageBox> box = waitForBox(window);
-    ASSERT_FALSE(box.isNull());
-    window.close();
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(box.isNull() || !box->isVisible());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(logOf(window).isEmpty());
-    EXPECT_EQ(test::treeOf(install.root()), before);
-}
-
 TEST(UninstallWindow, ClosingBeforeTheQuestionShowsEndsAtOnce)
 {
     app();
@@ -235,14 +233,10 @@ TEST(UninstallWindow, ClosingBeforeTheQuestionShowsEndsAtOnce)
     EXPECT_EQ(test::treeOf(install.root()), before);
 }
 
-TEST(UninstallWindow, TheLogKeepsItsLastTenLinesInView)
+TEST_F(AskingWindow, TheLogKeepsItsLastTenLinesInView)
 {
-    app();
-    Installation install;
-    UninstallWindow window(install.places());
-    window.show();
-    ASSERT_NE(waitForBox(window), nullptr); // the worker waits on its question meanwhile
-    QListWidget *list = window.logList();
+    // The worker waits on its question meanwhile.
+    QListWidget *list = window->logList();
     const auto topRow = [&] {
         QCoreApplication::processEvents();
         return list->indexAt(QPoint(1, 1)).row();
@@ -252,24 +246,24 @@ TEST(UninstallWindow, TheLogKeepsItsLastTenLinesInView)
     list->setStyleSheet(
         QString("QListWidget::item { height: %1px; }").arg(list->viewport()->height() / 10));
     for (int n = 1; n <= 10; ++n)
-        window.AddLogLine(QString("line %1").arg(n));
+        window->AddLogLine(QString("line %1").arg(n));
     EXPECT_EQ(topRow(), 0);
-    window.AddLogLine("line 11");
+    window->AddLogLine("line 11");
     EXPECT_EQ(topRow(), 1);
-    window.AddLogLine("line 12");
+    window->AddLogLine("line 12");
     EXPECT_EQ(topRow(), 2);
 
     // With the usual rows, however many lines come, the last ten stay in view.
     list->setStyleSheet({});
     list->clear();
     for (int n = 1; n <= 60; ++n) {
-        window.AddLogLine(QString("line %1").arg(n));
+        window->AddLogLine(QString("line %1").arg(n));
         QCoreApplication::processEvents();
         for (int row = std::max(0, n - 10); row < n; ++row)
             ASSERT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row))))
                 << "line " << row + 1 << " of " << n;
     }
-    saveScreenshot(window, "log");
+    saveScreenshot(*window, "log");
 }
 
 } // namespace
