@@ -1,0 +1,207 @@
+// TqGraph, the price graph's model without its drawing: the data links (the shown stock's price table
+// and the overlays laid over it), the trace list, the paint lock, the time base (days or Sunday-to-
+// Saturday weeks), the window of visible records with its scroll bar and zoom, the Date Line moves, the
+// margins, and the trace switching of the main toolbar. It works only on the main thread and moves the
+// cursors of the data sets it shows. A GraphHost (the widget that shows it) takes its repaint requests
+// and mirrors its scroll bar; messages go to the Notifier.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "graph/colour.h"
+#include "graph/graph_data_set.h"
+#include "graph/graph_traces.h"
+#include "graph/trace.h"
+#include "platform/locale_format.h"
+
+namespace qb {
+
+class Notifier;
+class Registry;
+
+enum TqGraphKind : std::uint8_t { gkText, gkPie, gkXY };
+enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
+
+// The horizontal scroll bar along the graph's top edge, as state the host mirrors.
+struct GraphScrollBar
+{
+    bool visible = false;
+    std::int32_t left = 10;
+    std::int32_t width = 121;
+    std::int32_t position = 0;
+    std::int32_t min = 0;
+    std::int32_t max = 100;
+    std::int32_t largeChange = 40;
+    friend bool operator==(const GraphScrollBar &, const GraphScrollBar &) = default;
+};
+
+class GraphHost
+{
+public:
+    // The graph wants to be painted again (the paint itself is the host's to run).
+    virtual void Repaint() = 0;
+    // The scroll bar's state changed.
+    virtual void ScrollBarChanged(const GraphScrollBar &bar) = 0;
+
+protected:
+    ~GraphHost() = default;
+};
+
+struct GraphEnvironment
+{
+    Registry &registry; // the trace styles
+    Notifier &notifier;
+    LocaleFormat locale;
+    GraphHost &host;
+};
+
+// The toolbar's trace codes 0 to 34: each switches one trace (or the MACD pair) on or off.
+using GraphTraceCode = std::uint32_t;
+inline constexpr GraphTraceCode kLastGraphTraceCode = 34;
+
+// The toolbar's saved state: byte b is 1 when toolbar button b + 1 was down.
+inline constexpr std::size_t kGraphDisplayOptionsSize = 35;
+using GraphDisplayOptions = std::array<std::uint8_t, kGraphDisplayOptionsSize>;
+// The record, when the bytes are exactly its size.
+std::optional<GraphDisplayOptions> graphDisplayOptionsFromBytes(std::span<const std::uint8_t> bytes);
+
+class TqGraph final : public TraceOwner
+{
+public:
+    explicit TqGraph(const GraphEnvironment &env);
+    ~TqGraph();
+    TqGraph(const TqGraph &) = delete;
+    TqGraph &operator=(const TqGraph &) = delete;
+
+    // ---- data links -------------------------------------------------------------------------
+    // The main link: the shown stock's price table. A new data set drops every bookmark into the old.
+    GraphDataSet *GetDataSource() const { return data_; }
+    void SetDataSource(GraphDataSet *data);
+    // Adds an overlay link and returns its number (1, 2, 3, ...), which overlay traces store in their
+    // DataSource. Links are never removed.
+    std::int32_t AddDataSource(GraphDataSet &data);
+    int OverlayCount() const { return static_cast<int>(overlays_.size()); }
+    // The data set a trace's DataSource names: 0 the main link, n the overlay link n; nullptr when
+    // none is there.
+    GraphDataSet *DataLink(std::int32_t dataSource) const;
+
+    // ---- paint lock -------------------------------------------------------------------------
+    // Painting draws nothing while the lock is above 0. Taking it drops the window, so the first paint
+    // after it places the window anew.
+    void BeginUpdate();
+    void EndUpdate(); // never below 0
+    std::int32_t PaintLock() const { return FPaintLock; }
+
+    // ---- properties (each setter repaints only when the value changes) ----------------------
+    std::int32_t TimeBase() const { return FTimeBase; } // 0 days, 1 weeks
+    void SetTimeBase(std::int32_t timeBase);            // a change also asks for a rescale
+    TqGraphKind Kind() const { return FKind; }
+    void SetKind(TqGraphKind kind);
+    bool ShowText() const { return FShowText; }
+    void SetShowText(bool show);
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle style);
+    TColor ForeColor() const { return FForeColor; } // the grid colour
+    void SetForeColor(TColor colour);
+    TColor BackColor() const { return FBackColor; }
+    void SetBackColor(TColor colour);
+    qGraphTraces &Traces() { return *traces_; }
+    const qGraphTraces &Traces() const { return *traces_; }
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    void SetSize(std::int32_t width, std::int32_t height);
+
+    std::int32_t OneXWidth = 1; // the zoom: pixels per unit of bar width
+    std::int32_t XStep = 1;     // pixels per bar (a record, or a week); painting sets it
+    std::int32_t XOrigin = 0;   // x where the first bar's slot begins; painting sets it
+
+    // ---- repaint requests -------------------------------------------------------------------
+    // The next paint places the window so that the last record is drawn at the right.
+    void Rescale();
+    bool RescalePending() const { return FRescale; }
+    // The grid colour and every trace's colours and widths anew from the trace styles.
+    void RefreshColours();
+    void ResetMargins() override;
+
+    // ---- the window of visible records ------------------------------------------------------
+    // From the main data set's current record, the first visible record such that the bars up to the
+    // current one fill `width` pixels (daily: leaving 4 bars free on the right when records remain on
+    // the left), and the scroll bar. False when an error was reported.
+    bool SetFirstVisibleDate(std::int32_t width);
+    std::optional<GraphDataSet::Bookmark> FirstVisibleBookmark() const
+    {
+        return FFirstVisibleBookmark;
+    }
+    // Weekly: the current record starts the week being drawn; the cursor comes back to it, and `date`
+    // gets the date of the week's last record. False when there is no record or an error was reported.
+    bool SetStartandEndOfWeekBookmark(double &date);
+    // The scroll bar moved: the window starts `position` records (or weeks) after the first; a position
+    // that reaches the end places the window as a rescale does.
+    void ScrollBarScroll(std::int32_t &position);
+    const GraphScrollBar &ScrollBar() const { return FScrollBar; }
+    // The date of the record (or the first record of the week) under the x pixel; past the last week,
+    // the last week's first record. False when there is none or the window cannot be reached.
+    bool GetXDate(std::int32_t x, double &date);
+    // The date of the record a paint reached (the last one drawn after it); ZoomIn keeps it at the
+    // right edge.
+    double CurrentDate() const { return FCurrentDate; }
+    void SetCurrentDate(double date) { FCurrentDate = date; }
+    void ZoomIn();
+    void ZoomOut();
+
+    // ---- Date Line --------------------------------------------------------------------------
+    // Every drawn vertical line one record back or forward; Back tells whether a line moved.
+    bool MoveDateLineBack();
+    void MoveDateLineForward();
+
+    // ---- trace switching --------------------------------------------------------------------
+    // Runs the code's on or off operation on the trace list, then repaints; an unknown code is
+    // reported. Only the candlesticks switched on ask for a rescale.
+    void ShowTrace(GraphTraceCode code, bool on);
+    // Sets the bar width and adds the traces of the buttons the record has down, in button order.
+    void ApplyDisplayOptions(const GraphDisplayOptions &record, std::int32_t width);
+
+private:
+    bool weekly() const { return FTimeBase != 0; }
+    void repaint();
+    void setScrollBar(std::int32_t position, std::int32_t min, std::int32_t max);
+    void updateScrollBar(const GraphScrollBar &bar);
+    // Pixels per bar as painting sets them: OneXWidth, three times it for open-low-high-close bars,
+    // and one more for candles.
+    std::int32_t paintBarStep() const;
+    // The bar under x counted from the first visible one: whole bars, or (the date rule) one more when
+    // x lies more than a hundredth into a bar.
+    std::int64_t barUnderX(std::int32_t x, bool hundredthRule) const;
+    // Moves the main data set `bars` records (or weeks) forward; weekly, a walk past the last week
+    // comes back to that week's first record when backToLastWeek is set, else stays on the last.
+    void moveBars(std::int64_t bars, bool backToLastWeek);
+    bool moveDateLines(int step);
+
+    GraphEnvironment env_;
+    std::unique_ptr<qGraphTraces> traces_;
+    GraphDataSet *data_ = nullptr;
+    std::vector<GraphDataSet *> overlays_;
+
+    std::int32_t FTimeBase = 0;
+    TqGraphKind FKind = gkPie;
+    bool FShowText = true;
+    TBorderStyle FBorderStyle = bsSingle;
+    TColor FForeColor = clWhite;
+    TColor FBackColor = clBtnFace;
+    std::int32_t width_ = 100, height_ = 100;
+
+    double FCurrentDate = 0;
+    std::int32_t FPaintLock = 0;
+    bool FRescale = true;
+    std::int32_t FLeftMargin = 10, FRightMargin = 40, FBottomMargin = 30;
+    std::optional<GraphDataSet::Bookmark> FFirstVisibleBookmark;
+    std::optional<GraphDataSet::Bookmark> FWeekStartBookmark, FWeekEndBookmark;
+    GraphScrollBar FScrollBar;
+};
+
+} // namespace qb
