@@ -118,9 +118,9 @@ std::size_t GraphDataSet::cell(int field) const
 
 double GraphDataSet::asFloat(int field) const
 {
-    const std::size_t at = cell(field);
     if (rows_ == 0)
         return 0;
+    const std::size_t at = cell(field);
     const int slot = textSlot_[static_cast<std::size_t>(field)];
     if (slot < 0)
         return numbers_[at];
@@ -129,9 +129,9 @@ double GraphDataSet::asFloat(int field) const
 
 std::string GraphDataSet::asString(int field) const
 {
-    const std::size_t at = cell(field);
     if (rows_ == 0)
         return {};
+    const std::size_t at = cell(field);
     const int slot = textSlot_[static_cast<std::size_t>(field)];
     if (slot < 0)
         return formatGeneral(numbers_[at], 15);

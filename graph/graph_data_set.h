@@ -45,7 +45,8 @@ public:
     int FieldIndex(std::string_view name) const; // case-insensitive; -1 when missing
 
     // The current row's field as a number (a text field converted, ConvertError when it is no number),
-    // and as text (numbers in the general format). No current row reads as NULL: 0 and "".
+    // and as text (numbers in the general format). With no current row every field reads as NULL: 0
+    // and "".
     double asFloat(int field) const;
     std::string asString(int field) const;
     // The date column (field 0), by which the graph walks days and weeks.
