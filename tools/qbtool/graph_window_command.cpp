@@ -1,0 +1,152 @@
+// qbtool graph-window --data-dir DIR STOCK --xstep N --width N [--weekly] [scroll:P|xdate:X ...]: the
+// graph's window over a stock's price table as it stands, placed from the last record as a rescale
+// places it: "window FIRST POSITION MIN MAX" (the first visible record's date as yyyymmdd, "-" when
+// there is none, and the scroll bar). Then each action in turn: scroll:P moves the scroll bar to P
+// and prints the window the next paint shows; xdate:X prints "xdate X yyyymmdd", the date under the
+// x pixel with the bars starting at x 0.
+#include <cstdio>
+#include <string>
+
+#include "analysis/stock_files.h"
+#include "command.h"
+#include "data_module_session.h"
+#include "graph/graph.h"
+#include "graph_command_support.h"
+#include "platform/day_number.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "graph-window";
+constexpr const char *kUsage
+    = "--data-dir DIR STOCK --xstep N --width N [--weekly] [scroll:P|xdate:X ...]";
+
+struct Options
+{
+    std::string stock;
+    std::optional<std::int32_t> xStep, width;
+    bool weekly = false;
+    std::vector<std::string> actions;
+};
+
+bool parseOptions(const std::vector<std::string> &args, Options &options)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--xstep" && hasValue)
+            options.xStep = parseInt32(args[++i]);
+        else if (arg == "--width" && hasValue)
+            options.width = parseInt32(args[++i]);
+        else if (arg == "--weekly")
+            options.weekly = true;
+        else if (arg.starts_with("scroll:") || arg.starts_with("xdate:"))
+            options.actions.push_back(arg);
+        else if (options.stock.empty() && !arg.starts_with("-"))
+            options.stock = arg;
+        else
+            return false;
+    }
+    return !options.stock.empty() && options.xStep && options.width;
+}
+
+// yyyymmdd, or "-" for a date no calendar holds (a foreign table's dates may be anything).
+std::string dateText(double day)
+{
+    constexpr double kFirstDay = -693593, kLastDay = 2958465; // 0001-01-01 .. 9999-12-31
+    return day >= kFirstDay && day <= kLastDay ? qb::yyyymmdd(day) : "-";
+}
+
+class WindowPrinter
+{
+public:
+    WindowPrinter(qb::TqGraph &graph, qb::GraphDataSet &data, std::int32_t width)
+        : graph_(graph)
+        , data_(data)
+        , width_(width)
+    {}
+
+    // The window as the next paint has it: placed from the last record when it is to be placed anew.
+    void printWindow()
+    {
+        if (!graph_.FirstVisibleBookmark()) {
+            data_.Last();
+            graph_.SetFirstVisibleDate(width_);
+        }
+        std::string first = "-";
+        if (const auto bookmark = graph_.FirstVisibleBookmark()) {
+            data_.GotoBookmark(*bookmark);
+            first = dateText(data_.date());
+        }
+        const qb::GraphScrollBar &bar = graph_.ScrollBar();
+        std::printf("window %s %d %d %d\n", first.c_str(), bar.position, bar.min, bar.max);
+    }
+
+private:
+    qb::TqGraph &graph_;
+    qb::GraphDataSet &data_;
+    std::int32_t width_;
+};
+
+int runGraphWindow(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    Options options;
+    if (!parseOptions(context.args, options))
+        return usageError(Command{kName, kUsage, "", {}});
+    DataModuleSession session(context, dir);
+    qb::TQuillbarrowDataModule &dm = session.dm();
+    if (!dm.MainPFOTable.Locate("ABBREVPFO", {qb::Value(options.stock)})) {
+        std::fprintf(stderr,
+                     "qbtool %s: %s is not in the stock list\n",
+                     kName,
+                     options.stock.c_str());
+        return 1;
+    }
+    const auto table = qb::stockFilePath(dm.sDataDirectory,
+                                         dm.MainPFOTable.FieldByName("PFOCODE").asString(),
+                                         options.stock,
+                                         ".db");
+    if (!table || !std::filesystem::exists(*table)) {
+        std::fprintf(stderr, "qbtool %s: %s has no price table\n", kName, options.stock.c_str());
+        return 1;
+    }
+    qb::Database db(*table, qb::Database::Mode::ReadOnly);
+    qb::GraphDataSet data;
+    data.loadStockPriceTable(db);
+
+    qb::Registry registry;
+    HeadlessGraphHost host;
+    qb::TqGraph graph(qb::GraphEnvironment{registry, context.notifier, context.locale, host});
+    graph.SetDataSource(&data);
+    graph.SetTimeBase(options.weekly ? 1 : 0);
+    graph.XStep = *options.xStep;
+    WindowPrinter printer(graph, data, *options.width);
+    printer.printWindow();
+    for (const std::string &action : options.actions) {
+        const bool scroll = action.starts_with("scroll:");
+        const auto value = parseInt32(action.substr(action.find(':') + 1));
+        if (!value)
+            return usageError(Command{kName, kUsage, "", {}});
+        if (scroll) {
+            std::int32_t position = *value;
+            graph.ScrollBarScroll(position);
+            printer.printWindow();
+        } else {
+            double date = 0;
+            const bool found = graph.GetXDate(*value, date);
+            std::printf("xdate %d %s\n", *value, found ? dateText(date).c_str() : "-");
+        }
+    }
+    return 0;
+}
+
+QB_COMMAND(
+    kName,
+    kUsage,
+    "the graph's window over a stock's prices, after scroll-bar moves, and the dates under x "
+    "pixels",
+    runGraphWindow);
+
+} // namespace
+} // namespace qbtool
