@@ -1,0 +1,153 @@
+// The graph's data: loading a stock's price table into a GraphDataSet (the last ten years of BHP,
+// 2,520 rows, every indicator column filled as a recalculation leaves it) against a plain "SELECT *"
+// of the same rows into vectors, in the same run; and the weekly window placed over the longest
+// history of the shared data (IBM, 56 years). Items are rows. The histories come from ../shared/data;
+// without it the benchmarks say so and skip.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/full_recalculation.h"
+#include "analysis/price_file.h"
+#include "analysis/price_rows.h"
+#include "analysis/stock_price_table.h"
+#include "graph/graph.h"
+#include "platform/database.h"
+#include "platform/notifier.h"
+#include "platform/registry.h"
+
+namespace {
+
+using namespace qb;
+
+constexpr std::size_t kTenYears = 2520;
+
+std::filesystem::path history(const char *name)
+{
+    return std::filesystem::path(QB_SHARED_DATA_DIR) / name;
+}
+
+// A price table made from the history (its last `days` days, all of them when 0) and recalculated
+// with the default parameters, in a temporary directory.
+class PriceTable
+{
+public:
+    PriceTable(const char *name, std::size_t days)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        file_ = dir_ / "prices.db";
+        std::vector<PriceFileRow> rows = readPriceFile(history(name));
+        if (days != 0 && rows.size() > days)
+            rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(days));
+        createStockPriceFile(file_);
+        Database db(file_);
+        writePriceRows(db, rows);
+        PriceTableRows table;
+        readPriceRows(db, table, false);
+        TechniqueSet techniques{TechniqueParameters{}};
+        IndicatorWriter writer(db);
+        Transaction transaction(db);
+        feedDays(techniques, table.rows, [&](const PriceRow &row, const IndicatorRow &values) {
+            writer.write(row.rowid, values);
+        });
+        transaction.commit();
+        rows_ = static_cast<std::int64_t>(rows.size());
+    }
+    ~PriceTable() { std::filesystem::remove_all(dir_); }
+    const std::filesystem::path &file() const { return file_; }
+    std::int64_t rows() const { return rows_; }
+
+private:
+    std::filesystem::path dir_, file_;
+    std::int64_t rows_ = 0;
+};
+
+bool haveHistory(benchmark::State &state, const char *name)
+{
+    if (std::filesystem::exists(history(name)))
+        return true;
+    state.SkipWithError(("no " + history(name).string() + ": the shared data is absent").c_str());
+    return false;
+}
+
+void BM_LoadGraphDataSet(benchmark::State &state)
+{
+    if (!haveHistory(state, "asx/BHP.csv"))
+        return;
+    const PriceTable table("asx/BHP.csv", kTenYears);
+    Database db(table.file());
+    GraphDataSet data;
+    for (auto _ : state) {
+        data.loadStockPriceTable(db);
+        benchmark::DoNotOptimize(data.RecordCount());
+    }
+    state.SetItemsProcessed(state.iterations() * table.rows());
+}
+BENCHMARK(BM_LoadGraphDataSet)->Unit(benchmark::kMicrosecond);
+
+// The yardstick: every column of every row into vectors, straight from SQLite.
+void BM_PlainSelectIntoVectors(benchmark::State &state)
+{
+    if (!haveHistory(state, "asx/BHP.csv"))
+        return;
+    const PriceTable table("asx/BHP.csv", kTenYears);
+    Database db(table.file());
+    std::vector<std::vector<double>> columns(kStockPriceFieldCount);
+    for (auto _ : state) {
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(db.handle(), "SELECT * FROM data", -1, &select, nullptr);
+        for (auto &column : columns)
+            column.clear();
+        while (sqlite3_step(select) == SQLITE_ROW)
+            for (int i = 0; i < kStockPriceFieldCount; ++i)
+                columns[static_cast<std::size_t>(i)].push_back(sqlite3_column_double(select, i));
+        sqlite3_finalize(select);
+        benchmark::DoNotOptimize(columns.front().size());
+    }
+    state.SetItemsProcessed(state.iterations() * table.rows());
+}
+BENCHMARK(BM_PlainSelectIntoVectors)->Unit(benchmark::kMicrosecond);
+
+class QuietHost final : public GraphHost
+{
+public:
+    void Repaint() override {}
+    void ScrollBarChanged(const GraphScrollBar &) override {}
+};
+
+// The weekly window over every week of the history (the count walks back to the first record).
+void BM_WeeklyFirstVisibleDate(benchmark::State &state)
+{
+    if (!haveHistory(state, "long/IBM.csv"))
+        return;
+    const PriceTable table("long/IBM.csv", 0);
+    Database db(table.file());
+    GraphDataSet data;
+    data.loadStockPriceTable(db);
+    std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
+    const std::filesystem::path dir = ::mkdtemp(pattern.data());
+    {
+        Registry registry(dir / "registry.db");
+        RecordingNotifier notifier;
+        QuietHost host;
+        TqGraph graph(GraphEnvironment{registry, notifier, {}, host});
+        graph.SetDataSource(&data);
+        graph.SetTimeBase(1);
+        graph.XStep = 4;
+        for (auto _ : state) {
+            data.Last();
+            benchmark::DoNotOptimize(graph.SetFirstVisibleDate(1800));
+        }
+    }
+    std::filesystem::remove_all(dir);
+    state.SetItemsProcessed(state.iterations() * table.rows());
+}
+BENCHMARK(BM_WeeklyFirstVisibleDate)->Unit(benchmark::kMicrosecond);
+
+} // namespace
