@@ -345,34 +345,29 @@ qTrace *qGraphTraces::ShowPriceOhlc()
     return nullptr;
 }
 
-qTrace *qGraphTraces::ShowPriceAsCandles()
+qTrace *qGraphTraces::showPriceAs(qTraceType type)
 {
     qTrace *made = nullptr;
     if (qTrace *price = priceTrace()) {
-        price->SetTraceType(TrCandle);
+        price->SetTraceType(type);
         price->FieldIndex = kOpenColumn;
         colourPrice(*price);
     } else {
-        made = newPriceTrace(TrCandle, kOpenColumn, true);
+        made = newPriceTrace(type, kOpenColumn, true);
     }
     if (owner_)
         owner_->ResetMargins();
     return made;
 }
 
+qTrace *qGraphTraces::ShowPriceAsCandles()
+{
+    return showPriceAs(TrCandle);
+}
+
 qTrace *qGraphTraces::ShowPriceAsBars()
 {
-    qTrace *made = nullptr;
-    if (qTrace *price = priceTrace()) {
-        price->SetTraceType(TrOpenLowHighClose);
-        price->FieldIndex = kOpenColumn;
-        colourPrice(*price);
-    } else {
-        made = newPriceTrace(TrOpenLowHighClose, kOpenColumn, true);
-    }
-    if (owner_)
-        owner_->ResetMargins();
-    return made;
+    return showPriceAs(TrOpenLowHighClose);
 }
 
 qTrace *qGraphTraces::ShowPriceLine()

@@ -138,6 +138,8 @@ private:
     qTrace *priceTrace();
     qTrace *newPriceTrace(qTraceType type, std::int32_t field, bool coloured);
     void colourPrice(qTrace &trace);
+    // Candles or bars of column 1 in the CS1 and CS2 colours, then new margins.
+    qTrace *showPriceAs(qTraceType type);
     qTrace *setHorizontalLine(std::string_view name,
                               std::string_view description,
                               TColor colour,

@@ -38,6 +38,20 @@ void writePriceTable(const std::filesystem::path &file, std::span<const DayNumbe
     writePriceRows(db, rows);
 }
 
+std::string traceLayout(const qGraphTraces &traces)
+{
+    std::string text;
+    for (int i = 0; i < traces.Count(); ++i) {
+        const qTrace &t = *traces.Item(i);
+        if (!text.empty())
+            text += ' ';
+        text += std::to_string(t.FieldIndex);
+        text += ':';
+        text += traceTypeName(t.TraceType());
+    }
+    return text;
+}
+
 void GraphFixture::load(std::span<const DayNumber> dates)
 {
     const std::filesystem::path file = dir / ("prices" + std::to_string(++tables) + ".db");

@@ -29,6 +29,9 @@ std::vector<DayNumber> consecutiveDays(DayNumber first, int count);
 // times it), made anew.
 void writePriceTable(const std::filesystem::path &file, std::span<const DayNumber> dates);
 
+// "column:type" of every trace in list order, e.g. "1:TrCandle 5:TrBar".
+std::string traceLayout(const qGraphTraces &traces);
+
 // Counts repaint requests and keeps the scroll bar as the graph last showed it.
 class RecordingHost final : public GraphHost
 {

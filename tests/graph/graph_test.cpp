@@ -13,20 +13,7 @@ namespace {
 class GraphTest : public test::GraphFixture
 {
 protected:
-    // "column:type" of every trace in list order.
-    std::string layout()
-    {
-        std::string text;
-        for (int i = 0; i < graph.Traces().Count(); ++i) {
-            const qTrace &t = *graph.Traces().Item(i);
-            if (!text.empty())
-                text += ' ';
-            text += std::to_string(t.FieldIndex);
-            text += ':';
-            text += traceTypeName(t.TraceType());
-        }
-        return text;
-    }
+    std::string layout() const { return test::traceLayout(graph.Traces()); }
 };
 
 TEST_F(GraphTest, NewControl)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/trace_styles.h"
+#include "graph/graph_support.h"
 #include "platform/registry.h"
 #include "temp_dir.h"
 
@@ -33,20 +34,7 @@ protected:
     static std::int32_t distinctWidth(TraceStyle style) { return static_cast<int>(style) + 2; }
     static TColor defaultColour(TraceStyle style) { return traceStyleEntry(style).defaultColour; }
 
-    // "column:type" of every trace in list order.
-    std::string layout() const
-    {
-        std::string text;
-        for (int i = 0; i < traces.Count(); ++i) {
-            const qTrace &t = *traces.Item(i);
-            if (!text.empty())
-                text += ' ';
-            text += std::to_string(t.FieldIndex);
-            text += ':';
-            text += traceTypeName(t.TraceType());
-        }
-        return text;
-    }
+    std::string layout() const { return test::traceLayout(traces); }
     std::vector<std::string> descriptions() const
     {
         std::vector<std::string> names;
