@@ -98,7 +98,7 @@ public:
     std::int32_t PaintLock() const { return FPaintLock; }
 
     // ---- properties (each setter repaints only when the value changes) ----------------------
-    std::int32_t TimeBase() const { return FTimeBase; } // 0 days, 1 weeks
+    std::int32_t TimeBase() const { return FTimeBase; } // 0 days, 1 (or any other) weeks
     void SetTimeBase(std::int32_t timeBase);            // a change also asks for a rescale
     TqGraphKind Kind() const { return FKind; }
     void SetKind(TqGraphKind kind);

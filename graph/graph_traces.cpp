@@ -36,7 +36,7 @@ constexpr Placement kOverVolume{1, -1, 0, false};
 constexpr Placement kPercentInVolumeArea{-1, 1, 0, true};
 constexpr Placement kUpperHalfOfVolumeArea{-1, 1, 2, false};
 
-struct IndicatorSpec
+struct IndicatorTraits
 {
     std::int32_t column;
     std::string_view description;
@@ -48,151 +48,59 @@ struct IndicatorSpec
     std::string_view bandsDescription; // the name of bands added alone; empty: the average has none
 };
 
-constexpr std::array<IndicatorSpec, 20> kIndicators{{
-    {6,
-     "Short Term Moving Average 1",
-     TrMvgAvg,
-     {MA11, MA12, MA13},
-     3,
-     kOverPrice,
-     false,
+// In the order of Indicator: column, name, type, styles of colours 1 to 3, placement, whether the
+// volume bars share the area, and the name of bands added alone.
+// clang-format off
+constexpr std::array<IndicatorTraits, 20> kIndicators{{
+    {6, "Short Term Moving Average 1", TrMvgAvg, {MA11, MA12, MA13}, 3, kOverPrice, false,
      "Short Term Moving Average 1"},
-    {7,
-     "Long Term Moving Average 1",
-     TrMvgAvg,
-     {LMA11, LMA12, LMA13},
-     3,
-     kOverPrice,
-     false,
+    {7, "Long Term Moving Average 1", TrMvgAvg, {LMA11, LMA12, LMA13}, 3, kOverPrice, false,
      "Long Term Moving Average 1"},
-    {8,
-     "Short Term Moving Average 2",
-     TrMvgAvg,
-     {MA21, MA22, MA23},
-     3,
-     kOverPrice,
-     false,
+    {8, "Short Term Moving Average 2", TrMvgAvg, {MA21, MA22, MA23}, 3, kOverPrice, false,
      "Short Term Moving Average 2"},
-    {9,
-     "Long Term Moving Average 2",
-     TrMvgAvg,
-     {LMA21, LMA22, LMA23},
-     3,
-     kOverPrice,
-     false,
+    {9, "Long Term Moving Average 2", TrMvgAvg, {LMA21, LMA22, LMA23}, 3, kOverPrice, false,
      "Long Term Moving Average 2"},
-    {10,
-     "Short Term Exponential Moving Average 1",
-     TrMvgAvg,
-     {EMA11, EMA12, EMA13},
-     3,
-     kOverPrice,
-     false,
-     "Short Term Exponential Moving Average 1"},
-    {11,
-     "Long Term Exponential Moving Average 1",
-     TrMvgAvg,
-     {LEMA11, LEMA12, LEMA13},
-     3,
-     kOverPrice,
-     false,
-     "Long Term Exponential Moving Average 1"},
-    {12,
-     "Short Term Exponential Moving Average 2",
-     TrMvgAvg,
-     {EMA21, EMA22, EMA23},
-     3,
-     kOverPrice,
-     false,
-     "Short Term Exponential Moving Average 2"},
-    {13,
-     "Long Term Exponential Moving Average 2",
-     TrMvgAvg,
-     {LEMA21, LEMA22, LEMA23},
-     3,
-     kOverPrice,
-     false,
-     "Long Term Exponential Moving Average 2"},
+    {10, "Short Term Exponential Moving Average 1", TrMvgAvg, {EMA11, EMA12, EMA13}, 3,
+     kOverPrice, false, "Short Term Exponential Moving Average 1"},
+    {11, "Long Term Exponential Moving Average 1", TrMvgAvg, {LEMA11, LEMA12, LEMA13}, 3,
+     kOverPrice, false, "Long Term Exponential Moving Average 1"},
+    {12, "Short Term Exponential Moving Average 2", TrMvgAvg, {EMA21, EMA22, EMA23}, 3,
+     kOverPrice, false, "Short Term Exponential Moving Average 2"},
+    {13, "Long Term Exponential Moving Average 2", TrMvgAvg, {LEMA21, LEMA22, LEMA23}, 3,
+     kOverPrice, false, "Long Term Exponential Moving Average 2"},
     {14, "Short Term Parabolic System", TrNextX, {PS1}, 1, kOverPrice, false, ""},
     {15, "Long Term Parabolic System", TrNextX, {LPS1}, 1, kOverPrice, false, ""},
     {16, "Short Term Volatility System", TrNextX, {VS1}, 1, kOverPrice, false, ""},
     {17, "Long Term Volatility System", TrNextX, {LVS1}, 1, kOverPrice, false, ""},
-    {18,
-     "Short Term Directional Movement",
-     TrDirectionalMovement,
-     {DM1, DM2, DM3},
-     3,
-     kPercentInVolumeArea,
-     true,
-     ""},
-    {19,
-     "Long Term Directional Movement",
-     TrDirectionalMovement,
-     {LDM1, LDM2, LDM3},
-     3,
-     kPercentInVolumeArea,
-     true,
-     ""},
-    {20,
-     "Short Term Relative Strength Index",
-     TrRsi,
-     {RSI1, RSI2, RSI3},
-     3,
-     kPercentInVolumeArea,
-     true,
-     ""},
-    {21,
-     "Long Term Relative Strength Index",
-     TrRsi,
-     {LRSI1, LRSI2, LRSI3},
-     3,
-     kPercentInVolumeArea,
-     true,
-     ""},
-    {22,
-     "Short Term Volume Average",
-     TrMvgAvg,
-     {VA1, VA2, VA3},
-     3,
-     kOverVolume,
-     true,
+    {18, "Short Term Directional Movement", TrDirectionalMovement, {DM1, DM2, DM3}, 3,
+     kPercentInVolumeArea, true, ""},
+    {19, "Long Term Directional Movement", TrDirectionalMovement, {LDM1, LDM2, LDM3}, 3,
+     kPercentInVolumeArea, true, ""},
+    {20, "Short Term Relative Strength Index", TrRsi, {RSI1, RSI2, RSI3}, 3,
+     kPercentInVolumeArea, true, ""},
+    {21, "Long Term Relative Strength Index", TrRsi, {LRSI1, LRSI2, LRSI3}, 3,
+     kPercentInVolumeArea, true, ""},
+    {22, "Short Term Volume Average", TrMvgAvg, {VA1, VA2, VA3}, 3, kOverVolume, true,
      "Short Term Volume Moving Average 1"},
-    {23,
-     "Long Term Volume Average",
-     TrMvgAvg,
-     {LVA1, LVA2, LVA3},
-     3,
-     kOverVolume,
-     true,
+    {23, "Long Term Volume Average", TrMvgAvg, {LVA1, LVA2, LVA3}, 3, kOverVolume, true,
      "Long Term Volume Moving Average"},
-    {26,
-     "Short Term Moving Average Convergence/Divergence",
-     TrMacd,
-     {MACD1, MACD2, MACD3},
-     3,
-     kUpperHalfOfVolumeArea,
-     true,
-     ""},
-    {27,
-     "Long Term Moving Average Convergence/Divergence",
-     TrMacd,
-     {LMACD1, LMACD2, LMACD3},
-     3,
-     kUpperHalfOfVolumeArea,
-     true,
-     ""},
+    {26, "Short Term Moving Average Convergence/Divergence", TrMacd, {MACD1, MACD2, MACD3}, 3,
+     kUpperHalfOfVolumeArea, true, ""},
+    {27, "Long Term Moving Average Convergence/Divergence", TrMacd, {LMACD1, LMACD2, LMACD3}, 3,
+     kUpperHalfOfVolumeArea, true, ""},
 }};
+// clang-format on
 
-const IndicatorSpec &specOf(Indicator indicator)
+const IndicatorTraits &traitsOf(Indicator indicator)
 {
     return kIndicators[static_cast<std::size_t>(indicator)];
 }
 
-const IndicatorSpec *specOfColumn(std::int32_t column)
+const IndicatorTraits *traitsOfColumn(std::int32_t column)
 {
-    for (const IndicatorSpec &spec : kIndicators)
-        if (spec.column == column)
-            return &spec;
+    for (const IndicatorTraits &traits : kIndicators)
+        if (traits.column == column)
+            return &traits;
     return nullptr;
 }
 
@@ -286,19 +194,19 @@ void qGraphTraces::refreshTrace(qTrace &trace)
         colourPrice(trace);
         return;
     }
-    const IndicatorSpec *spec = specOfColumn(trace.FieldIndex);
-    if (!spec)
+    const IndicatorTraits *traits = traitsOfColumn(trace.FieldIndex);
+    if (!traits)
         return;
-    if (spec->type != TrMacd) {
-        applyStyles(styles_, trace, std::span(spec->styles.data(), spec->styleCount));
+    if (traits->type != TrMacd) {
+        applyStyles(styles_, trace, std::span(traits->styles.data(), traits->styleCount));
         return;
     }
-    const TColor line = GetTraceStyle(styles_, spec->styles[0], trace.Width);
-    trace.TraceColor1 = GetTraceStyle(styles_, spec->styles[1], trace.Width1);
+    const TColor line = GetTraceStyle(styles_, traits->styles[0], trace.Width);
+    trace.TraceColor1 = GetTraceStyle(styles_, traits->styles[1], trace.Width1);
     if (trace.TraceType() == TrMacd)
         trace.TraceColor = line;
     else if (trace.TraceType() == TrMacdHistogram)
-        trace.TraceColor = styleColour(styles_, spec->styles[2]);
+        trace.TraceColor = styleColour(styles_, traits->styles[2]);
 }
 
 void qGraphTraces::RefreshStyles()
@@ -417,61 +325,61 @@ void qGraphTraces::UpdateVolumeColour()
 
 qTrace *qGraphTraces::AddIndicator(Indicator indicator)
 {
-    const IndicatorSpec &spec = specOf(indicator);
+    const IndicatorTraits &traits = traitsOf(indicator);
     const auto place = [&](qTrace &trace, qTraceType type, std::string description) {
-        trace.FieldIndex = spec.column;
+        trace.FieldIndex = traits.column;
         trace.Description = std::move(description);
         trace.SetTraceType(type);
-        trace.MasterTrace = spec.placement.masterTrace;
-        trace.MasterGrid = spec.placement.masterGrid;
-        trace.TraceSize = spec.placement.traceSize;
-        if (spec.placement.fixedRange) {
+        trace.MasterTrace = traits.placement.masterTrace;
+        trace.MasterGrid = traits.placement.masterGrid;
+        trace.TraceSize = traits.placement.traceSize;
+        if (traits.placement.fixedRange) {
             trace.UseGivenMaxMin = true;
             trace.Min = 0;
             trace.Max = 100;
         }
     };
     qTrace *trace = NewTrace();
-    place(*trace, spec.type, std::string(spec.description));
-    if (spec.type == TrMacd) {
-        applyStyles(styles_, *trace, std::span(spec.styles.data(), 2));
+    place(*trace, traits.type, std::string(traits.description));
+    if (traits.type == TrMacd) {
+        applyStyles(styles_, *trace, std::span(traits.styles.data(), 2));
         qTrace *histogram = NewTrace();
-        place(*histogram, TrMacdHistogram, std::string(spec.description) + " Histogram");
-        histogram->TraceColor = styleColour(styles_, spec.styles[2]);
+        place(*histogram, TrMacdHistogram, std::string(traits.description) + " Histogram");
+        histogram->TraceColor = styleColour(styles_, traits.styles[2]);
     } else {
-        applyStyles(styles_, *trace, std::span(spec.styles.data(), spec.styleCount));
+        applyStyles(styles_, *trace, std::span(traits.styles.data(), traits.styleCount));
     }
-    if (spec.recoloursVolume)
+    if (traits.recoloursVolume)
         UpdateVolumeColour();
     return trace;
 }
 
 void qGraphTraces::RemoveIndicator(Indicator indicator)
 {
-    const IndicatorSpec &spec = specOf(indicator);
-    if (spec.type == TrMvgAvg) {
+    const IndicatorTraits &traits = traitsOf(indicator);
+    if (traits.type == TrMvgAvg) {
         // A plain average goes; an average with bands keeps its bands.
         removeWhere([&](const qTrace &t) {
-            return onMainLink(t, spec.column) && t.TraceType() == TrMvgAvg;
+            return onMainLink(t, traits.column) && t.TraceType() == TrMvgAvg;
         });
         for (const auto &trace : traces_)
-            if (onMainLink(*trace, spec.column) && trace->TraceType() == TrMvgAvgAndBoll)
+            if (onMainLink(*trace, traits.column) && trace->TraceType() == TrMvgAvgAndBoll)
                 trace->SetTraceType(TrBoll);
     } else {
-        removeWhere([&](const qTrace &t) { return onMainLink(t, spec.column); });
+        removeWhere([&](const qTrace &t) { return onMainLink(t, traits.column); });
     }
-    if (spec.recoloursVolume)
+    if (traits.recoloursVolume)
         UpdateVolumeColour();
 }
 
 void qGraphTraces::ToggleBands(Indicator indicator)
 {
-    const IndicatorSpec &spec = specOf(indicator);
-    if (spec.bandsDescription.empty())
+    const IndicatorTraits &traits = traitsOf(indicator);
+    if (traits.bandsDescription.empty())
         return;
     for (std::size_t i = 0; i < traces_.size(); ++i) {
         qTrace &trace = *traces_[i];
-        if (!onMainLink(trace, spec.column))
+        if (!onMainLink(trace, traits.column))
             continue;
         switch (trace.TraceType()) {
         case TrMvgAvg:
@@ -489,11 +397,11 @@ void qGraphTraces::ToggleBands(Indicator indicator)
         return;
     }
     qTrace *bands = NewTrace();
-    bands->FieldIndex = spec.column;
-    bands->Description = spec.bandsDescription;
+    bands->FieldIndex = traits.column;
+    bands->Description = traits.bandsDescription;
     bands->SetTraceType(TrBoll);
-    bands->MasterTrace = spec.placement.masterTrace;
-    applyStyles(styles_, *bands, std::span(spec.styles.data(), spec.styleCount));
+    bands->MasterTrace = traits.placement.masterTrace;
+    applyStyles(styles_, *bands, std::span(traits.styles.data(), traits.styleCount));
 }
 
 void qGraphTraces::RemoveLongMaeAndBreakOut()
