@@ -15,6 +15,7 @@
 
 #include "graph/colour.h"
 #include "graph/graph_data_set.h"
+#include "graph/graph_lights.h"
 #include "graph/graph_traces.h"
 #include "graph/trace.h"
 #include "platform/locale_format.h"
@@ -58,6 +59,7 @@ struct GraphEnvironment
     Notifier &notifier;
     LocaleFormat locale;
     GraphHost &host;
+    GraphLights *lights = nullptr; // the toolbar's technique lights; none where no toolbar shows them
 };
 
 // The toolbar's trace codes 0 to 34: each switches one trace (or the MACD pair) on or off.
