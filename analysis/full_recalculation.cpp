@@ -1,10 +1,16 @@
-// The full recalculation over the price table and the summary it leaves in the main stock list.
+// The full recalculation of a stock over its price table and state files.
 #include "analysis/full_recalculation.h"
 
 #include <cmath>
 
+#include "analysis/pending_reader.h"
+#include "analysis/state_file.h"
+#include "analysis/stock_price_table.h"
+#include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/day_number.h"
+#include "platform/errors.h"
+#include "platform/notifier.h"
 #include "platform/table.h"
 
 namespace qb {
@@ -24,6 +30,53 @@ void traceRow(std::FILE *trace, const PriceRow &row, const IndicatorRow &results
     for (float value : results)
         std::fprintf(trace, ",%.9g", static_cast<double>(value));
     std::fputc('\n', trace);
+}
+
+// Follows the stock's pending list into its table (inside the recalculation's transaction). Returns
+// whether the .tdf may be replaced: no .tdf, an empty list, a list followed to its end, or a damaged
+// file, which is kept aside as ".tdf.bad". A list that stopped early stays where it is, so that no
+// received day is lost.
+bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
+{
+    const StockFiles &files = stock.files;
+    if (!std::filesystem::exists(files.tdf))
+        return true;
+    try {
+        const UniqueFile tdf = openFile(files.tdf, "rb");
+        if (!tdf)
+            return false;
+        FileReader in(tdf.get());
+        StateFileHeader header;
+        std::optional<std::int64_t> start;
+        if (readStateHeader(in, header)) {
+            if (header.pendingOffset <= 0.0f)
+                return true;
+            start = pendingListStart(header,
+                                     static_cast<std::int64_t>(
+                                         std::filesystem::file_size(files.tdf)));
+        }
+        if (!start || !in.seek(*start)) {
+            notifier.error("File Read Error", "Unable to read tdf file");
+            std::filesystem::path aside = files.tdf;
+            aside += ".bad";
+            std::filesystem::rename(files.tdf, aside);
+            return true;
+        }
+        Table prices(db, kFileTableName);
+        prices.Open();
+        prices.Last();
+        return applyPendingDays(prices,
+                                notifier,
+                                stock.dataDirectory,
+                                in,
+                                kNoDate,
+                                static_cast<float>(prices.getFloat(spSTKDATE)),
+                                stock.abbrevPfo,
+                                stock.abbreviation)
+            .complete;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -61,15 +114,47 @@ RecalculatedTable recalculateIndicatorColumns(Database &db,
     return done;
 }
 
-void writeMainPfoSummary(Table &mainPfo, const TechniqueSummary &summary)
+std::optional<TechniqueSummary> recalculateStock(Database &table,
+                                                 const StockToUpdate &stock,
+                                                 const TechniqueParameters &parameters,
+                                                 Notifier &notifier,
+                                                 PriceTableRows &scratch,
+                                                 std::FILE *trace)
 {
-    mainPfo.Edit();
-    mainPfo.FieldByName("CALCD").setBool(true);
-    for (std::size_t i = 0; i < kTechniqueCount; ++i) {
-        mainPfo.FieldByName(kSummarySignalFields[i]).setInteger(summary.signals[i]);
-        mainPfo.FieldByName(kSummaryValueFields[i]).setFloat(summary.values[i]);
+    try {
+        TechniqueSet techniques(parameters);
+        // Saved states of the same settings: most columns will come out as they are, so the stored
+        // values are read and only the rows that change are written.
+        TechniqueSet saved(parameters);
+        StateFileHeader savedHeader;
+        const bool mostlyUnchanged = readStateFile(stock.files.qb, savedHeader, saved)
+                                     && saved.MatchesSettings(parameters);
+        RecalculatedTable done;
+        bool pendingListApplied = false;
+        {
+            Transaction transaction(table);
+            pendingListApplied = applyPendingList(table, stock, notifier);
+            try {
+                done = recalculateIndicatorColumns(table,
+                                                   techniques,
+                                                   scratch,
+                                                   mostlyUnchanged,
+                                                   trace);
+                transaction.commit();
+            } catch (const std::exception &e) {
+                transaction.rollback(); // rows the pending list appended are gone again
+                notifier.error("RecalculateStock a", stock.abbrevPfo + " " + exceptionText(e));
+                return std::nullopt;
+            }
+        }
+        saveStateFiles(stock.files,
+                       encodeStateFile(done.firstDate, done.lastDate, techniques),
+                       pendingListApplied);
+        return techniques.Summary();
+    } catch (const std::exception &e) {
+        notifier.error("RecalculateStock1", stock.abbrevPfo + " " + exceptionText(e));
+        return std::nullopt;
     }
-    mainPfo.Post();
 }
 
 } // namespace qb

@@ -1,20 +1,24 @@
-// The full recalculation of a stock's indicator columns: every day row of its price table, in date
-// order, fed through the technique set from reset calculators (the first row starts them; weeks run
-// Sunday to Saturday), each row's twenty columns written back; and the summary the stock's row of the
-// main stock list keeps.
+// The full recalculation of a stock: its pending list applied to its price table, every day row then
+// fed in date order through a technique set from reset calculators (the first row starts them; weeks
+// run Sunday to Saturday) and each row's twenty columns written back, its state files saved, and the
+// summary its row of the main stock list keeps. It runs on any connection to the stock's table, with a
+// technique set of its own.
 #pragma once
 
 #include <cstdio>
 #include <span>
 #include <vector>
 
+#include <optional>
+
 #include "analysis/price_rows.h"
+#include "analysis/stock_files.h"
 #include "analysis/technique_set.h"
 
 namespace qb {
 
 class Database;
-class Table;
+class Notifier;
 
 // Feeds rows (in date order) from reset calculators and calls onRow(row, results) after each.
 template<typename OnRow>
@@ -52,7 +56,19 @@ RecalculatedTable recalculateIndicatorColumns(Database &db,
                                               bool compareStored,
                                               std::FILE *trace);
 
-// Edits the current row of the main stock list: CALCD true, the signal codes and summary values.
-void writeMainPfoSummary(Table &mainPfo, const TechniqueSummary &summary);
+// Recalculates the stock whose price table `table` is open on, from the parameters given: the days of
+// its pending list are written into the table first, then every row is recalculated, all in one
+// transaction; then its ".qb" and, when the pending list was followed to its end, its ".tdf" are
+// written. Returns the summary for the stock's row of the main stock list. A failure is reported
+// through the notifier ("RecalculateStock a" for the table's rows, which are then left as they were;
+// "RecalculateStock1" for anything else) and gives nullopt; no state file is left that does not
+// describe the table. The caller holds the stock's lock. With a trace file, recalculateIndicatorColumns
+// writes its lines there; `scratch` is kept by the caller across stocks.
+std::optional<TechniqueSummary> recalculateStock(Database &table,
+                                                 const StockToUpdate &stock,
+                                                 const TechniqueParameters &parameters,
+                                                 Notifier &notifier,
+                                                 PriceTableRows &scratch,
+                                                 std::FILE *trace);
 
 } // namespace qb

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "analysis/pending_list.h"
+#include "analysis/state_file.h"
 #include "analysis/stock_price_table.h"
+#include "platform/binary_io.h"
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
+#include "platform/notifier.h"
 #include "platform/table_def.h"
 
 namespace qb {
@@ -49,6 +52,16 @@ std::string appendSql()
 double currencyValue(float price)
 {
     return Currency::fromDouble(price).toDouble();
+}
+
+// The whole day number of the table's last row in date order (0 for an empty table).
+float lastDayOf(Database &db)
+{
+    Statement &last = db.cached("SELECT STKDATE FROM " + quoteName(kFileTableName)
+                                + " ORDER BY STKDATE DESC, rowid DESC LIMIT 1");
+    const double date = last.step() ? last.columnDouble(0) : 0.0;
+    last.reset();
+    return static_cast<float>(std::trunc(date));
 }
 
 } // namespace
@@ -149,6 +162,62 @@ ContinuedDays appendPendingDays(Database &db,
     if (!complete)
         throw FileError("The pending list could not be read a second time");
     return done;
+}
+
+PendingUpdate updateStockFromPendingList(Database &table,
+                                         const StockToUpdate &stock,
+                                         const TechniqueParameters &parameters,
+                                         Notifier &notifier)
+{
+    const StockFiles &files = stock.files;
+    const UniqueFile tdf = openFile(files.tdf, "rb");
+    FileReader in(tdf.get());
+    StateFileHeader tdfHeader;
+    std::optional<std::int64_t> listStart;
+    if (tdf && readStateHeader(in, tdfHeader))
+        listStart = pendingListStart(tdfHeader,
+                                     static_cast<std::int64_t>(
+                                         std::filesystem::file_size(files.tdf)));
+
+    TechniqueSet techniques(parameters);
+    StateFileHeader saved;
+    if (!listStart || !readStateFile(files.qb, saved, techniques)
+        || saved.lastDate != lastDayOf(table))
+        return {UpdatePath::ReplayStatesUnusable, std::nullopt};
+    if (!techniques.MatchesSettings(parameters))
+        return {UpdatePath::ReplaySettingsChanged, std::nullopt};
+
+    const PendingListSource list{in,
+                                 *listStart,
+                                 stock.dataDirectory,
+                                 stock.abbrevPfo,
+                                 stock.abbreviation,
+                                 notifier};
+    const PendingDaysScan scan = scanPendingDays(list, saved.lastDate);
+    if (!scan.read)
+        return {UpdatePath::Failed, std::nullopt};
+    if (!scan.continuesStates)
+        return {UpdatePath::ReplayOverlap, std::nullopt};
+    if (*listStart == static_cast<std::int64_t>(std::filesystem::file_size(files.tdf)))
+        return {UpdatePath::NothingPending, std::nullopt};
+
+    ContinuedDays done;
+    {
+        Transaction transaction(table);
+        try {
+            done = appendPendingDays(table, techniques, list, saved.lastDate);
+            transaction.commit();
+        } catch (const std::exception &e) {
+            transaction.rollback();
+            notifier.error("Append Record Error",
+                           stock.abbrevPfo + " AppendRecord " + exceptionText(e));
+            return {UpdatePath::Failed, std::nullopt};
+        }
+    }
+    const float firstDate = saved.lastDate > 0.0f ? saved.firstDate : done.firstDay;
+    // The new .tdf holds the states that the table now ends on, and no pending list.
+    saveStateFiles(files, encodeStateFile(firstDate, done.lastDate, techniques), true);
+    return {UpdatePath::Incremental, techniques.Summary()};
 }
 
 } // namespace qb

@@ -1,14 +1,17 @@
 // The incremental update of a stock's price table: the days of its pending list that follow the last
 // day of its saved states are fed to the calculators from those states and appended to the table with
 // their indicator columns, without going over the stored days again. The list is read twice: first
-// without writing, to see whether its days continue the states at all; then to apply them.
+// without writing, to see whether its days continue the states at all; then to apply them. The update
+// of one stock runs on any connection to its table, with a technique set of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "analysis/stock_files.h"
 #include "analysis/technique_set.h"
 
 namespace qb {
@@ -69,5 +72,24 @@ ContinuedDays appendPendingDays(Database &db,
                                 TechniqueSet &techniques,
                                 const PendingListSource &list,
                                 float lastFed);
+
+struct PendingUpdate
+{
+    // Incremental (summary set), NothingPending (no summary: the stock only becomes calculated), one of
+    // the Replay paths (nothing done: the stock is to be recalculated in full), or Failed (reported).
+    UpdatePath path = UpdatePath::Failed;
+    std::optional<TechniqueSummary> summary;
+};
+// Brings the stock whose price table `table` is open on up to date from its saved states and its
+// pending list, with the parameters given. The saved states must be readable, of these parameters and
+// end on the table's last day, and the pending days must all follow that day in order; otherwise the
+// answer is the Replay path that says why. The days are appended in one transaction; then the ".qb" and
+// the ".tdf" (without a pending list) are written. A list that cannot be read, or days that cannot be
+// appended ("Append Record Error"), change nothing and give Failed. Throws when the state files cannot
+// be written (the ".qb" is then removed). The caller holds the stock's lock.
+PendingUpdate updateStockFromPendingList(Database &table,
+                                         const StockToUpdate &stock,
+                                         const TechniqueParameters &parameters,
+                                         Notifier &notifier);
 
 } // namespace qb

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "analysis/stock_files.h"
 #include "analysis/technique_set.h"
 #include "platform/binary_io.h"
 #include "platform/errors.h"
-#include "platform/safe_name.h"
 
 namespace qb {
 
@@ -76,19 +76,24 @@ void replaceFileWith(const std::filesystem::path &target,
                         + ec.message());
 }
 
-StockFiles stockFilesOf(const std::filesystem::path &qbPath, std::string_view abbrevPfo)
+void replaceFile(const std::filesystem::path &target, std::span<const std::uint8_t> bytes)
 {
-    const std::filesystem::path dir = qbPath.parent_path();
-    const std::optional<std::string> name = safeFileName(abbrevPfo);
-    if (!name || name->size() > 251)
-        throw FormatError("Unable to name the files of stock \"" + std::string(abbrevPfo) + "\"");
-    StockFiles files;
-    files.qb = qbPath;
-    files.tdf = dir / (*name + ".tdf");
-    files.ndf = dir / (*name + ".ndf");
-    files.table = qbPath;
-    files.table.replace_extension(".db");
-    return files;
+    std::filesystem::path work = target;
+    work += ".part";
+    replaceFileWith(target, work, bytes);
+}
+
+void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> states, bool withTdf)
+{
+    try {
+        replaceFile(files.qb, states);
+    } catch (const std::exception &) {
+        std::error_code ignored;
+        std::filesystem::remove(files.qb, ignored);
+        throw;
+    }
+    if (withTdf)
+        replaceFileWith(files.tdf, files.ndf, states);
 }
 
 } // namespace qb

@@ -1,7 +1,7 @@
 // A stock's calculation-state files beside its price table: ".qb" (the states after the last day in
 // the table), ".tdf" (the same header and states, followed by the pending list of received days not
 // yet in the table) and ".ndf" (the new ".tdf" while it is written). Their header, the state block,
-// where the files lie, and the replacement of a file by a complete new one.
+// and the replacement of a file by a complete new one.
 #pragma once
 
 #include <cstdint>
@@ -55,14 +55,13 @@ std::vector<std::uint8_t> encodeStateFile(float firstDate,
 void replaceFileWith(const std::filesystem::path &target,
                      const std::filesystem::path &work,
                      std::span<const std::uint8_t> bytes);
+// The same through "<target>.part".
+void replaceFile(const std::filesystem::path &target, std::span<const std::uint8_t> bytes);
 
-// A stock's files: the state files in the directory of the ".qb" named by the stock's key (made safe;
-// FormatError for a key that cannot name a file), and the price table named as the ".qb" with the
-// extension "db".
-struct StockFiles
-{
-    std::filesystem::path qb, tdf, ndf, table;
-};
-StockFiles stockFilesOf(const std::filesystem::path &qbPath, std::string_view abbrevPfo);
+struct StockFiles;
+// Saves the states that the stock's table now ends on: the ".qb" first (when it cannot be written it
+// is removed, since a state file that does not describe the table must not stay behind it), then, with
+// withTdf, the ".tdf" through its ".ndf" (the same bytes: no pending list). Throws FileError.
+void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> states, bool withTdf);
 
 } // namespace qb

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/safe_name.h"
 
 namespace qb {
@@ -19,6 +20,41 @@ std::optional<std::filesystem::path> stockFilePath(const std::filesystem::path &
     std::string file = *stem;
     file += extension;
     return dataDir / *dir / file;
+}
+
+std::vector<std::string> deleteStockFiles(const std::filesystem::path &dataDir,
+                                          std::string_view listCode,
+                                          std::string_view abbrevPfo)
+{
+    std::vector<std::string> failures;
+    for (std::string_view extension : kStockFileExtensions) {
+        const std::optional<std::filesystem::path> path = stockFilePath(dataDir,
+                                                                        listCode,
+                                                                        abbrevPfo,
+                                                                        extension);
+        if (!path)
+            continue;
+        std::error_code ec;
+        std::filesystem::remove(*path, ec);
+        if (ec)
+            failures.push_back("Unable to delete " + path->string() + ": " + ec.message());
+    }
+    return failures;
+}
+
+StockFiles stockFilesOf(const std::filesystem::path &qbPath, std::string_view abbrevPfo)
+{
+    const std::filesystem::path dir = qbPath.parent_path();
+    const std::optional<std::string> name = safeFileName(abbrevPfo);
+    if (!name || name->size() > 251)
+        throw FormatError("Unable to name the files of stock \"" + std::string(abbrevPfo) + "\"");
+    StockFiles files;
+    files.qb = qbPath;
+    files.tdf = dir / (*name + ".tdf");
+    files.ndf = dir / (*name + ".ndf");
+    files.table = qbPath;
+    files.table.replace_extension(".db");
+    return files;
 }
 
 } // namespace qb

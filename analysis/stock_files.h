@@ -1,12 +1,15 @@
 // Where a stock's own files lie: its price table "<ABBREVPFO>.db" and its state files ".tdf", ".qb" and
 // ".ndf", in the subdirectory of the data directory named by the code of the stock's list. Both names
-// come from outside text, so both go through safeFileName.
+// come from outside text, so both go through safeFileName. And a stock as its recalculation and update
+// see it.
 #pragma once
 
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qb {
 
@@ -20,5 +23,31 @@ std::optional<std::filesystem::path> stockFilePath(const std::filesystem::path &
                                                    std::string_view listCode,
                                                    std::string_view abbrevPfo,
                                                    std::string_view extension);
+
+// Deletes every file the stock owns (kStockFileExtensions) that is there; the texts of the files that
+// could not be deleted.
+std::vector<std::string> deleteStockFiles(const std::filesystem::path &dataDir,
+                                          std::string_view listCode,
+                                          std::string_view abbrevPfo);
+
+// A stock's files: the state files in the directory of the ".qb" named by the stock's key (made safe;
+// FormatError for a key that cannot name a file), and the price table named as the ".qb" with the
+// extension "db".
+struct StockFiles
+{
+    std::filesystem::path qb, tdf, ndf, table;
+};
+StockFiles stockFilesOf(const std::filesystem::path &qbPath, std::string_view abbrevPfo);
+
+// A stock as the units that recalculate and update it take it: its files, the data directory (which
+// received-file names in its pending list are relative to), its key, and the abbreviation its received
+// blocks carry (blockAbbreviation).
+struct StockToUpdate
+{
+    StockFiles files;
+    std::filesystem::path dataDirectory;
+    std::string abbrevPfo;
+    std::string abbreviation;
+};
 
 } // namespace qb

@@ -150,9 +150,7 @@ void TQuillbarrowDataModule::ResynchTables(bool resynchViews)
 {
     try {
         try {
-            if (!QuillbarrowDb)
-                throw DatabaseError("The database Quillbarrow is not open");
-            copyLoaderColumns(*QuillbarrowDb);
+            copyLoaderColumns(mainDatabase());
             MainPFOTable.Refresh();
             MainPFOTable.Last();
         } catch (const std::exception &e) {

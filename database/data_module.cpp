@@ -141,9 +141,7 @@ void TQuillbarrowDataModule::openOrCreate(Table &table, const char *name, Create
 {
     table.Close();
     try {
-        if (!QuillbarrowDb)
-            throw DatabaseError("The database Quillbarrow is not open");
-        table.setTable(*QuillbarrowDb, name);
+        table.setTable(mainDatabase(), name);
         table.Open();
         logStart(std::string("opened table ") + name);
         return;
@@ -202,10 +200,8 @@ void TQuillbarrowDataModule::openMainPfoAndUpgrade()
 {
     bool opened = false;
     try {
-        if (!QuillbarrowDb)
-            throw DatabaseError("The database Quillbarrow is not open");
         MainPFOTable.Close();
-        MainPFOTable.setTable(*QuillbarrowDb, kMainPfoTable);
+        MainPFOTable.setTable(mainDatabase(), kMainPfoTable);
         MainPFOTable.Open();
         opened = true;
         // The layout mark is looked for from the second to the last-but-one field.
@@ -251,9 +247,7 @@ void TQuillbarrowDataModule::openTransactions()
 {
     TransactionTable.Close();
     try {
-        if (!QuillbarrowDb)
-            throw DatabaseError("The database Quillbarrow is not open");
-        TransactionTable.setTable(*QuillbarrowDb, kTransTable);
+        TransactionTable.setTable(mainDatabase(), kTransTable);
         TransactionTable.Open();
         if (!TransactionTable.definition().findIndex("TrnAbPfoDIndex")) {
             TransactionTable.Close();
@@ -337,6 +331,13 @@ bool TQuillbarrowDataModule::RestoreTransTable(const std::string &xmlPath)
     return env_.hooks && env_.hooks->RestoreTransTable(*this, xmlPath);
 }
 
+Database &TQuillbarrowDataModule::mainDatabase()
+{
+    if (!QuillbarrowDb)
+        throw DatabaseError("The database Quillbarrow is not open");
+    return *QuillbarrowDb;
+}
+
 // ---- paths and progress ----
 
 void TQuillbarrowDataModule::MakeDataPath(std::string &name) const
@@ -355,13 +356,11 @@ void TQuillbarrowDataModule::LogProgress(std::string_view text)
 // ---- creators ----
 
 namespace {
-void recreate(Database *db, Table &table, const TableDef &def)
+void recreate(Database &db, Table &table, const TableDef &def)
 {
-    if (!db)
-        throw DatabaseError("The database Quillbarrow is not open");
     table.Close();
-    createTable(*db, def);
-    table.setTable(*db, def.name);
+    createTable(db, def);
+    table.setTable(db, def.name);
     table.Open();
 }
 } // namespace
@@ -369,40 +368,40 @@ void recreate(Database *db, Table &table, const TableDef &def)
 void TQuillbarrowDataModule::CreateTransactionTable()
 {
     TransactionTable.setIndexFieldNames("ABBREVPFO;TRNDATE");
-    recreate(QuillbarrowDb.get(), TransactionTable, transTableDef());
+    recreate(mainDatabase(), TransactionTable, transTableDef());
 }
 
 void TQuillbarrowDataModule::CreatePortfolioListTable()
 {
     guarded(env_.notifier, "Create Portfolio List Table Error", [&] {
-        recreate(QuillbarrowDb.get(), PFOListTable, pfoListTableDef());
+        recreate(mainDatabase(), PFOListTable, pfoListTableDef());
     });
 }
 
 void TQuillbarrowDataModule::CreateLivePortfolioTable()
 {
-    recreate(QuillbarrowDb.get(), LivePortfolioTable, livePfoTableDef());
+    recreate(mainDatabase(), LivePortfolioTable, livePfoTableDef());
 }
 
 void TQuillbarrowDataModule::CreateSmsTable()
 {
-    recreate(QuillbarrowDb.get(), SmsTable, smsTableDef());
+    recreate(mainDatabase(), SmsTable, smsTableDef());
 }
 
 void TQuillbarrowDataModule::CreateMainPfoTable()
 {
-    recreate(QuillbarrowDb.get(), MainPFOTable, mainPfoTableDef());
+    recreate(mainDatabase(), MainPFOTable, mainPfoTableDef());
 }
 
 void TQuillbarrowDataModule::CreatePortfolioContentsTable()
 {
-    recreate(QuillbarrowDb.get(), PortfolioContents, pfoTableDef());
+    recreate(mainDatabase(), PortfolioContents, pfoTableDef());
 }
 
 void TQuillbarrowDataModule::CreateStockDbTable()
 {
     SetStockIndexDefs();
-    recreate(QuillbarrowDb.get(), StockTable, stockTableDef());
+    recreate(mainDatabase(), StockTable, stockTableDef());
 }
 
 void TQuillbarrowDataModule::SetStockIndexDefs()
@@ -432,11 +431,10 @@ bool TQuillbarrowDataModule::CreateMasterStockTable(const std::string &path)
 
 void TQuillbarrowDataModule::RegenerateMainPfo()
 {
-    if (!QuillbarrowDb)
-        throw DatabaseError("The database Quillbarrow is not open");
+    Database &db = mainDatabase();
     MainPFOTable.Close();
-    rebuildMainPfo(*QuillbarrowDb, ProgressListBox);
-    MainPFOTable.setTable(*QuillbarrowDb, kMainPfoTable);
+    rebuildMainPfo(db, ProgressListBox);
+    MainPFOTable.setTable(db, kMainPfoTable);
     MainPFOTable.Open();
 }
 

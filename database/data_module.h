@@ -3,6 +3,11 @@
 // exist and are open, runs the pending table upgrade, seeds the service list and brings the technique
 // parameters up to the current settings version. Every other part of the program reaches the database
 // through it. It belongs to the main thread; workers open their own connections.
+//
+// It is a facade: its members keep the names, texts and results the program's windows rely on, and the
+// work is done by units that take their database and stock explicitly (the recalculation and update of
+// a stock, the portfolio store, the SMS alert store, the reconciliation), so that a worker can run them
+// on connections of its own. Its cursors notice the changes those units make.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +19,13 @@
 
 #include "analysis/incremental_update.h"
 #include "analysis/price_rows.h"
-#include "analysis/state_file.h"
+#include "analysis/stock_files.h"
 #include "analysis/stock_lock.h"
 #include "analysis/technique_set.h"
 #include "database/background_load.h"
 #include "database/data_module_hooks.h"
 #include "database/registry_keys.h"
+#include "database/sms_alert_store.h"
 #include "platform/binary_io.h"
 #include "platform/clock.h"
 #include "platform/database.h"
@@ -31,6 +37,8 @@
 #include "platform/table.h"
 
 namespace qb {
+
+class PortfolioStore;
 
 inline constexpr const char *kDataAlias = "Quillbarrow";
 
@@ -104,24 +112,25 @@ public:
     void ResynchTables(bool resynchViews);
     void DisplayFirstTimeMess();
 
-    // ---- stock price tables, calculation states and recalculation (stock_recalculation.cpp, stock_update.cpp) ----
+    // ---- stock price tables, calculation states and recalculation (data_module_stocks.cpp) ----
     // Creates or resets the stock's price table at path ("<data dir>/<code>/<file>") as a copy of the
     // template, making the code's alias and directory when missing, and leaves Stock1 open on it.
     bool CreateStockTable(const std::string &path);
-    // Opens Stock1 on the stock's price table, creating it when the file is missing.
+    // Opens Stock1 on the stock's price table, creating it when the file is missing; when Stock1 is
+    // open on it already, goes to its first row.
     bool OpenStock1(const std::string &tablePath);
-    // Opens Stock1 (set to the stock's table) when it is closed, locates the stock's row in
-    // MainPFOTable and recalculates the stock. A table that will not open is offered for a reset.
+    // Locates the stock's row in MainPFOTable, opens Stock1 on the stock's own table (the ".db" beside
+    // the ".qb") and recalculates the stock. A table that will not open is offered for a reset.
     bool RecalculateStock1(const std::string &abbrevPfo, const std::string &qbPath);
-    // The full recalculation: applies the pending list, feeds every row, writes the indicator columns,
-    // the state files and the summary in MainPFOTable's current row. Stock1 must be open on the stock's
-    // table and MainPFOTable on the stock's row.
+    // The full recalculation on Stock1, opened on the stock's own table: applies the pending list,
+    // feeds every row, writes the indicator columns, the state files and the summary in the stock's
+    // row of the main stock list.
     bool RecalculateStock(const std::string &abbrevPfo, const std::string &qbPath);
     // Writes the days of the pending list that tdf stands at into Stock1 (prices only) and returns the
     // last date reached; complete tells whether every entry was followed to its end. The blocks must
     // be those of MainPFOTable's current stock.
     float ReadTdfFile(BinaryReader &tdf, float dateLimit, float lastDate, bool &complete);
-    // The stock's CALCD; its setter; RECDATE and DAY1 set to the day. MainPFOTable keeps its row.
+    // The stock's CALCD; its setter; RECDATE and DAY1 set to the day. The cursors keep their rows.
     bool IsCalcd(const std::string &abbrevPfo);
     void SetCalcd(const std::string &abbrevPfo);
     void SetRecAndDay1(const std::string &abbrevPfo, float day);
@@ -131,19 +140,17 @@ public:
     bool AddToStock1IfReqd(const std::string &abbrevPfo,
                            const std::string &qbPath,
                            UpdatePath *path = nullptr);
-    // True when the calculators (Techniques) still carry the current technique parameters.
-    bool TechniquesMatchSettings();
+    // True when the calculators still carry the current technique parameters.
+    bool TechniquesMatchSettings(const TechniqueSet &techniques);
     // Recalculates every stock of the main stock list, with the stock's key in the status bar.
     void RecalculateAllStock();
-    // The twenty calculators while a recalculation runs (the data module's pRsiShort .. pMacdLong).
-    std::unique_ptr<TechniqueSet> Techniques;
     // The per-stock locks that keep the background worker and the main thread off each other's stock.
     StockLocks &stockLocks() { return stockLocks_; }
 
     void RegenerateTransactions();
     bool RestoreTransTable(const std::string &xmlPath);
 
-    // ---- portfolios and groups (portfolios.cpp) ----
+    // ---- portfolios and groups, SMS alerts, reconciliation (data_module_services.cpp) ----
     // A new list of each kind; its code ("P" and at least three digits, never one already in use) goes to
     // `code`. False after a reported failure; nothing is stored then.
     bool NewPortfolio(std::string &code, const std::string &description);
@@ -174,7 +181,6 @@ public:
     // Deletes every search result list (SERVICE -3).
     void DeleteSelectionPortfolios();
 
-    // ---- SMS alerts (sms_alerts.cpp) ----
     // Stores a new alert for the stock; the levels are texts, 0 when they are no number.
     bool NewSmsAlert(const std::string &abbrevPfo,
                      const std::string &phone,
@@ -190,7 +196,6 @@ public:
     // Removes the alerts still waiting for confirmation.
     bool DeleteSmsWaitConfirm();
 
-    // ---- transaction reconciliation (reconciliation.cpp) ----
     // Works out QUANTITY, BOUGHTFOR, DIVIDEND, SOLDFOR and IRR of every stock and portfolio line from the
     // transactions, in one transaction, with progress lines in `listBox`. Returns 0.
     int ReconcileTransactions(ProgressSink &listBox);
@@ -217,7 +222,6 @@ public:
     Table SmsTable;
 
     ProgressSink *ProgressListBox = nullptr;
-    double linkDeadline = 0; // deadline of the current link step, for the server link
     std::string sDataDirectory;
 
 private:
@@ -233,13 +237,15 @@ private:
     void setAside(const std::string &table, const std::exception &why);
     void bringTechniqueParametersUpToDate();
     void logStart(std::string line) { startLog_.push_back(std::move(line)); }
-    // Runs fn on MainPFOTable's row of the stock (false when there is none) and returns to the row
-    // that was current.
-    template<class Fn>
-    bool onMainPfoRow(const std::string &abbrevPfo, Fn fn);
-    bool applyPendingList(const StockFiles &files);
+    // The main database; DatabaseError "The database Quillbarrow is not open" when it is not.
+    Database &mainDatabase();
+    PortfolioStore portfolios();
+    SmsAlertStore smsAlerts();
+    bool newList(std::string &code, const std::string &description, std::int32_t service);
+    // The stock as the recalculation and update units take it; throws for a key that names no file.
+    StockToUpdate stockToUpdate(const std::string &abbrevPfo, const std::string &qbPath);
     bool updateFromPendingList(const std::string &abbrevPfo,
-                               const StockFiles &files,
+                               const std::string &qbPath,
                                UpdatePath &path);
     // "regen1.csv" in the data directory, opened for the stock that the trace setting names.
     UniqueFile openRecalculationTrace(const std::string &abbrevPfo);
@@ -247,14 +253,8 @@ private:
     DataModuleEnvironment env_;
     std::vector<std::string> startLog_;
 
-    // Each alert's status before SetSmsWaitConfirm, for RestoreSmsWaitConfirm (sms_alerts.cpp).
-    struct SmsStatusBeforeUpload
-    {
-        std::int64_t uniqueId;
-        Value statusCode;
-        Value status;
-    };
-    std::vector<SmsStatusBeforeUpload> smsStatusBeforeUpload_;
+    // Each alert's status before SetSmsWaitConfirm, for RestoreSmsWaitConfirm.
+    std::vector<SmsAlertStatus> smsStatusBeforeUpload_;
     PriceTableRows priceRows_; // scratch of the recalculations, kept for the next stock
     StockLocks stockLocks_{env_.mainThread};
     // Last, so that the worker is stopped before anything it may use goes.

@@ -1,16 +1,18 @@
-// Transaction reconciliation: the holding, the money bought, sold and received as dividends, and the rate
-// of return of every stock and portfolio line, worked out again from the transactions. Both passes use
-// one rule in fixed-point money, so the full pass and the one-stock pass store the same values.
+// Transaction reconciliation: reading the transactions, working out a holding and its rate of return,
+// and storing it in the stock's and the portfolio lines' rows.
+#include "database/reconciliation.h"
+
 #include <array>
 #include <functional>
 #include <optional>
 
 #include "analysis/irr.h"
-#include "database/data_module.h"
-#include "database/data_module_support.h"
 #include "database/schema.h"
 #include "database/transaction_amounts.h"
+#include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/notifier.h"
+#include "platform/progress_sink.h"
 #include "platform/query.h"
 
 namespace qb {
@@ -207,10 +209,11 @@ void clearStaleLinks(Database &db,
         held.bind(":sAbbrevPFO", Value(abbrevPfo)).bind(":sPfoCode", Value(code));
         const bool inPortfolio = held.step();
         held.reset();
-        if (!inPortfolio)
-            execSql(db,
-                    "UPDATE Trans SET AUXPFOCODE = :sNone WHERE \"INDEX\" = :iIndex",
-                    {{":sNone", Value("")}, {":iIndex", row[tcIndex]}});
+        if (!inPortfolio) {
+            Statement &clear = db.cached(
+                "UPDATE Trans SET AUXPFOCODE = :sNone WHERE \"INDEX\" = :iIndex");
+            clear.bind(":sNone", Value("")).bind(":iIndex", row[tcIndex]).run();
+        }
     }
 }
 
@@ -221,7 +224,7 @@ constexpr const char *kZeroLinesSql
 
 } // namespace
 
-int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink &listBox)
+void reconcileTransactions(Database &db, ProgressSink &listBox)
 {
     // Every line but the first lets the window breathe; the two lines of a failure share one step.
     bool first = true;
@@ -232,10 +235,9 @@ int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink &listBox)
         first = false;
     };
     log("Recalculating Financial Values");
-    Database &db = mainDatabase(*this);
     Transaction t(db);
 
-    execSql(db, kZeroStocksSql, {});
+    db.exec(kZeroStocksSql);
     Query
         stocks(db,
                "SELECT ABBREVPFO, ABBREV, DESCRIP, RECDATE, PRICE FROM mainPFO ORDER BY ABBREVPFO");
@@ -260,7 +262,7 @@ int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink &listBox)
         writeStock(db, abbrevPfo, h);
     }
 
-    execSql(db, kZeroLinesSql, {});
+    db.exec(kZeroLinesSql);
     Query lines(db,
                 "SELECT \"INDEX\", PFO, ABBREVPFO, ABBREV FROM PFO ORDER BY ABBREVPFO COLLATE "
                 "NOCASE, \"INDEX\"");
@@ -296,18 +298,15 @@ int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink &listBox)
     }
     log("Completed Financial update");
     t.commit();
-    resyncCursors({&MainPFOTable, &PortfolioContents, &TransactionTable});
-    return 0;
 }
 
-int TQuillbarrowDataModule::ReconcileStockTransactions(const std::string &abbrevPfo)
+void reconcileStockTransactions(Database &db, Notifier &notifier, const std::string &abbrevPfo)
 {
-    Database &db = mainDatabase(*this);
     const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
     if (!last) {
-        env_.notifier.error("Transaction Table Locate Error",
-                            "Unable to locate  " + abbrevPfo + " in mainpfo.");
-        return 0;
+        notifier.error("Transaction Table Locate Error",
+                       "Unable to locate  " + abbrevPfo + " in mainpfo.");
+        return;
     }
     // The boxes wait until the results are stored, so that no box holds the database locked.
     std::vector<std::pair<std::string, std::string>> reports;
@@ -336,10 +335,8 @@ int TQuillbarrowDataModule::ReconcileStockTransactions(const std::string &abbrev
                       holdingOf(readTransactions(db, abbrevPfo, lines.Fields(1).toText())));
         t.commit();
     }
-    resyncCursors({&MainPFOTable, &PortfolioContents});
     for (const auto &[caption, text] : reports)
-        env_.notifier.error(caption, text);
-    return 0;
+        notifier.error(caption, text);
 }
 
 } // namespace qb

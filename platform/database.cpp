@@ -255,6 +255,27 @@ int Database::changes() const
     return sqlite3_changes(db_);
 }
 
+std::int64_t Database::changeCount() const
+{
+    return sqlite3_total_changes64(db_) + rollbacks_;
+}
+
+std::int64_t Database::fileVersion() const
+{
+    unsigned int version = 0;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+std::int64_t Database::dataVersion()
+{
+    if (!dataVersion_)
+        dataVersion_ = &cached("PRAGMA data_version");
+    const std::int64_t value = dataVersion_->step() ? dataVersion_->columnInteger(0) : 0;
+    dataVersion_->reset();
+    return value;
+}
+
 bool Database::tableExists(std::string_view name)
 {
     Statement &s = cached(
@@ -313,6 +334,7 @@ void Transaction::rollback()
         return;
     open_ = false;
     --db_.depth_;
+    ++db_.rollbacks_; // rows may come back or go: cursors read them again
     // SQLite may already have rolled the whole transaction back after a severe error.
     if (sqlite3_get_autocommit(db_.handle()))
         return;

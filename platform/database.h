@@ -84,7 +84,17 @@ public:
     Statement &cached(const std::string &sql);
 
     std::int64_t lastInsertRowid() const;
+    // Rows changed by the statement that completed last on this connection.
     int changes() const;
+    // A count that moves whenever this connection changes rows or rolls changes back, whatever
+    // statement or cursor did it.
+    std::int64_t changeCount() const;
+    // A count that moves whenever another connection (of this process or another) commits a change to
+    // the file; this connection's own commits leave it as it is.
+    std::int64_t dataVersion();
+    // A cheaper hint: a count that moves with every commit this connection has seen since it last
+    // looked at the file, its own and others' (read without running a statement).
+    std::int64_t fileVersion() const;
     bool inTransaction() const { return depth_ > 0; }
     bool tableExists(std::string_view name);
 
@@ -99,6 +109,8 @@ private:
     sqlite3 *db_ = nullptr;
     int depth_ = 0;
     int savepoints_ = 0;
+    std::int64_t rollbacks_ = 0;
+    Statement *dataVersion_ = nullptr; // kept in cache_
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
 };
 

@@ -257,6 +257,7 @@ void Table::Open()
                                   + " WHERE rowid = ?1");
         row_.assign(def_.fields.size(), Value());
         changed_.assign(def_.fields.size(), 0);
+        recordVersions();
         loadKeys();
         state_ = DataSetState::Browse;
         applyRange();
@@ -413,23 +414,26 @@ void Table::checkBrowseMode()
 void Table::First()
 {
     checkBrowseMode();
+    followChanges(Changes::Exact);
     setPosition(static_cast<std::ptrdiff_t>(lo_));
     bof_ = true;
-    eof_ = IsEmpty();
+    eof_ = empty();
 }
 
 void Table::Last()
 {
     checkBrowseMode();
+    followChanges(Changes::Exact);
     setPosition(static_cast<std::ptrdiff_t>(hi_) - 1);
     eof_ = true;
-    bof_ = IsEmpty();
+    bof_ = empty();
 }
 
 int Table::MoveBy(int distance)
 {
     checkBrowseMode();
-    if (IsEmpty())
+    followChanges(Changes::Hinted);
+    if (empty())
         return 0;
     auto here = static_cast<std::ptrdiff_t>(pos_);
     const int moved = moveCursor(here,
@@ -454,7 +458,21 @@ void Table::Prior()
     MoveBy(-1);
 }
 
-int Table::RecNo() const
+bool Table::IsEmpty()
+{
+    if (state_ == DataSetState::Browse)
+        followChanges(Changes::OwnConnection);
+    return empty();
+}
+
+int Table::RecordCount()
+{
+    if (state_ == DataSetState::Browse)
+        followChanges(Changes::OwnConnection);
+    return static_cast<int>(hi_ - lo_);
+}
+
+int Table::RecNo()
 {
     if (!Active() || IsEmpty() || state_ == DataSetState::Insert)
         return -1;
@@ -464,6 +482,7 @@ int Table::RecNo() const
 void Table::SetRecNo(int recNo)
 {
     checkBrowseMode();
+    followChanges(Changes::Exact);
     setPosition(static_cast<std::ptrdiff_t>(lo_) + recNo - 1);
 }
 
@@ -478,14 +497,20 @@ std::size_t Table::findEntry(std::int64_t rowid) const
 void Table::Refresh()
 {
     checkBrowseMode();
-    const bool had = !IsEmpty();
-    const std::int64_t rowid = had ? currentRowid() : 0;
-    const std::size_t offset = pos_ - lo_;
     resolveOrder();
     std::string keyColumns = "0";
     for (const OrderField &o : order_)
         keyColumns += ", " + quoteName(def_.fields[o.field].name);
     selectKey_ = &db_->cached("SELECT " + keyColumns + " FROM " + quotedName_ + " WHERE rowid = ?1");
+    reloadKeys();
+}
+
+void Table::reloadKeys()
+{
+    const bool had = !empty();
+    const std::int64_t rowid = had ? currentRowid() : 0;
+    const std::size_t offset = pos_ - lo_;
+    recordVersions();
     loadKeys();
     applyRange();
     const std::size_t found = had ? findEntry(rowid) : npos;
@@ -495,9 +520,43 @@ void Table::Refresh()
         setPosition(static_cast<std::ptrdiff_t>(lo_ + offset));
 }
 
+void Table::recordVersions()
+{
+    seenChanges_ = db_->changeCount();
+    seenFileVersion_ = db_->fileVersion();
+    seenVersion_ = db_->dataVersion();
+}
+
+void Table::followChanges(Changes which)
+{
+    if (db_->changeCount() != seenChanges_) {
+        reloadKeys();
+        return;
+    }
+    if (which == Changes::OwnConnection)
+        return;
+    if (which == Changes::Hinted) {
+        // The file's version moves with every commit the connection has seen, its own included: only
+        // then is the exact question asked.
+        const std::int64_t fileVersion = db_->fileVersion();
+        if (fileVersion == seenFileVersion_)
+            return;
+        seenFileVersion_ = fileVersion;
+    }
+    if (db_->dataVersion() != seenVersion_)
+        reloadKeys();
+}
+
+void Table::noteOwnWrite()
+{
+    const std::int64_t now = db_->changeCount();
+    if (now - db_->changes() == seenChanges_)
+        seenChanges_ = now;
+}
+
 Table::Bookmark Table::GetBookmark() const
 {
-    if (!Active() || IsEmpty())
+    if (!Active() || empty())
         throw DatabaseError("No current record");
     return currentRowid();
 }
@@ -511,6 +570,7 @@ bool Table::BookmarkValid(Bookmark b) const
 void Table::GotoBookmark(Bookmark b)
 {
     checkBrowseMode();
+    followChanges(Changes::Exact);
     const std::size_t i = findEntry(b);
     if (i == npos || i < lo_ || i >= hi_)
         throw DatabaseError("Record not found");
@@ -522,6 +582,7 @@ void Table::GotoBookmark(Bookmark b)
 bool Table::Locate(std::string_view fields, const std::vector<Value> &values, unsigned options)
 {
     checkBrowseMode();
+    followChanges(Changes::Exact);
     const std::vector<std::string> names = splitFieldNames(fields);
     if (names.size() != values.size() || names.empty())
         throw DatabaseError("Locate needs one value for each field of " + std::string(fields));
@@ -576,6 +637,7 @@ bool Table::Locate(std::string_view fields, const std::vector<Value> &values, un
 bool Table::FindKey(const std::vector<Value> &values)
 {
     checkBrowseMode();
+    followChanges(Changes::Exact);
     if (values.empty() || values.size() > keyCount())
         throw DatabaseError("FindKey needs 1 to " + std::to_string(keyCount()) + " key values");
     const std::size_t i = lowerBound(values, lo_, hi_);
@@ -588,6 +650,7 @@ bool Table::FindKey(const std::vector<Value> &values)
 void Table::FindNearest(const std::vector<Value> &values)
 {
     checkBrowseMode();
+    followChanges(Changes::Exact);
     if (values.empty() || values.size() > keyCount())
         throw DatabaseError("FindNearest needs 1 to " + std::to_string(keyCount()) + " key values");
     setPosition(static_cast<std::ptrdiff_t>(lowerBound(values, lo_, hi_)));
@@ -598,6 +661,7 @@ void Table::SetRange(const std::vector<Value> &start, const std::vector<Value> &
     checkBrowseMode();
     if (start.size() > keyCount() || end.size() > keyCount())
         throw DatabaseError("A range has more values than the order has fields");
+    followChanges(Changes::Exact);
     ranged_ = true;
     rangeStart_ = start;
     rangeEnd_ = end;
@@ -608,6 +672,7 @@ void Table::SetRange(const std::vector<Value> &start, const std::vector<Value> &
 void Table::CancelRange()
 {
     checkBrowseMode();
+    followChanges(Changes::Exact);
     ranged_ = false;
     applyRange();
     First();
@@ -634,7 +699,7 @@ void Table::ensureRow()
 {
     if (rowLoaded_)
         return;
-    const bool hasRow = state_ != DataSetState::Insert && !IsEmpty();
+    const bool hasRow = state_ != DataSetState::Insert && !empty();
     bool found = false;
     if (hasRow) {
         selectRow_->bindInteger(1, currentRowid());
@@ -653,6 +718,8 @@ const Value &Table::get(int i)
     requireActive();
     if (i < 0 || i >= fieldCount())
         throw DatabaseError("Field index out of range: " + std::to_string(i));
+    if (state_ == DataSetState::Browse)
+        followChanges(Changes::OwnConnection);
     ensureRow();
     return row_[static_cast<std::size_t>(i)];
 }
@@ -664,30 +731,7 @@ void Table::set(int i, const Value &v)
         throw DatabaseError("Dataset not in edit or insert mode");
     if (i < 0 || i >= fieldCount())
         throw DatabaseError("Field index out of range: " + std::to_string(i));
-    const FieldDef &f = def_.fields[static_cast<std::size_t>(i)];
-    Value stored;
-    if (!v.isNull()) {
-        switch (f.type) {
-        case FieldType::String: {
-            std::string text = v.toText();
-            if (text.size() > static_cast<std::size_t>(f.size))
-                text.resize(static_cast<std::size_t>(f.size));
-            stored = Value(std::move(text));
-            break;
-        }
-        case FieldType::Integer:
-        case FieldType::AutoInc:
-            stored = Value(v.toInteger());
-            break;
-        case FieldType::Boolean:
-            stored = Value(v.toInteger() != 0);
-            break;
-        default:
-            stored = Value(v.toFloat());
-            break;
-        }
-    }
-    row_[static_cast<std::size_t>(i)] = std::move(stored);
+    row_[static_cast<std::size_t>(i)] = fieldValue(def_.fields[static_cast<std::size_t>(i)], v);
     changed_[static_cast<std::size_t>(i)] = 1;
 }
 
@@ -851,6 +895,7 @@ void Table::Post()
         lastUpdate_->bindInteger(p + 1, rowid);
         if (lastUpdate_->run() != 1)
             throw DatabaseError("Record not found or changed by another user");
+        noteOwnWrite();
         bool keyChanged = false;
         for (const OrderField &o : order_)
             keyChanged = keyChanged || changed_[static_cast<std::size_t>(o.field)];
@@ -888,6 +933,7 @@ void Table::Post()
         if (changed_[i])
             lastInsert_->bind(++p, row_[i]);
     lastInsert_->run();
+    noteOwnWrite();
     const std::int64_t rowid = db_->lastInsertRowid();
     state_ = DataSetState::Browse;
     const std::size_t at = reseat(rowid, false);
@@ -901,11 +947,12 @@ void Table::Delete()
         return Cancel();
     if (state_ == DataSetState::Edit)
         Cancel();
-    if (IsEmpty())
+    if (empty())
         throw DatabaseError("Cannot perform this operation on an empty dataset");
     Statement &s = db_->cached("DELETE FROM " + quotedName_ + " WHERE rowid = ?1");
     s.bindInteger(1, currentRowid());
     s.run();
+    noteOwnWrite();
     const std::size_t at = pos_;
     removeEntry(at);
     setPosition(static_cast<std::ptrdiff_t>(at));
@@ -915,6 +962,7 @@ void Table::EmptyTable()
 {
     checkBrowseMode();
     db_->exec("DELETE FROM " + quotedName_);
+    seenChanges_ = db_->changeCount(); // whatever changed before, the table is empty now
     rowids_.clear();
     keys_.clear();
     applyRange();

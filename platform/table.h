@@ -4,9 +4,12 @@
 //
 // How it works: Open reads the order keys of every row (row id and key values, in order) into memory
 // and reads a row's fields only when one is asked for; Post writes only the fields that were set, by
-// row id, through statements prepared once. Changes made through this cursor keep the order at once;
-// changes made through another cursor or connection are seen after Refresh (a row's fields are always
-// read fresh when the cursor comes to it).
+// row id, through statements prepared once. Changes made through this cursor keep the order at once.
+// Changes made elsewhere are noticed: by another statement or cursor on the same connection (its change
+// count, which a rollback moves too) at the cursor's next move, field read, RecordCount, IsEmpty or
+// RecNo; by another connection (the file's data version) at its next move (Next, Prior and MoveBy may
+// notice it one step late). The cursor then reads its keys again and stays on its row (on the row at
+// the same place when its row is gone), as Refresh does.
 //
 // Bof and Eof, as the class library sets them:
 //   Open, First      the first row; Bof = true, Eof = (no rows)
@@ -132,9 +135,9 @@ public:
     int MoveBy(int distance); // returns the rows moved
     bool Bof() const { return bof_; }
     bool Eof() const { return eof_; }
-    bool IsEmpty() const { return lo_ == hi_; }
-    int RecordCount() const { return static_cast<int>(hi_ - lo_); }
-    int RecNo() const;
+    bool IsEmpty();
+    int RecordCount();
+    int RecNo();
     void SetRecNo(int recNo);
     void Refresh();
 
@@ -189,6 +192,19 @@ private:
     std::size_t upperBound(const std::vector<Value> &values, std::size_t from, std::size_t to) const;
     void resolveOrder();
     void loadKeys();
+    // Reads the keys again (recording the database's counts first) and stays on the current row.
+    void reloadKeys();
+    void recordVersions();
+    // How closely followChanges looks: changes on this connection only; also another connection's,
+    // asked of the file only when the connection has seen a commit since (a step through the rows
+    // notices a commit that came between two statements of this connection one step late); or also
+    // another connection's, asked of the file every time.
+    enum class Changes { OwnConnection, Hinted, Exact };
+    // Reads the keys again when rows changed since they were read. Browse state only.
+    void followChanges(Changes which);
+    // After a write of this cursor: the keys stay in step when nothing else changed rows meanwhile.
+    void noteOwnWrite();
+    bool empty() const { return lo_ == hi_; }
     std::string orderSql() const;
     void applyRange();
     void setPosition(std::ptrdiff_t index); // absolute entry index, clamped into view
@@ -224,7 +240,11 @@ private:
     bool ranged_ = false;
     std::vector<Value> rangeStart_, rangeEnd_;
     std::size_t lo_ = 0, hi_ = 0; // rows in view: [lo_, hi_)
-    std::size_t pos_ = 0;         // current entry when lo_ < hi_
+    // The connection's change count and the file's data version when the keys were read.
+    std::int64_t seenChanges_ = 0;
+    std::int64_t seenFileVersion_ = 0;
+    std::int64_t seenVersion_ = 0;
+    std::size_t pos_ = 0; // current entry when lo_ < hi_
     bool bof_ = true, eof_ = true;
 
     // The current row's fields: loaded on first use; in Edit/Insert the fields set are marked.

@@ -196,6 +196,54 @@ std::string fieldTypeName(FieldType type)
     return "";
 }
 
+Value fieldValue(const FieldDef &field, const Value &v)
+{
+    if (v.isNull())
+        return Value();
+    switch (field.type) {
+    case FieldType::String: {
+        std::string text = v.toText();
+        if (text.size() > static_cast<std::size_t>(field.size))
+            text.resize(static_cast<std::size_t>(field.size));
+        return Value(std::move(text));
+    }
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return Value(v.toInteger());
+    case FieldType::Boolean:
+        return Value(v.toInteger() != 0);
+    default:
+        return Value(v.toFloat());
+    }
+}
+
+std::int64_t appendRow(Database &db,
+                       std::string_view table,
+                       std::initializer_list<std::pair<std::string_view, Value>> fields)
+{
+    const TableDef def = readTableDef(db, table);
+    std::string columns, parameters;
+    std::vector<Value> values;
+    for (const auto &[name, value] : fields) {
+        const int i = def.fieldIndex(name);
+        if (i < 0)
+            throw DatabaseError("Field '" + std::string(name) + "' not found");
+        if (!values.empty()) {
+            columns += ", ";
+            parameters += ", ";
+        }
+        columns += quoteName(def.fields[static_cast<std::size_t>(i)].name);
+        values.push_back(fieldValue(def.fields[static_cast<std::size_t>(i)], value));
+        parameters += sqlParameter(values.size());
+    }
+    Statement &insert = db.cached("INSERT INTO " + quoteName(def.name) + "(" + columns + ") VALUES("
+                                  + parameters + ")");
+    for (std::size_t i = 0; i < values.size(); ++i)
+        insert.bind(static_cast<int>(i + 1), values[i]);
+    insert.run();
+    return db.lastInsertRowid();
+}
+
 std::string quoteName(std::string_view name)
 {
     std::string out = "\"";

@@ -15,9 +15,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/sql_value.h"
 
 namespace qb {
 
@@ -68,6 +72,17 @@ struct TableDef
     const IndexDef *primaryIndex() const;
     bool operator==(const TableDef &) const = default;
 };
+
+// The value a field of this type stores for v, as the class library's field setters convert it: texts
+// cut to the field's size, numbers to the field's type, booleans 1 or 0; NULL stays NULL.
+Value fieldValue(const FieldDef &field, const Value &v);
+
+// Appends one row as a cursor's Append, field setters and Post would, without opening a cursor: each
+// value converted by fieldValue, the other fields left NULL. Returns its row id; KeyViolation when it
+// breaks a unique index, DatabaseError for a field the table does not have.
+std::int64_t appendRow(Database &db,
+                       std::string_view table,
+                       std::initializer_list<std::pair<std::string_view, Value>> fields);
 
 // "A;B;C" -> {"A", "B", "C"} (blanks around names dropped).
 std::vector<std::string> splitFieldNames(std::string_view names);

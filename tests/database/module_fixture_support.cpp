@@ -55,7 +55,6 @@ void ModuleFixture::addStock(const std::string &listCode,
         .bind(":p", Value(price))
         .bind(":r", Value(recDate))
         .run();
-    refreshCursors();
 }
 
 void ModuleFixture::addList(std::int64_t pfoIndex,
@@ -69,7 +68,6 @@ void ModuleFixture::addList(std::int64_t pfoIndex,
         .bind(":d", Value(description))
         .bind(":s", Value(service))
         .run();
-    refreshCursors();
 }
 
 void ModuleFixture::addContent(const std::string &portfolioCode, const std::string &abbrevPfo)
@@ -83,7 +81,6 @@ void ModuleFixture::addContent(const std::string &portfolioCode, const std::stri
         .bind(":a", stock.Fields(1))
         .bind(":k", Value(abbrevPfo))
         .run();
-    refreshCursors();
 }
 
 void ModuleFixture::addTransaction(const std::string &abbrevPfo,
@@ -118,7 +115,6 @@ void ModuleFixture::addTransaction(const std::string &abbrevPfo,
         .bind(":e", Value(amounts.effB4Tax.toDouble()))
         .bind(":a", Value(portfolioCode))
         .run();
-    refreshCursors();
 }
 
 std::vector<std::string> ModuleFixture::messages() const
@@ -127,19 +123,6 @@ std::vector<std::string> ModuleFixture::messages() const
     for (const auto &m : notifier.messages())
         out.push_back(m.caption + ": " + m.text);
     return out;
-}
-
-void ModuleFixture::refreshCursors()
-{
-    for (Table *t : {&dm->PFOListTable,
-                     &dm->TransactionTable,
-                     &dm->StockTable,
-                     &dm->MainPFOTable,
-                     &dm->PortfolioContents,
-                     &dm->SmsTable,
-                     &dm->LivePortfolioTable})
-        if (t->Active())
-            t->Refresh();
 }
 
 } // namespace qb::test

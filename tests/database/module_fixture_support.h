@@ -52,8 +52,6 @@ public:
     std::string rows(const std::string &sql) { return queryRows(db(), sql); }
     // Captions and texts of the messages shown, one "caption: text" each.
     std::vector<std::string> messages() const;
-    // Re-reads every cursor of the data module after the tables were changed behind its back.
-    void refreshCursors();
 
     TempDir dir;
     std::filesystem::path data = dir / "data";

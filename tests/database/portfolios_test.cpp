@@ -69,7 +69,6 @@ TEST_F(PortfoliosTest, NewCodesFollowTheLastListBelowServiceZeroAndSkipCodesInUs
             db().exec("DELETE FROM PFO");
             db().exec("DELETE FROM Trans");
             db().exec("DELETE FROM mainPFO");
-            refreshCursors();
             c.setUp(*this);
             std::string code = "unset";
             EXPECT_TRUE(((*dm).*make)(code, "New list"));
@@ -195,7 +194,6 @@ TEST_F(PortfolioDeletesTest, DeletingAnOtherInvestmentPortfolioDeletesItsInvestm
             .run();
         Statement(db(), "INSERT INTO livePFO(ABBREVPFO) VALUES(:k)").bind(":k", Value(key)).run();
     }
-    refreshCursors();
     for (const char *list : {"OINV", "ASX"})
         std::filesystem::create_directories(data / list);
     for (const char *key : {"FLATOINV", "BACHOINV", "CAROINV", "BHPASX"})

@@ -24,7 +24,6 @@ public:
         db().exec(
             "UPDATE mainPFO SET QUANTITY = 5, BOUGHTFOR = 5, DIVIDEND = 5, SOLDFOR = 5, IRR = 5");
         db().exec("UPDATE PFO SET QUANTITY = 5, BOUGHTFOR = 5, DIVIDEND = 5, SOLDFOR = 5, IRR = 5");
-        refreshCursors();
     }
     std::string fullPass()
     {
@@ -83,7 +82,6 @@ TEST_F(ReconciliationTest, EveryKindOfTransactionInBothPasses)
     addTransaction("BADASX", "B", kDay0, 10, 1.0);
     db().exec("INSERT INTO Trans(TRNDATE, ABBREVPFO, TRANSTYPE, QUANTITY, UNITPRICE) "
               "VALUES(44950, 'BADASX', 'B', 5, 'abc')");
-    refreshCursors();
 
     const std::string full = fullPass();
     const std::string single = stockPasses();
@@ -126,7 +124,6 @@ TEST_F(ReconciliationTest, FullPassProgressLinesAndPortfolioLines)
     addTransaction("CCCASX", "B", kDay0, 10, 1.0);
     db().exec("UPDATE Trans SET COMM = 'x' WHERE ABBREVPFO = 'CCCASX'");
     addTransaction("ZZZASX", "B", kDay0, 7, 1.0, 0, "P001"); // a stock no longer listed
-    refreshCursors();
 
     fullPass();
     EXPECT_EQ(progress.lines,

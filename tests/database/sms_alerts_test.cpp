@@ -29,7 +29,6 @@ public:
             .bind(":c", Value(statusCode))
             .bind(":s", Value(std::string(smsStatusText(statusCode))))
             .run();
-        refreshCursors();
     }
 };
 
@@ -49,7 +48,6 @@ TEST_F(SmsAlertsTest, IdentifiersCountThousandthsOfADayFromTheMonthsStart)
     };
     for (const Case &c : cases) {
         db().exec("DELETE FROM sms");
-        refreshCursors();
         clock.set(c.moment);
         for (std::size_t i = 0; i < c.ids.size(); ++i)
             ASSERT_TRUE(dm->NewSmsAlert("BHPASX", "021", "1", "2"));

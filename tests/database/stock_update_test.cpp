@@ -8,11 +8,15 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "analysis/full_recalculation.h"
 #include "analysis/packed_value.h"
+#include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
+#include "database/stock_summary.h"
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/day_number.h"
@@ -401,6 +405,50 @@ TEST_F(StockUpdateTest, TheMainThreadWaitsForAStockTheWorkerHoldsWhileServingIt)
     worker.join();
     EXPECT_TRUE(servedWhileHeld);
     EXPECT_FALSE(dm->stockLocks().heldByAnother(key));
+}
+
+TEST_F(StockUpdateTest, AWorkerRunsTheUnitsOnConnectionsOfItsOwn)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
+    const TechniqueParameters parameters;
+    const std::string reference = addPricedStock("R", days);
+    ASSERT_TRUE(recalculate(reference));
+    const std::string key = addPricedStock("W", std::span(days).first(200));
+    const StockFiles files = filesOf(key);
+    ASSERT_TRUE(dm->OpenStock1(files.table.string())); // the stock on show
+    ASSERT_TRUE(dm->MainPFOTable.Locate("ABBREVPFO", {Value(key)}));
+    // The work runs on a thread of its own, under the stock's lock, with connections, a technique set
+    // and a notifier of its own.
+    using Work = std::function<void(Database &, Database &, const StockToUpdate &, Notifier &)>;
+    auto onWorker = [&](const Work &work) {
+        std::thread worker([&] {
+            const StockLocks::Held held = dm->stockLocks().lock(key);
+            Database table(files.table), main(data / kMainDatabaseFile);
+            RecordingNotifier messages;
+            work(table, main, StockToUpdate{files, data, key, "W"}, messages);
+            EXPECT_TRUE(messages.messages().empty());
+        });
+        worker.join();
+    };
+    onWorker([&](Database &table, Database &main, const StockToUpdate &stock, Notifier &messages) {
+        PriceTableRows scratch;
+        const auto summary = recalculateStock(table, stock, parameters, messages, scratch, nullptr);
+        ASSERT_TRUE(summary);
+        writeStockSummary(main, key, *summary);
+    });
+    receive(key, std::span(days).subspan(200), 60, "rec1.rvb");
+    onWorker([&](Database &table, Database &main, const StockToUpdate &stock, Notifier &messages) {
+        const PendingUpdate update = updateStockFromPendingList(table, stock, parameters, messages);
+        ASSERT_EQ(update.path, UpdatePath::Incremental);
+        writeStockSummary(main, key, *update.summary);
+    });
+    expectSameAs(reference, key);
+    // The data module's cursors see the worker's rows at their next move.
+    dm->Stock1.Last();
+    EXPECT_EQ(dm->Stock1.RecordCount(), 300);
+    EXPECT_FALSE(dm->Stock1.FieldByName("MA1SHORT").isNull());
+    ASSERT_TRUE(dm->MainPFOTable.Locate("ABBREVPFO", {Value(key)}));
+    EXPECT_TRUE(dm->MainPFOTable.FieldByName("CALCD").asBool());
 }
 
 TEST_F(StockUpdateTest, EveryStockIsRecalculatedWithItsKeyInTheStatusBar)

@@ -409,6 +409,48 @@ TEST_F(TableTest, RefreshSeesChangesMadeElsewhere)
     EXPECT_THROW(a.GotoBookmark(gone), DatabaseError);
 }
 
+TEST_F(TableTest, CursorsNoticeRowsChangedElsewhere)
+{
+    for (const bool otherConnection : {false, true}) {
+        SCOPED_TRACE(otherConnection ? "another connection" : "another statement");
+        db.exec("DELETE FROM Stocks");
+        Table t(db, "Stocks");
+        t.setIndexName("ByCode");
+        t.Open();
+        fill(t);
+        ASSERT_TRUE(t.Locate("NAME", {Value("n3")}));
+        ASSERT_EQ(t.RecNo(), 4);
+        const char *change = "INSERT INTO Stocks(CODE, NAME, DAY) VALUES('AAA', 'n9', 0)";
+        if (otherConnection) {
+            Database(dir / "main.db").exec(change);
+            // Seen at the next move that looks for a row.
+            ASSERT_TRUE(t.Locate("NAME", {Value("n3")}));
+        } else {
+            db.exec(change); // seen at once
+        }
+        EXPECT_EQ(t.RecordCount(), 5);
+        EXPECT_EQ(t.RecNo(), 5);
+        EXPECT_EQ(t.FieldByName("NAME").asString(), "n3");
+        EXPECT_EQ(walk(t), "AAA/0 ANZ/1 anz/4 bhp/3 BHP/2");
+    }
+}
+
+TEST_F(TableTest, RowsARollbackTookBackAreGoneFromTheCursor)
+{
+    Table t(db, "Stocks");
+    t.Open();
+    fill(t);
+    {
+        Transaction tx(db);
+        db.exec("INSERT INTO Stocks(CODE, NAME, DAY) VALUES('AAA', 'n9', 0)");
+        t.Last();
+        EXPECT_EQ(t.FieldByName("NAME").asString(), "n9");
+    }
+    EXPECT_EQ(t.RecordCount(), 4);
+    t.Last();
+    EXPECT_EQ(t.FieldByName("NAME").asString(), "n4");
+}
+
 TEST_F(TableTest, ReaderThreadSeesWholeTransactionsOnly)
 {
     Table t(db, "Stocks");

@@ -1,0 +1,352 @@
+// The data module's members for one stock's price table, state files and summary: creating and opening
+// the table in Stock1, the full recalculation (with the offer to reset a table that will not open), the
+// pending-list reader of the current row, bringing a stock up to date before it is shown, the stock-row
+// accessors and the recalculation of every stock. The work itself is done by the recalculation and
+// update units on Stock1's connection; these members find the stock, open its own table, and store
+// the summary.
+#include <optional>
+
+#include "analysis/full_recalculation.h"
+#include "analysis/pending_list.h"
+#include "analysis/pending_reader.h"
+#include "analysis/state_file.h"
+#include "database/data_module.h"
+#include "database/registry_keys.h"
+#include "database/schema.h"
+#include "database/settings_records.h"
+#include "database/stock_summary.h"
+#include "platform/aliases.h"
+#include "platform/errors.h"
+
+namespace qb {
+
+namespace {
+
+// The trace setting: the key of the stock whose recalculation writes "regen1.csv".
+constexpr std::string_view kTraceSetting = "Regen1Stock";
+
+void removeIfPresent(const std::filesystem::path &file)
+{
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+std::filesystem::path withSuffix(std::filesystem::path file, const char *suffix)
+{
+    file += suffix;
+    return file;
+}
+
+// The stock's list code in the main stock list ("" when the stock has none).
+std::string listCodeOf(Database &db, const std::string &abbrevPfo)
+{
+    Statement &read = db.cached("SELECT PFOCODE FROM mainPFO WHERE ABBREVPFO = ?1");
+    read.bind(1, Value(abbrevPfo));
+    std::string code = read.step() ? read.column(0).toText() : std::string();
+    read.reset();
+    return code;
+}
+
+} // namespace
+
+bool TQuillbarrowDataModule::CreateStockTable(const std::string &path)
+{
+    try {
+        Stock1.Close();
+        const std::filesystem::path table = std::filesystem::path(path).lexically_normal();
+        const std::filesystem::path dataDir = std::filesystem::path(sDataDirectory)
+                                                  .lexically_normal();
+        const std::filesystem::path relative = table.parent_path().lexically_relative(dataDir);
+        if (relative.empty() || *relative.begin() == "..") {
+            env_.notifier.error("CreateStockTable Error", "Unable to determine Service Code");
+            return false;
+        }
+        if (relative == ".") {
+            env_.notifier.error("CreateStockTable Error", "Zero Length Service Code");
+            return false;
+        }
+        const std::string code = relative.begin()->string();
+        const std::filesystem::path serviceDir = dataDir / code;
+        Aliases aliases(env_.registry);
+        if (!aliases.exists(code))
+            aliases.add(code, serviceDir.string());
+        std::filesystem::create_directory(serviceDir);
+        // The new file must not meet the journal of the table it replaces.
+        removeIfPresent(withSuffix(table, "-wal"));
+        removeIfPresent(withSuffix(table, "-shm"));
+        std::filesystem::copy_file(dataDir / kMasterStockFile,
+                                   table,
+                                   std::filesystem::copy_options::overwrite_existing);
+        Stock1.setFile(table);
+        Stock1.Open();
+        return true;
+    } catch (const std::exception &e) {
+        env_.notifier.error("CreateStockTable Error",
+                            "Exception type " + exceptionKind(e) + " Error: " + e.what());
+        return false;
+    }
+}
+
+bool TQuillbarrowDataModule::OpenStock1(const std::string &tablePath)
+{
+    if (Stock1.Active() && Stock1.file() == std::filesystem::path(tablePath)) {
+        Stock1.First(); // as a new opening leaves it, with whatever changed since read again
+        return true;
+    }
+    if (!std::filesystem::exists(tablePath))
+        return CreateStockTable(tablePath);
+    Stock1.Close();
+    Stock1.setFile(tablePath);
+    Stock1.Open();
+    return true;
+}
+
+StockToUpdate TQuillbarrowDataModule::stockToUpdate(const std::string &abbrevPfo,
+                                                    const std::string &qbPath)
+{
+    return {stockFilesOf(qbPath, abbrevPfo),
+            sDataDirectory,
+            abbrevPfo,
+            blockAbbreviation(abbrevPfo, listCodeOf(mainDatabase(), abbrevPfo))};
+}
+
+bool TQuillbarrowDataModule::RecalculateStock1(const std::string &abbrevPfo,
+                                               const std::string &qbPath)
+{
+    const StockLocks::Held held = stockLocks_.lock(abbrevPfo); // also over the reset
+    StockFiles files;
+    try {
+        files = stockFilesOf(qbPath, abbrevPfo);
+    } catch (const std::exception &e) {
+        env_.notifier.error("RecalculateStock1", abbrevPfo + " " + exceptionText(e));
+        return false;
+    }
+    bool result = false;
+    try {
+        if (MainPFOTable.FieldByName("ABBREVPFO").asString() != abbrevPfo
+            && !MainPFOTable.Locate("ABBREVPFO", {Value(abbrevPfo)})) {
+            env_.notifier.error("RecalculateStock1",
+                                "Unable to locate " + abbrevPfo + " in main portfolio");
+            return false;
+        }
+        // The stock's own table; one that does not open is damaged: the reset below is offered for it.
+        if (!OpenStock1(files.table.string()))
+            return false;
+        result = RecalculateStock(abbrevPfo, qbPath);
+    } catch (const DatabaseBusy &e) {
+        // A table held by someone else is not damaged: nothing to reset.
+        env_.notifier.error("RecalculateStock1 Error", exceptionText(e));
+    } catch (const std::exception &e) {
+        const Answer reset = env_.notifier.question("RecalculateStock1 Error",
+                                                    exceptionText(e)
+                                                        + ", would you like to reset this stock",
+                                                    kYesNo);
+        if (reset == Answer::Yes) {
+            removeIfPresent(files.qb);
+            removeIfPresent(files.tdf);
+            CreateStockTable(files.table.string());
+        }
+    }
+    return result;
+}
+
+bool TQuillbarrowDataModule::RecalculateStock(const std::string &abbrevPfo,
+                                              const std::string &qbPath)
+{
+    try {
+        const StockLocks::Held held = stockLocks_.lock(abbrevPfo);
+        const StockToUpdate stock = stockToUpdate(abbrevPfo, qbPath);
+        if (!OpenStock1(stock.files.table.string()))
+            return false;
+        TechniqueParameters parameters;
+        LoadAdvancedSelection(env_.registry, parameters);
+        const UniqueFile trace = openRecalculationTrace(abbrevPfo);
+        const std::optional<TechniqueSummary> summary = recalculateStock(Stock1.database(),
+                                                                         stock,
+                                                                         parameters,
+                                                                         env_.notifier,
+                                                                         priceRows_,
+                                                                         trace.get());
+        Stock1.First();
+        if (!summary)
+            return false;
+        try {
+            writeStockSummary(mainDatabase(), abbrevPfo, *summary);
+        } catch (const std::exception &e) {
+            env_.notifier.error("RecalculateStock1 Mainpfo Post Error",
+                                abbrevPfo + " " + exceptionText(e));
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        env_.notifier.error("RecalculateStock1", abbrevPfo + " " + exceptionText(e));
+        return false;
+    }
+}
+
+float TQuillbarrowDataModule::ReadTdfFile(BinaryReader &tdf,
+                                          float dateLimit,
+                                          float lastDate,
+                                          bool &complete)
+{
+    const std::string abbrevPfo = MainPFOTable.FieldByName("ABBREVPFO").asString();
+    const std::string abbreviation
+        = blockAbbreviation(abbrevPfo, MainPFOTable.FieldByName("PFOCODE").asString());
+    const PendingDaysApplied applied = applyPendingDays(Stock1,
+                                                        env_.notifier,
+                                                        sDataDirectory,
+                                                        tdf,
+                                                        dateLimit,
+                                                        lastDate,
+                                                        abbrevPfo,
+                                                        abbreviation);
+    complete = applied.complete;
+    return applied.lastDate;
+}
+
+UniqueFile TQuillbarrowDataModule::openRecalculationTrace(const std::string &abbrevPfo)
+{
+    const std::optional<std::string> traced
+        = readInKey(env_.registry, kProductKey, false, [&]() -> std::optional<std::string> {
+              if (!env_.registry.ValueExists(kTraceSetting))
+                  return std::nullopt;
+              return env_.registry.ReadString(kTraceSetting);
+          });
+    if (!traced || *traced != abbrevPfo)
+        return nullptr;
+    return openFile(std::filesystem::path(sDataDirectory) / "regen1.csv", "wb");
+}
+
+bool TQuillbarrowDataModule::AddToStock1IfReqd(const std::string &abbrevPfo,
+                                               const std::string &qbPath,
+                                               UpdatePath *path)
+{
+    UpdatePath taken = UpdatePath::Failed;
+    bool result = false;
+    try {
+        const StockLocks::Held held = stockLocks_.lock(abbrevPfo);
+        const StockFiles files = stockFilesOf(qbPath, abbrevPfo);
+        const bool qbExisted = std::filesystem::exists(files.qb);
+        if (OpenStock1(files.table.string())) {
+            if (MainPFOTable.FieldByName("ABBREVPFO").asString() != abbrevPfo
+                && !MainPFOTable.Locate("ABBREVPFO", {Value(abbrevPfo)})) {
+                env_.notifier.error("AddToStock1IfReqd",
+                                    "Unable to locate " + abbrevPfo + " in main portfolio");
+            } else if (MainPFOTable.FieldByName("CALCD").asBool() && qbExisted) {
+                taken = UpdatePath::AlreadyCalculated;
+                result = true;
+            } else if (!std::filesystem::exists(files.tdf)) {
+                taken = UpdatePath::FullRecalculation;
+                result = RecalculateStock1(abbrevPfo, qbPath);
+            } else {
+                std::int8_t version = 0;
+                const UniqueFile tdf = openFile(files.tdf, "rb");
+                FileReader in(tdf.get());
+                if (tdf && in.i8(version) && version >= kStateFileVersion && qbExisted) {
+                    result = updateFromPendingList(abbrevPfo, qbPath, taken);
+                } else {
+                    // An old or unreadable .tdf, or no saved states: every row is recalculated (a .tdf that
+                    // cannot be read is kept aside there).
+                    taken = UpdatePath::FullRecalculation;
+                    result = RecalculateStock(abbrevPfo, qbPath);
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        env_.notifier.error("AddToStock1IfReqd 5", exceptionText(e));
+        result = false;
+    }
+    if (!result && taken != UpdatePath::AlreadyCalculated)
+        taken = UpdatePath::Failed;
+    if (path)
+        *path = taken;
+    return result;
+}
+
+// The incremental path on Stock1's connection; where the saved states cannot be continued, the stock
+// is recalculated in full (which applies the pending list first). CALCD stays as it was after a
+// failure.
+bool TQuillbarrowDataModule::updateFromPendingList(const std::string &abbrevPfo,
+                                                   const std::string &qbPath,
+                                                   UpdatePath &path)
+{
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(env_.registry, parameters);
+    const PendingUpdate update = updateStockFromPendingList(Stock1.database(),
+                                                            stockToUpdate(abbrevPfo, qbPath),
+                                                            parameters,
+                                                            env_.notifier);
+    path = update.path;
+    switch (update.path) {
+    case UpdatePath::ReplayStatesUnusable:
+    case UpdatePath::ReplaySettingsChanged:
+    case UpdatePath::ReplayOverlap:
+        return RecalculateStock(abbrevPfo, qbPath);
+    case UpdatePath::NothingPending:
+        setStockCalculated(mainDatabase(), abbrevPfo);
+        return true;
+    case UpdatePath::Incremental:
+        Stock1.First();
+        writeStockSummary(mainDatabase(), abbrevPfo, *update.summary);
+        return true;
+    default:
+        Stock1.First();
+        return false;
+    }
+}
+
+bool TQuillbarrowDataModule::TechniquesMatchSettings(const TechniqueSet &techniques)
+{
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(env_.registry, parameters);
+    return techniques.MatchesSettings(parameters);
+}
+
+// ---- the main stock list's accessors ----
+
+bool TQuillbarrowDataModule::IsCalcd(const std::string &abbrevPfo)
+{
+    return stockCalculated(mainDatabase(), abbrevPfo).value_or(false);
+}
+
+void TQuillbarrowDataModule::SetCalcd(const std::string &abbrevPfo)
+{
+    setStockCalculated(mainDatabase(), abbrevPfo);
+}
+
+void TQuillbarrowDataModule::SetRecAndDay1(const std::string &abbrevPfo, float day)
+{
+    setStockDays(mainDatabase(), abbrevPfo, day);
+}
+
+void TQuillbarrowDataModule::RecalculateAllStock()
+{
+    std::vector<std::pair<std::string, std::string>> stocks; // key and list code, taken before any work
+    for (MainPFOTable.First(); !MainPFOTable.Eof(); MainPFOTable.Next())
+        stocks.emplace_back(MainPFOTable.FieldByName("ABBREVPFO").asString(),
+                            MainPFOTable.FieldByName("PFOCODE").asString());
+    ProgressSink *bar = env_.hooks ? env_.hooks->MainProgressBar(*this) : nullptr;
+    if (bar)
+        bar->setupBar(0, static_cast<int>(stocks.size()), 1);
+    for (const auto &[key, code] : stocks) {
+        if (env_.hooks)
+            env_.hooks->SetStatusBarText(*this, key);
+        if (bar)
+            bar->pump();
+        // The full recalculation applies the pending list itself: an incremental update before it would
+        // only be written over.
+        if (const std::optional<std::filesystem::path> qb = stockFilePath(sDataDirectory,
+                                                                          code,
+                                                                          key,
+                                                                          ".qb"))
+            RecalculateStock1(key, qb->string());
+        if (bar)
+            bar->stepBar();
+    }
+    if (bar)
+        bar->hideBar();
+    if (env_.hooks)
+        env_.hooks->SetStatusBarText(*this, "Completed Recalculating all stock");
+}
+
+} // namespace qb

@@ -1,0 +1,64 @@
+// The stock's row of the main stock list by its key.
+#include "database/stock_summary.h"
+
+#include "database/schema.h"
+#include "platform/database.h"
+#include "platform/errors.h"
+#include "platform/table_def.h"
+
+namespace qb {
+
+namespace {
+
+std::string summaryUpdateSql()
+{
+    std::string sql = "UPDATE " + quoteName(kMainPfoTable) + " SET CALCD = 1";
+    int parameter = 1;
+    for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+        sql += ", " + quoteName(kSummarySignalFields[i]) + " = " + sqlParameter(++parameter);
+        sql += ", " + quoteName(kSummaryValueFields[i]) + " = " + sqlParameter(++parameter);
+    }
+    return sql + " WHERE ABBREVPFO = ?1";
+}
+
+} // namespace
+
+void writeStockSummary(Database &db, const std::string &abbrevPfo, const TechniqueSummary &summary)
+{
+    static const std::string sql = summaryUpdateSql();
+    Statement &update = db.cached(sql);
+    update.bind(1, Value(abbrevPfo));
+    int parameter = 1;
+    for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+        update.bindInteger(++parameter, summary.signals[i]);
+        update.bindDouble(++parameter, summary.values[i]);
+    }
+    if (update.run() != 1)
+        throw DatabaseError("Unable to locate " + abbrevPfo + " in main portfolio");
+}
+
+std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo)
+{
+    Statement &read = db.cached("SELECT CALCD FROM mainPFO WHERE ABBREVPFO = ?1");
+    read.bind(1, Value(abbrevPfo));
+    std::optional<bool> calcd;
+    if (read.step())
+        calcd = read.column(0).toInteger() != 0;
+    read.reset();
+    return calcd;
+}
+
+bool setStockCalculated(Database &db, const std::string &abbrevPfo)
+{
+    Statement &update = db.cached("UPDATE mainPFO SET CALCD = 1 WHERE ABBREVPFO = ?1");
+    return update.bind(1, Value(abbrevPfo)).run() > 0;
+}
+
+bool setStockDays(Database &db, const std::string &abbrevPfo, float day)
+{
+    Statement &update = db.cached(
+        "UPDATE mainPFO SET RECDATE = ?2, DAY1 = ?2 WHERE ABBREVPFO = ?1");
+    return update.bind(1, Value(abbrevPfo)).bindDouble(2, day).run() > 0;
+}
+
+} // namespace qb

@@ -1,0 +1,25 @@
+// A stock's row of the main stock list as the recalculations, the update and the workers reach it: by
+// the stock's key, on any connection to the main database, whatever row a cursor stands on. The
+// summary of its techniques with CALCD, CALCD alone, and RECDATE with DAY1.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "analysis/technique_set.h"
+
+namespace qb {
+
+class Database;
+
+// CALCD true, the twenty signal codes and the twenty summary values. DatabaseError when the stock has
+// no row.
+void writeStockSummary(Database &db, const std::string &abbrevPfo, const TechniqueSummary &summary);
+// The stock's CALCD; nullopt when it has no row.
+std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo);
+// Sets CALCD; false when the stock has no row.
+bool setStockCalculated(Database &db, const std::string &abbrevPfo);
+// Sets RECDATE and DAY1 to the day; false when the stock has no row.
+bool setStockDays(Database &db, const std::string &abbrevPfo, float day);
+
+} // namespace qb
