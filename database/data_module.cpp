@@ -49,7 +49,8 @@ std::string directoryText(const std::filesystem::path &dir)
 } // namespace
 
 TQuillbarrowDataModule::TQuillbarrowDataModule(DataModuleEnvironment env)
-    : env_(std::move(env))
+    : Deadline(env.monotonicClock ? *env.monotonicClock : steadyClock())
+    , env_(std::move(env))
 {
     guarded(env_.notifier, "Quillbarrow Data Module Creation Error", [&] { runConstructorSteps(); });
     ProgressListBox = nullptr;

@@ -31,7 +31,9 @@
 #include "platform/database.h"
 #include "platform/locale_format.h"
 #include "platform/main_thread.h"
+#include "platform/monotonic_clock.h"
 #include "platform/notifier.h"
+#include "platform/one_shot_deadline.h"
 #include "platform/progress_sink.h"
 #include "platform/registry.h"
 #include "platform/table.h"
@@ -51,7 +53,8 @@ struct DataModuleEnvironment
     Registry &registry;
     MainThread &mainThread;
     LocaleFormat locale{};
-    DataModuleHooks *hooks = nullptr; // none: the later operations do nothing
+    DataModuleHooks *hooks = nullptr;         // none: the later operations do nothing
+    MonotonicClock *monotonicClock = nullptr; // of waits and deadlines; none: the steady clock
 };
 
 class TQuillbarrowDataModule
@@ -222,6 +225,13 @@ public:
     Table SmsTable;
 
     ProgressSink *ProgressListBox = nullptr;
+    // The one deadline of the server link's pauses and the modem link's waits: CheckDeadline(s, ms)
+    // arms it and returns false, CheckDeadline(0, 0) tells whether it has passed.
+    OneShotDeadline Deadline;
+    bool CheckDeadline(std::int64_t seconds, std::int64_t milliseconds)
+    {
+        return Deadline.check(seconds, milliseconds);
+    }
     std::string sDataDirectory;
 
 private:

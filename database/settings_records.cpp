@@ -126,6 +126,21 @@ bool SetUploadDelay(Registry &registry, std::int32_t delay)
     });
 }
 
+std::uint16_t GetServerPort(Registry &registry)
+{
+    const std::optional<std::int32_t> port = readInKey(registry, kProductKey, false, [&] {
+        return std::optional(registry.ReadInteger("ServerPort"));
+    });
+    if (port && *port >= 1 && *port <= 65535)
+        return static_cast<std::uint16_t>(*port);
+    return kDefaultServerPort;
+}
+
+std::string GetSupportEmail(Registry &registry)
+{
+    return productString(registry, "SupportEmail", std::string(kDefaultSupportEmail));
+}
+
 std::string GetSmsCountryCode(Registry &registry)
 {
     return productString(registry, "SmsCountryCode", "61");

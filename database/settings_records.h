@@ -47,6 +47,16 @@ bool SaveTechniques(Registry &registry, std::string_view pattern);
 std::int32_t GetUploadDelay(Registry &registry);
 bool SetUploadDelay(Registry &registry, std::int32_t delay);
 
+// The data server's TCP port: "ServerPort" under the product key (never created here) when it holds a
+// port number 1..65535, else 6711.
+inline constexpr std::uint16_t kDefaultServerPort = 6711;
+std::uint16_t GetServerPort(Registry &registry);
+
+// The address that the "server is down" line asks users to write to: "SupportEmail" under the product
+// key when present and not empty, else kDefaultSupportEmail.
+inline constexpr std::string_view kDefaultSupportEmail = "support@orvelle.example";
+std::string GetSupportEmail(Registry &registry);
+
 // The SMS telephone number: "SmsCountryCode" ("61" when missing, empty or unreadable) and "SmsPhone"
 // (when missing, empty or unreadable: the sample number, see GetSmsSamplePhone) under the product key.
 // The setters write only when the product key exists and ignore failures.

@@ -2,6 +2,7 @@
 #include "platform/errors.h"
 
 #include <new>
+#include <system_error>
 
 namespace qb {
 
@@ -12,6 +13,11 @@ std::string exceptionText(std::string_view kind, std::string_view message)
     text += " returned error message: ";
     text += message;
     return text;
+}
+
+std::string systemErrorText(int code)
+{
+    return std::system_category().message(code);
 }
 
 std::string exceptionKind(const std::exception &e)

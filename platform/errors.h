@@ -76,6 +76,9 @@ public:
     {}
 };
 
+// The system's text for an error number (errno).
+std::string systemErrorText(int code);
+
 // "Exception type " + kind + " returned error message: " + message
 std::string exceptionText(std::string_view kind, std::string_view message);
 // The same for a caught exception: our own kinds by kind(), others by their standard class.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "command.h"
+#include "hex_text.h"
 #include "platform/number_format.h"
 #include "platform/registry.h"
 
@@ -35,17 +36,6 @@ const char *rootName(qb::RootKey root)
     return root == qb::RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
-std::string hex(const qb::Blob &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 void dumpKey(qb::Registry &reg, const std::string &path)
 {
     if (!reg.OpenKeyReadOnly(path))
@@ -65,7 +55,7 @@ void dumpKey(qb::Registry &reg, const std::string &path)
             break;
         default: {
             qb::Blob bytes = reg.ReadBinary(name);
-            std::printf("binary(%zu) %s", bytes.size(), hex(bytes).c_str());
+            std::printf("binary(%zu) %s", bytes.size(), toHex(bytes).c_str());
             if (bytes.size() == 8)
                 std::printf(" (float %s)", qb::formatGeneral(reg.ReadFloat(name), 15).c_str());
             std::printf("\n");
@@ -76,19 +66,6 @@ void dumpKey(qb::Registry &reg, const std::string &path)
         dumpKey(reg, (path == "\\" ? path : path + "\\") + child);
         reg.OpenKeyReadOnly(path);
     }
-}
-
-bool parseHex(const std::string &text, qb::Blob &out)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        unsigned value = 0;
-        if (std::sscanf(text.c_str() + i, "%2x", &value) != 1)
-            return false;
-        out.push_back(static_cast<std::uint8_t>(value));
-    }
-    return true;
 }
 
 int runReg(Context &context)

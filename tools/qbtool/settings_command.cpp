@@ -1,6 +1,7 @@
 // qbtool settings dump: the settings records as the program reads them from the settings store
 // ($QUILLBARROW_REGISTRY): each record field by field and as hex, and the other values. Reading creates
 // the settings key when it is missing, as the program's readers do; nothing is written.
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include "command.h"
 #include "database/data_version.h"
 #include "database/settings_records.h"
+#include "hex_text.h"
 #include "platform/registry.h"
 
 namespace qbtool {

@@ -1,0 +1,77 @@
+// The test data server: listens on a TCP port, and for each connection reads the mode byte and the
+// request blocks (checking each one, answering 'K' per block in slow mode), parses the request and
+// answers with the first byte and the reply in blocks, with the faults it was asked for. It shares no
+// code with the client's link, so it checks the client independently.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "faults.h"
+#include "market.h"
+#include "reply_content.h"
+
+namespace qbserver {
+
+struct ServerOptions
+{
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 6711; // 0: a free port
+    std::optional<std::filesystem::path> portFile;
+    bool once = false;
+    std::optional<std::filesystem::path> dumpRequest;
+    std::size_t maxData = 1021;
+    ReplySettings reply;
+    std::optional<ReplyContent> fixedReply; // answers every request with these bytes
+    std::vector<MarketService> market;
+    std::vector<Fault> faults;
+    std::chrono::milliseconds readTimeout{60000};
+    std::chrono::milliseconds shortPause{200}; // between the two parts of a short block
+};
+
+// Parses the command line (without the program name). Throws std::invalid_argument.
+ServerOptions parseServerOptions(const std::vector<std::string> &args);
+extern const char *const kServerUsage;
+
+// What one connection came to.
+struct SessionReport
+{
+    bool ok = false;                   // the request was good and the whole reply went out
+    std::string problem;               // why not
+    std::uint8_t mode = 0;             // the mode byte
+    std::vector<std::uint8_t> request; // the request's content
+    std::size_t requestBlocks = 0;
+    std::size_t replyBlocks = 0;
+};
+
+class TestDataServer
+{
+public:
+    // Binds and listens; throws std::runtime_error when it cannot. Writes the port file.
+    explicit TestDataServer(ServerOptions options);
+    ~TestDataServer();
+    TestDataServer(const TestDataServer &) = delete;
+    TestDataServer &operator=(const TestDataServer &) = delete;
+
+    std::uint16_t port() const { return port_; }
+    bool once() const { return options_.once; }
+    // Accepts one connection and serves it to its end.
+    SessionReport serveOne();
+    // Ends the listening: a serveOne waiting for a connection returns (not ok) at once.
+    void stopListening();
+
+private:
+    SessionReport serve(int connection);
+    const std::vector<std::uint8_t> &encodedFixedReply();
+
+    ServerOptions options_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<std::uint8_t> encodedFixedReply_;
+};
+
+} // namespace qbserver

@@ -1,0 +1,71 @@
+// qbtool blocks [--first N] FILE: each record of a request file as the block that goes out on the
+// wire, one line each: the block number and the block's bytes in lower-case hex.
+#include <cstdio>
+#include <string>
+
+#include "command.h"
+#include "hex_text.h"
+#include "link/block_encoding.h"
+#include "platform/binary_io.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "blocks";
+constexpr const char *kUsage = "[--first N] FILE";
+
+const char *problemText(qb::RequestFileReader::Result result)
+{
+    switch (result) {
+    case qb::RequestFileReader::Result::LengthError:
+        return "Error reading zip file (Length)";
+    case qb::RequestFileReader::Result::DataError:
+        return "Error reading receive file (Data)";
+    case qb::RequestFileReader::Result::UnexpectedEnd:
+        return "Unexpected eof in zipfile";
+    default:
+        return "";
+    }
+}
+
+int runBlocks(Context &context)
+{
+    const auto &args = context.args;
+    std::uint32_t number = 0;
+    std::size_t at = 0;
+    if (args.size() == 3 && args[0] == "--first") {
+        try {
+            number = static_cast<std::uint32_t>(std::stoul(args[1]));
+        } catch (const std::logic_error &) {
+            return usageError(Command{kName, kUsage, "", {}});
+        }
+        at = 2;
+    }
+    if (args.size() != at + 1)
+        return usageError(Command{kName, kUsage, "", {}});
+    const qb::UniqueFile file = qb::openFile(args[at], "rb");
+    if (!file) {
+        std::fprintf(stderr, "Unable to open file %s\n", args[at].c_str());
+        return 1;
+    }
+    qb::RequestFileReader reader(file.get());
+    qb::RecordBuffer record;
+    for (;; ++number) {
+        const auto result = reader.next(record);
+        if (result == qb::RequestFileReader::Result::End)
+            return 0;
+        if (result != qb::RequestFileReader::Result::Record) {
+            std::fprintf(stderr, "%s\n", problemText(result));
+            return 1;
+        }
+        std::printf("%u %s\n", number, toHex(qb::encodeBlock(record, number).bytes()).c_str());
+    }
+}
+
+QB_COMMAND(kName,
+           kUsage,
+           "prints each record of a request file as the block sent for it, numbered from N (0)",
+           runBlocks);
+
+} // namespace
+} // namespace qbtool
