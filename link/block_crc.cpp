@@ -1,4 +1,7 @@
-// The block CRC.
+// The block CRC. The register's recurrence, r = ((r << 8) & 0xFFFF) ^ T[r >> 8] ^ x(b) with x(b) the
+// byte sign-extended to 16 bits, is linear, so eight steps fold into one: the register moved on eight
+// steps (two lookups) and each byte's contribution moved on by the steps that follow it (one lookup
+// each, independent of the register). The tables are made from the step itself.
 #include "link/block_crc.h"
 
 #include <array>
@@ -6,9 +9,11 @@
 namespace qb {
 namespace {
 
-constexpr std::array<std::uint16_t, 256> makeTable()
+using Table = std::array<std::uint16_t, 256>;
+
+constexpr Table makeCcittTable()
 {
-    std::array<std::uint16_t, 256> table{};
+    Table table{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned r = i << 8;
         for (int bit = 0; bit < 8; ++bit)
@@ -18,29 +23,70 @@ constexpr std::array<std::uint16_t, 256> makeTable()
     return table;
 }
 
-constexpr std::array<std::uint16_t, 256> kTable = makeTable();
+constexpr Table kCcitt = makeCcittTable();
 
-constexpr std::uint16_t step(std::uint16_t r, std::uint16_t in)
+constexpr std::uint16_t signExtended(std::uint8_t b)
 {
-    return static_cast<std::uint16_t>((r << 8) ^ kTable[r >> 8] ^ in);
+    return b >= 0x80 ? static_cast<std::uint16_t>(0xFF00 | b) : b;
 }
+
+// One step of the register, without a byte.
+constexpr std::uint16_t step(std::uint16_t r)
+{
+    return static_cast<std::uint16_t>((r << 8) ^ kCcitt[r >> 8]);
+}
+
+constexpr std::uint16_t steps(std::uint16_t r, int count)
+{
+    for (int i = 0; i < count; ++i)
+        r = step(r);
+    return r;
+}
+
+constexpr int kFold = 8;
+
+struct FoldTables
+{
+    std::array<Table, kFold> byteAfter{}; // [k][b]: x(b) moved on by k steps
+    Table registerHigh{}, registerLow{};  // the register's two bytes moved on by kFold steps
+};
+
+constexpr FoldTables makeFoldTables()
+{
+    FoldTables t;
+    for (unsigned b = 0; b < 256; ++b) {
+        for (int k = 0; k < kFold; ++k)
+            t.byteAfter[k][b] = steps(signExtended(static_cast<std::uint8_t>(b)), k);
+        t.registerHigh[b] = steps(static_cast<std::uint16_t>(b << 8), kFold);
+        t.registerLow[b] = steps(static_cast<std::uint16_t>(b), kFold);
+    }
+    return t;
+}
+
+constexpr FoldTables kFoldTables = makeFoldTables();
 
 } // namespace
 
 void BlockCrc::add(std::span<const std::uint8_t> bytes)
 {
     std::uint16_t r = register_;
-    for (const std::uint8_t b : bytes) {
-        // The byte as a signed char widened to 16 bits.
-        const std::uint16_t in = b >= 0x80 ? static_cast<std::uint16_t>(0xFF00 | b) : b;
-        r = step(r, in);
+    const std::uint8_t *p = bytes.data();
+    std::size_t n = bytes.size();
+    const FoldTables &t = kFoldTables;
+    for (; n >= kFold; p += kFold, n -= kFold) {
+        std::uint16_t next = t.registerHigh[r >> 8] ^ t.registerLow[r & 0xFF];
+        for (int k = 0; k < kFold; ++k)
+            next ^= t.byteAfter[kFold - 1 - k][p[k]];
+        r = next;
     }
+    for (; n > 0; ++p, --n)
+        r = step(r) ^ signExtended(*p);
     register_ = r;
 }
 
 std::uint16_t BlockCrc::value() const
 {
-    return step(step(register_, 0), 0);
+    return step(step(register_));
 }
 
 std::uint16_t BlockCrc::of(std::span<const std::uint8_t> bytes)

@@ -47,16 +47,20 @@ void BlockLink::DisplayMessage(std::string_view text)
 
 WaitResult BlockLink::waitFor(Readiness readiness, std::chrono::milliseconds timeout)
 {
+    const auto wait = [&](std::chrono::milliseconds slice) {
+        return readiness == Readiness::Readable ? transport_->waitReadable(slice)
+                                                : transport_->waitWritable(slice);
+    };
+    // Most waits end at once (the bytes are there): the clock is read only when they do not.
+    const WaitResult first = wait(std::chrono::milliseconds(0));
+    if (first != WaitResult::TimedOut || timeout.count() <= 0)
+        return first;
     MonotonicClock &clock = env_.deadline.clock();
     const MonotonicClock::TimePoint end = clock.now() + timeout;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - clock.now());
-        const auto slice = std::clamp(left,
-                                      std::chrono::milliseconds(0),
-                                      std::chrono::milliseconds(100));
-        const WaitResult result = readiness == Readiness::Readable
-                                      ? transport_->waitReadable(slice)
-                                      : transport_->waitWritable(slice);
+        const WaitResult result = wait(
+            std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(100)));
         if (result != WaitResult::TimedOut || clock.now() >= end)
             return result;
         pump();

@@ -263,6 +263,28 @@ TEST_F(SettingsRecordsTest, ProductKeyValuesNeedTheKey)
     EXPECT_EQ(GetSmsPhone(reg), "211234567");
 }
 
+TEST_F(SettingsRecordsTest, ServerPortAndSupportAddress)
+{
+    EXPECT_EQ(GetServerPort(reg), 6711); // no key: the default, and nothing created
+    EXPECT_EQ(GetSupportEmail(reg), kDefaultSupportEmail);
+    EXPECT_FALSE(exists(kProductKey));
+    const struct
+    {
+        std::int32_t stored;
+        std::uint16_t port;
+    } cases[] = {{7000, 7000}, {65535, 65535}, {0, 6711}, {65536, 6711}, {-1, 6711}};
+    for (const auto &c : cases) {
+        inKey(kProductKey, [&] { reg.WriteInteger("ServerPort", c.stored); });
+        EXPECT_EQ(GetServerPort(reg), c.port) << c.stored;
+    }
+    inKey(kProductKey, [&] {
+        reg.WriteString("ServerPort", "7000"); // not an integer
+        reg.WriteString("SupportEmail", "help@example.org");
+    });
+    EXPECT_EQ(GetServerPort(reg), 6711);
+    EXPECT_EQ(GetSupportEmail(reg), "help@example.org");
+}
+
 TEST_F(SettingsRecordsTest, ProductKeyValuesFallBackToDefaults)
 {
     inKey(kProductKey, [&] {

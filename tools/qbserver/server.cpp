@@ -262,6 +262,8 @@ TestDataServer::TestDataServer(ServerOptions options)
     port_ = ntohs(bound.ss_family == AF_INET6
                       ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
                       : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+    if (options_.fixedReply && options_.faults.empty())
+        encodeFixedReply();
     if (options_.portFile) {
         const std::string text = std::to_string(port_) + "\n";
         writeWholeFile(*options_.portFile,
@@ -294,21 +296,19 @@ SessionReport TestDataServer::serveOne()
     return serve(connection);
 }
 
-const std::vector<std::uint8_t> &TestDataServer::encodedFixedReply()
+void TestDataServer::encodeFixedReply()
 {
-    if (encodedFixedReply_.empty()) {
-        const std::vector<Piece> pieces = cutReply(*options_.fixedReply, options_.maxData);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const auto block = frameReplyBlock(static_cast<std::uint32_t>(i),
-                                               std::span(options_.fixedReply->bytes)
-                                                   .subspan(pieces[i].begin,
-                                                            pieces[i].end - pieces[i].begin),
-                                               i + 1 == pieces.size(),
-                                               {});
-            encodedFixedReply_.insert(encodedFixedReply_.end(), block.begin(), block.end());
-        }
+    const std::vector<Piece> pieces = cutReply(*options_.fixedReply, options_.maxData);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto data = std::span(options_.fixedReply->bytes)
+                              .subspan(pieces[i].begin, pieces[i].end - pieces[i].begin);
+        const auto block = frameReplyBlock(static_cast<std::uint32_t>(i),
+                                           data,
+                                           i + 1 == pieces.size(),
+                                           {});
+        encodedReply_.insert(encodedReply_.end(), block.begin(), block.end());
     }
-    return encodedFixedReply_;
+    encodedReplyBlocks_ = pieces.size();
 }
 
 SessionReport TestDataServer::serve(int socket)
@@ -370,10 +370,10 @@ SessionReport TestDataServer::serve(int socket)
     if (!client.write({&kFirstReplyByte, 1}))
         return fail("first byte: " + client.problem());
 
-    if (options_.fixedReply && options_.faults.empty()) {
-        if (!client.write(encodedFixedReply()))
+    if (!encodedReply_.empty()) {
+        if (!client.write(encodedReply_))
             return fail("reply: " + client.problem());
-        report.replyBlocks = cutReply(*options_.fixedReply, options_.maxData).size();
+        report.replyBlocks = encodedReplyBlocks_;
         client.finish();
         report.ok = true;
         return report;

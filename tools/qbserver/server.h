@@ -51,7 +51,8 @@ struct SessionReport
 class TestDataServer
 {
 public:
-    // Binds and listens; throws std::runtime_error when it cannot. Writes the port file.
+    // Binds and listens, encodes a fixed reply that no fault changes, writes the port file; throws
+    // std::runtime_error when it cannot.
     explicit TestDataServer(ServerOptions options);
     ~TestDataServer();
     TestDataServer(const TestDataServer &) = delete;
@@ -63,15 +64,18 @@ public:
     SessionReport serveOne();
     // Ends the listening: a serveOne waiting for a connection returns (not ok) at once.
     void stopListening();
+    // The blocks of the fixed reply as they go out (empty when they are made per request).
+    const std::vector<std::uint8_t> &encodedReply() const { return encodedReply_; }
 
 private:
     SessionReport serve(int connection);
-    const std::vector<std::uint8_t> &encodedFixedReply();
+    void encodeFixedReply();
 
     ServerOptions options_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
-    std::vector<std::uint8_t> encodedFixedReply_;
+    std::vector<std::uint8_t> encodedReply_;
+    std::size_t encodedReplyBlocks_ = 0;
 };
 
 } // namespace qbserver
