@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/settings_records.h"
 #include "link/block_link.h"
 #include "link/transport.h"
 
@@ -21,7 +22,7 @@ inline constexpr std::uint8_t kPlainModeByte = 0x6B;
 struct ServerEndpoint
 {
     std::string address; // a numeric address or a host name
-    std::uint16_t port = 6711;
+    std::uint16_t port = kDefaultServerPort;
     std::string supportEmail; // named by the "server is down" line
 };
 

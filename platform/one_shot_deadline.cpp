@@ -4,6 +4,18 @@
 #include <algorithm>
 
 namespace qb {
+namespace {
+
+// Rests on the clock for one slice of a wait that ends at `end`: at most 100 ms, at least 1 ms.
+void restUntil(MonotonicClock &clock, MonotonicClock::TimePoint end)
+{
+    using namespace std::chrono_literals;
+    // One nanosecond past the end, since a deadline passes only once the clock is later than it.
+    const std::chrono::nanoseconds left = end - clock.now() + 1ns;
+    clock.sleepFor(std::clamp<std::chrono::nanoseconds>(left, 1ms, 100ms));
+}
+
+} // namespace
 
 bool OneShotDeadline::check(std::int64_t seconds, std::int64_t milliseconds)
 {
@@ -25,14 +37,6 @@ void OneShotDeadline::pause(std::chrono::milliseconds span, const std::function<
         if (pump)
             pump();
     }
-}
-
-void restUntil(MonotonicClock &clock, MonotonicClock::TimePoint end)
-{
-    using namespace std::chrono_literals;
-    // One nanosecond past the end, since a deadline passes only once the clock is later than it.
-    const std::chrono::nanoseconds left = end - clock.now() + 1ns;
-    clock.sleepFor(std::clamp<std::chrono::nanoseconds>(left, 1ms, 100ms));
 }
 
 } // namespace qb

@@ -33,7 +33,4 @@ private:
     MonotonicClock::TimePoint deadline_{};
 };
 
-// Rests on the clock for one slice of a wait that ends at `end`: at most 100 ms, at least 1 ms.
-void restUntil(MonotonicClock &clock, MonotonicClock::TimePoint end);
-
 } // namespace qb

@@ -327,6 +327,20 @@ TEST_F(DataModuleTest, MakeDataPathAndLogProgress)
     EXPECT_EQ(sink.lines[3], "tail");
 }
 
+TEST_F(DataModuleTest, CheckDeadlineRunsOnTheMonotonicClockAlone)
+{
+    using namespace std::chrono_literals;
+    ManualMonotonicClock monotonic;
+    TQuillbarrowDataModule dm(
+        DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, nullptr, &monotonic});
+    EXPECT_FALSE(dm.CheckDeadline(1, 0));
+    EXPECT_FALSE(dm.CheckDeadline(0, 0));
+    clock.advance(1.0); // the local time jumps a day on: no wait ends for it
+    EXPECT_FALSE(dm.CheckDeadline(0, 0));
+    monotonic.advance(1s + 1ns);
+    EXPECT_TRUE(dm.CheckDeadline(0, 0));
+}
+
 TEST_F(DataModuleTest, GroupWordSetsTheBits)
 {
     auto dm = start();

@@ -71,9 +71,47 @@ TEST(CommandLine, CrcAndBlocks)
     EXPECT_EQ(bad.output, "Error reading zip file (Length)\n");
 }
 
+// qbserver started on a free port, serving one connection; finish() waits for it to end.
+class ServerProcess
+{
+public:
+    explicit ServerProcess(const std::string &options)
+        : pipe_(
+            ::popen((kQbserver + " --listen 127.0.0.1:0 --once " + options + " 2>&1").c_str(), "r"))
+    {
+        char line[256] = {};
+        if (pipe_ && std::fgets(line, sizeof line, pipe_)) { // "qbserver: listening on port N"
+            const std::string announced = line;
+            port = announced.substr(announced.rfind(' ') + 1);
+            port.pop_back();
+        }
+    }
+    ~ServerProcess()
+    {
+        if (pipe_)
+            finish();
+    }
+    // The exit status, 0 when the client's request was good.
+    int finish(std::string *log = nullptr)
+    {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe_))
+            if (log)
+                *log += line;
+        const int status = ::pclose(pipe_);
+        pipe_ = nullptr;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string port;
+
+private:
+    FILE *pipe_;
+};
+
 TEST(CommandLine, ExchangeWithTheServer)
 {
     qb::test::TempDir dir;
+    const std::string registry = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " ";
     // Account 5, a download request for all stocks of service 1.
     writeFile(dir / "quill.tx",
               std::string("\x0e\x00"
@@ -81,25 +119,26 @@ TEST(CommandLine, ExchangeWithTheServer)
                           "\x01\x00\x00\x00\x00"
                           "\x00\x00\xff",
                           16));
-    FILE *server = ::popen((kQbserver + " --listen 127.0.0.1:0 --once --synthetic 1,NZSE,3,10"
-                            + " --dump-request " + (dir / "request").string() + " 2>&1")
-                               .c_str(),
-                           "r");
-    ASSERT_NE(server, nullptr);
-    char line[256] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, server), nullptr); // "... listening on port N"
-    const std::string announced = line;
-    const std::string port = announced.substr(announced.rfind(' ') + 1);
-
-    const Outcome exchange = run(kQbtool + " exchange --server 127.0.0.1:"
-                                 + port.substr(0, port.size() - 1) + " "
-                                 + (dir / "quill.tx").string() + " " + (dir / "out.rvb").string());
-    EXPECT_EQ(exchange.status, 0);
-    EXPECT_EQ(exchange.output, "UpLoading request for stock data\nDownload complete\n");
-    std::string rest;
-    while (std::fgets(line, sizeof line, server))
-        rest += line;
-    EXPECT_EQ(::pclose(server), 0) << rest;
+    std::string files = " "; // in steps: GCC 12 warns falsely on the one expression
+    files += (dir / "quill.tx").string();
+    files += " ";
+    files += (dir / "out.rvb").string();
+    {
+        ServerProcess server("--synthetic 1,NZSE,3,10 --dump-request " + (dir / "request").string());
+        ASSERT_FALSE(server.port.empty());
+        // The port from the setting.
+        ASSERT_EQ(
+            run(registry + kQbtool
+                + " reg set '\\SOFTWARE\\Orvelle Systems Ltd\\Quillbarrow' ServerPort integer "
+                + server.port)
+                .status,
+            0);
+        const Outcome exchange = run(registry + kQbtool + " exchange --server 127.0.0.1" + files);
+        EXPECT_EQ(exchange.status, 0);
+        EXPECT_EQ(exchange.output, "UpLoading request for stock data\nDownload complete\n");
+        std::string log;
+        EXPECT_EQ(server.finish(&log), 0) << log;
+    }
     EXPECT_EQ(std::filesystem::file_size(dir / "request"), 13u);
     // Version 5, account 5, then the catalogue: the received file starts with the header.
     std::ifstream out(dir / "out.rvb", std::ios::binary);
@@ -107,6 +146,14 @@ TEST(CommandLine, ExchangeWithTheServer)
     out.read(header, 5);
     EXPECT_EQ(std::string(header, 5), std::string("\x05\x05\x00\x00\x00", 5));
     EXPECT_GT(std::filesystem::file_size(dir / "out.rvb"), 3 * 10 * 24u);
+
+    ServerProcess faulty("--synthetic 1,NZSE,3,10 --max-data 200 --fault crc-low@1");
+    const Outcome failed = run(registry + kQbtool + " exchange --server 127.0.0.1:" + faulty.port
+                               + files);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(
+        failed.output,
+        "UpLoading request for stock data\nCRC complement failure\nComplete with errors...\n");
 }
 
 } // namespace

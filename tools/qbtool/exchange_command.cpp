@@ -1,8 +1,10 @@
-// qbtool exchange --server HOST:PORT [--slow] [--sms] REQUEST OUT: one exchange with a data server,
+// qbtool exchange --server HOST[:PORT] [--slow] [--sms] REQUEST OUT: one exchange with a data server,
 // without decoding. The request file goes out in blocks; OUT receives the reply's data. Prints every
 // log text without its date and time, the last "Download complete" or "Complete with errors...".
-// --slow runs the upload in slow mode (300 ms), --sms as the SMS alert upload does.
+// --slow runs the upload in slow mode (300 ms), --sms as the SMS alert upload does. Without a port
+// (an IPv6 address needs one) the setting "ServerPort" gives it; the support address is the setting's.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "command.h"
@@ -11,12 +13,13 @@
 #include "link/tcp_exchange.h"
 #include "platform/binary_io.h"
 #include "platform/one_shot_deadline.h"
+#include "platform/registry.h"
 
 namespace qbtool {
 namespace {
 
 constexpr const char *kName = "exchange";
-constexpr const char *kUsage = "--server HOST:PORT [--slow] [--sms] REQUEST OUT";
+constexpr const char *kUsage = "--server HOST[:PORT] [--slow] [--sms] REQUEST OUT";
 constexpr std::int32_t kSlowUploadDelay = 300;
 
 // Prints each log line without the date and time that the fixed clock puts in front.
@@ -60,17 +63,18 @@ int runExchange(Context &context)
         else
             files.push_back(args[i]);
     }
-    const auto colon = server.rfind(':');
-    if (files.size() != 2 || colon == std::string::npos)
+    if (files.size() != 2 || server.empty())
         return usageError(self);
-    qb::ServerEndpoint endpoint{server.substr(0, colon), 0, std::string(qb::kDefaultSupportEmail)};
-    try {
-        const unsigned long port = std::stoul(server.substr(colon + 1));
-        if (port == 0 || port > 65535)
+    qb::Registry registry;
+    qb::ServerEndpoint endpoint{server, qb::GetServerPort(registry), qb::GetSupportEmail(registry)};
+    if (const auto colon = server.rfind(':'); colon != std::string::npos) {
+        const std::string port = server.substr(colon + 1);
+        char *end = nullptr;
+        const unsigned long number = std::strtoul(port.c_str(), &end, 10);
+        if (port.empty() || *end != '\0' || number == 0 || number > 65535)
             return usageError(self);
-        endpoint.port = static_cast<std::uint16_t>(port);
-    } catch (const std::logic_error &) {
-        return usageError(self);
+        endpoint.address = server.substr(0, colon);
+        endpoint.port = static_cast<std::uint16_t>(number);
     }
 
     const qb::FixedClock undated; // midnight: the date alone, which the printer takes off
