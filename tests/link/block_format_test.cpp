@@ -122,7 +122,8 @@ TEST(RequestFileReader, RecordsAndDamage)
         const auto path = dir / "quill.tx";
         {
             UniqueFile out = openFile(path, "wb");
-            std::fwrite(c.file.data(), 1, c.file.size(), out.get());
+            if (!c.file.empty())
+                std::fwrite(c.file.data(), 1, c.file.size(), out.get());
         }
         const UniqueFile in = openFile(path, "rb");
         RequestFileReader reader(in.get());
