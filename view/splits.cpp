@@ -1,0 +1,74 @@
+// The splits command's reading of its entries and its question.
+#include "view/splits.h"
+
+#include <cmath>
+
+#include "platform/errors.h"
+#include "platform/number_format.h"
+
+namespace qb {
+
+namespace {
+
+double readNumber(const std::string &text, const LocaleFormat &locale)
+{
+    const auto number = parseNumber(text, locale);
+    if (!number || !std::isfinite(*number))
+        throw ConvertError("'" + text + "' is not a valid floating point value");
+    return *number;
+}
+
+DayNumber readDay(const std::string &text, DayNumber now, const LocaleFormat &locale)
+{
+    const auto day = parseLocaleDate(text, locale, dateFromDayNumber(now).year);
+    if (!day)
+        throw ConvertError("'" + text + "' is not a valid date");
+    return *day;
+}
+
+// "1 KEY share" or "2 KEY shares" and what follows the number's noun.
+std::string sharesOf(double count, std::string_view key)
+{
+    std::string text = formatGeneral(count, 15) + " " + std::string(key);
+    return text + (count == 1 ? " share" : " shares");
+}
+
+} // namespace
+
+DayNumber moveTypedDayBack(DayNumber day, DayNumber now, int limitDays)
+{
+    if (day <= now + limitDays)
+        return day;
+    CalendarDate date = dateFromDayNumber(day);
+    date.year -= 100;
+    if (!isValidDate(date.year, date.month, date.day))
+        throw ConvertError("Invalid argument to date encode");
+    return dayNumberFromDate(date);
+}
+
+SplitsRequest readSplitsEntries(std::string abbrevPfo,
+                                const SplitsEntries &entries,
+                                DayNumber now,
+                                const LocaleFormat &locale)
+{
+    SplitsRequest request;
+    request.abbrevPfo = std::move(abbrevPfo);
+    request.number = readNumber(entries.number, locale);
+    request.forNumber = readNumber(entries.forNumber, locale);
+    request.firstDay = moveTypedDayBack(readDay(entries.firstDay, now, locale), now, kFirstDayLimit);
+    request.lastDay = moveTypedDayBack(readDay(entries.lastDay, now, locale), now, kLastDayLimit);
+    return request;
+}
+
+std::string splitsQuestion(const SplitsRequest &request, const LocaleFormat &locale)
+{
+    const bool oneOld = request.forNumber == 1;
+    std::string text = "You have requested that " + sharesOf(request.forNumber, request.abbrevPfo);
+    text += oneOld ? " is converted into " : " are converted into ";
+    text += sharesOf(request.number, request.abbrevPfo);
+    text += ", starting on " + formatDateTime(request.firstDay, locale);
+    text += " and ending on " + formatDateTime(request.lastDay, locale) + ". Continue?";
+    return text;
+}
+
+} // namespace qb
