@@ -1,14 +1,23 @@
-// quillbarrow: start-up of the Qt program. Resolves and enters the data directory, then shows the
-// main window and runs the event loop.
+// quillbarrow: the Qt program. Enters the data directory and runs the start-up; the exit status is
+// the start-up's.
 #include <QApplication>
+#include <QDesktopServices>
 #include <string>
 #include <vector>
 
+#include "platform/aliases.h"
+#include "platform/clock.h"
 #include "platform/data_dir.h"
 #include "platform/errors.h"
+#include "platform/registry.h"
+#include "ui/dialog_runner.h"
+#include "ui/help_service.h"
 #include "ui/main_form.h"
 #include "ui/qt_main_thread.h"
 #include "ui/qt_notifier.h"
+#include "ui/splash_screen.h"
+#include "ui/startup.h"
+#include "ui/system_locale.h"
 
 int main(int argc, char **argv)
 {
@@ -22,16 +31,37 @@ int main(int argc, char **argv)
     std::vector<std::string> args;
     for (const QString &a : QApplication::arguments().mid(1))
         args.push_back(a.toStdString());
+    std::filesystem::path dataDirectory;
+    std::unique_ptr<qb::Registry> registry;
     try {
-        qb::DataDirSources sources{qb::takeDataDirArgument(args), qb::processEnvironment, {}};
-        qb::enterDataDirectory(qb::chooseDataDirectory(sources));
+        registry = std::make_unique<qb::Registry>();
+        qb::Aliases aliases(*registry);
+        qb::DataDirSources sources{qb::takeDataDirArgument(args), qb::processEnvironment, [&] {
+                                       return aliases.find("Quillbarrow");
+                                   }};
+        dataDirectory = qb::chooseDataDirectory(sources);
+        qb::enterDataDirectory(dataDirectory);
     } catch (const std::exception &e) {
         notifier.error("Quillbarrow", qb::exceptionText(e));
         return 1;
     }
 
-    qb::ui::TMainForm mainForm;
-    notifier.setParent(&mainForm);
-    mainForm.show();
-    return QApplication::exec();
+    qb::SystemClock clock;
+    qb::ui::ModalDialogRunner dialogs;
+    qb::ui::HelpService help(notifier, {}, [](const QUrl &url) {
+        return QDesktopServices::openUrl(url);
+    });
+    return qb::ui::runStartup({dataDirectory,
+                               *registry,
+                               notifier,
+                               dialogs,
+                               help,
+                               clock,
+                               mainThread,
+                               qb::ui::systemLocaleFormat(),
+                               qb::ui::TSplashScreen::storedPicture(),
+                               [](qb::ui::TMainForm &mainForm) {
+                                   mainForm.showMaximized();
+                                   QApplication::exec();
+                               }});
 }

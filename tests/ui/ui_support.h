@@ -1,0 +1,62 @@
+// What the window tests share: the offscreen application, screenshots of named states, a notifier
+// that records each box with its owner window, and a dialog runner that answers from a script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/dialog_runner.h"
+#include "ui/window_notifier.h"
+
+namespace qb::ui::test {
+
+QApplication &app();
+
+// Saves the widget as "<name>.png" into $QB_SCREENSHOT_DIR when it is set.
+void saveScreenshot(QWidget &widget, const QString &name);
+
+class RecordingWindowNotifier final : public WindowNotifier
+{
+public:
+    Answer show(MessageKind kind,
+                std::string_view caption,
+                std::string_view text,
+                Buttons buttons) override;
+    void setOwner(QWidget *owner) override { owner_ = owner; }
+
+    // "caption: text" of each box.
+    std::vector<std::string> messages() const;
+    void script(std::initializer_list<Answer> answers) { recorder.script(answers); }
+
+    RecordingNotifier recorder;
+    std::vector<QWidget *> owners;   // the owner of each box
+    std::function<void()> onMessage; // runs as each box is shown
+
+private:
+    QWidget *owner_ = nullptr;
+};
+
+class ScriptedDialogRunner final : public DialogRunner
+{
+public:
+    using Step = std::function<int(QDialog &)>;
+    void script(Step step) { steps_.push_back(std::move(step)); }
+    // The next step's result; a dialog beyond the script fails the test and is rejected.
+    int run(QDialog &dialog) override;
+    int runs = 0;
+
+private:
+    std::deque<Step> steps_;
+};
+
+// Script steps: show the dialog (non-blocking), act on it as a user would, return its result.
+int pressKey(QDialog &dialog, Qt::Key key);
+int closeBox(QDialog &dialog);
+
+} // namespace qb::ui::test

@@ -1,0 +1,52 @@
+// The dialog templates: a modal dialog with a framed working area and the buttons OK and Cancel, side
+// by side at the bottom (TOKBottomDlg) or stacked at the right (TOKRightDlg). OK (also Enter while no
+// other button has the focus) ends the dialog with Accepted, Cancel (also Escape and the close box)
+// with Rejected; every one of these passes the dialog's close query first, which a subclass overrides
+// to keep the dialog open until its entries pass.
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QPushButton;
+
+namespace qb::ui {
+
+class OkCancelDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Ends the dialog with the result only when FormCloseQuery allows it.
+    void done(int result) override;
+
+    QFrame *Bevel1;
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+
+protected:
+    OkCancelDialog(QWidget *owner, QSize clientSize, QRect bevel, QRect okButton, QRect cancelButton);
+    // Asked before the dialog closes with `result`; clearing canClose keeps it open. The templates
+    // allow every close.
+    virtual void FormCloseQuery(int result, bool &canClose);
+    // Centres the dialog on its owner's screen when it is shown.
+    void showEvent(QShowEvent *event) override;
+};
+
+class TOKBottomDlg : public OkCancelDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TOKBottomDlg(QWidget *owner = nullptr);
+};
+
+class TOKRightDlg : public OkCancelDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TOKRightDlg(QWidget *owner = nullptr);
+};
+
+} // namespace qb::ui

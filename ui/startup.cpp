@@ -1,0 +1,132 @@
+// Start-up steps and the end of the program.
+#include "ui/startup.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "database/data_module.h"
+#include "database/data_version.h"
+#include "platform/errors.h"
+#include "ui/dialog_runner.h"
+#include "ui/disclaimer_form.h"
+#include "ui/help_service.h"
+#include "ui/main_form.h"
+#include "ui/splash_screen.h"
+#include "ui/ui_data_module_hooks.h"
+#include "ui/window_notifier.h"
+
+namespace qb::ui {
+
+namespace {
+
+constexpr int kFailed = 1;
+
+// The data module with its destruction handler run before it goes, whichever way the program ends.
+struct DataModuleDeleter
+{
+    void operator()(TQuillbarrowDataModule *dm) const
+    {
+        dm->QuillbarrowDataModuleDestroy();
+        delete dm;
+    }
+};
+using DataModulePtr = std::unique_ptr<TQuillbarrowDataModule, DataModuleDeleter>;
+
+// Steps 9 to 13, once the main window and the data module exist.
+int runWithMainWindow(const StartupEnvironment &env, TMainForm &mainForm)
+{
+    const std::filesystem::path rebootMarker = env.dataDirectory / "reboot.txt";
+    if (std::filesystem::exists(rebootMarker)) {
+        env.notifier
+            .information("Install not Complete",
+                         "Quillbarrow requires that the computer must be restarted prior to "
+                         "first time use.");
+        std::error_code ignored;
+        std::filesystem::remove(rebootMarker, ignored);
+        return 0;
+    }
+
+    {
+        TDisclaimerForm disclaimer(env.help);
+        if (env.dialogs.run(disclaimer) != QDialog::Accepted)
+            return 0;
+    }
+
+    if (GetAccountId(env.registry) == 0)
+        env.notifier
+            .information("No Data",
+                         "You currently have no data. To get data go to main menu item File "
+                         "and then select Internet Download...");
+
+    env.notifier.setOwner(&mainForm);
+    env.messageLoop(mainForm);
+    env.notifier.setOwner(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int runStartup(const StartupEnvironment &env)
+{
+    auto splash = std::make_unique<TSplashScreen>(env.splashPicture);
+    splash->centreOnScreen();
+    splash->show();
+    QCoreApplication::processEvents();
+    env.notifier.setOwner(splash.get());
+
+    env.help.setHelpDirectory(HelpService::installedHelpDirectory());
+    QApplication::setApplicationDisplayName("Quillbarrow");
+
+    std::unique_ptr<TMainForm> mainForm;
+    try {
+        mainForm = std::make_unique<TMainForm>(MainFormEnvironment{env.registry,
+                                                                   env.notifier,
+                                                                   env.dialogs,
+                                                                   env.help,
+                                                                   env.clock,
+                                                                   env.locale});
+    } catch (const std::exception &e) {
+        env.notifier.error("Main Form Error", exceptionText(e));
+        env.notifier.setOwner(nullptr);
+        return kFailed;
+    }
+
+    UiDataModuleHooks hooks(*mainForm);
+    DataModulePtr dm;
+    try {
+        dm.reset(new TQuillbarrowDataModule(DataModuleEnvironment{env.dataDirectory,
+                                                                  env.notifier,
+                                                                  env.clock,
+                                                                  env.registry,
+                                                                  env.mainThread,
+                                                                  env.locale,
+                                                                  &hooks}));
+        dm->QuillbarrowDataModuleCreate();
+    } catch (const std::exception &e) {
+        env.notifier.error("TQuillbarrowDataModule Error", exceptionText(e));
+        env.notifier.setOwner(nullptr);
+        return kFailed;
+    }
+    // A data module without its database has shown why; nothing the program does can work.
+    if (!dm->QuillbarrowDb) {
+        env.notifier.setOwner(nullptr);
+        return kFailed;
+    }
+    mainForm->SetDataModule(dm.get());
+
+    splash.reset();
+    env.notifier.setOwner(nullptr);
+
+    int status = kFailed;
+    try {
+        status = runWithMainWindow(env, *mainForm);
+    } catch (const std::exception &e) {
+        env.notifier.setOwner(nullptr);
+        env.notifier.error("Quillbarrow", exceptionText(e));
+    }
+    dm.reset();
+    mainForm->SetDataModule(nullptr);
+    return status;
+}
+
+} // namespace qb::ui

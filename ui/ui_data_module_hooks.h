@@ -1,0 +1,49 @@
+// The data module's calls into the windows: the main window's status bar and progress bar, and the
+// stock view's tree (through the main window's targets, once the view exists). The background worker
+// and the version-upgrade window keep the defaults until they exist.
+#pragma once
+
+#include "database/data_module_hooks.h"
+#include "platform/progress_sink.h"
+
+namespace qb::ui {
+
+class TMainForm;
+
+// The main window's progress bar as a progress sink; a log line goes to the status bar.
+class MainFormProgressSink final : public ProgressSink
+{
+public:
+    explicit MainFormProgressSink(TMainForm &form)
+        : form_(form)
+    {}
+    void logLine(std::string_view line) override;
+    void setupBar(int minimum, int maximum, int step) override;
+    void stepBar() override;
+    void hideBar() override;
+    bool cancelRequested() const override { return false; }
+    // Lets the window repaint; the user's input waits.
+    void pump() override;
+
+private:
+    TMainForm &form_;
+};
+
+class UiDataModuleHooks final : public DataModuleHooks
+{
+public:
+    explicit UiDataModuleHooks(TMainForm &form)
+        : form_(form)
+        , progress_(form)
+    {}
+    void SetStatusBarText(TQuillbarrowDataModule &, const std::string &text) override;
+    ProgressSink *MainProgressBar(TQuillbarrowDataModule &) override { return &progress_; }
+    void ReloadTree(TQuillbarrowDataModule &) override;
+    void ReDisplayTreeView(TQuillbarrowDataModule &) override;
+
+private:
+    TMainForm &form_;
+    MainFormProgressSink progress_;
+};
+
+} // namespace qb::ui
