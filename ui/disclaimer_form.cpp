@@ -3,6 +3,7 @@
 
 #include <QFrame>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,6 +66,8 @@ TDisclaimerForm::TDisclaimerForm(HelpService &help, QWidget *owner)
     Panel1->setGeometry(0, 8, 569, 369);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->document()->setDocumentMargin(8);
     Memo1->setPlainText(kConditions);
     auto *layout = new QVBoxLayout(Panel1);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -40,8 +40,6 @@ void GuaranteePortfolioNameUpdate(TQuillbarrowDataModule &dm)
         if (!dm.QuillbarrowDb)
             throw DatabaseError("The database Quillbarrow is not open");
         changed = moveReceivedBackAYear(*dm.QuillbarrowDb);
-        if (dm.PFOListTable.Active())
-            dm.PFOListTable.Refresh();
     } catch (const std::exception &e) {
         dm.notifier().error(kGuaranteeCaption, exceptionText(e));
         return;

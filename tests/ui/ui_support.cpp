@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QWidget>
 
 namespace qb::ui::test {
 
@@ -30,7 +31,7 @@ Answer RecordingWindowNotifier::show(MessageKind kind,
                                      std::string_view text,
                                      Buttons buttons)
 {
-    owners.push_back(owner_);
+    owners.push_back(owner_ ? owner_->metaObject()->className() : "");
     if (onMessage)
         onMessage();
     return recorder.show(kind, caption, text, buttons);

@@ -35,7 +35,8 @@ public:
     void script(std::initializer_list<Answer> answers) { recorder.script(answers); }
 
     RecordingNotifier recorder;
-    std::vector<QWidget *> owners;   // the owner of each box
+    // The class of each box's owner window ("" for none), taken when the box is shown.
+    std::vector<std::string> owners;
     std::function<void()> onMessage; // runs as each box is shown
 
 private:

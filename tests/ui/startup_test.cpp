@@ -1,0 +1,234 @@
+// The start-up as a whole over a fresh data directory: the restart marker, the conditions of use
+// declined on every path or accepted, the hint when no account number is stored, the splash up while
+// the data module starts and gone before the conditions, and the exit status when something fails.
+// A screenshot of the conditions goes to $QB_SCREENSHOT_DIR when it is set.
+#include "ui/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+#include "database/data_version.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/main_thread.h"
+#include "platform/registry.h"
+#include "temp_dir.h"
+#include "ui/disclaimer_form.h"
+#include "ui/help_service.h"
+#include "ui/main_form.h"
+#include "ui/splash_screen.h"
+#include "ui_support.h"
+#include "view/toolbar_state.h"
+
+namespace qb::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool splashVisible()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<TSplashScreen *>(widget) && widget->isVisible())
+            return true;
+    return false;
+}
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    StartupTest()
+    {
+        test::app();
+        fs::create_directories(data);
+    }
+
+    int start()
+    {
+        return runStartup({data,
+                           registry,
+                           notifier,
+                           dialogs,
+                           help,
+                           clock,
+                           mainThread,
+                           LocaleFormat{},
+                           TSplashScreen::storedPicture(),
+                           [this](TMainForm &form) {
+                               ++loops;
+                               form.show();
+                               loop(form);
+                           }});
+    }
+    // The conditions answered by the step; the splash must be gone by then.
+    void conditions(std::function<int(QDialog &)> step)
+    {
+        dialogs.script([this, step](QDialog &dialog) {
+            EXPECT_FALSE(splashVisible());
+            EXPECT_NE(dynamic_cast<TDisclaimerForm *>(&dialog), nullptr);
+            return step(dialog);
+        });
+    }
+    void accept()
+    {
+        conditions([](QDialog &) { return QDialog::Accepted; });
+    }
+    bool buttonSaveStored() { return ReadToolBarState(registry).storedSize.has_value(); }
+
+    qb::test::TempDir dir;
+    fs::path data = dir / "data";
+    Registry registry{dir / "registry.db"};
+    test::RecordingWindowNotifier notifier;
+    test::ScriptedDialogRunner dialogs;
+    HelpService help{notifier, {}, [](const QUrl &) { return true; }};
+    FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
+    MainThread mainThread;
+    int loops = 0;
+    // What the user does while the main window is up: closes it and confirms.
+    std::function<void(TMainForm &)> loop = [this](TMainForm &form) {
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+};
+
+TEST_F(StartupTest, RestartMarkerEndsTheProgramOnce)
+{
+    std::ofstream(data / "reboot.txt") << "x";
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(notifier.messages(),
+              (std::vector<std::string>{"Install not Complete: Quillbarrow requires that the computer "
+                                        "must be restarted prior to first time use."}));
+    EXPECT_EQ(notifier.owners.back(), "");
+    EXPECT_FALSE(fs::exists(data / "reboot.txt"));
+    EXPECT_EQ(dialogs.runs, 0);
+    EXPECT_EQ(loops, 0);
+
+    notifier.recorder.clear();
+    conditions([](QDialog &) { return QDialog::Rejected; });
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(dialogs.runs, 1);
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+TEST_F(StartupTest, DeclinedConditionsEndTheProgramOnEveryPath)
+{
+    const std::pair<const char *, std::function<int(QDialog &)>> paths[] = {
+        {"Decline", [](QDialog &d) {
+             d.show();
+             QTest::mouseClick(static_cast<TDisclaimerForm &>(d).CancelBtn, Qt::LeftButton);
+             return d.result();
+         }},
+        {"Escape", [](QDialog &d) { return test::pressKey(d, Qt::Key_Escape); }},
+        {"close box", [](QDialog &d) { return test::closeBox(d); }},
+    };
+    for (const auto &[name, path] : paths) {
+        SCOPED_TRACE(name);
+        conditions(path);
+        EXPECT_EQ(start(), 0);
+        EXPECT_EQ(loops, 0);
+        EXPECT_TRUE(notifier.messages().empty());
+        EXPECT_FALSE(buttonSaveStored());
+    }
+}
+
+TEST_F(StartupTest, NoDataHintOnlyWithoutAnAccountNumber)
+{
+    const std::string hint = "No Data: You currently have no data. To get data go to main menu item "
+                             "File and then select Internet Download...";
+    struct Case
+    {
+        const char *name;
+        std::optional<std::int32_t> id;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"no Id", std::nullopt, {hint}},
+        {"Id 0", 0, {hint}},
+        {"Id 5", 5, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier.recorder.clear();
+        if (c.id) {
+            ASSERT_TRUE(SetAccountId(registry, *c.id));
+        }
+        accept();
+        const int before = loops;
+        EXPECT_EQ(start(), 0);
+        EXPECT_EQ(loops, before + 1);
+        std::vector<std::string> expected = c.messages;
+        expected.push_back("Quillbarrow: Do you wish to exit Quillbarrow");
+        EXPECT_EQ(notifier.messages(), expected);
+    }
+    // The confirmed exit kept the toolbar's state.
+    EXPECT_TRUE(buttonSaveStored());
+}
+
+TEST_F(StartupTest, SplashIsUpWhileTheDataModuleStarts)
+{
+    std::ofstream(data / "Quillbarrow.db") << "not a database";
+    bool splashShown = false;
+    notifier.onMessage = [&] { splashShown = splashShown || splashVisible(); };
+    ASSERT_TRUE(SetAccountId(registry, 5));
+    accept();
+    EXPECT_EQ(start(), 0);
+    ASSERT_GE(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].rfind("Database Connection Error: ", 0), 0u);
+    EXPECT_TRUE(splashShown);
+    EXPECT_EQ(notifier.owners[0], "qb::ui::TSplashScreen");
+    // The question at exit belongs to the main window.
+    EXPECT_EQ(notifier.owners.back(), "qb::ui::TMainForm");
+}
+
+TEST_F(StartupTest, DataModuleWithoutItsDatabaseEndsTheProgram)
+{
+    fs::create_symlink("Quillbarrow.db", data / "Quillbarrow.db"); // a loop: it can never open
+    EXPECT_EQ(start(), 1);
+    EXPECT_EQ(dialogs.runs, 0);
+    EXPECT_EQ(loops, 0);
+    ASSERT_FALSE(notifier.messages().empty());
+    EXPECT_EQ(notifier.messages()[0].rfind("Database Connection Error: ", 0), 0u);
+}
+
+TEST_F(StartupTest, ExceptionFromALaterStepEndsTheProgram)
+{
+    accept();
+    loop = [](TMainForm &) { throw FileError("the window system went away"); };
+    EXPECT_EQ(start(), 1);
+    EXPECT_EQ(notifier.messages().back(),
+              "Quillbarrow: Exception type FileError returned error message: the window system went "
+              "away");
+}
+
+TEST_F(StartupTest, ConditionsOfUse)
+{
+    qb::test::TempDir helpDir;
+    std::ofstream(helpDir / "context-1.html") << "<p>conditions</p>";
+    std::vector<QUrl> opened;
+    HelpService installedHelp(notifier, QString::fromStdString(helpDir.path().string()), [&](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    TDisclaimerForm form(installedHelp);
+    EXPECT_EQ(form.windowTitle(), "Conditions Of Use");
+    EXPECT_EQ(form.size(), QSize(576, 421));
+    EXPECT_EQ(form.OKBtn->text(), "Accept");
+    EXPECT_EQ(form.CancelBtn->text(), "Decline");
+    EXPECT_TRUE(form.Memo1->toPlainText().startsWith("Liability of Orvelle Systems Ltd."));
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_TRUE(form.Memo1->toPlainText().contains(QString("\n%1. ").arg(n))) << n;
+
+    form.show();
+    test::saveScreenshot(form, "conditions-of-use");
+    QTest::mouseClick(form.HelpBtn, Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("/context-1.html"));
+    EXPECT_EQ(test::pressKey(form, Qt::Key_Return), QDialog::Accepted);
+}
+
+} // namespace
+} // namespace qb::ui
