@@ -3,8 +3,8 @@
 
 #include <QFrame>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ui/help_service.h"

@@ -39,7 +39,10 @@ protected:
     {
         return form->toolButton(lightButtons()[static_cast<std::size_t>(position)].button);
     }
-    QWidget *buttonWidget(int n) const { return form->toolBar()->widgetForAction(form->toolButton(n)); }
+    QWidget *buttonWidget(int n) const
+    {
+        return form->toolBar()->widgetForAction(form->toolButton(n));
+    }
     // The image index the button shows; -1 when it is none of the list.
     int imageOf(const QAction *action) const
     {
@@ -75,13 +78,14 @@ TEST_F(ToolBarTest, ButtonsInOrderWithTheirHintsAndImages)
     QStringList names;
     for (const QAction *action : form->toolBar()->actions())
         names << action->objectName();
-    EXPECT_EQ(names.join(' ').toStdString(),
-              "FindBtn ToolButton5 ToolButton4 ToolButton8 ToolButton1 CollectLiveData ToolButton2 "
-              "ToolButton3 ToolButton32 ToolButton7 ToolButton28 ToolButton30 ToolButton9 ToolButton10 "
-              "ToolButton11 ToolButton12 ToolButton13 ToolButton14 ToolButton15 ToolButton16 "
-              "ToolButton17 ToolButton18 ToolButton29 ToolButton31 ToolButton19 ToolButton20 "
-              "ToolButton21 ToolButton22 ToolButton23 ToolButton24 ToolButton25 ToolButton26 "
-              "ToolButton27");
+    EXPECT_EQ(
+        names.join(' ').toStdString(),
+        "FindBtn ToolButton5 ToolButton4 ToolButton8 ToolButton1 CollectLiveData ToolButton2 "
+        "ToolButton3 ToolButton32 ToolButton7 ToolButton28 ToolButton30 ToolButton9 ToolButton10 "
+        "ToolButton11 ToolButton12 ToolButton13 ToolButton14 ToolButton15 ToolButton16 "
+        "ToolButton17 ToolButton18 ToolButton29 ToolButton31 ToolButton19 ToolButton20 "
+        "ToolButton21 ToolButton22 ToolButton23 ToolButton24 ToolButton25 ToolButton26 "
+        "ToolButton27");
     EXPECT_EQ(form->toolButton(0)->toolTip(), "Find");
     EXPECT_EQ(form->toolButton(0)->statusTip(), "Find a stock in the tree");
     EXPECT_EQ(form->toolButton(28)->toolTip(), "Short Term Break Out");
@@ -90,7 +94,8 @@ TEST_F(ToolBarTest, ButtonsInOrderWithTheirHintsAndImages)
     EXPECT_EQ(form->toolButton(17)->statusTip(), "Short Term Volatity System");
     EXPECT_EQ(form->toolButton(32)->statusTip(), "Candle Stick");
 
-    const std::pair<int, int> fixed[] = {{0, 18}, {5, 19}, {4, 33}, {8, 21}, {2, 23}, {3, 22}, {32, 34}};
+    const std::pair<int, int> fixed[]
+        = {{0, 18}, {5, 19}, {4, 33}, {8, 21}, {2, 23}, {3, 22}, {32, 34}};
     for (const auto &[button, image] : fixed)
         EXPECT_EQ(imageOf(form->toolButton(button)), image) << "ToolButton" << button;
     for (int position = 0; position < 22; ++position)
@@ -165,7 +170,8 @@ TEST_F(ToolBarTest, StockLightsComeFromTheShownStockByItsKey)
 {
     addStock("ASX", "AAA");
     addStock("ASX", "BHP");
-    db().exec("UPDATE mainPFO SET iDmShort = 66, iVsLong = 83, iMacdLong = 66 WHERE ABBREVPFO = 'BHPASX'");
+    db().exec("UPDATE mainPFO SET iDmShort = 66, iVsLong = 83, iMacdLong = 66 WHERE ABBREVPFO = "
+              "'BHPASX'");
     form->DisplayLights(lettersOf(std::string(22, 'S')));
     dm->MainPFOTable.First(); // AAAASX: a dialog or an export walked the list meanwhile
 
@@ -177,7 +183,7 @@ TEST_F(ToolBarTest, StockLightsComeFromTheShownStockByItsKey)
     EXPECT_EQ(imageOf(light(0)), 0);
     EXPECT_EQ(imageOf(light(17)), 16);
     EXPECT_EQ(imageOf(light(21)), 25);
-    EXPECT_EQ(imageOf(light(1)), 5); // NULL: the neither image
+    EXPECT_EQ(imageOf(light(1)), 5);   // NULL: the neither image
     EXPECT_EQ(imageOf(light(18)), 26); // the break-out lights keep theirs
     EXPECT_EQ(imageOf(light(19)), 26);
     EXPECT_EQ(dm->MainPFOTable.FieldByName("ABBREVPFO").asString(), "AAAASX");
@@ -229,7 +235,10 @@ TEST_F(ToolBarTest, BreakOutButtonsRedrawTheGannLines)
     pressRight(28);
     EXPECT_FALSE(form->bBreakOutST);
     EXPECT_EQ(calls,
-              (std::vector<std::string>{"addGann 1000", "addGann 1100", "addGann 1110", "addGann 1010"}));
+              (std::vector<std::string>{"addGann 1000",
+                                        "addGann 1100",
+                                        "addGann 1110",
+                                        "addGann 1010"}));
 }
 
 TEST_F(ToolBarTest, SavedStateComesBackWithoutRunningTheHandlers)

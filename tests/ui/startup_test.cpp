@@ -99,8 +99,9 @@ TEST_F(StartupTest, RestartMarkerEndsTheProgramOnce)
     std::ofstream(data / "reboot.txt") << "x";
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(notifier.messages(),
-              (std::vector<std::string>{"Install not Complete: Quillbarrow requires that the computer "
-                                        "must be restarted prior to first time use."}));
+              (std::vector<std::string>{
+                  "Install not Complete: Quillbarrow requires that the computer "
+                  "must be restarted prior to first time use."}));
     EXPECT_EQ(notifier.owners.back(), "");
     EXPECT_FALSE(fs::exists(data / "reboot.txt"));
     EXPECT_EQ(dialogs.runs, 0);
@@ -116,7 +117,8 @@ TEST_F(StartupTest, RestartMarkerEndsTheProgramOnce)
 TEST_F(StartupTest, DeclinedConditionsEndTheProgramOnEveryPath)
 {
     const std::pair<const char *, std::function<int(QDialog &)>> paths[] = {
-        {"Decline", [](QDialog &d) {
+        {"Decline",
+         [](QDialog &d) {
              d.show();
              QTest::mouseClick(static_cast<TDisclaimerForm &>(d).CancelBtn, Qt::LeftButton);
              return d.result();
@@ -136,8 +138,9 @@ TEST_F(StartupTest, DeclinedConditionsEndTheProgramOnEveryPath)
 
 TEST_F(StartupTest, NoDataHintOnlyWithoutAnAccountNumber)
 {
-    const std::string hint = "No Data: You currently have no data. To get data go to main menu item "
-                             "File and then select Internet Download...";
+    const std::string hint
+        = "No Data: You currently have no data. To get data go to main menu item "
+          "File and then select Internet Download...";
     struct Case
     {
         const char *name;
@@ -198,9 +201,10 @@ TEST_F(StartupTest, ExceptionFromALaterStepEndsTheProgram)
     accept();
     loop = [](TMainForm &) { throw FileError("the window system went away"); };
     EXPECT_EQ(start(), 1);
-    EXPECT_EQ(notifier.messages().back(),
-              "Quillbarrow: Exception type FileError returned error message: the window system went "
-              "away");
+    EXPECT_EQ(
+        notifier.messages().back(),
+        "Quillbarrow: Exception type FileError returned error message: the window system went "
+        "away");
 }
 
 TEST_F(StartupTest, ConditionsOfUse)
@@ -208,10 +212,12 @@ TEST_F(StartupTest, ConditionsOfUse)
     qb::test::TempDir helpDir;
     std::ofstream(helpDir / "context-1.html") << "<p>conditions</p>";
     std::vector<QUrl> opened;
-    HelpService installedHelp(notifier, QString::fromStdString(helpDir.path().string()), [&](const QUrl &url) {
-        opened.push_back(url);
-        return true;
-    });
+    HelpService installedHelp(notifier,
+                              QString::fromStdString(helpDir.path().string()),
+                              [&](const QUrl &url) {
+                                  opened.push_back(url);
+                                  return true;
+                              });
     TDisclaimerForm form(installedHelp);
     EXPECT_EQ(form.windowTitle(), "Conditions Of Use");
     EXPECT_EQ(form.size(), QSize(576, 421));
