@@ -110,7 +110,6 @@ class GridTest : public ::testing::Test
 protected:
     GridTest()
     {
-        app();
         for (int row = 0; row < 5; ++row)
             model.appendRow(new QStandardItem(QString("row %1").arg(row)));
         grid.setModel(&model);
@@ -120,6 +119,7 @@ protected:
     }
     QPoint centreOfRow(int row) const { return grid.visualRect(model.index(row, 0)).center(); }
 
+    QApplication &application = app(); // before the widgets
     QStandardItemModel model;
     TqDbGrid grid;
 };
