@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/data_module.h"
 #include "platform/aliases.h"
 #include "platform/clock.h"
 #include "platform/data_dir.h"
@@ -37,7 +38,7 @@ int main(int argc, char **argv)
         registry = std::make_unique<qb::Registry>();
         qb::Aliases aliases(*registry);
         qb::DataDirSources sources{qb::takeDataDirArgument(args), qb::processEnvironment, [&] {
-                                       return aliases.find("Quillbarrow");
+                                       return aliases.find(qb::kDataAlias);
                                    }};
         dataDirectory = qb::chooseDataDirectory(sources);
         qb::enterDataDirectory(dataDirectory);

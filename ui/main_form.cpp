@@ -209,9 +209,7 @@ void TMainForm::buildMenu()
             action = menus[row.depth - 1]->addAction(row.caption);
             action->setObjectName(row.name);
             action->setCheckable(row.checkable);
-            connect(action, &QAction::triggered, this, [this, handler = row.handler] {
-                runCommand([this, handler] { (this->*handler)(); });
-            });
+            onTriggered(action, [this, handler = row.handler] { (this->*handler)(); });
         }
         if (*row.shortcut)
             action->setShortcut(QKeySequence(row.shortcut));
@@ -285,6 +283,13 @@ void TMainForm::runCommand(const std::function<void()> &command)
     } catch (const std::exception &e) {
         notifier_.error("Quillbarrow", exceptionText(e));
     }
+}
+
+void TMainForm::onTriggered(QAction *action, std::function<void()> command)
+{
+    connect(action, &QAction::triggered, this, [this, command = std::move(command)] {
+        runCommand(command);
+    });
 }
 
 // ---- progress and status ----

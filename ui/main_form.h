@@ -163,6 +163,8 @@ private:
     void updateCommandStates();
     // Runs a command; an exception escaping it is shown and the program goes on.
     void runCommand(const std::function<void()> &command);
+    // Runs the command (as runCommand does) whenever the action is triggered.
+    void onTriggered(QAction *action, std::function<void()> command);
     // Runs a regeneration; an exception is shown in the exception box under the caption.
     void regenerate(const char *caption, const std::function<void()> &work);
     void setLight(int position, char letter);

@@ -61,17 +61,11 @@ void TMainForm::addLight(int position)
                                     light.otherImage,
                                     QString::fromLatin1(light.hint.data(), light.hint.size()));
     if (position == kShortBreakOutLight)
-        connect(action, &QAction::triggered, this, [this] {
-            runCommand([this] { ToolButton28Click(); });
-        });
+        onTriggered(action, [this] { ToolButton28Click(); });
     else if (position == kLongBreakOutLight)
-        connect(action, &QAction::triggered, this, [this] {
-            runCommand([this] { ToolButton29Click(); });
-        });
+        onTriggered(action, [this] { ToolButton29Click(); });
     else
-        connect(action, &QAction::triggered, this, [this, position] {
-            runCommand([this, position] { IndicatorButtonClick(position); });
-        });
+        onTriggered(action, [this, position] { IndicatorButtonClick(position); });
     if (watchesRightButton(position)) {
         QWidget *button = toolBar_->widgetForAction(action);
         button->setProperty("lightPosition", position);
@@ -92,9 +86,7 @@ void TMainForm::buildToolBar()
     toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
 
     auto command = [this](QAction *action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] {
-            runCommand([this, handler] { (this->*handler)(); });
-        });
+        onTriggered(action, [this, handler] { (this->*handler)(); });
     };
     command(addToolButton(kFindButton,
                           "FindBtn",
@@ -315,6 +307,7 @@ void TMainForm::SaveToolBarState()
     for (int n = 1; n <= kLastToolButton; ++n)
         if (const QAction *action = toolButton(n))
             down[static_cast<std::size_t>(n)] = action->isChecked();
+    // Without a graph the width is a new graph's.
     const std::int32_t width = targets_.graph ? targets_.graph->OneXWidth : 1;
     WriteToolBarState(registry_, displayOptionsFromDownStates(down), width);
 }

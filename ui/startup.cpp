@@ -71,7 +71,7 @@ int runStartup(const StartupEnvironment &env)
     auto splash = std::make_unique<TSplashScreen>(env.splashPicture);
     splash->centreOnScreen();
     splash->show();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     env.notifier.setOwner(splash.get());
 
     env.help.setHelpDirectory(HelpService::installedHelpDirectory());
@@ -124,8 +124,8 @@ int runStartup(const StartupEnvironment &env)
         env.notifier.setOwner(nullptr);
         env.notifier.error("Quillbarrow", exceptionText(e));
     }
-    dm.reset();
     mainForm->SetDataModule(nullptr);
+    dm.reset();
     return status;
 }
 

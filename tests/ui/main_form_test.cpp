@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -172,6 +174,35 @@ TEST_F(MainFormTest, ProgressBar)
     EXPECT_EQ(form->progressBar()->value(), 10);
     form->HideProgressBar();
     EXPECT_FALSE(form->progressBar()->isVisible());
+}
+
+TEST_F(MainFormTest, WindowMenuArrangesAndListsTheChildWindows)
+{
+    form->showNormal();
+    form->resize(800, 600);
+    QMdiSubWindow *a = form->mdiArea()->addSubWindow(new QWidget);
+    QMdiSubWindow *b = form->mdiArea()->addSubWindow(new QWidget);
+    a->setWindowTitle("Stocks");
+    b->setWindowTitle("Other");
+    a->show();
+    b->show();
+    trigger("WindowTileVertical1");
+    EXPECT_EQ(a->geometry().top(), b->geometry().top());
+    EXPECT_LE(a->geometry().right(), b->geometry().left());
+    trigger("WindowTileHorizontal1");
+    EXPECT_EQ(a->geometry().left(), b->geometry().left());
+    EXPECT_LE(a->geometry().bottom(), b->geometry().top());
+    trigger("WindowMinimizeAll1");
+    EXPECT_TRUE(a->isMinimized());
+    EXPECT_TRUE(b->isMinimized());
+
+    QMenu *window = form->findChild<QMenu *>("Window1");
+    Q_EMIT window->aboutToShow();
+    QStringList listed;
+    for (const QAction *item : window->actions().mid(5))
+        if (!item->isSeparator())
+            listed << item->text();
+    EXPECT_EQ(listed, (QStringList{"Stocks", "Other"}));
 }
 
 TEST_F(MainFormTest, UploadDelayMenuSwitchesItsValue)
