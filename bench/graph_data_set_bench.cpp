@@ -119,6 +119,7 @@ class QuietHost final : public GraphHost
 public:
     void Repaint() override {}
     void ScrollBarChanged(const GraphScrollBar &) override {}
+    std::int32_t ScrollBarHeight() const override { return 16; }
 };
 
 // The weekly window over every week of the history (the count walks back to the first record).

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "database/trace_styles.h"
+#include "platform/notifier.h"
 
 namespace qb {
 namespace {
@@ -64,6 +65,14 @@ void TqGraph::EndUpdate()
 void TqGraph::repaint()
 {
     env_.host.Repaint();
+}
+
+void TqGraph::report(MessageKind kind, std::string_view caption, std::string_view text)
+{
+    if (paintMessages_)
+        paintMessages_->add(kind, caption, text);
+    else
+        env_.notifier.show(kind, caption, text, Answer::Ok);
 }
 
 void TqGraph::SetTimeBase(std::int32_t timeBase)

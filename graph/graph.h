@@ -1,9 +1,10 @@
-// TqGraph, the price graph's model without its drawing: the data links (the shown stock's price table
-// and the overlays laid over it), the trace list, the paint lock, the time base (days or Sunday-to-
-// Saturday weeks), the window of visible records with its scroll bar and zoom, the Date Line moves, the
-// margins, and the trace switching of the main toolbar. It works only on the main thread and moves the
-// cursors of the data sets it shows. A GraphHost (the widget that shows it) takes its repaint requests
-// and mirrors its scroll bar; messages go to the Notifier.
+// TqGraph, the price graph: the data links (the shown stock's price table and the overlays laid over
+// it), the trace list, the paint lock, the time base (days or Sunday-to-Saturday weeks), the window of
+// visible records with its scroll bar and zoom, the Date Line moves, the margins, the trace switching
+// of the main toolbar, the scaling of the traces, the painting of the picture onto a Canvas and the
+// signal lights of a day. It works only on the main thread and moves the cursors of the data sets it
+// shows. A GraphHost (the widget that shows it) takes its repaint requests, mirrors its scroll bar and
+// shows the messages a paint met after the paint; other messages go to the Notifier.
 #pragma once
 
 #include <array>
@@ -11,11 +12,15 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "graph/canvas.h"
 #include "graph/colour.h"
 #include "graph/graph_data_set.h"
 #include "graph/graph_lights.h"
+#include "graph/graph_messages.h"
 #include "graph/graph_traces.h"
 #include "graph/trace.h"
 #include "platform/locale_format.h"
@@ -24,6 +29,8 @@ namespace qb {
 
 class Notifier;
 class Registry;
+struct TechniqueParameters;
+class PriceGraphPainter;
 
 enum TqGraphKind : std::uint8_t { gkText, gkPie, gkXY };
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
@@ -48,6 +55,8 @@ public:
     virtual void Repaint() = 0;
     // The scroll bar's state changed.
     virtual void ScrollBarChanged(const GraphScrollBar &bar) = 0;
+    // The scroll bar's height: the room painting leaves above the plot while the bar is shown.
+    virtual std::int32_t ScrollBarHeight() const = 0;
 
 protected:
     ~GraphHost() = default;
@@ -118,6 +127,7 @@ public:
     std::int32_t Height() const { return height_; }
     void SetSize(std::int32_t width, std::int32_t height);
 
+    TColor Color = clBtnFace;   // the control's own colour: the pie's surround
     std::int32_t OneXWidth = 1; // the zoom: pixels per unit of bar width
     std::int32_t XStep = 1;     // pixels per bar (a record, or a week); painting sets it
     std::int32_t XOrigin = 0;   // x where the first bar's slot begins; painting sets it
@@ -168,9 +178,59 @@ public:
     // Sets the bar width and adds the traces of the buttons the record has down, in button order.
     void ApplyDisplayOptions(const GraphDisplayOptions &record, std::int32_t width);
 
+    // ---- painting ---------------------------------------------------------------------------
+    // Paints the client area (Width() x Height()) onto the canvas: nothing while the paint lock is
+    // held (the canvas keeps its picture); otherwise the whole canvas in clWindowFrame, then the
+    // picture of the Kind inside the border. Returns the messages met, for the host to show after it.
+    std::vector<GraphMessage> Paint(Canvas &canvas);
+    // Positions the main and overlay data sets and sets Min, Max and Multiplier of every trace from
+    // the values it will show: from the table's first record, or from the first visible one (also
+    // without a first visible record, from the first). Leaves the main data set at its end.
+    void InitialiseTraces(bool fromStart);
+    // The trace's pixel rows (Lasty, Lasty1, Lasty2) for one value of its column.
+    void SetTracePoint(qTrace &trace, float value);
+    // A Date Line at x over the trace's area with its triangle handle below; Lastx becomes 1 and
+    // Lasty1 the handle's x less 2.
+    void DrawVerticalBar(Canvas &canvas, qTrace &trace, std::int32_t x);
+    // The date texts under the six vertical grid lines as the last paint filled them ("0": none).
+    static constexpr std::size_t kXAxisLabelCount = 6;
+    const std::array<std::string, kXAxisLabelCount> &XAxisLabels() const { return FXAxisLabels; }
+    // Whether the last paint showed the scroll bar, and the room it left above the plot for it.
+    bool ShowScrollBar() const { return FShowScrollBar; }
+    std::int32_t TopMargin() const { return FTopMargin; }
+
+    // ---- signal lights ----------------------------------------------------------------------
+    // The 22 lights on the main data set's current record, from its indicator columns and those of the
+    // day or week before; the cursor comes back to the record. An unknown RSI state is added to the
+    // messages; a missing column throws.
+    void GetLights(const TechniqueParameters &parameters,
+                   SignalLights &lights,
+                   GraphMessages &messages);
+    // The rules, each a function of plain values giving 'B', 'S' or 'H'; -1.0 (no value yet) and
+    // values that are no number give 'H'.
+    static char GetDmGlyph(float previous, float current);
+    static char GetAverageGlyph(bool useBands, float previous, float current, float level);
+    static char GetStopGlyph(float stop, float close);
+    static char GetRsGlyph(float current);
+    static char GetMacdGlyph(float current);
+
 private:
+    friend class PriceGraphPainter;
+
     bool weekly() const { return FTimeBase != 0; }
     void repaint();
+    // A message: kept for the host while a paint runs, shown at once otherwise.
+    void report(MessageKind kind, std::string_view caption, std::string_view text);
+    void PaintAsText(Canvas &canvas, const Rect &rect);
+    void PaintAsPie(Canvas &canvas, const Rect &rect);
+    void PaintAsXY(Canvas &canvas, const Rect &rect);
+    void DrawGrid(Canvas &canvas);
+    void PaintLabels(Canvas &canvas);
+    // Puts an overlay on the main data set's first date when its first record is another day.
+    void alignOverlayAtFirst(GraphDataSet &overlay);
+    // The zoom as painting uses it: OneXWidth held within 1 and a width no screen needs more of.
+    static constexpr std::int32_t kMaxBarWidth = 1 << 12;
+    std::int32_t paintBarWidth() const;
     void setScrollBar(std::int32_t position, std::int32_t min, std::int32_t max);
     void updateScrollBar(const GraphScrollBar &bar);
     // Pixels per bar as painting sets them: OneXWidth, three times it for open-low-high-close bars,
@@ -204,6 +264,10 @@ private:
     std::optional<GraphDataSet::Bookmark> FFirstVisibleBookmark;
     std::optional<GraphDataSet::Bookmark> FWeekStartBookmark, FWeekEndBookmark;
     GraphScrollBar FScrollBar;
+    std::int32_t FTopMargin = 0;
+    bool FShowScrollBar = false;
+    std::array<std::string, kXAxisLabelCount> FXAxisLabels;
+    GraphMessages *paintMessages_ = nullptr; // while a paint runs
 };
 
 } // namespace qb

@@ -90,7 +90,7 @@ bool TqGraph::SetFirstVisibleDate(std::int32_t width)
         }
         return true;
     } catch (const std::exception &e) {
-        env_.notifier.error("SetFirstVisibleDate", stepText(step, e));
+        report(MessageKind::Error, "SetFirstVisibleDate", stepText(step, e));
         return false;
     }
 }
@@ -117,7 +117,7 @@ bool TqGraph::SetStartandEndOfWeekBookmark(double &date)
         data->GotoBookmark(*FWeekStartBookmark);
         return true;
     } catch (const std::exception &e) {
-        env_.notifier.error("SetStartandEndOfWeekBookmark", stepText(step, e));
+        report(MessageKind::Error, "SetStartandEndOfWeekBookmark", stepText(step, e));
         return false;
     }
 }
@@ -205,19 +205,25 @@ bool TqGraph::GetXDate(std::int32_t x, double &date)
     return true;
 }
 
+std::int32_t TqGraph::paintBarWidth() const
+{
+    return std::clamp(OneXWidth, 1, kMaxBarWidth);
+}
+
 std::int32_t TqGraph::paintBarStep() const
 {
-    std::int64_t step = OneXWidth;
+    const std::int32_t w = paintBarWidth();
+    std::int32_t step = w;
     for (int i = 0; i < traces_->Count(); ++i) {
         const qTrace &trace = *traces_->Item(i);
         if (trace.MasterTrace != -1 || trace.MasterGrid != -1)
             continue;
         if (trace.TraceType() == TrOpenLowHighClose)
-            step = 3 * std::int64_t{OneXWidth};
+            step = 3 * w;
         else if (trace.TraceType() == TrCandle)
-            step = 3 * std::int64_t{OneXWidth} + 1;
+            step = 3 * w + 1;
     }
-    return saturate(step);
+    return step;
 }
 
 void TqGraph::ZoomIn()

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "graph/colour.h"
+#include "graph/geometry.h"
 
 namespace qb {
 
@@ -38,12 +39,6 @@ enum qTraceType : std::uint8_t {
 std::string_view traceTypeName(qTraceType type);
 
 enum qTraceYLabels : std::uint8_t { TrNoYLabels, TrLeftYLabels, TrRightYLabels };
-
-struct Rect
-{
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    friend bool operator==(const Rect &, const Rect &) = default;
-};
 
 // What a trace asks of the graph that holds it: new margins when it becomes price bars or candles or
 // takes value labels on the right.

@@ -73,7 +73,7 @@ TEST_F(GraphWindowTest, DailyWindowOfThreeBarsStaysOnTheLastRecordWithTheScrollB
 
 TEST_F(GraphWindowTest, WindowOfNoRecordsHasNoFirstRecord)
 {
-    load({});
+    load(std::vector<DayNumber>{});
     EXPECT_TRUE(graph.SetFirstVisibleDate(100));
     EXPECT_FALSE(graph.FirstVisibleBookmark());
     EXPECT_EQ(graph.ScrollBar().max, 0);
