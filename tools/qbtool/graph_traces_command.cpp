@@ -24,7 +24,7 @@ struct Options
     bool otherInvestment = false;
     std::optional<qb::GraphDisplayOptions> record;
     std::int32_t barWidth = 1;
-    std::vector<std::pair<qb::GraphTraceCode, bool>> codes;
+    TraceCodes codes;
 };
 
 std::optional<qb::GraphDisplayOptions> parseRecord(const std::string &hex)
@@ -39,29 +39,6 @@ std::optional<qb::GraphDisplayOptions> parseRecord(const std::string &hex)
             return std::nullopt;
     }
     return record;
-}
-
-bool parseCodes(const std::string &list, Options &options)
-{
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string item = list.substr(start, end - start);
-        bool on = false;
-        if (!item.empty() && (item.back() == '+' || item.back() == '-')) {
-            on = item.back() == '+';
-            item.pop_back();
-        }
-        qb::GraphTraceCode code = 0;
-        const auto [last, ec] = std::from_chars(item.data(), item.data() + item.size(), code);
-        if (item.empty() || ec != std::errc() || last != item.data() + item.size())
-            return false;
-        options.codes.emplace_back(code, on);
-        start = end + 1;
-    }
-    return true;
 }
 
 bool parseOptions(const std::vector<std::string> &args, Options &options)
@@ -88,8 +65,10 @@ bool parseOptions(const std::vector<std::string> &args, Options &options)
             options.barWidth = *width;
             barWidthGiven = true;
         } else if (arg == "--codes" && hasValue) {
-            if (!parseCodes(args[++i], options))
+            const auto codes = parseTraceCodes(args[++i]);
+            if (!codes)
                 return false;
+            options.codes = *codes;
         } else {
             return false;
         }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/stock_files.h"
 #include "command.h"
 #include "data_module_session.h"
 #include "graph/graph.h"
@@ -50,13 +49,6 @@ bool parseOptions(const std::vector<std::string> &args, Options &options)
     return !options.stock.empty() && options.xStep && options.width;
 }
 
-// yyyymmdd, or "-" for a date no calendar holds (a foreign table's dates may be anything).
-std::string dateText(double day)
-{
-    constexpr double kFirstDay = -693593, kLastDay = 2958465; // 0001-01-01 .. 9999-12-31
-    return day >= kFirstDay && day <= kLastDay ? qb::yyyymmdd(day) : "-";
-}
-
 class WindowPrinter
 {
 public:
@@ -76,7 +68,7 @@ public:
         std::string first = "-";
         if (const auto bookmark = graph_.FirstVisibleBookmark()) {
             data_.GotoBookmark(*bookmark);
-            first = dateText(data_.date());
+            first = dayText(data_.date());
         }
         const qb::GraphScrollBar &bar = graph_.ScrollBar();
         std::printf("window %s %d %d %d\n", first.c_str(), bar.position, bar.min, bar.max);
@@ -96,24 +88,9 @@ int runGraphWindow(Context &context)
         return usageError(Command{kName, kUsage, "", {}});
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
-    if (!dm.MainPFOTable.Locate("ABBREVPFO", {qb::Value(options.stock)})) {
-        std::fprintf(stderr,
-                     "qbtool %s: %s is not in the stock list\n",
-                     kName,
-                     options.stock.c_str());
-        return 1;
-    }
-    const auto table = qb::stockFilePath(dm.sDataDirectory,
-                                         dm.MainPFOTable.FieldByName("PFOCODE").asString(),
-                                         options.stock,
-                                         ".db");
-    if (!table || !std::filesystem::exists(*table)) {
-        std::fprintf(stderr, "qbtool %s: %s has no price table\n", kName, options.stock.c_str());
-        return 1;
-    }
-    qb::Database db(*table, qb::Database::Mode::ReadOnly);
     qb::GraphDataSet data;
-    data.loadStockPriceTable(db);
+    if (!loadStockTable(dm, options.stock, data, kName))
+        return 1;
 
     qb::Registry registry;
     HeadlessGraphHost host;
@@ -135,7 +112,7 @@ int runGraphWindow(Context &context)
         } else {
             double date = 0;
             const bool found = graph.GetXDate(*value, date);
-            std::printf("xdate %d %s\n", *value, found ? dateText(date).c_str() : "-");
+            std::printf("xdate %d %s\n", *value, found ? dayText(date).c_str() : "-");
         }
     }
     return 0;

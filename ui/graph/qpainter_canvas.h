@@ -1,0 +1,52 @@
+// The graph's Canvas over a QImage, painted with QPainter without antialiasing so that pixels fall as
+// the drawing rules say. Colours: clBtnFace is the palette's Button colour, the other system colours
+// (clWindowFrame among them) are black. Texts arrive single-byte (Windows-1252), as the tables hold
+// them. Needs a QGuiApplication for its font.
+#pragma once
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+
+#include "graph/canvas.h"
+
+namespace qb::ui {
+
+class QPainterCanvas final : public Canvas
+{
+public:
+    // Paints on the image, which outlives the canvas.
+    explicit QPainterCanvas(QImage &image);
+
+    static QColor resolve(TColor colour);
+
+    std::int32_t width() const override { return image_.width(); }
+    std::int32_t height() const override { return image_.height(); }
+    void moveTo(std::int32_t x, std::int32_t y) override;
+    void lineTo(std::int32_t x, std::int32_t y) override;
+    void fillRect(const Rect &rect) override;
+    void rectangle(const Rect &rect) override;
+    void polygon(std::span<const Point> points) override;
+    void ellipse(const Rect &box) override;
+    void pie(const Rect &box, Point start, Point end) override;
+    void textOut(std::int32_t x, std::int32_t y, std::string_view text) override;
+    std::int32_t textWidth(std::string_view text) override;
+    std::int32_t textHeight(std::string_view text) override;
+    void takeSnapshot() override;
+    void restoreSnapshot() override;
+
+protected:
+    void penChanged() override;
+    void brushChanged() override;
+
+private:
+    QImage &image_;
+    QPainter painter_;
+    QFontMetrics metrics_;
+    QPoint position_;
+    QImage snapshot_;
+};
+
+} // namespace qb::ui
