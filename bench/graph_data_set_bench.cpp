@@ -12,69 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "analysis/full_recalculation.h"
-#include "analysis/price_file.h"
-#include "analysis/price_rows.h"
 #include "analysis/stock_price_table.h"
 #include "graph/graph.h"
 #include "platform/database.h"
 #include "platform/notifier.h"
 #include "platform/registry.h"
+#include "price_table_support.h"
 
 namespace {
 
 using namespace qb;
+using bench::haveHistory;
+using bench::PriceTable;
 
 constexpr std::size_t kTenYears = 2520;
-
-std::filesystem::path history(const char *name)
-{
-    return std::filesystem::path(QB_SHARED_DATA_DIR) / name;
-}
-
-// A price table made from the history (its last `days` days, all of them when 0) and recalculated
-// with the default parameters, in a temporary directory.
-class PriceTable
-{
-public:
-    PriceTable(const char *name, std::size_t days)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-        file_ = dir_ / "prices.db";
-        std::vector<PriceFileRow> rows = readPriceFile(history(name));
-        if (days != 0 && rows.size() > days)
-            rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(days));
-        createStockPriceFile(file_);
-        Database db(file_);
-        writePriceRows(db, rows);
-        PriceTableRows table;
-        readPriceRows(db, table, false);
-        TechniqueSet techniques{TechniqueParameters{}};
-        IndicatorWriter writer(db);
-        Transaction transaction(db);
-        feedDays(techniques, table.rows, [&](const PriceRow &row, const IndicatorRow &values) {
-            writer.write(row.rowid, values);
-        });
-        transaction.commit();
-        rows_ = static_cast<std::int64_t>(rows.size());
-    }
-    ~PriceTable() { std::filesystem::remove_all(dir_); }
-    const std::filesystem::path &file() const { return file_; }
-    std::int64_t rows() const { return rows_; }
-
-private:
-    std::filesystem::path dir_, file_;
-    std::int64_t rows_ = 0;
-};
-
-bool haveHistory(benchmark::State &state, const char *name)
-{
-    if (std::filesystem::exists(history(name)))
-        return true;
-    state.SkipWithError(("no " + history(name).string() + ": the shared data is absent").c_str());
-    return false;
-}
 
 void BM_LoadGraphDataSet(benchmark::State &state)
 {

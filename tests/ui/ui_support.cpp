@@ -2,6 +2,7 @@
 #include "ui_support.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -19,11 +20,17 @@ QApplication &app()
 
 void saveScreenshot(QWidget &widget, const QString &name)
 {
+    if (!qEnvironmentVariable("QB_SCREENSHOT_DIR").isEmpty())
+        saveScreenshot(widget.grab().toImage(), name);
+}
+
+void saveScreenshot(const QImage &picture, const QString &name)
+{
     const QString dir = qEnvironmentVariable("QB_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
-    widget.grab().save(QDir(dir).filePath(name + ".png"));
+    picture.save(QDir(dir).filePath(name + ".png"));
 }
 
 Answer RecordingWindowNotifier::show(MessageKind kind,

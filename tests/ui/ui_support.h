@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <deque>
 #include <functional>
 #include <string>
@@ -18,8 +19,9 @@ namespace qb::ui::test {
 
 QApplication &app();
 
-// Saves the widget as "<name>.png" into $QB_SCREENSHOT_DIR when it is set.
+// Saves the widget, or the picture, as "<name>.png" into $QB_SCREENSHOT_DIR when it is set.
 void saveScreenshot(QWidget &widget, const QString &name);
+void saveScreenshot(const QImage &picture, const QString &name);
 
 class RecordingWindowNotifier final : public WindowNotifier
 {
