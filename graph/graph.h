@@ -224,8 +224,6 @@ private:
     void PaintAsText(Canvas &canvas, const Rect &rect);
     void PaintAsPie(Canvas &canvas, const Rect &rect);
     void PaintAsXY(Canvas &canvas, const Rect &rect);
-    void DrawGrid(Canvas &canvas);
-    void PaintLabels(Canvas &canvas);
     // Puts an overlay on the main data set's first date when its first record is another day.
     void alignOverlayAtFirst(GraphDataSet &overlay);
     // The zoom as painting uses it: OneXWidth held within 1 and a width no screen needs more of.
