@@ -1,0 +1,116 @@
+// qbtool render and lights as a script uses them, over a stock made with init, import-prices and
+// recalc in a directory of its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+const std::string kQbtool = QBTOOL_PATH;
+
+struct Outcome
+{
+    std::string output;
+    int status = -1;
+};
+
+Outcome run(const std::string &command)
+{
+    Outcome result;
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class RenderCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Twelve weeks of weekdays from Monday 2 January to Friday 24 March 2023, slowly rising.
+        std::ofstream csv(dir / "TST.csv");
+        for (int day = 0; day < 60; ++day) {
+            const double close = 10 + 0.1 * day + (day % 3 == 0 ? -0.3 : 0.2);
+            csv << "TST," << weekday(day) << ',' << close - 0.1 << ',' << close - 0.4 << ','
+                << close + 0.4 << ',' << close << ',' << 1000 + 10 * day << '\n';
+        }
+        csv.close();
+        ASSERT_EQ(qbtool("init --data-dir " + data()).status, 0);
+        ASSERT_EQ(qbtool("import-prices --data-dir " + data() + " " + (dir / "TST.csv").string())
+                      .status,
+                  0);
+        ASSERT_EQ(qbtool("recalc --data-dir " + data() + " TSTASX").status, 0);
+    }
+    // The n-th weekday from Monday 2 January 2023 as yyyymmdd.
+    static std::string weekday(int n)
+    {
+        const int dayOfYear = 1 + 7 * (n / 5) + n % 5; // counted from 0 on 1 January
+        const int month = dayOfYear < 31 ? 1 : dayOfYear < 59 ? 2 : 3;
+        const int day = dayOfYear + 1 - (month == 1 ? 0 : month == 2 ? 31 : 59);
+        char text[9];
+        std::snprintf(text, sizeof text, "2023%02d%02d", month, day);
+        return text;
+    }
+    std::string data() const { return (dir / "data").string(); }
+    Outcome qbtool(const std::string &arguments)
+    {
+        return run("QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " " + kQbtool + " "
+                   + arguments + " 2>&1");
+    }
+
+    qb::test::TempDir dir;
+};
+
+TEST_F(RenderCommand, OperationsStateAndLights)
+{
+    const Outcome ops = qbtool(
+        "render --data-dir " + data()
+        + " TSTASX --size 400x300 --codes 34+,2+ --date-line 20230324 --ops --state");
+    ASSERT_EQ(ops.status, 0) << ops.output;
+    EXPECT_EQ(ops.output.rfind("brush clWindowFrame\nfill 0 0 400 300\nbrush clBtnFace\n", 0), 0u);
+    EXPECT_NE(ops.output.find("\nwindow 20230102 20230324 4 11\n"), std::string::npos)
+        << ops.output;
+    EXPECT_NE(ops.output.find("\nscroll 0 0 60 1 10 345\n"), std::string::npos);
+    EXPECT_NE(ops.output.find("\ntrace 0 11 17 356 205 69 47 "), std::string::npos);
+    EXPECT_NE(ops.output.find("\nlabels 02/01/2023|"), std::string::npos);
+    EXPECT_NE(ops.output.find("\nlights stored\n"),
+              std::string::npos); // the Date Line on the last day
+
+    const Outcome earlier = qbtool("render --data-dir " + data()
+                                   + " TSTASX --size 400x300 --date-line 20230301 --ops --state");
+    const Outcome lights = qbtool("lights --data-dir " + data() + " TSTASX 20230301");
+    ASSERT_EQ(lights.status, 0) << lights.output;
+    ASSERT_EQ(lights.output.size(), 23u);
+    EXPECT_NE(earlier.output.find("\nlights " + lights.output), std::string::npos);
+
+    EXPECT_EQ(qbtool("render --data-dir " + data() + " NONE --ops").status, 1);
+    EXPECT_EQ(qbtool("render --data-dir " + data() + " TSTASX --ops --png x.png").status, 2);
+    EXPECT_EQ(qbtool("lights --data-dir " + data() + " TSTASX 20230101").status, 1);
+}
+
+TEST_F(RenderCommand, PngIsTheOneFileWritten)
+{
+    const std::filesystem::path picture = dir / "graph.png";
+    const Outcome png = qbtool("render --data-dir " + data() + " TSTASX --weekly --png "
+                               + picture.string());
+    if (png.output.find("built without the GUI") != std::string::npos)
+        GTEST_SKIP() << png.output;
+    ASSERT_EQ(png.status, 0) << png.output;
+    std::ifstream file(picture, std::ios::binary);
+    char signature[8] = {};
+    file.read(signature, sizeof signature);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+} // namespace
