@@ -59,8 +59,8 @@ public:
 
 protected:
     // The pen or the brush took a new value (read it through the accessors).
-    virtual void penChanged() = 0;
-    virtual void brushChanged() = 0;
+    virtual void penChanged() {}
+    virtual void brushChanged() {}
 
 private:
     TColor penColour_ = clBlack;

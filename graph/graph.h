@@ -180,8 +180,8 @@ public:
 
     // ---- painting ---------------------------------------------------------------------------
     // Paints the client area (Width() x Height()) onto the canvas: nothing while the paint lock is
-    // held (the canvas keeps its picture); otherwise the whole canvas in clWindowFrame, then the
-    // picture of the Kind inside the border. Returns the messages met, for the host to show after it.
+    // held (the canvas keeps its picture); otherwise the canvas in clWindowFrame, then the picture of
+    // the Kind inside the border. Returns the messages met, for the host to show after it.
     std::vector<GraphMessage> Paint(Canvas &canvas);
     // Positions the main and overlay data sets and sets Min, Max and Multiplier of every trace from
     // the values it will show: from the table's first record, or from the first visible one (also

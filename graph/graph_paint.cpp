@@ -44,9 +44,14 @@ std::vector<GraphMessage> TqGraph::Paint(Canvas &canvas)
     GraphMessages messages;
     paintMessages_ = &messages;
     try {
-        // The layer starts in the window-frame colour; inside a single border the picture covers it.
-        canvas.setBrush(clWindowFrame);
-        canvas.fillRect({0, 0, canvas.width(), canvas.height()});
+        // The layer starts in the window-frame colour, which a single border leaves showing. A price
+        // graph's background covers the whole client area, so the canvas is not filled twice.
+        const bool covered = FKind == gkXY && canvas.width() <= width_
+                             && canvas.height() <= height_;
+        if (!covered) {
+            canvas.setBrush(clWindowFrame);
+            canvas.fillRect({0, 0, canvas.width(), canvas.height()});
+        }
         Rect rect{0, 0, width_, height_};
         if (FBorderStyle == bsSingle)
             rect = {1, 1, width_ - 1, height_ - 1};

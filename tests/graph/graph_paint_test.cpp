@@ -48,13 +48,10 @@ TEST_F(PaintTest, BackgroundInsideTheBorderAndTheScrollBar)
 {
     load(test::weekdays(kMonday, 4));
     showStock();
+    // The price graph's background covers the border's pixels as well.
     std::vector<std::string> ops = paint(400, 300);
-    EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + 5),
-              (std::vector<std::string>{"brush clWindowFrame",
-                                        "fill 0 0 400 300",
-                                        "brush clBtnFace",
-                                        "fill 0 0 400 300",
-                                        "pen 00FFFFFF 1"}));
+    EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + 3),
+              (std::vector<std::string>{"brush clBtnFace", "fill 0 0 400 300", "pen 00FFFFFF 1"}));
     EXPECT_TRUE(graph.ShowScrollBar());
     EXPECT_EQ(graph.TopMargin(), 16);
     EXPECT_EQ(trace(0).GetArea(), (Rect{11, 17, 356, 205}));
@@ -63,8 +60,19 @@ TEST_F(PaintTest, BackgroundInsideTheBorderAndTheScrollBar)
 
     graph.SetBorderStyle(bsNone);
     ops = paint(400, 300);
-    EXPECT_EQ(ops[3], "fill -1 -1 401 301");
+    EXPECT_EQ(ops[1], "fill -1 -1 401 301");
     EXPECT_EQ(trace(0).GetArea().left, 10);
+
+    // The empty panel leaves the single border in the window-frame colour.
+    graph.SetBorderStyle(bsSingle);
+    graph.SetKind(gkText);
+    RecordingCanvas canvas(400, 300);
+    EXPECT_TRUE(graph.Paint(canvas).empty());
+    EXPECT_EQ(canvas.operations(),
+              (std::vector<std::string>{"brush clWindowFrame",
+                                        "fill 0 0 400 300",
+                                        "brush clBtnFace",
+                                        "fill 1 1 399 299"}));
 }
 
 TEST_F(PaintTest, OneRecordHasNoScrollBarAndNoTopMargin)

@@ -78,7 +78,7 @@ TEST_F(RenderCommand, OperationsStateAndLights)
         "render --data-dir " + data()
         + " TSTASX --size 400x300 --codes 34+,2+ --date-line 20230324 --ops --state");
     ASSERT_EQ(ops.status, 0) << ops.output;
-    EXPECT_EQ(ops.output.rfind("brush clWindowFrame\nfill 0 0 400 300\nbrush clBtnFace\n", 0), 0u);
+    EXPECT_EQ(ops.output.rfind("brush clBtnFace\nfill 0 0 400 300\n", 0), 0u);
     EXPECT_NE(ops.output.find("\nwindow 20230102 20230324 4 11\n"), std::string::npos)
         << ops.output;
     EXPECT_NE(ops.output.find("\nscroll 0 0 60 1 10 345\n"), std::string::npos);

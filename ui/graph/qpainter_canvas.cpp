@@ -38,36 +38,42 @@ QPainterCanvas::QPainterCanvas(QImage &image)
     : image_(image)
     , painter_(&image)
     , metrics_(painter_.font())
+    , buttonFace_(QGuiApplication::palette().color(QPalette::Button))
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
-    penChanged();
-    brushChanged();
 }
 
-QColor QPainterCanvas::resolve(TColor colour)
+QColor QPainterCanvas::colourOf(TColor colour) const
 {
     if (colour == clBtnFace)
-        return QGuiApplication::palette().color(QPalette::Button);
+        return buttonFace_;
     if (colour < 0)
         return Qt::black; // the window frame and the other system colours
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-void QPainterCanvas::penChanged()
+void QPainterCanvas::applyPen()
 {
+    const std::pair wanted{penColour(), penWidth()};
+    if (painterPen_ == wanted)
+        return;
     // Widths below 1 draw as 1; no pen wider than the picture draws anything more on it.
     const int widest = 2 * (image_.width() + image_.height()) + 2;
-    QPen pen(resolve(penColour()), std::clamp(penWidth(), 1, widest));
+    QPen pen(colourOf(wanted.first), std::clamp(wanted.second, 1, widest));
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     painter_.setPen(pen);
+    painterPen_ = wanted;
 }
 
-void QPainterCanvas::brushChanged()
+void QPainterCanvas::applyBrush()
 {
-    painter_.setBrush(resolve(brushColour()));
+    if (painterBrush_ == brushColour())
+        return;
+    painter_.setBrush(colourOf(brushColour()));
+    painterBrush_ = brushColour();
 }
 
 void QPainterCanvas::moveTo(std::int32_t x, std::int32_t y)
@@ -78,8 +84,10 @@ void QPainterCanvas::moveTo(std::int32_t x, std::int32_t y)
 void QPainterCanvas::lineTo(std::int32_t x, std::int32_t y)
 {
     const QPoint to(x, y);
-    if (to != position_)
+    if (to != position_) {
+        applyPen();
         painter_.drawLine(position_, to);
+    }
     position_ = to;
 }
 
@@ -87,7 +95,7 @@ void QPainterCanvas::fillRect(const Rect &rect)
 {
     const QRect pixels = covered(rect);
     if (!pixels.isEmpty())
-        painter_.fillRect(pixels, painter_.brush().color());
+        painter_.fillRect(pixels, colourOf(brushColour()));
 }
 
 void QPainterCanvas::rectangle(const Rect &rect)
@@ -95,6 +103,8 @@ void QPainterCanvas::rectangle(const Rect &rect)
     const QRect pixels = covered(rect);
     if (pixels.isEmpty())
         return;
+    applyPen();
+    applyBrush();
     // An aliased outline of a w x h rectangle covers w + 1 x h + 1 pixels.
     painter_.drawRect(pixels.adjusted(0, 0, -1, -1));
 }
@@ -105,14 +115,19 @@ void QPainterCanvas::polygon(std::span<const Point> points)
     polygon.reserve(static_cast<qsizetype>(points.size()));
     for (const Point &p : points)
         polygon.append(QPoint(p.x, p.y));
+    applyPen();
+    applyBrush();
     painter_.drawPolygon(polygon);
 }
 
 void QPainterCanvas::ellipse(const Rect &box)
 {
     const QRect pixels = covered(box);
-    if (!pixels.isEmpty())
-        painter_.drawEllipse(pixels.adjusted(0, 0, -1, -1));
+    if (pixels.isEmpty())
+        return;
+    applyPen();
+    applyBrush();
+    painter_.drawEllipse(pixels.adjusted(0, 0, -1, -1));
 }
 
 void QPainterCanvas::pie(const Rect &box, Point start, Point end)
@@ -125,6 +140,8 @@ void QPainterCanvas::pie(const Rect &box, Point start, Point end)
     double span = angleTo(frame, end) - from;
     while (span <= 0)
         span += 360; // counter-clockwise; the same radial twice is the whole ellipse
+    applyPen();
+    applyBrush();
     painter_.drawPie(frame,
                      static_cast<int>(std::lround(from * 16)),
                      static_cast<int>(std::lround(span * 16)));
@@ -134,11 +151,10 @@ void QPainterCanvas::textOut(std::int32_t x, std::int32_t y, std::string_view te
 {
     const QString s = fromSingleByte(text);
     painter_.fillRect(QRect(x, y, metrics_.horizontalAdvance(s), metrics_.height()),
-                      painter_.brush().color());
-    const QPen pen = painter_.pen();
+                      colourOf(brushColour()));
     painter_.setPen(Qt::black);
+    painterPen_.reset();
     painter_.drawText(QPoint(x, y + metrics_.ascent()), s);
-    painter_.setPen(pen);
 }
 
 std::int32_t QPainterCanvas::textWidth(std::string_view text)

@@ -1,7 +1,8 @@
 // The graph's Canvas over a QImage, painted with QPainter without antialiasing so that pixels fall as
 // the drawing rules say. Colours: clBtnFace is the palette's Button colour, the other system colours
 // (clWindowFrame among them) are black. Texts arrive single-byte (Windows-1252), as the tables hold
-// them. Needs a QGuiApplication for its font.
+// them. The pen and the brush reach the painter only when a drawing uses them. Needs a
+// QGuiApplication for its font and palette.
 #pragma once
 
 #include <QColor>
@@ -9,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <optional>
+#include <utility>
 
 #include "graph/canvas.h"
 
@@ -19,8 +22,6 @@ class QPainterCanvas final : public Canvas
 public:
     // Paints on the image, which outlives the canvas.
     explicit QPainterCanvas(QImage &image);
-
-    static QColor resolve(TColor colour);
 
     std::int32_t width() const override { return image_.width(); }
     std::int32_t height() const override { return image_.height(); }
@@ -37,16 +38,20 @@ public:
     void takeSnapshot() override;
     void restoreSnapshot() override;
 
-protected:
-    void penChanged() override;
-    void brushChanged() override;
-
 private:
+    QColor colourOf(TColor colour) const;
+    void applyPen();
+    void applyBrush();
+
     QImage &image_;
     QPainter painter_;
     QFontMetrics metrics_;
+    QColor buttonFace_;
     QPoint position_;
     QImage snapshot_;
+    // What the painter holds; nullopt until given.
+    std::optional<std::pair<TColor, std::int32_t>> painterPen_;
+    std::optional<TColor> painterBrush_;
 };
 
 } // namespace qb::ui
