@@ -4,9 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "analysis/directional_movement.h"
@@ -16,6 +14,7 @@
 #include "analysis/parabolic.h"
 #include "analysis/relative_strength_index.h"
 #include "analysis/volatility_system.h"
+#include "shared_data_support.h"
 
 namespace {
 
@@ -24,24 +23,14 @@ struct Bar
     float low, high, close, volume;
 };
 
-std::vector<Bar> loadBars(const char *relativePath)
+std::vector<Bar> barsOf(const std::vector<qb::PriceFileRow> &rows)
 {
-    std::ifstream file(std::string(QB_SHARED_DATA_DIR) + "/" + relativePath);
     std::vector<Bar> bars;
-    std::string line;
-    while (std::getline(file, line)) {
-        // ABBREV,yyyymmdd,open,low,high,close,volume
-        const char *p = line.c_str() + line.find(',') + 1;
-        char *end;
-        std::strtol(p, &end, 10);
-        std::strtof(end + 1, &end);
-        Bar bar;
-        bar.low = std::strtof(end + 1, &end);
-        bar.high = std::strtof(end + 1, &end);
-        bar.close = std::strtof(end + 1, &end);
-        bar.volume = std::strtof(end + 1, &end);
-        bars.push_back(bar);
-    }
+    for (const qb::PriceFileRow &row : rows)
+        bars.push_back({static_cast<float>(row.low),
+                        static_cast<float>(row.high),
+                        static_cast<float>(row.close),
+                        static_cast<float>(row.volume)});
     return bars;
 }
 
@@ -110,7 +99,11 @@ struct Term
 
 void BM_TwentyCalculatorsPerRow(benchmark::State &state)
 {
-    static const std::vector<Bar> bars = loadBars("asx/BHP.csv");
+    const std::optional<std::vector<qb::PriceFileRow>> history
+        = qb::bench::sharedHistory(state, "asx/BHP.csv");
+    if (!history)
+        return;
+    const std::vector<Bar> bars = barsOf(*history);
     Term shortTerm(14, 1.5f, 45, 2.0f, 14), longTerm(7, 1.5f, 13, 2.0f, 11);
     float sink = 0;
     for (auto _ : state) {

@@ -9,12 +9,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
 #include "database/data_module.h"
 #include "platform/clock.h"
+#include "shared_data_support.h"
 
 namespace {
 
@@ -23,7 +25,8 @@ using namespace qb;
 class Stock
 {
 public:
-    explicit Stock(const char *history)
+    explicit Stock(std::vector<PriceFileRow> days)
+        : days_(std::move(days))
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
@@ -32,7 +35,6 @@ public:
         dm_ = std::make_unique<TQuillbarrowDataModule>(
             DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
         dm_->QuillbarrowDataModuleCreate();
-        days_ = readPriceFile(std::string(QB_SHARED_DATA_DIR) + "/" + history);
         key_ = days_.front().abbreviation + "ASX";
         qb_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".qb");
         table_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".db");
@@ -77,7 +79,10 @@ private:
 
 void BM_RecalculateStock(benchmark::State &state, const char *history, bool fresh)
 {
-    Stock stock(history);
+    std::optional<std::vector<PriceFileRow>> days = bench::sharedHistory(state, history);
+    if (!days)
+        return;
+    Stock stock(std::move(*days));
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();

@@ -5,16 +5,19 @@
 #include "analysis/technique_set.h"
 #include "database/data_module.h"
 #include "database/schema.h"
+#include "platform/binary_io.h"
 #include "platform/errors.h"
+#include "platform/progress_sink.h"
 #include "platform/table_def.h"
 
 namespace qb {
 
 BackgroundLoadCoordinator::BackgroundLoadCoordinator(MainThread &mainThread,
-                                                     std::function<void(std::uint64_t)> endNotice)
+                                                     std::function<void(std::uint64_t)> endNotice,
+                                                     WorkerController::FailureReport report)
     : main_(mainThread)
     , endNotice_(std::move(endNotice))
-    , worker_(mainThread)
+    , worker_(mainThread, std::move(report))
 {}
 
 BackgroundLoadCoordinator::~BackgroundLoadCoordinator()
@@ -98,6 +101,19 @@ void TQuillbarrowDataModule::BackGroundLoadStopped(std::uint64_t generation)
 bool TQuillbarrowDataModule::bBackgroundLoading() const
 {
     return backgroundLoad_.loading();
+}
+
+void TQuillbarrowDataModule::reportWorkerFailure(const std::string &text)
+{
+    // The worker's log first: it is written on the worker's thread and stays when no box can be shown.
+    const std::filesystem::path log = std::filesystem::path(sDataDirectory) / kBackgroundLogFile;
+    if (const UniqueFile file = openFile(log, "ab")) {
+        const std::string line = datedLine(env_.clock, env_.locale, text) + "\r\n";
+        std::fwrite(line.data(), 1, line.size(), file.get());
+    }
+    // The notifier outlives the data module; the box is shown on the main thread.
+    Notifier &notifier = env_.notifier;
+    env_.mainThread.post([&notifier, text] { notifier.error("Background Load Error", text); });
 }
 
 void TQuillbarrowDataModule::DisplayFirstTimeMess()

@@ -18,8 +18,11 @@ class BackgroundLoadCoordinator
 {
 public:
     using Body = WorkerController::Body;
-    // endNotice(generation) runs on the main thread when a worker's body has returned.
-    BackgroundLoadCoordinator(MainThread &mainThread, std::function<void(std::uint64_t)> endNotice);
+    // endNotice(generation) runs on the main thread when a worker's body has returned; report gets the
+    // text of an exception that escaped a worker's body, on the worker's thread.
+    BackgroundLoadCoordinator(MainThread &mainThread,
+                              std::function<void(std::uint64_t)> endNotice,
+                              WorkerController::FailureReport report);
     ~BackgroundLoadCoordinator();
     BackgroundLoadCoordinator(const BackgroundLoadCoordinator &) = delete;
     BackgroundLoadCoordinator &operator=(const BackgroundLoadCoordinator &) = delete;

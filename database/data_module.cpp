@@ -38,6 +38,11 @@ std::string numbered(std::string base, int n, char separator)
     return base;
 }
 
+// What a report of a database that could not be reached adds.
+constexpr const char *kLeftAsItWas
+    = "\nThe database was left as it was and the program cannot start. Close the program that "
+      "uses it, or give it the permissions it needs, and start again.";
+
 std::string directoryText(const std::filesystem::path &dir)
 {
     std::string text = dir.lexically_normal().string();
@@ -77,17 +82,32 @@ void TQuillbarrowDataModule::runConstructorSteps()
         }
     });
 
-    guarded(env_.notifier, "Database Connection Error", [&] {
+    const bool opened = guarded(env_.notifier, "Database Connection Error", [&] {
         CreateMasterStockTable(sDataDirectory + "/" + kMasterStockFile);
         openMainDatabase();
     });
+    if (!opened || !QuillbarrowDb) {
+        stopStartUp();
+        return;
+    }
+    try {
+        openTables();
+    } catch (const DatabaseUnavailable &e) {
+        // Locked by another program or not readable: not damaged. Nothing is set aside or replaced.
+        env_.notifier.error("Database Table Error", exceptionText(e) + kLeftAsItWas);
+        stopStartUp();
+    }
+}
 
+void TQuillbarrowDataModule::openTables()
+{
     PFOListTable.setIndexName("PFOListCode");
     openOrCreate(PFOListTable, kPfoListTable, [&] { CreatePortfolioListTable(); });
 
     guarded(env_.notifier, "New Alias Error", [&] { addServiceAliases(); });
 
-    openStockTable();
+    SetStockIndexDefs();
+    openOrCreate(StockTable, kStockTable, [&] { CreateStockDbTable(); });
     PortfolioContents.setIndexName("PFOMasterAbbrevPfoIndex");
     openOrCreate(PortfolioContents, kPfoTable, [&] { CreatePortfolioContentsTable(); });
     openOrCreate(SmsTable, kSmsTable, [&] { CreateSmsTable(); });
@@ -95,8 +115,22 @@ void TQuillbarrowDataModule::runConstructorSteps()
     CreateLivePortfolioTable();
     logStart("created table livePFO");
 
-    openMainPfoAndUpgrade();
-    openTransactions();
+    openTable(
+        kMainPfoTable, [&] { return openMainPfoAndUpgrade(); }, [&] { CreateMainPfoTable(); });
+    const bool transactionsCreated = openTable(
+        kTransTable, [&] { return openTransactions(); }, [&] { CreateTransactionTable(); });
+    if (transactionsCreated) {
+        std::string xml = "Trans.xml";
+        MakeDataPath(xml);
+        if (RestoreTransTable(xml))
+            logStart("restored table Trans from " + xml);
+    }
+}
+
+void TQuillbarrowDataModule::stopStartUp()
+{
+    startStopped_ = true;
+    logStart("start-up stopped: the database was left as it was");
 }
 
 void TQuillbarrowDataModule::openMainDatabase()
@@ -105,7 +139,11 @@ void TQuillbarrowDataModule::openMainDatabase()
     const bool existed = std::filesystem::exists(file);
     try {
         QuillbarrowDb = std::make_unique<Database>(file);
-    } catch (const DatabaseError &e) {
+    } catch (const DatabaseUnavailable &e) {
+        // Locked by another program or not readable: not damaged, and left as it is.
+        env_.notifier.error("Database Connection Error", exceptionText(e) + kLeftAsItWas);
+        return;
+    } catch (const DatabaseDamaged &e) {
         if (!existed)
             throw;
         // A damaged database file is kept aside, never emptied, and a new one takes its place.
@@ -137,21 +175,35 @@ void TQuillbarrowDataModule::openMainDatabase()
     logStart(std::string(existed ? "opened " : "created ") + kMainDatabaseFile);
 }
 
-template<class Create>
-void TQuillbarrowDataModule::openOrCreate(Table &table, const char *name, Create create)
+template<class Open, class Create>
+bool TQuillbarrowDataModule::openTable(const char *name, Open open, Create create)
 {
-    table.Close();
     try {
-        table.setTable(mainDatabase(), name);
-        table.Open();
-        logStart(std::string("opened table ") + name);
-        return;
+        logStart(open());
+        return false;
+    } catch (const DatabaseUnavailable &) {
+        throw; // not damaged: start-up stops
     } catch (const std::exception &e) {
-        if (QuillbarrowDb && tableExists(*QuillbarrowDb, name))
+        if (tableExists(mainDatabase(), name))
             setAside(name, e);
     }
     create();
     logStart(std::string("created table ") + name);
+    return true;
+}
+
+template<class Create>
+void TQuillbarrowDataModule::openOrCreate(Table &table, const char *name, Create create)
+{
+    openTable(
+        name,
+        [&] {
+            table.Close();
+            table.setTable(mainDatabase(), name);
+            table.Open();
+            return std::string("opened table ") + name;
+        },
+        create);
 }
 
 void TQuillbarrowDataModule::setAside(const std::string &table, const std::exception &why)
@@ -191,29 +243,21 @@ void TQuillbarrowDataModule::addServiceAliases()
     }
 }
 
-void TQuillbarrowDataModule::openStockTable()
+// Opens mainPFO; a table in the old layout is upgraded. A failed upgrade is reported and leaves the
+// table as it was (the rebuild is all or nothing). Returns what was done.
+std::string TQuillbarrowDataModule::openMainPfoAndUpgrade()
 {
-    SetStockIndexDefs();
-    openOrCreate(StockTable, kStockTable, [&] { CreateStockDbTable(); });
-}
-
-void TQuillbarrowDataModule::openMainPfoAndUpgrade()
-{
-    bool opened = false;
+    MainPFOTable.Close();
+    MainPFOTable.setTable(mainDatabase(), kMainPfoTable);
+    MainPFOTable.Open();
+    // The layout mark is looked for from the second to the last-but-one field.
+    const auto &fields = MainPFOTable.definition().fields;
+    bool current = false;
+    for (std::size_t i = 1; i + 1 < fields.size(); ++i)
+        current = current || fields[i].name == kMainPfoLayoutMark;
+    if (current)
+        return "opened table mainPFO";
     try {
-        MainPFOTable.Close();
-        MainPFOTable.setTable(mainDatabase(), kMainPfoTable);
-        MainPFOTable.Open();
-        opened = true;
-        // The layout mark is looked for from the second to the last-but-one field.
-        const auto &fields = MainPFOTable.definition().fields;
-        bool current = false;
-        for (std::size_t i = 1; i + 1 < fields.size(); ++i)
-            current = current || fields[i].name == kMainPfoLayoutMark;
-        if (current) {
-            logStart("opened table mainPFO");
-            return;
-        }
         env_.notifier.information("Welcome to the Version 4 Upgrade",
                                   "Your Transactions and Portfolios are about to be upgraded. This "
                                   "will take about 3 minutes and will require "
@@ -228,51 +272,33 @@ void TQuillbarrowDataModule::openMainPfoAndUpgrade()
                                   "to the first days date you require. 0900 users will be granted "
                                   "free internet access to replace their "
                                   "data.");
-        logStart("upgraded table mainPFO to the current layout");
-        return;
+        return "upgraded table mainPFO to the current layout";
     } catch (const std::exception &e) {
-        if (opened) {
-            // The upgrade failed: the rebuild is all or nothing, so the stock list is still there as it was.
-            env_.notifier.error("Welcome to the Version 4 Upgrade", exceptionText(e));
-            logStart("kept table mainPFO in its old layout after a failed upgrade");
-            return;
-        }
-        if (QuillbarrowDb && tableExists(*QuillbarrowDb, kMainPfoTable))
-            setAside(kMainPfoTable, e);
+        env_.notifier.error("Welcome to the Version 4 Upgrade", exceptionText(e));
+        return "kept table mainPFO in its old layout after a failed upgrade";
     }
-    CreateMainPfoTable();
-    logStart("created table mainPFO");
 }
 
-void TQuillbarrowDataModule::openTransactions()
+// Opens Trans, adding the index on stock and date when it is missing.
+std::string TQuillbarrowDataModule::openTransactions()
 {
     TransactionTable.Close();
-    try {
-        TransactionTable.setTable(mainDatabase(), kTransTable);
+    TransactionTable.setTable(mainDatabase(), kTransTable);
+    TransactionTable.Open();
+    if (!TransactionTable.definition().findIndex("TrnAbPfoDIndex")) {
+        TransactionTable.Close();
+        addIndex(mainDatabase(), kTransTable, {"TrnAbPfoDIndex", {"ABBREVPFO", "TRNDATE"}, 0});
         TransactionTable.Open();
-        if (!TransactionTable.definition().findIndex("TrnAbPfoDIndex")) {
-            TransactionTable.Close();
-            addIndex(*QuillbarrowDb, kTransTable, {"TrnAbPfoDIndex", {"ABBREVPFO", "TRNDATE"}, 0});
-            TransactionTable.Open();
-        }
-        logStart("opened table Trans");
-        return;
-    } catch (const std::exception &e) {
-        if (QuillbarrowDb && tableExists(*QuillbarrowDb, kTransTable))
-            setAside(kTransTable, e);
     }
-    CreateTransactionTable();
-    logStart("created table Trans");
-    std::string xml = "Trans.xml";
-    MakeDataPath(xml);
-    if (RestoreTransTable(xml))
-        logStart("restored table Trans from " + xml);
+    return "opened table Trans";
 }
 
 // ---- creation handler and destruction ----
 
 void TQuillbarrowDataModule::QuillbarrowDataModuleCreate()
 {
+    if (startStopped_)
+        return;
     guarded(env_.notifier, "QuillbarrowDataModuleCreate", [&] {
         if (PFOListTable.IsEmpty()) {
             struct Seed

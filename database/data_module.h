@@ -43,6 +43,8 @@ namespace qb {
 class PortfolioStore;
 
 inline constexpr const char *kDataAlias = "Quillbarrow";
+// The background worker's log in the data directory.
+inline constexpr const char *kBackgroundLogFile = "backgrnd.err";
 
 // What the data module is given: the data directory and the services of the program around it.
 struct DataModuleEnvironment
@@ -62,14 +64,18 @@ class TQuillbarrowDataModule
 public:
     // The constructor's steps: data directory, aliases, template and database, every table, the
     // upgrade of mainPFO, the transactions. It never fails outward: failures are reported through the
-    // notifier and construction goes on.
+    // notifier and construction goes on, except when the database cannot be reached (locked by another
+    // program, no permission): that is reported, nothing is set aside or replaced, and start-up stops.
     explicit TQuillbarrowDataModule(DataModuleEnvironment env);
     ~TQuillbarrowDataModule();
     TQuillbarrowDataModule(const TQuillbarrowDataModule &) = delete;
     TQuillbarrowDataModule &operator=(const TQuillbarrowDataModule &) = delete;
 
+    // True when start-up stopped because the database could not be reached; the program cannot run.
+    bool startUpStopped() const { return startStopped_; }
+
     // The creation handler: seeds the service list, brings the technique parameters up to the current
-    // settings version and starts the background worker.
+    // settings version and starts the background worker. Nothing after a stopped start-up.
     void QuillbarrowDataModuleCreate();
     // The destruction handler: stops the background worker and deletes the search portfolios.
     void QuillbarrowDataModuleDestroy();
@@ -237,11 +243,18 @@ public:
 private:
     void runConstructorSteps();
     void openMainDatabase();
+    void openTables();
+    void stopStartUp();
     void addServiceAliases();
-    void openStockTable();
-    void openMainPfoAndUpgrade();
-    void openTransactions();
-    // Opens table; when that fails, a table that exists is reported and set aside, then create runs.
+    std::string openMainPfoAndUpgrade();
+    std::string openTransactions();
+    // Opens one table of the main database with open(), which returns what it did for the start log.
+    // When that fails, a table that exists is reported and set aside and create() makes a new one
+    // (true); a database that cannot be reached (DatabaseUnavailable) is not damaged: that failure
+    // goes on to the caller with nothing changed.
+    template<class Open, class Create>
+    bool openTable(const char *name, Open open, Create create);
+    // openTable for the cursor `table` on the table `name`.
     template<class Create>
     void openOrCreate(Table &table, const char *name, Create create);
     void setAside(const std::string &table, const std::exception &why);
@@ -262,14 +275,22 @@ private:
 
     DataModuleEnvironment env_;
     std::vector<std::string> startLog_;
+    bool startStopped_ = false;
 
     // Each alert's status before SetSmsWaitConfirm, for RestoreSmsWaitConfirm.
     std::vector<SmsAlertStatus> smsStatusBeforeUpload_;
     PriceTableRows priceRows_; // scratch of the recalculations, kept for the next stock
     StockLocks stockLocks_{env_.mainThread};
+    // An exception that escaped the background worker: a dated line in its log and an error box.
+    // Called on the worker's thread.
+    void reportWorkerFailure(const std::string &text);
     // Last, so that the worker is stopped before anything it may use goes.
-    BackgroundLoadCoordinator backgroundLoad_{env_.mainThread, [this](std::uint64_t generation) {
+    BackgroundLoadCoordinator backgroundLoad_{env_.mainThread,
+                                              [this](std::uint64_t generation) {
                                                   BackGroundLoadStopped(generation);
+                                              },
+                                              [this](const std::string &text) {
+                                                  reportWorkerFailure(text);
                                               }};
 };
 

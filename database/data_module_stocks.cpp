@@ -133,8 +133,8 @@ bool TQuillbarrowDataModule::RecalculateStock1(const std::string &abbrevPfo,
         if (!OpenStock1(files.table.string()))
             return false;
         result = RecalculateStock(abbrevPfo, qbPath);
-    } catch (const DatabaseBusy &e) {
-        // A table held by someone else is not damaged: nothing to reset.
+    } catch (const DatabaseUnavailable &e) {
+        // A table held by someone else or not readable is not damaged: nothing to reset.
         env_.notifier.error("RecalculateStock1 Error", exceptionText(e));
     } catch (const std::exception &e) {
         const Answer reset = env_.notifier.question("RecalculateStock1 Error",

@@ -3,22 +3,51 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstring>
+
 #include "platform/errors.h"
 
 namespace qb {
 
 namespace {
-constexpr int kBusyTimeoutMs = 10000;
+std::atomic<int> busyTimeoutMs{10000};
 
 [[noreturn]] void throwFor(int code, std::string message)
 {
-    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
-        || code == SQLITE_CONSTRAINT_ROWID)
-        throw KeyViolation("Key violation. " + message);
-    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+            || code == SQLITE_CONSTRAINT_ROWID)
+            throw KeyViolation("Key violation. " + message);
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
         throw DatabaseBusy(message);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw DatabaseDamaged(message);
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+        throw DatabaseUnavailable(message);
+    }
     throw DatabaseError(message);
 }
+
+// The system's reason behind a failure to reach the file (" (Permission denied)"), else "".
+std::string systemReason(sqlite3 *db, int code)
+{
+    const int primary = code & 0xff;
+    if (!db || (primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR && primary != SQLITE_PERM))
+        return {};
+    const int error = sqlite3_system_errno(db);
+    return error ? std::string(" (") + std::strerror(error) + ")" : std::string();
+}
+
 } // namespace
 
 // ---- Statement ----
@@ -197,13 +226,14 @@ Database::Database(const std::filesystem::path &file, Mode mode)
                       | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        const std::string message = (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))
+                                    + systemReason(db_, rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw DatabaseError("Unable to open " + file.string() + ": " + message);
+        throwFor(rc, "Unable to open " + file.string() + ": " + message);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
     try {
         // Reading the schema proves the file is a database before anything relies on it.
         exec("SELECT count(*) FROM sqlite_master");
@@ -215,6 +245,11 @@ Database::Database(const std::filesystem::path &file, Mode mode)
         db_ = nullptr;
         throw;
     }
+}
+
+void Database::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    busyTimeoutMs = static_cast<int>(timeout.count());
 }
 
 Database::~Database()
@@ -233,7 +268,7 @@ void Database::exec(std::string_view sql)
     if (rc != SQLITE_OK) {
         std::string what = message ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
-        throwFor(rc, "Unable to run \"" + text + "\": " + what);
+        throwFor(rc, "Unable to run \"" + text + "\": " + what + systemReason(db_, rc));
     }
 }
 
@@ -288,7 +323,9 @@ bool Database::tableExists(std::string_view name)
 
 void Database::fail(int code, std::string_view what) const
 {
-    throwFor(code, std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code)));
+    throwFor(code,
+             std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code))
+                 + systemReason(db_, code));
 }
 
 // ---- Transaction ----

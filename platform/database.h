@@ -4,6 +4,7 @@
 // its own (the connection is opened without SQLite's own mutex).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -66,9 +67,13 @@ class Database
 public:
     enum class Mode { ReadWrite, ReadOnly };
 
-    // Opens (ReadWrite: creating when missing) the file; throws DatabaseError when it cannot, or when
-    // the file is not a database.
+    // Opens (ReadWrite: creating when missing) the file. Throws DatabaseDamaged when the file is not
+    // a database or is corrupt, DatabaseUnavailable (DatabaseBusy for a lock) when it cannot be reached
+    // (with the system's reason), else DatabaseError.
     explicit Database(const std::filesystem::path &file, Mode mode = Mode::ReadWrite);
+    // How long every connection opened from now on waits for a lock another connection holds before
+    // it fails with DatabaseBusy (10 seconds unless set).
+    static void setBusyTimeout(std::chrono::milliseconds timeout);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -99,7 +104,8 @@ public:
     bool tableExists(std::string_view name);
 
     // Throws the error kind that fits SQLite's result code (KeyViolation for unique and primary-key
-    // constraints), with SQLite's message and `what` in front.
+    // constraints, DatabaseBusy, DatabaseDamaged, DatabaseUnavailable), with SQLite's message (and the
+    // system's reason) and `what` in front.
     [[noreturn]] void fail(int code, std::string_view what) const;
 
 private:

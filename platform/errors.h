@@ -31,12 +31,32 @@ public:
     {}
 };
 
+// The database could not be reached for a reason outside its content (no permission, read-only, an
+// I/O failure, a lock): the file is not damaged and must not be set aside or replaced.
+class DatabaseUnavailable : public DatabaseError
+{
+public:
+    explicit DatabaseUnavailable(const std::string &message,
+                                 std::string kind = "DatabaseUnavailable")
+        : DatabaseError(message, std::move(kind))
+    {}
+};
+
 // The database stayed locked by another connection beyond the busy timeout.
-class DatabaseBusy : public DatabaseError
+class DatabaseBusy : public DatabaseUnavailable
 {
 public:
     explicit DatabaseBusy(const std::string &message)
-        : DatabaseError(message, "DatabaseBusy")
+        : DatabaseUnavailable(message, "DatabaseBusy")
+    {}
+};
+
+// The file is not a database, or SQLite found it corrupt.
+class DatabaseDamaged : public DatabaseError
+{
+public:
+    explicit DatabaseDamaged(const std::string &message)
+        : DatabaseError(message, "DatabaseDamaged")
     {}
 };
 

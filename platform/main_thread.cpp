@@ -1,7 +1,10 @@
 // Queue of calls for the main thread, and the worker controller built on it.
 #include "platform/main_thread.h"
 
+#include <cstdio>
 #include <exception>
+
+#include "platform/errors.h"
 
 namespace qb {
 
@@ -71,6 +74,9 @@ int MainThread::drain()
         {
             std::lock_guard lock(mutex_);
             call->done = true;
+            // The waiting worker holds the last reference from here on: the exception it rethrows is
+            // then freed by the thread that caught it, never by this one while it is still read.
+            call.reset();
         }
         changed_.notify_all();
         ++ran;
@@ -114,7 +120,22 @@ bool WorkerController::start(Body body, std::function<void(std::uint64_t)> onEnd
         try {
             body(stop, generation);
         } catch (...) {
-            // A worker reports its own errors; an escaped exception must not end the program.
+            // An escaped exception ends the worker, not the program, and is reported.
+            std::string text;
+            try {
+                throw;
+            } catch (const std::exception &e) {
+                text = exceptionText(e);
+            } catch (...) {
+                text = exceptionText("unknown", "");
+            }
+            if (report_)
+                report_(text);
+            else
+                std::fprintf(stderr,
+                             "worker %llu: %s\n",
+                             static_cast<unsigned long long>(generation),
+                             text.c_str());
         }
         finished->store(true);
         if (onEnded)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 namespace qb {
@@ -53,14 +54,19 @@ private:
 };
 
 // Owns at most one worker thread at a time. The worker gets a stop token and its generation number;
-// the controller never starts a second worker while one runs.
+// the controller never starts a second worker while one runs. An exception that escapes a worker's
+// body ends that worker, not the program, and is never dropped: its text ("Exception type ...
+// returned error message: ...") goes to the failure report, called on the worker's thread (standard
+// error when there is none).
 class WorkerController
 {
 public:
     using Body = std::function<void(std::stop_token, std::uint64_t generation)>;
+    using FailureReport = std::function<void(const std::string &text)>;
 
-    explicit WorkerController(MainThread &mainThread)
+    explicit WorkerController(MainThread &mainThread, FailureReport report = {})
         : main_(mainThread)
+        , report_(std::move(report))
     {}
     ~WorkerController() { stopAndWait(); }
     WorkerController(const WorkerController &) = delete;
@@ -80,6 +86,7 @@ public:
 
 private:
     MainThread &main_;
+    FailureReport report_;
     std::jthread thread_;
     std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(true);
     std::uint64_t generation_ = 0;

@@ -1,38 +1,35 @@
-// Reads the shared price histories: one trading day per line, decimals parsed to the nearest float.
+// Reads the tests' price histories through the one reader of the price file format.
 #include "price_series_support.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <stdexcept>
+#include <string>
+
+#include "analysis/price_file.h"
+#include "platform/day_number.h"
 
 namespace qb::test {
 
+std::vector<PriceFileRow> realHistory(const std::string &relativePath, std::size_t maxDays)
+{
+    std::vector<PriceFileRow> rows = readPriceFile(std::string(QB_TEST_DATA_DIR) + "/"
+                                                   + relativePath);
+    if (rows.size() < maxDays)
+        throw std::runtime_error(relativePath + " holds only " + std::to_string(rows.size())
+                                 + " days");
+    rows.resize(maxDays);
+    return rows;
+}
+
 std::vector<DayBar> loadPriceSeries(const std::string &relativePath, std::size_t maxDays)
 {
-    const std::string path = std::string(QB_SHARED_DATA_DIR) + "/" + relativePath;
-    std::ifstream file(path);
-    if (!file)
-        throw std::runtime_error("cannot read " + path);
     std::vector<DayBar> bars;
-    std::string line;
-    while (bars.size() < maxDays && std::getline(file, line)) {
-        const std::size_t comma = line.find(',');
-        if (comma == std::string::npos)
-            continue;
-        const char *p = line.c_str() + comma + 1;
-        char *end;
-        DayBar bar;
-        bar.date = static_cast<int>(std::strtol(p, &end, 10));
-        float *fields[] = {&bar.open, &bar.low, &bar.high, &bar.close, &bar.volume};
-        for (float *field : fields) {
-            p = end + 1;
-            *field = std::strtof(p, &end);
-        }
-        bars.push_back(bar);
-    }
-    if (bars.empty())
-        throw std::runtime_error("no days in " + path);
+    for (const PriceFileRow &row : realHistory(relativePath, maxDays))
+        bars.push_back({std::stoi(yyyymmdd(row.date)),
+                        static_cast<float>(row.open),
+                        static_cast<float>(row.low),
+                        static_cast<float>(row.high),
+                        static_cast<float>(row.close),
+                        static_cast<float>(row.volume)});
     return bars;
 }
 

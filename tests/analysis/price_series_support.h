@@ -1,9 +1,11 @@
-// Real daily price histories from the shared data folder, as the calculators' tests feed them.
+// Real daily price histories from the tests' data folder, as the calculators' tests feed them.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "analysis/price_file.h"
 
 namespace qb::test {
 
@@ -14,8 +16,10 @@ struct DayBar
     float volume = 0;
 };
 
-// Reads "<shared data>/<relativePath>" (rows ABBREV,yyyymmdd,open,low,high,close,volume), at most
-// maxDays rows from the first. Throws (failing the calling test) when the file has no days.
+// The first maxDays days of "<test data>/<relativePath>", e.g. "asx/BHP.csv", read by readPriceFile.
+// Throws (failing the calling test) when the file does not hold that many days.
+std::vector<PriceFileRow> realHistory(const std::string &relativePath, std::size_t maxDays);
+// The same days with their prices and volume as floats.
 std::vector<DayBar> loadPriceSeries(const std::string &relativePath, std::size_t maxDays);
 
 } // namespace qb::test

@@ -13,6 +13,7 @@
 #include "analysis/price_file.h"
 #include "platform/binary_io.h"
 #include "platform/day_number.h"
+#include "price_series_support.h"
 
 namespace qb {
 namespace {
@@ -20,11 +21,8 @@ namespace {
 std::vector<PriceRow> history(const std::string &file, std::size_t days)
 {
     std::vector<PriceRow> rows;
-    for (const PriceFileRow &row : readPriceFile(std::string(QB_SHARED_DATA_DIR) + "/" + file)) {
-        if (rows.size() == days)
-            break;
+    for (const PriceFileRow &row : test::realHistory(file, days))
         rows.push_back(toPriceRow(row));
-    }
     return rows;
 }
 

@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "database/data_module.h"
 #include "database/schema.h"
+#include "platform/errors.h"
+#include "platform/progress_sink.h"
 #include "platform/query.h"
 #include "temp_dir.h"
 
@@ -205,6 +208,24 @@ TEST_F(BackgroundLoadTest, ShuttingDownWhileTheWorkerWaitsOnTheMainThreadDoesNot
     dm.reset();
     EXPECT_EQ(workers.active.load(), 0);
     mainThread.drain(); // a notice posted for the module that is gone is dropped
+}
+
+TEST_F(BackgroundLoadTest, AnExceptionThatEscapesTheWorkerIsReportedAndLogged)
+{
+    workers.workerBody = [](std::stop_token, std::uint64_t, TQuillbarrowDataModule &) {
+        throw FileError("Unable to read activerec.fil");
+    };
+    dm->StartBackGroundLoad();
+    serveUntil([&] { return !dm->bBackgroundLoading(); });
+    mainThread.drain();
+    const std::string text = "Exception type FileError returned error message: Unable to read "
+                             "activerec.fil";
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "Background Load Error");
+    EXPECT_EQ(notifier.messages()[0].text, text);
+    std::ifstream log(data / kBackgroundLogFile, std::ios::binary);
+    const std::string logged{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_EQ(logged, datedLine(clock, {}, text) + "\r\n");
 }
 
 TEST_F(BackgroundLoadTest, TheRecalculationWorkersListIsCopiedBackOnlyInTheColumnsItOwns)

@@ -11,6 +11,7 @@
 
 #include "database/schema.h"
 #include "module_fixture_support.h"
+#include "platform/access_support.h"
 #include "platform/aliases.h"
 #include "temp_dir.h"
 
@@ -184,6 +185,57 @@ TEST_F(DataModuleTest, DamagedDatabaseFileIsKeptAside)
     EXPECT_TRUE(std::filesystem::exists(data / "Quillbarrow-damaged-20240305.db"));
     EXPECT_EQ(std::filesystem::file_size(data / "Quillbarrow-damaged-20240305.db"), 4096u);
     EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "PFOList"), 3);
+}
+
+// A database that another program holds locked, or that cannot be read, is not damaged: start-up says
+// why and stops, and "Quillbarrow.db" stays where it is with everything in it.
+TEST_F(DataModuleTest, ADatabaseOutOfReachIsLeftInPlaceAndStartUpStops)
+{
+    start();
+    const std::filesystem::path file = data / kMainDatabaseFile;
+    auto expectLeftInPlace = [&] {
+        for (const auto &entry : std::filesystem::directory_iterator(data))
+            EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos);
+        Database db(file);
+        EXPECT_EQ(rowCount(db, kPfoListTable), 3);
+    };
+    auto expectStopped = [](const TQuillbarrowDataModule &dm,
+                            const RecordingNotifier &messages,
+                            const std::string &reason) {
+        EXPECT_TRUE(dm.startUpStopped());
+        EXPECT_FALSE(dm.QuillbarrowDb);
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].caption, "Database Connection Error");
+        EXPECT_NE(messages.messages()[0].text.find(reason), std::string::npos)
+            << messages.messages()[0].text;
+        EXPECT_NE(messages.messages()[0].text.find("left as it was"), std::string::npos);
+    };
+    {
+        const test::ShortBusyTimeout shortWait;
+        Database holder(file);
+        test::holdExclusively(holder);
+        notifier.clear();
+        hooks.calls.clear();
+        auto dm = start();
+        expectStopped(*dm, notifier, "database is locked");
+        EXPECT_TRUE(hooks.calls.empty()); // no worker started
+    }
+    expectLeftInPlace();
+
+    test::openToEveryone(dir.path());
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    test::runUnprivileged([&] {
+        Registry ownRegistry(dir / "unprivileged-registry.db");
+        RecordingNotifier messages;
+        MainThread thread;
+        TQuillbarrowDataModule dm(DataModuleEnvironment{data, messages, clock, ownRegistry, thread});
+        dm.QuillbarrowDataModuleCreate();
+        expectStopped(dm, messages, "Permission denied");
+    });
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_read
+                                     | std::filesystem::perms::owner_write);
+    expectLeftInPlace();
 }
 
 TableDef oldMainPfoDef()

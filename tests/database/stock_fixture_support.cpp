@@ -12,14 +12,6 @@
 
 namespace qb::test {
 
-std::vector<PriceFileRow> realHistory(const std::string &file, std::size_t days)
-{
-    std::vector<PriceFileRow> rows = readPriceFile(std::string(QB_SHARED_DATA_DIR) + "/" + file);
-    if (rows.size() > days)
-        rows.resize(days);
-    return rows;
-}
-
 DayRecord receivedDay(const PriceFileRow &day)
 {
     return {static_cast<float>(day.date),

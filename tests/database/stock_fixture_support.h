@@ -14,14 +14,13 @@
 
 #include "analysis/pending_list.h"
 #include "analysis/price_file.h"
+#include "analysis/price_series_support.h"
 #include "analysis/state_file.h"
 #include "database/data_module.h"
 #include "database/module_fixture_support.h"
 
 namespace qb::test {
 
-// The first days of a real history of the shared data folder ("asx/BHP.csv").
-std::vector<PriceFileRow> realHistory(const std::string &file, std::size_t days);
 // The day as a received file carries it.
 DayRecord receivedDay(const PriceFileRow &day);
 // The bytes of a file (empty when it is missing).

@@ -11,6 +11,7 @@
 #include "database/registry_keys.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
+#include "platform/access_support.h"
 #include "platform/aliases.h"
 #include "platform/database.h"
 #include "received_file_fixture.h"
@@ -338,6 +339,52 @@ TEST_F(StockRecalculationTest, ATableThatWillNotOpenIsResetOnlyWhenTheUserSaysSo
             EXPECT_TRUE(tableRows(key).empty());
         }
     }
+}
+
+// A stock's table that another program holds locked, or that cannot be read, is not damaged: the
+// failure is reported and no reset is offered.
+TEST_F(StockRecalculationTest, ATableOutOfReachIsNotOfferedForAReset)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
+    const std::string key = addPricedStock("BHP", days);
+    ASSERT_TRUE(recalculate(key));
+    const StockFiles files = filesOf(key);
+    dm->Stock1.Close();
+    const std::vector<std::uint8_t> table = fileBytes(files.table), qb = fileBytes(files.qb);
+    auto expectReported = [](const RecordingNotifier &messages, const std::string &reason) {
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages.messages()[0].caption, "RecalculateStock1 Error");
+        EXPECT_NE(messages.messages()[0].text.find(reason), std::string::npos)
+            << messages.messages()[0].text;
+    };
+    {
+        const test::ShortBusyTimeout shortWait;
+        Database holder(files.table);
+        test::holdExclusively(holder);
+        notifier.clear();
+        notifier.script({Answer::Yes});
+        EXPECT_FALSE(dm->RecalculateStock1(key, files.qb.string()));
+        expectReported(notifier, "database is locked");
+    }
+    dm.reset(); // the unprivileged part opens its own connections
+    test::openToEveryone(dir.path());
+    std::filesystem::permissions(files.table, std::filesystem::perms::none);
+    test::runUnprivileged([&] {
+        Registry ownRegistry(dir / "unprivileged-registry.db");
+        RecordingNotifier messages;
+        messages.script({Answer::Yes});
+        MainThread thread;
+        TQuillbarrowDataModule own(
+            DataModuleEnvironment{data, messages, clock, ownRegistry, thread});
+        ASSERT_FALSE(own.startUpStopped());
+        messages.clear();
+        EXPECT_FALSE(own.RecalculateStock1(key, files.qb.string()));
+        expectReported(messages, "Permission denied");
+    });
+    std::filesystem::permissions(files.table, std::filesystem::perms::owner_read);
+    EXPECT_EQ(fileBytes(files.table), table);
+    EXPECT_EQ(fileBytes(files.qb), qb);
 }
 
 TEST_F(StockRecalculationTest, CreatingAStockTable)

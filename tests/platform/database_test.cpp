@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/access_support.h"
 #include "platform/errors.h"
 #include "temp_dir.h"
 
@@ -115,9 +116,38 @@ TEST(DatabaseOpen, DamagedOrMissingFilesFail)
         std::ofstream(dir / "junk.db")
             << "this is not a database file, just some text that is long enough";
     }
-    EXPECT_THROW(Database(dir / "junk.db"), DatabaseError);
-    EXPECT_THROW(Database(dir / "missing.db", Database::Mode::ReadOnly), DatabaseError);
-    EXPECT_THROW(Database(dir / "no" / "such" / "dir.db"), DatabaseError);
+    EXPECT_THROW(Database(dir / "junk.db"), DatabaseDamaged);
+    EXPECT_THROW(Database(dir / "missing.db", Database::Mode::ReadOnly), DatabaseUnavailable);
+    EXPECT_THROW(Database(dir / "no" / "such" / "dir.db"), DatabaseUnavailable);
+}
+
+// A file locked by another connection or without read permission is not damaged, and the failure
+// says why.
+TEST(DatabaseOpen, AFileOutOfReachIsNotDamaged)
+{
+    test::TempDir dir;
+    const std::filesystem::path held = dir / "held.db", closed = dir / "closed.db";
+    Database(closed).exec("CREATE TABLE t(a)");
+    test::openToEveryone(dir.path());
+    std::filesystem::permissions(closed, std::filesystem::perms::none);
+    const test::ShortBusyTimeout shortWait;
+    Database holder(held);
+    test::holdExclusively(holder);
+    try {
+        Database second(held);
+        ADD_FAILURE() << "a locked file opened";
+    } catch (const DatabaseBusy &e) {
+        EXPECT_NE(std::string(e.what()).find("database is locked"), std::string::npos) << e.what();
+    }
+    test::runUnprivileged([&] {
+        try {
+            Database unreadable(closed);
+            ADD_FAILURE() << "an unreadable file opened";
+        } catch (const DatabaseUnavailable &e) {
+            EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos)
+                << e.what();
+        }
+    });
 }
 
 TEST(DatabaseClose, AStatementOutlivingItsConnectionDoesNotKeepTheFileOpen)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace qb {
 namespace {
 
@@ -45,6 +47,20 @@ TEST(MainThread, StopAndWaitServesAWorkerBlockedInRunBlocking)
     const int after = calls.load();
     main.drain();
     EXPECT_EQ(calls.load(), after);
+}
+
+TEST(MainThread, AnExceptionThatEscapesAWorkerIsReported)
+{
+    MainThread main;
+    std::vector<std::string> reports; // written by the worker, read after it has been waited for
+    WorkerController worker(main, [&](const std::string &text) { reports.push_back(text); });
+    worker.start([](std::stop_token, std::uint64_t) { throw FileError("disk gone"); });
+    worker.stopAndWait();
+    EXPECT_EQ(reports,
+              std::vector<std::string>{
+                  "Exception type FileError returned error message: disk gone"});
+    // The controller lives on: the next worker starts.
+    EXPECT_TRUE(worker.start([](std::stop_token, std::uint64_t) {}));
 }
 
 TEST(MainThread, ExceptionsReachTheCallingWorker)

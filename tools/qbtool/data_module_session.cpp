@@ -16,7 +16,9 @@ std::filesystem::path dataDirectoryFrom(Context &context)
         {fromArgs, qb::processEnvironment, [&] { return aliases.find(qb::kDataAlias); }});
 }
 
-DataModuleSession::DataModuleSession(Context &context, const std::filesystem::path &dir)
+DataModuleSession::DataModuleSession(Context &context,
+                                     const std::filesystem::path &dir,
+                                     WhenStopped whenStopped)
 {
     qb::enterDataDirectory(dir);
     registry_ = std::make_unique<qb::Registry>();
@@ -27,6 +29,8 @@ DataModuleSession::DataModuleSession(Context &context, const std::filesystem::pa
                                                                                  context.mainThread,
                                                                                  context.locale});
     dm_->QuillbarrowDataModuleCreate();
+    if (dm_->startUpStopped() && whenStopped == WhenStopped::Throw)
+        throw qb::DatabaseUnavailable("The data module could not start in " + dir.string());
 }
 
 qb::Database &DataModuleSession::db()

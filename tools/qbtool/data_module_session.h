@@ -18,7 +18,12 @@ std::filesystem::path dataDirectoryFrom(Context &context);
 class DataModuleSession
 {
 public:
-    DataModuleSession(Context &context, const std::filesystem::path &dataDirectory);
+    // Throws DatabaseUnavailable when start-up stopped (the database could not be reached), unless
+    // whenStopped says to go on (for a subcommand that reports the start itself).
+    enum class WhenStopped { Throw, GoOn };
+    DataModuleSession(Context &context,
+                      const std::filesystem::path &dataDirectory,
+                      WhenStopped whenStopped = WhenStopped::Throw);
     qb::TQuillbarrowDataModule &dm() { return *dm_; }
     qb::Database &db(); // the main database; DatabaseError when it could not be opened
 

@@ -19,12 +19,12 @@ int runInit(Context &context)
         std::fprintf(stderr, "usage: qbtool init [--data-dir DIR]\n");
         return 2;
     }
-    DataModuleSession session(context, dir);
+    DataModuleSession session(context, dir, DataModuleSession::WhenStopped::GoOn);
     qb::TQuillbarrowDataModule &dm = session.dm();
     std::printf("data directory %s\n", dm.sDataDirectory.c_str());
     for (const std::string &line : dm.startLog())
         std::printf("%s\n", line.c_str());
-    return dm.QuillbarrowDb ? 0 : 1;
+    return dm.QuillbarrowDb && !dm.startUpStopped() ? 0 : 1;
 }
 
 void printTable(qb::Database &db, const std::string &name, const std::string &title)
