@@ -216,6 +216,8 @@ public:
     Notifier &notifier() { return env_.notifier; }
     Registry &registry() { return env_.registry; }
     const Clock &clock() const { return env_.clock; }
+    // How the user writes numbers and dates.
+    const LocaleFormat &locale() const { return env_.locale; }
     MainThread &mainThread() { return env_.mainThread; }
 
     // ---- members of the data module ----

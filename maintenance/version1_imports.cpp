@@ -1,0 +1,343 @@
+// Importing version 1's transactions files and its list of all shares.
+#include "maintenance/version1_imports.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <tuple>
+
+#include "database/data_module.h"
+#include "database/schema.h"
+#include "database/transaction_amounts.h"
+#include "maintenance/dbase_file.h"
+#include "maintenance/module_access.h"
+#include "platform/binary_io.h"
+#include "platform/currency.h"
+#include "platform/database.h"
+#include "platform/errors.h"
+
+namespace qb {
+
+namespace {
+
+// The record lengths the fields read need.
+constexpr std::uint16_t kTransactionRecordNeeds = 47;
+constexpr std::uint16_t kShareRecordNeeds = 244;
+
+constexpr const char *kNotTransactions = " Transaction File of wrong type!!";
+constexpr const char *kNotShareList = "File of wrong type!!";
+constexpr const char *kWrongHeaderEnd = "Header End != 0x000D";
+
+// The header of a file of the kind whose last field begins with `lastField`; logs why not and gives the
+// result when the file is not one.
+std::optional<DbaseHeader> headerOfKind(BinaryReader &in,
+                                        ProgressSink &log,
+                                        std::string_view lastField,
+                                        std::uint16_t recordNeeds,
+                                        const char *wrongType,
+                                        int &result)
+{
+    std::optional<DbaseHeader> header = readDbaseHeader(in);
+    if (!header || header->lastFieldName.compare(0, lastField.size(), lastField) != 0
+        || header->recordLength < recordNeeds) {
+        log.logLine(wrongType);
+        result = kVersion1WrongType;
+        return std::nullopt;
+    }
+    if (header->headerEnd != kDbaseHeaderEnd) {
+        log.logLine(kWrongHeaderEnd);
+        result = kVersion1HeaderEnd;
+        return std::nullopt;
+    }
+    return header;
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// An amount of a record; ConvertError when the text is no number.
+Currency recordAmount(std::string_view field, char decimalSeparator)
+{
+    const std::optional<Currency> amount = parseCurrency(trimBlanks(field), decimalSeparator);
+    if (!amount)
+        throw ConvertError("'" + std::string(field) + "' is not a valid floating point value");
+    return *amount;
+}
+
+std::int32_t recordQuantity(std::string_view field)
+{
+    const std::optional<long long> n = parseLeadingBlankInteger(field);
+    return n && *n >= std::numeric_limits<std::int32_t>::min()
+                   && *n <= std::numeric_limits<std::int32_t>::max()
+               ? static_cast<std::int32_t>(*n)
+               : 0;
+}
+
+// "B", "S" and "D" as they stand, "1" a buy, anything else a sale.
+TransType recordType(char letter)
+{
+    switch (letter) {
+    case 'B':
+    case '1':
+        return TransType::Buy;
+    case 'D':
+        return TransType::Dividend;
+    default:
+        return TransType::Sell;
+    }
+}
+
+class TransactionsImport
+{
+public:
+    TransactionsImport(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &code)
+        : dm_(dm)
+        , log_(log)
+        , db_(mainDatabaseOf(dm))
+        , code_(cutToColumn(code, kCodeColumnSize))
+        , key_(code_ + kVersion1List)
+    {}
+
+    void record(std::string_view record)
+    {
+        const DayNumber date = YyyymmddToDate(recordField(record, 8, 8));
+        const TransType type = recordType(record[16]);
+        try {
+            const std::int32_t quantity = recordQuantity(recordField(record, 17, 10));
+            const Currency unitPrice = recordAmount(recordField(record, 27, 10), separator());
+            const Currency commission = recordAmount(recordField(record, 37, 10), separator());
+            const bool dividend = type == TransType::Dividend;
+            // A dividend's amount stands where a trade's commission does.
+            const Entry entry{date,
+                              static_cast<char>(type),
+                              dividend ? 0 : quantity,
+                              (dividend ? commission : unitPrice).raw()};
+            if (alreadyThere(entry))
+                return;
+            Transaction row(db_);
+            insert(entry, type, quantity, unitPrice, commission);
+            row.commit();
+        } catch (const std::exception &e) {
+            log_.logLine(" Error loading transaction data " + formatDate(date, dm_.locale()));
+            log_.logLine(exceptionText(e));
+        }
+    }
+
+private:
+    // A record as the test for rows already there compares it: date, type, quantity (0 for a
+    // dividend) and unit price (a dividend: its amount).
+    using Entry = std::tuple<double, char, std::int64_t, std::int64_t>;
+
+    char separator() const { return dm_.locale().decimalSeparator; }
+
+    // True while "Trans" holds more such rows than the file's earlier records of the same.
+    bool alreadyThere(const Entry &entry)
+    {
+        const auto &[date, type, quantity, amount] = entry;
+        const bool dividend = type == static_cast<char>(TransType::Dividend);
+        Statement &count = db_.cached(
+            dividend
+                ? "SELECT COUNT(*) FROM Trans WHERE TRNDATE = ?1 AND PFOCODE = ?2 AND ABBREV = ?3 "
+                  "AND TRANSTYPE = ?4 AND DIVIDEND = ?5"
+                : "SELECT COUNT(*) FROM Trans WHERE TRNDATE = ?1 AND PFOCODE = ?2 AND ABBREV = ?3 "
+                  "AND TRANSTYPE = ?4 AND QUANTITY = ?5 AND UNITPRICE = ?6");
+        count.bindDouble(1, date).bind(2, Value(kVersion1List)).bind(3, Value(code_));
+        count.bind(4, Value(std::string(1, type)));
+        const double money = Currency::fromRaw(amount).toDouble();
+        if (dividend)
+            count.bindDouble(5, money);
+        else
+            count.bindInteger(5, quantity).bindDouble(6, money);
+        count.step();
+        const std::int64_t stored = count.columnInteger(0);
+        count.reset();
+        return stored > earlier_[entry]++;
+    }
+
+    void insert(const Entry &entry,
+                TransType type,
+                std::int32_t quantity,
+                Currency unitPrice,
+                Currency commission)
+    {
+        const TransactionAmounts amounts = transactionAmounts(type,
+                                                              quantity,
+                                                              unitPrice,
+                                                              commission,
+                                                              commission);
+        Statement *statement = nullptr;
+        switch (type) {
+        case TransType::Dividend:
+            statement = &db_.cached(
+                "INSERT INTO Trans (TRNDATE, PFOCODE, ABBREV, ABBREVPFO, TRANSTYPE, DIVIDEND, "
+                "IMPCREDIT, TAXDEDUCTED, EFFB4TAX) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, ?7)");
+            statement->bindDouble(6, commission.toDouble());
+            break;
+        case TransType::Buy:
+            statement = &db_.cached(
+                "INSERT INTO Trans (TRNDATE, PFOCODE, ABBREV, ABBREVPFO, TRANSTYPE, QUANTITY, "
+                "UNITPRICE, COMM, BOUGHTFOR, EFFB4TAX) VALUES (?1, ?2, ?3, ?4, ?5, ?8, ?9, ?10, "
+                "?6, ?7)");
+            statement->bindDouble(6, amounts.boughtFor.toDouble());
+            break;
+        default:
+            statement = &db_.cached(
+                "INSERT INTO Trans (TRNDATE, PFOCODE, ABBREV, ABBREVPFO, TRANSTYPE, QUANTITY, "
+                "UNITPRICE, COMM, SOLDFOR, EFFB4TAX) VALUES (?1, ?2, ?3, ?4, ?5, ?8, ?9, ?10, ?6, "
+                "?7)");
+            statement->bindDouble(6, amounts.soldFor.toDouble());
+            break;
+        }
+        Statement &s = *statement;
+        s.bindDouble(1, std::get<0>(entry)).bind(2, Value(kVersion1List)).bind(3, Value(code_));
+        s.bind(4, Value(key_)).bind(5, Value(std::string(1, std::get<1>(entry))));
+        s.bindDouble(7, amounts.effB4Tax.toDouble());
+        if (type != TransType::Dividend)
+            s.bindInteger(8, quantity)
+                .bindDouble(9, unitPrice.toDouble())
+                .bindDouble(10, commission.toDouble());
+        s.run();
+    }
+
+    TQuillbarrowDataModule &dm_;
+    ProgressSink &log_;
+    Database &db_;
+    const std::string code_;
+    const std::string key_;
+    std::map<Entry, std::int64_t> earlier_;
+};
+
+// The shares of "Main.pf0" that the main stock list does not hold.
+void addShare(TQuillbarrowDataModule &dm, Database &db, ProgressSink &log, std::string_view record)
+{
+    const std::string abbrev(recordCode(recordField(record, 8, 10)));
+    const std::string description(recordField(record, 18, 50));
+    const std::optional<Currency> price = parseCurrency(trimBlanks(recordField(record, 234, 10)),
+                                                        dm.locale().decimalSeparator);
+    log.logLine(abbrev + " " + description);
+    Statement &insert = db.cached(
+        "INSERT INTO mainPFO (ABBREVPFO, PFOCODE, ABBREV, DESCRIP, RECDATE, DAY1, PRICE) "
+        "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE NOT EXISTS "
+        "(SELECT 1 FROM mainPFO WHERE ABBREVPFO = ?1)");
+    insert.bind(1, Value(abbrev + kVersion1List)).bind(2, Value(kVersion1List));
+    insert.bind(3, Value(abbrev)).bind(4, Value(description));
+    insert.bindDouble(5, YyyymmddToDate(recordField(record, 197, 8)));
+    insert.bindDouble(6, YyyymmddToDate(recordField(record, 209, 8)));
+    insert.bindDouble(7, price ? price->toDouble() : 0.0);
+    insert.run();
+}
+
+// The list row "NZSE", made when it is missing, receives the file's date.
+void setListReceived(Database &db, const DbaseHeader &header)
+{
+    Statement &count = db.cached("SELECT COUNT(*) FROM PFOList WHERE CODE = ?1");
+    count.bind(1, Value(kVersion1List));
+    count.step();
+    const bool missing = count.columnInteger(0) == 0;
+    count.reset();
+    if (missing) {
+        Statement &insert = db.cached(
+            "INSERT INTO PFOList (CODE, DESCRIP, SERVICE) VALUES (?1, ?2, 1)");
+        insert.bind(1, Value(kVersion1List)).bind(2, Value("New Zealand Stock Exchange"));
+        insert.run();
+    }
+    const int year = 1792 + header.year;
+    if (!isValidDate(year, header.month, header.day))
+        throw ConvertError("Invalid date in the file's header: " + std::to_string(year) + "-"
+                           + std::to_string(header.month) + "-" + std::to_string(header.day));
+    Statement &update = db.cached("UPDATE PFOList SET RECEIVED = ?1 WHERE CODE = ?2");
+    update.bindDouble(1, dayNumberFromDate(year, header.month, header.day));
+    update.bind(2, Value(kVersion1List));
+    update.run();
+}
+
+bool hasStockCode(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    return dot != std::string::npos && dot > nameStart;
+}
+
+} // namespace
+
+int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
+                             ProgressSink &log,
+                             const std::string &path,
+                             const std::string &stockCode)
+{
+    const UniqueFile file = openFile(path, "rb");
+    if (!file)
+        return kVersion1Done;
+    FileReader in(file.get());
+    int result = kVersion1Done;
+    const std::optional<DbaseHeader> header
+        = headerOfKind(in, log, "COM", kTransactionRecordNeeds, kNotTransactions, result);
+    if (!header)
+        return result;
+    if (!hasStockCode(path)) {
+        log.logLine("Unable to compute trn filename " + path);
+        return kVersion1NoCode;
+    }
+    TransactionsImport import(dm, log, stockCode);
+    Transaction transaction(mainDatabaseOf(dm));
+    for (std::string record; readDbaseRecord(in, header->recordLength, record);) {
+        if (isDeletedRecord(record))
+            continue;
+        import.record(record);
+        log.pump();
+    }
+    if (commitOrLog(dm, transaction))
+        log.logLine(" Loaded Transaction Data");
+    return kVersion1Done;
+}
+
+int LoadVersion1MainPfo(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &path)
+{
+    log.logLine("Loading Main Portfolio " + path);
+    const UniqueFile file = openFile(path, "rb");
+    if (!file)
+        return kVersion1Done;
+    FileReader in(file.get());
+    int result = kVersion1Done;
+    const std::optional<DbaseHeader> header
+        = headerOfKind(in, log, "PRI", kShareRecordNeeds, kNotShareList, result);
+    if (!header)
+        return result;
+    Database &db = mainDatabaseOf(dm);
+    Transaction transaction(db);
+    setListReceived(db, *header);
+    for (std::string record; readDbaseRecord(in, header->recordLength, record);) {
+        if (isDeletedRecord(record))
+            continue;
+        addShare(dm, db, log, record);
+        log.pump();
+    }
+    if (commitOrLog(dm, transaction))
+        log.logLine("List of all shares Loaded successfully");
+    return kVersion1Done;
+}
+
+std::vector<std::filesystem::path> Version1TransactionFiles(const std::filesystem::path &folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        });
+        if (extension == ".trn" && entry.is_regular_file(ec))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace qb

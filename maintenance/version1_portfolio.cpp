@@ -1,0 +1,191 @@
+// Importing version 1's portfolio files: 6 header bytes, then records of 17 bytes whose bytes 7 to 16
+// hold a share code (up to its first blank); a last record cut short is not read.
+#include <set>
+#include <string>
+
+#include "database/data_module.h"
+#include "database/schema.h"
+#include "maintenance/dbase_file.h"
+#include "maintenance/module_access.h"
+#include "maintenance/version1_imports.h"
+#include "platform/binary_io.h"
+#include "platform/database.h"
+#include "platform/errors.h"
+#include "platform/table_def.h"
+
+namespace qb {
+
+namespace {
+
+constexpr std::size_t kPortfolioHeaderSize = 6;
+constexpr std::uint16_t kPortfolioRecordSize = 17;
+
+std::string fileNameOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file's share codes in file order, each logged as it is read.
+class ShareCodes
+{
+public:
+    explicit ShareCodes(std::FILE *file)
+        : in_(file)
+    {
+        in_.skip(kPortfolioHeaderSize);
+    }
+    bool next(ProgressSink &log, std::string &code)
+    {
+        if (!readDbaseRecord(in_, kPortfolioRecordSize, record_))
+            return false;
+        code = std::string(recordCode(recordField(record_, 7, 10)));
+        log.logLine(code);
+        log.pump();
+        return true;
+    }
+
+private:
+    FileReader in_;
+    std::string record_;
+};
+
+// The group of "NZSE" named `name`: found again, or the first free one (named then); 0 when none.
+int findGroup(Database &db, std::int64_t listIndex, const std::string &name)
+{
+    std::string columns;
+    for (int n = 1; n <= kGroupCount; ++n)
+        columns += (n > 1 ? ", " : "") + groupColumn("DESCBIT", n);
+    Statement read(db, "SELECT " + columns + " FROM PFOList WHERE PFOINDEX = ?1");
+    read.bindInteger(1, listIndex);
+    read.step();
+    int free = 0;
+    for (int n = 1; n <= kGroupCount; ++n) {
+        const std::string stored = read.column(n - 1).toText();
+        if (stored == name)
+            return n;
+        if (stored.empty() && free == 0)
+            free = n;
+    }
+    if (free != 0) {
+        Statement naming(db,
+                         "UPDATE PFOList SET " + groupColumn("DESCBIT", free)
+                             + " = ?1 WHERE PFOINDEX = ?2");
+        naming.bind(1, Value(name)).bindInteger(2, listIndex);
+        naming.run();
+    }
+    return free;
+}
+
+int loadGroupFile(TQuillbarrowDataModule &dm,
+                  ProgressSink &log,
+                  const std::string &path,
+                  const std::string &fileName)
+{
+    if (fileName == "stoploss.pf0" || fileName == "main.pf0")
+        return kVersion1Done;
+    Database &db = mainDatabaseOf(dm);
+    const UniqueFile file = openFile(path, "rb");
+    Transaction transaction(db);
+    Statement lists(db, "SELECT PFOINDEX FROM PFOList WHERE CODE = ?1");
+    lists.bind(1, Value(kVersion1List));
+    std::int64_t listIndex = 0;
+    int listRows = 0;
+    for (; lists.step(); ++listRows)
+        listIndex = lists.columnInteger(0);
+    if (listRows != 1) {
+        log.logLine("NZSE does not exist or it is there twice");
+        return kVersion1NoListRow;
+    }
+    const std::string name = cutToColumn(fileName.substr(0, fileName.rfind('.')),
+                                         kDescriptionColumnSize);
+    const int group = findGroup(db, listIndex, name);
+    if (group == 0) {
+        log.logLine("Unable to find space in NZSE for portfolio");
+        return kVersion1NoSpace;
+    }
+    if (!file) {
+        log.logLine("Unable to open file " + path);
+        return kVersion1NoSpace;
+    }
+    const std::string bit = groupColumn("BIT", group);
+    Statement clear(db, "UPDATE mainPFO SET " + bit + " = 0 WHERE PFOCODE = ?1");
+    clear.bind(1, Value(kVersion1List));
+    clear.run();
+    Statement mark(db, "UPDATE mainPFO SET " + bit + " = 1 WHERE PFOCODE = ?1 AND ABBREV = ?2");
+    mark.bind(1, Value(kVersion1List));
+    ShareCodes codes(file.get());
+    for (std::string code; codes.next(log, code);) {
+        mark.bind(2, Value(code));
+        mark.run();
+    }
+    commitOrLog(dm, transaction);
+    return kVersion1Done;
+}
+
+bool inMainStockList(Database &db, const std::string &abbrevPfo)
+{
+    Statement &find = db.cached("SELECT 1 FROM mainPFO WHERE ABBREVPFO = ?1");
+    find.bind(1, Value(abbrevPfo));
+    const bool found = find.step();
+    find.reset();
+    return found;
+}
+
+int loadPortfolioFile(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &path)
+{
+    const UniqueFile file = openFile(path, "rb");
+    if (!file) {
+        log.logLine("Unable to open file " + path);
+        return kVersion1NoSpace;
+    }
+    std::string portfolio;
+    if (!dm.NewPortfolio(portfolio, path)) {
+        log.logLine("Unable to create table");
+        log.pump();
+        return kVersion1Done;
+    }
+    Database &db = mainDatabaseOf(dm);
+    Transaction transaction(db);
+    std::set<std::string> added;
+    ShareCodes codes(file.get());
+    for (std::string code; codes.next(log, code);) {
+        const std::string key = code + kVersion1List;
+        if (!inMainStockList(db, key)) {
+            log.logLine(key + " was not able to be found in the new masterlist");
+            log.pump();
+            continue;
+        }
+        if (!added.insert(code).second)
+            continue;
+        try {
+            Transaction row(db);
+            appendRow(db,
+                      kPfoTable,
+                      {{"PFO", Value(portfolio)},
+                       {"PFOCODE", Value(kVersion1List)},
+                       {"ABBREV", Value(code)},
+                       {"ABBREVPFO", Value(key)}});
+            row.commit();
+        } catch (const std::exception &) {
+            log.logLine("Unable to add above abbrevation");
+            log.pump();
+        }
+    }
+    commitOrLog(dm, transaction);
+    return kVersion1Done;
+}
+
+} // namespace
+
+int LoadVersion1Portfolio(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &path)
+{
+    const std::string fileName = fileNameOf(path);
+    const std::size_t dot = fileName.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : fileName.substr(dot + 1);
+    if (extension.size() >= 3 && extension[2] == '0')
+        return loadGroupFile(dm, log, path, fileName);
+    return loadPortfolioFile(dm, log, path);
+}
+
+} // namespace qb
