@@ -1,0 +1,117 @@
+// qbtool export-csv and import-csv: a stock's prices as a CSV file and back.
+//   export-csv --data-dir DIR --out FILE [--prefix TEXT] STOCK...
+//       the stocks' price tables one after the other into FILE, each row beginning with the stock's
+//       ABBREV, or TEXT for every stock when given (it may be empty)
+//   import-csv --data-dir DIR [--date-order dmy|mdy|ymd] STOCK FILE
+//       a CSV file with a title row into the stock's table, then the stock recalculated; prints
+//       "appended <a> updated <u> unchanged <s> skipped <k>"
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "analysis/stock_files.h"
+#include "command.h"
+#include "data_module_session.h"
+#include "maintenance/price_csv_file.h"
+#include "platform/binary_io.h"
+#include "platform/query.h"
+#include "platform/table.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kExportName = "export-csv";
+constexpr const char *kExportUsage = "--data-dir DIR --out FILE [--prefix TEXT] STOCK...";
+constexpr const char *kImportName = "import-csv";
+constexpr const char *kImportUsage = "--data-dir DIR [--date-order dmy|mdy|ymd] STOCK FILE";
+
+// Takes "NAME VALUE" out of the arguments.
+std::optional<std::string> takeOption(std::vector<std::string> &args, const std::string &name)
+{
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == name) {
+            std::string value = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+int runExport(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    const std::optional<std::string> out = takeOption(context.args, "--out");
+    const std::optional<std::string> prefix = takeOption(context.args, "--prefix");
+    if (!out || context.args.empty())
+        return usageError(Command{kExportName, kExportUsage, "", {}});
+    const std::string outPath = std::filesystem::absolute(*out).string();
+    DataModuleSession session(context, dir);
+    const qb::UniqueFile file = qb::openFile(outPath, "wb");
+    if (!file) {
+        std::fprintf(stderr, "qbtool export-csv: cannot create %s\n", outPath.c_str());
+        return 1;
+    }
+    for (const std::string &key : context.args) {
+        qb::Query stock(session.db(), "SELECT PFOCODE, ABBREV FROM mainPFO WHERE ABBREVPFO = :sKey");
+        stock.ParamByName("sKey", qb::Value(key));
+        stock.Open();
+        const std::optional<std::filesystem::path> table
+            = stock.IsEmpty() ? std::nullopt
+                              : qb::stockFilePath(dir, stock.Fields(0).toText(), key, ".db");
+        if (!table || !std::filesystem::exists(*table)) {
+            std::fprintf(stderr, "qbtool export-csv: %s has no price table\n", key.c_str());
+            return 1;
+        }
+        qb::Table prices;
+        prices.setFile(*table);
+        prices.Open();
+        if (!qb::AddToCSVFile(session.dm(),
+                              file.get(),
+                              prices,
+                              prefix.value_or(stock.Fields(1).toText())))
+            return 1;
+        std::printf("%s %d rows\n", key.c_str(), prices.RecordCount());
+    }
+    return 0;
+}
+
+int runImport(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    if (const std::optional<std::string> order = takeOption(context.args, "--date-order")) {
+        if (*order == "dmy")
+            context.locale.dateOrder = qb::DateOrder::DayMonthYear;
+        else if (*order == "mdy")
+            context.locale.dateOrder = qb::DateOrder::MonthDayYear;
+        else if (*order == "ymd")
+            context.locale.dateOrder = qb::DateOrder::YearMonthDay;
+        else
+            return usageError(Command{kImportName, kImportUsage, "", {}});
+    }
+    if (context.args.size() != 2)
+        return usageError(Command{kImportName, kImportUsage, "", {}});
+    const std::string file = std::filesystem::absolute(context.args[1]).string();
+    DataModuleSession session(context, dir);
+    const qb::PriceCsvImport imported = qb::ReadCSVFile(session.dm(), context.args[0], file);
+    std::printf("appended %d updated %d unchanged %d skipped %d\n",
+                imported.appended,
+                imported.updated,
+                imported.unchanged,
+                imported.skipped);
+    return 0;
+}
+
+QB_COMMAND(kExportName,
+           kExportUsage,
+           "writes the stocks' prices into a CSV file as the program exports them",
+           runExport);
+QB_COMMAND(kImportName,
+           kImportUsage,
+           "reads a CSV file with a title row into a stock's prices and recalculates the stock",
+           runImport);
+
+} // namespace
+} // namespace qbtool

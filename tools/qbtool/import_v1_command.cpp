@@ -1,0 +1,63 @@
+// qbtool import-v1: imports a data file of version 1, printing the import's log lines and its result.
+//   import-v1 trn --data-dir DIR FILE|FOLDER   a transactions file under its base name as the stock's
+//                                             code (a folder: every "*.trn" in it, in name order)
+//   import-v1 mainpfo --data-dir DIR FILE      the list of all shares ("Main.pf0")
+//   import-v1 portfolio --data-dir DIR FILE    a group file (extension "??0") or a portfolio file
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "command.h"
+#include "data_module_session.h"
+#include "maintenance/version1_imports.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "import-v1";
+constexpr const char *kUsage = "trn|mainpfo|portfolio --data-dir DIR FILE (trn: FILE or FOLDER)";
+
+// Each file as the maintenance menu takes it: its base name logged, then imported under it.
+void importTransactions(Context &context, qb::TQuillbarrowDataModule &dm, const std::string &path)
+{
+    std::vector<std::filesystem::path> files{path};
+    if (std::filesystem::is_directory(path))
+        files = qb::Version1TransactionFiles(path);
+    for (const std::filesystem::path &file : files) {
+        const std::string name = file.filename().string();
+        const std::string code = name.substr(0, name.rfind('.'));
+        context.progress.logLine(code);
+        std::printf("result %d\n",
+                    qb::LoadVersion1Transactions(dm, context.progress, file.string(), code));
+    }
+}
+
+int runImportV1(Context &context)
+{
+    std::vector<std::string> &args = context.args;
+    if (args.empty())
+        return usageError(Command{kName, kUsage, "", {}});
+    const std::string kind = args[0];
+    args.erase(args.begin());
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    if (args.size() != 1 || (kind != "trn" && kind != "mainpfo" && kind != "portfolio"))
+        return usageError(Command{kName, kUsage, "", {}});
+    // The session makes the data directory the current one: the file's name is taken before that.
+    const std::string path = std::filesystem::absolute(args[0]).string();
+    DataModuleSession session(context, dir);
+    qb::TQuillbarrowDataModule &dm = session.dm();
+    dm.ProgressListBox = &context.progress;
+    if (kind == "trn")
+        importTransactions(context, dm, path);
+    else if (kind == "mainpfo")
+        std::printf("result %d\n", qb::LoadVersion1MainPfo(dm, context.progress, path));
+    else
+        std::printf("result %d\n", qb::LoadVersion1Portfolio(dm, context.progress, path));
+    dm.ProgressListBox = nullptr;
+    return 0;
+}
+
+QB_COMMAND(kName, kUsage, "imports a data file of version 1 and prints its log", runImportV1);
+
+} // namespace
+} // namespace qbtool
