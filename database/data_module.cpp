@@ -3,30 +3,18 @@
 
 #include "analysis/stock_price_table.h"
 #include "database/data_version.h"
-#include "database/main_pfo_rebuild.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
+#include "database/trans_xml.h"
 #include "platform/aliases.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
+#include "platform/guarded.h"
 #include "platform/safe_name.h"
 
 namespace qb {
 
 namespace {
-
-// Runs step; an exception is shown with the standard text under caption. Returns false then.
-template<class Step>
-bool guarded(Notifier &notifier, const char *caption, Step step)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception &e) {
-        notifier.error(caption, exceptionText(e));
-        return false;
-    }
-}
 
 // base, or base + separator + n from the second try on.
 std::string numbered(std::string base, int n, char separator)
@@ -120,7 +108,7 @@ void TQuillbarrowDataModule::openTables()
     const bool transactionsCreated = openTable(
         kTransTable, [&] { return openTransactions(); }, [&] { CreateTransactionTable(); });
     if (transactionsCreated) {
-        std::string xml = "Trans.xml";
+        std::string xml = kTransXmlFile;
         MakeDataPath(xml);
         if (RestoreTransTable(xml))
             logStart("restored table Trans from " + xml);
@@ -347,17 +335,6 @@ void TQuillbarrowDataModule::QuillbarrowDataModuleDestroy()
     DeleteSelectionPortfolios();
 }
 
-void TQuillbarrowDataModule::RegenerateTransactions()
-{
-    if (env_.hooks)
-        env_.hooks->RegenerateTransactions(*this);
-}
-
-bool TQuillbarrowDataModule::RestoreTransTable(const std::string &xmlPath)
-{
-    return env_.hooks && env_.hooks->RestoreTransTable(*this, xmlPath);
-}
-
 Database &TQuillbarrowDataModule::mainDatabase()
 {
     if (!QuillbarrowDb)
@@ -454,15 +431,6 @@ bool TQuillbarrowDataModule::CreateMasterStockTable(const std::string &path)
         createStockPriceFile(path);
         logStart("created " + std::filesystem::path(path).filename().string());
     });
-}
-
-void TQuillbarrowDataModule::RegenerateMainPfo()
-{
-    Database &db = mainDatabase();
-    MainPFOTable.Close();
-    rebuildMainPfo(db, ProgressListBox);
-    MainPFOTable.setTable(db, kMainPfoTable);
-    MainPFOTable.Open();
 }
 
 } // namespace qb

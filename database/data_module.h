@@ -26,6 +26,8 @@
 #include "database/data_module_hooks.h"
 #include "database/registry_keys.h"
 #include "database/sms_alert_store.h"
+#include "database/table_deletion.h"
+#include "database/table_regeneration.h"
 #include "platform/binary_io.h"
 #include "platform/clock.h"
 #include "platform/database.h"
@@ -99,8 +101,6 @@ public:
     void SetMainPfoGroupBits(std::uint32_t groupWord);
     // Creates the empty price-table template at path unless the file exists; false after a reported failure.
     bool CreateMasterStockTable(const std::string &path);
-    // Rebuilds mainPFO in the current layout, keeping every row and every column both layouts share.
-    void RegenerateMainPfo();
 
     // ---- background-load coordination (background_load.cpp) ----
     // Starts a background worker with the hooks' body (none: nothing starts). A worker still running is
@@ -156,8 +156,44 @@ public:
     // The per-stock locks that keep the background worker and the main thread off each other's stock.
     StockLocks &stockLocks() { return stockLocks_; }
 
-    void RegenerateTransactions();
+    // ---- the transactions as "Trans.xml", table deletion and regeneration (data_module_tables.cpp) ----
+    // Writes xmlPath from the transactions: tablePath "Trans.db" in the data directory names the Trans
+    // table (written in INDEX order), any other path a transaction table file of the old program. The
+    // file is replaced only when written whole; true then. Failures: "SaveTransTable Error".
+    bool SaveTransTable(const std::string &tablePath, const std::string &xmlPath);
+    // Appends the transactions of the XML file, all or none, and works out their stocks' holdings.
+    // False without a message when the file is missing; true for a blank file (nothing appended); false
+    // after "RestoreTransTable Error".
     bool RestoreTransTable(const std::string &xmlPath);
+    // Asks whether to set the transactions aside for those of "Trans.xml" (which must be there and
+    // read without fault); on Yes stops the worker, releases the windows, renames Trans to "LastTrans"
+    // and ends the program, whose next start restores Trans from the file.
+    void RenameRestoreTransTable();
+
+    // Each deletes its tables so that the next start creates them empty, and ends the program; the
+    // worker is stopped and waited for first. The stock and main stock list deletions and the deletion
+    // of all tables release the main window and the stock view first.
+    void DeleteStockTable();
+    void DeleteMainPfoTable();
+    void DeleteSmsTable();
+    void DeleteAllTables();
+
+    // The regenerations: each stops the worker and waits for it, and starts it again when it ran.
+    // PFOList: its indexes regenerated, else rebuilt with PFOINDEX anew.
+    void RegeneratePortfolioList();
+    // Rebuilds mainPFO in the current layout, keeping every row and every column both layouts share,
+    // with progress on the main window's bar (two steps a row). Throws on failure.
+    void RegenerateMainPfo();
+    // Stock's indexes regenerated and its order set anew.
+    void RegenerateStock();
+    // PFO rebuilt with INDEX anew. Throws on failure.
+    void RegeneratePortfolioContents();
+    // Stray transactions removed (Trans.xml written first), portfolio links repaired, Trans rebuilt with
+    // INDEX anew; what it did.
+    TransactionRegeneration RegenerateTransactions();
+    // Deletes the rows of Stock dated strictly between the two days: 1, or 0 after "Stock Deletion
+    // Error".
+    int DeleteStockBetweenDates(DayNumber after, DayNumber before);
 
     // ---- portfolios and groups, SMS alerts, reconciliation (data_module_services.cpp) ----
     // A new list of each kind; its code ("P" and at least three digits, never one already in use) goes to
@@ -243,6 +279,8 @@ public:
     std::string sDataDirectory;
 
 private:
+    class WorkerPause;
+
     void runConstructorSteps();
     void openMainDatabase();
     void openTables();
@@ -266,6 +304,10 @@ private:
     Database &mainDatabase();
     PortfolioStore portfolios();
     SmsAlertStore smsAlerts();
+    // Closes every table of the main database (the program is about to end or a table to go).
+    void closeTables();
+    // Stops the worker and waits, releases the windows when asked, deletes the set and ends.
+    void deleteTablesAndEnd(TableSet set, bool releaseWindows);
     bool newList(std::string &code, const std::string &description, std::int32_t service);
     // The stock as the recalculation and update units take it; throws for a key that names no file.
     StockToUpdate stockToUpdate(const std::string &abbrevPfo, const std::string &qbPath);

@@ -9,7 +9,8 @@
 namespace qb {
 
 // Regenerates mainPFO's indexes, then rebuilds it through the scratch table "TempmainPFO" in one
-// transaction; steps progress's bar once per row when given. Throws on failure.
+// transaction; steps progress's bar once per row in each of its two passes when given. Throws on
+// failure.
 void rebuildMainPfo(Database &db, ProgressSink *progress);
 
 } // namespace qb

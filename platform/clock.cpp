@@ -6,9 +6,8 @@
 
 namespace qb {
 
-DayNumber SystemClock::now() const
+DayNumber localDayNumber(std::chrono::system_clock::time_point point)
 {
-    const auto point = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(point);
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -17,6 +16,11 @@ DayNumber SystemClock::now() const
                     % 1000;
     return dayNumberFromDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
                                  {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms)});
+}
+
+DayNumber SystemClock::now() const
+{
+    return localDayNumber(std::chrono::system_clock::now());
 }
 
 } // namespace qb

@@ -1,6 +1,7 @@
 // The injectable clock: every place that reads the date or time asks a Clock, so tests can fix it.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 
 #include "platform/day_number.h"
@@ -15,6 +16,9 @@ public:
     virtual DayNumber now() const = 0;
     DayNumber today() const { return std::floor(now()); }
 };
+
+// The moment as a day number of the machine's local time.
+DayNumber localDayNumber(std::chrono::system_clock::time_point moment);
 
 // The machine's local time.
 class SystemClock final : public Clock

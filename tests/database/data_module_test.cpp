@@ -1,5 +1,5 @@
 // The data module's start-up: first and second start, aliases, damaged tables and files set aside,
-// the mainPFO upgrade, the transactions' restore hook, and its path and progress helpers.
+// the mainPFO upgrade, the restore of lost transactions, and its path and progress helpers.
 #include "database/data_module.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +31,9 @@ public:
             calls.push_back("stop");
         };
     }
-    bool RestoreTransTable(TQuillbarrowDataModule &, const std::string &path) override
-    {
-        calls.push_back("restore " + path);
-        return false;
-    }
     void ShowVersionUpgrade(TQuillbarrowDataModule &) override
     {
         calls.push_back("version upgrade");
-    }
-    void RegenerateTransactions(TQuillbarrowDataModule &) override
-    {
-        calls.push_back("regenerate transactions");
     }
     std::vector<std::string> calls;
 };
@@ -94,8 +85,7 @@ TEST_F(DataModuleTest, FirstStartCreatesEverythingAndTheNextMakesTheServiceDirec
         EXPECT_FALSE(std::filesystem::exists(data / "ASX"));
         registry.setRootKey(RootKey::LocalMachine);
         EXPECT_TRUE(registry.KeyExists(kProductKey));
-        EXPECT_EQ(hooks.calls,
-                  std::vector<std::string>({"restore " + (data / "Trans.xml").string(), "start"}));
+        EXPECT_EQ(hooks.calls, std::vector<std::string>{"start"});
         // The state after construction: the tables open on their orders.
         EXPECT_EQ(dm->PFOListTable.indexName(), "PFOListCode");
         EXPECT_EQ(dm->PortfolioContents.indexName(), "PFOMasterAbbrevPfoIndex");
@@ -110,8 +100,8 @@ TEST_F(DataModuleTest, FirstStartCreatesEverythingAndTheNextMakesTheServiceDirec
     }
     EXPECT_TRUE(logged(*dm, "opened table mainPFO"));
     EXPECT_TRUE(logged(*dm, "opened table Trans"));
-    EXPECT_EQ(hooks.calls, std::vector<std::string>{"start"}); // Trans opened: nothing to restore
-    EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "PFOList"), 3);     // seeded once
+    EXPECT_EQ(hooks.calls, std::vector<std::string>{"start"});
+    EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "PFOList"), 3); // seeded once
 }
 
 TEST_F(DataModuleTest, OnlyServiceRowsGetAliasesAndDirectoriesStayInside)
@@ -260,20 +250,25 @@ TEST_F(DataModuleTest, VersionFourUpgradeKeepsTheStockList)
                     "fMaeLong) VALUES(:a, 'ASX', 1.25, 1, 1, 66, 2.5, 7, 9)");
         s.bind(":a", Value("BHPASX")).run();
         s.bind(":a", Value("ANZASX")).run();
+        // The transactions are regenerated first: one of a stock the list does not have goes.
+        Statement(db,
+                  "INSERT INTO Trans(TRNDATE, ABBREVPFO, TRANSTYPE, QUANTITY) VALUES(45000, "
+                  "'BHPASX', 'B', 10), (45000, 'GONEASX', 'B', 10)")
+            .run();
     }
     notifier.clear();
-    hooks.calls.clear();
     auto dm = start();
-    ASSERT_EQ(notifier.messages().size(), 2u);
-    for (const auto &m : notifier.messages()) {
-        EXPECT_EQ(m.caption, "Welcome to the Version 4 Upgrade");
+    ASSERT_EQ(notifier.messages().size(), 3u);
+    for (const auto &m : notifier.messages())
         EXPECT_EQ(m.kind, MessageKind::Information);
-    }
+    EXPECT_EQ(notifier.messages()[0].caption, "Welcome to the Version 4 Upgrade");
     EXPECT_EQ(notifier.messages()[0].text.substr(0, 46),
               "Your Transactions and Portfolios are about to ");
-    EXPECT_EQ(notifier.messages()[1].text.substr(0, 53),
+    EXPECT_EQ(notifier.messages()[1].caption, "Regenerating Transactions");
+    EXPECT_EQ(notifier.messages()[2].caption, "Welcome to the Version 4 Upgrade");
+    EXPECT_EQ(notifier.messages()[2].text.substr(0, 53),
               "Your Transactions and Portfolios have been upgraded. ");
-    EXPECT_EQ(hooks.calls.front(), "regenerate transactions");
+    EXPECT_EQ(rows(*dm->QuillbarrowDb, "SELECT ABBREVPFO FROM Trans"), "BHPASX;");
     EXPECT_EQ(readTableDef(*dm->QuillbarrowDb, "mainPFO"), mainPfoTableDef());
     // Shared columns carried; new and not-carried columns empty.
     EXPECT_EQ(
@@ -301,8 +296,9 @@ TEST_F(DataModuleTest, FailedUpgradeLeavesTheStockListAsItWas)
     }
     notifier.clear();
     auto dm = start();
-    ASSERT_EQ(notifier.messages().size(), 2u);
-    EXPECT_EQ(notifier.messages()[1].kind, MessageKind::Error); // no "have been upgraded"
+    ASSERT_EQ(notifier.messages().size(), 3u);
+    EXPECT_EQ(notifier.messages()[1].text, "Successful Completion"); // the transactions
+    EXPECT_EQ(notifier.messages()[2].kind, MessageKind::Error);      // no "have been upgraded"
     EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "mainPFO"), 2);
     EXPECT_FALSE(tableExists(*dm->QuillbarrowDb, "TempmainPFO"));
 }
@@ -314,10 +310,27 @@ TEST_F(DataModuleTest, MissingTransactionsAreRestoredFromTheXmlFile)
         Database db(data / "Quillbarrow.db");
         dropTable(db, "Trans");
     }
-    hooks.calls.clear();
     auto dm = start();
+    EXPECT_TRUE(notifier.messages().empty()); // no file: nothing restored, nothing shown
+    EXPECT_EQ(dm->TransactionTable.RecordCount(), 0);
+    dm.reset();
+    {
+        Database db(data / "Quillbarrow.db");
+        dropTable(db, "Trans");
+        Statement(db,
+                  "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV) VALUES('BHPASX', 'ASX', 'BHP')")
+            .run();
+    }
+    std::ofstream(data / "Trans.xml")
+        << "<Quillbarrow><Transaction><DATE>2023-02-01</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+           "<TRANSTYPE>B</TRANSTYPE><QUANTITY>100</QUANTITY><UNITPRICE>40</UNITPRICE>"
+           "</Transaction></Quillbarrow>";
+    dm = start();
     EXPECT_TRUE(notifier.messages().empty());
-    EXPECT_EQ(hooks.calls.front(), "restore " + (data / "Trans.xml").string());
+    EXPECT_TRUE(logged(*dm, "restored table Trans from " + (data / "Trans.xml").string()));
+    EXPECT_EQ(rows(*dm->QuillbarrowDb, "SELECT ABBREVPFO, QUANTITY, EFFB4TAX FROM Trans"),
+              "BHPASX,100,-4000;");
+    EXPECT_EQ(rows(*dm->QuillbarrowDb, "SELECT QUANTITY FROM mainPFO"), "100;"); // reconciled
     EXPECT_EQ(dm->TransactionTable.indexFieldNames(), "ABBREVPFO;TRNDATE");
     dm->QuillbarrowDataModuleDestroy();
     EXPECT_EQ(hooks.calls.back(), "stop");

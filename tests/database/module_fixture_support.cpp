@@ -1,6 +1,9 @@
 // The running data module of the service tests.
 #include "module_fixture_support.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "database/schema.h"
 #include "database/transaction_amounts.h"
 #include "platform/query.h"
@@ -23,6 +26,18 @@ std::string queryRows(Database &db, const std::string &sql)
     return out;
 }
 
+WorkerController::Body RecordingModuleHooks::BackgroundLoadWorker(TQuillbarrowDataModule &)
+{
+    calls.push_back("start worker");
+    return [this](std::stop_token stop, std::uint64_t) {
+        std::mutex m;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(m);
+        stopped.wait(lock, stop, [] { return false; });
+        ++workersEnded;
+    };
+}
+
 ModuleFixture::ModuleFixture()
 {
     std::filesystem::create_directories(data);
@@ -35,7 +50,7 @@ void ModuleFixture::restart()
 {
     dm.reset();
     dm = std::make_unique<TQuillbarrowDataModule>(
-        DataModuleEnvironment{data, notifier, clock, registry, mainThread});
+        DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, hooks});
     dm->QuillbarrowDataModuleCreate();
 }
 

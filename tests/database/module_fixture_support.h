@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -16,13 +17,32 @@ namespace qb::test {
 // Every row of the query as "a,b,c;" (NULL as "NULL").
 std::string queryRows(Database &db, const std::string &sql);
 
+// The windows' side of the data module as a record: what it was asked ("start worker", "release
+// windows", "end"), the main window's progress bar, and a worker that runs until it is stopped.
+class RecordingModuleHooks : public DataModuleHooks
+{
+public:
+    WorkerController::Body BackgroundLoadWorker(TQuillbarrowDataModule &) override;
+    ProgressSink *MainProgressBar(TQuillbarrowDataModule &) override { return &progressBar; }
+    void ReleaseMainWindows(TQuillbarrowDataModule &) override
+    {
+        calls.push_back("release windows");
+    }
+    void EndApplication(TQuillbarrowDataModule &) override { calls.push_back("end"); }
+
+    std::vector<std::string> calls; // main thread only
+    std::atomic<int> workersEnded{0};
+    RecordingProgressSink progressBar;
+};
+
 class ModuleFixture : public ::testing::Test
 {
 public:
     ModuleFixture();
     ~ModuleFixture() override;
 
-    // Ends the data module (without its destruction handler) and starts it again on the same files.
+    // Ends the data module (without its destruction handler) and starts it again on the same files,
+    // with `hooks` when set.
     void restart();
     Database &db() { return *dm->QuillbarrowDb; }
 
@@ -59,6 +79,7 @@ public:
     RecordingNotifier notifier;
     FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
     MainThread mainThread;
+    DataModuleHooks *hooks = nullptr;
     std::unique_ptr<TQuillbarrowDataModule> dm;
 };
 

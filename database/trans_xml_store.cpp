@@ -1,0 +1,231 @@
+// Trans.xml against the Trans table.
+#include "database/trans_xml_store.h"
+
+#include <cerrno>
+#include <set>
+#include <span>
+
+#include "analysis/state_file.h"
+#include "database/paradox_trans.h"
+#include "database/reconciliation.h"
+#include "database/schema.h"
+#include "database/transaction_amounts.h"
+#include "platform/binary_io.h"
+#include "platform/currency.h"
+#include "platform/database.h"
+#include "platform/errors.h"
+#include "platform/notifier.h"
+
+namespace qb {
+
+namespace {
+
+std::string readWholeFile(const std::filesystem::path &path)
+{
+    UniqueFile file = openFile(path, "rb");
+    if (!file)
+        throw FileError("Unable to open " + path.string() + ": " + systemErrorText(errno));
+    std::string bytes;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.append(buffer, n);
+    if (std::ferror(file.get()))
+        throw FileError("Unable to read " + path.string() + ": " + systemErrorText(errno));
+    return bytes;
+}
+
+Value textValue(const std::string &text)
+{
+    return text.empty() ? Value() : Value(text);
+}
+
+Value amountValue(const std::optional<double> &amount)
+{
+    return amount ? Value(*amount) : Value();
+}
+
+Currency money(const std::optional<double> &amount)
+{
+    return Currency::fromDouble(amount.value_or(0.0));
+}
+
+// BOUGHTFOR, SOLDFOR and EFFB4TAX as entering the transaction stores them; NULL where its type stores
+// none (and for a type that is none of B, S, D, I).
+struct StoredAmounts
+{
+    Value boughtFor, soldFor, effB4Tax;
+};
+
+StoredAmounts storedAmounts(const TransXmlRecord &r, std::size_t transaction)
+{
+    const std::optional<TransType> type = transTypeFromCode(r.transType);
+    if (!type)
+        return {};
+    try {
+        const TransactionAmounts a = transactionAmounts(*type,
+                                                        r.quantity.value_or(0),
+                                                        money(r.unitPrice),
+                                                        money(r.comm),
+                                                        money(r.dividend));
+        StoredAmounts s;
+        if (*type == TransType::Buy || *type == TransType::Instalment)
+            s.boughtFor = Value(a.boughtFor.toDouble());
+        if (*type == TransType::Sell)
+            s.soldFor = Value(a.soldFor.toDouble());
+        s.effB4Tax = Value(a.effB4Tax.toDouble());
+        return s;
+    } catch (const ConvertError &e) {
+        throw FormatError("Transaction " + std::to_string(transaction) + ": " + e.what());
+    }
+}
+
+void appendTransactions(Database &db, const std::vector<TransXmlRecord> &records)
+{
+    std::vector<StoredAmounts> amounts;
+    amounts.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        amounts.push_back(storedAmounts(records[i], i + 1));
+
+    Transaction t(db);
+    Statement insert(db,
+                     "INSERT INTO Trans(TRNDATE, PFOCODE, ABBREV, ABBREVPFO, TRANSTYPE, UNITPRICE, "
+                     "QUANTITY, COMM, BOUGHTFOR, SOLDFOR, DIVIDEND, IMPCREDIT, TAXDEDUCTED, "
+                     "CAPREDEMPT, EFFB4TAX, AUXPFOCODE) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                     "?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TransXmlRecord &r = records[i];
+        insert.bind(1, Value(r.date))
+            .bind(2, textValue(r.pfoCode))
+            .bind(3, textValue(r.abbrev))
+            .bind(4, textValue(r.abbrevPfo))
+            .bind(5, textValue(r.transType))
+            .bind(6, amountValue(r.unitPrice))
+            .bind(7, r.quantity ? Value(*r.quantity) : Value())
+            .bind(8, amountValue(r.comm))
+            .bind(9, amounts[i].boughtFor)
+            .bind(10, amounts[i].soldFor)
+            .bind(11, amountValue(r.dividend))
+            .bind(12, amountValue(r.impCredit))
+            .bind(13, amountValue(r.taxDeducted))
+            .bind(14, amountValue(r.capRedempt))
+            .bind(15, amounts[i].effB4Tax)
+            .bind(16, textValue(r.auxPfoCode))
+            .run();
+    }
+    t.commit();
+}
+
+// The file replaced through "<xml>.part", the old one first copied to "<xml>.bak" when asked.
+void writeTransXml(const std::vector<TransXmlRecord> &records,
+                   const std::filesystem::path &xml,
+                   bool keepBackup)
+{
+    const std::string text = transXmlText(records);
+    if (keepBackup && std::filesystem::exists(xml)) {
+        std::filesystem::path backup = xml;
+        backup += ".bak";
+        std::filesystem::copy_file(xml, backup, std::filesystem::copy_options::overwrite_existing);
+    }
+    replaceFile(xml, std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
+}
+
+std::optional<double> optionalAmount(const Value &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return v.toFloat();
+}
+
+} // namespace
+
+std::vector<TransXmlRecord> readTransRecords(Database &db)
+{
+    Transaction t(db, Transaction::Kind::Read);
+    Statement select(db,
+                     "SELECT TRNDATE, ABBREVPFO, TRANSTYPE, UNITPRICE, QUANTITY, COMM, DIVIDEND, "
+                     "IMPCREDIT, TAXDEDUCTED, CAPREDEMPT, PFOCODE, ABBREV, AUXPFOCODE FROM Trans "
+                     "ORDER BY \"INDEX\"");
+    std::vector<TransXmlRecord> records;
+    while (select.step()) {
+        TransXmlRecord &r = records.emplace_back();
+        r.date = select.column(0).toFloat();
+        r.abbrevPfo = select.column(1).toText();
+        r.transType = select.column(2).toText();
+        r.unitPrice = optionalAmount(select.column(3));
+        if (!select.columnIsNull(4))
+            r.quantity = select.column(4).toInteger();
+        r.comm = optionalAmount(select.column(5));
+        r.dividend = optionalAmount(select.column(6));
+        r.impCredit = optionalAmount(select.column(7));
+        r.taxDeducted = optionalAmount(select.column(8));
+        r.capRedempt = optionalAmount(select.column(9));
+        r.pfoCode = select.column(10).toText();
+        r.abbrev = select.column(11).toText();
+        r.auxPfoCode = select.column(12).toText();
+    }
+    t.commit();
+    return records;
+}
+
+std::size_t countTransXml(const std::filesystem::path &xml)
+{
+    return parseTransXml(readWholeFile(xml)).size();
+}
+
+bool saveTransTable(Database &db,
+                    Notifier &notifier,
+                    const std::filesystem::path &xml,
+                    bool keepBackup)
+{
+    try {
+        writeTransXml(readTransRecords(db), xml, keepBackup);
+        return true;
+    } catch (const std::exception &e) {
+        notifier.error("SaveTransTable Error", exceptionText(e));
+        return false;
+    }
+}
+
+bool saveOldTransTable(Notifier &notifier,
+                       const std::filesystem::path &table,
+                       const std::filesystem::path &xml)
+{
+    try {
+        std::vector<TransXmlRecord> records;
+        if (!readParadoxTransFile(table, records, notifier))
+            return false;
+        writeTransXml(records, xml, false);
+        return true;
+    } catch (const std::exception &e) {
+        notifier.error("SaveTransTable Error", exceptionText(e));
+        return false;
+    }
+}
+
+TransRestore restoreTransTable(Database &db, Notifier &notifier, const std::filesystem::path &xml)
+{
+    TransRestore result;
+    std::error_code ec;
+    if (!std::filesystem::exists(xml, ec))
+        return result;
+    std::vector<TransXmlRecord> records;
+    try {
+        records = parseTransXml(readWholeFile(xml));
+        appendTransactions(db, records);
+    } catch (const std::exception &e) {
+        notifier.error("RestoreTransTable Error", exceptionText(e));
+        return result;
+    }
+    result.read = true;
+    result.appended = records.size();
+    // Working each stock out once gives what working it out after each of its rows would end with.
+    std::set<std::string> stocks;
+    for (const TransXmlRecord &r : records) {
+        if (stocks.insert(r.abbrevPfo).second)
+            reconcileStockTransactions(db, notifier, r.abbrevPfo);
+    }
+    return result;
+}
+
+} // namespace qb
