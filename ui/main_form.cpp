@@ -515,23 +515,7 @@ void TMainForm::MainStockList1Click()
 {
     if (!dm_)
         return;
-    regenerate("Regenerate Main List", [this] {
-        // The background worker uses the stock list: it is stopped and waited for first, and
-        // started again afterwards when it was running.
-        const bool wasRunning = dm_->bBackgroundLoading();
-        dm_->StopBackGroundLoadAndWait();
-        struct Restart
-        {
-            TQuillbarrowDataModule &dm;
-            bool wanted;
-            ~Restart()
-            {
-                if (wanted)
-                    dm.StartBackGroundLoad();
-            }
-        } restart{*dm_, wasRunning};
-        dm_->RegenerateMainPfo();
-    });
+    regenerate("Regenerate Main List", [this] { dm_->RegenerateMainPfo(); });
 }
 
 void TMainForm::Portfolios1Click()

@@ -12,6 +12,7 @@
 #include "ui/main_form_dialogs.h"
 
 namespace qb {
+class TQuillbarrowDataModule;
 class TqGraph;
 struct SplitsRequest;
 } // namespace qb
@@ -56,5 +57,9 @@ struct MainFormTargets
     std::function<std::unique_ptr<ChangeStockNameDialog>(QWidget *)> changeStockNameDialog;
     std::function<std::unique_ptr<SplitsDialog>(QWidget *)> splitsDialog;
 };
+
+// The targets the data module carries out: the save and the restore of the transactions and the
+// regenerations of the portfolio contents, the portfolio list and the transactions.
+void addDataModuleTargets(MainFormTargets &targets, TQuillbarrowDataModule &dm);
 
 } // namespace qb::ui

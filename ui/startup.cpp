@@ -113,6 +113,9 @@ int runStartup(const StartupEnvironment &env)
         return kFailed;
     }
     mainForm->SetDataModule(dm.get());
+    MainFormTargets targets;
+    addDataModuleTargets(targets, *dm);
+    mainForm->SetTargets(std::move(targets));
 
     splash.reset();
     env.notifier.setOwner(nullptr);

@@ -2,6 +2,8 @@
 #include "ui/ui_data_module_hooks.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "ui/main_form.h"
 #include "ui/text_codec.h"
@@ -35,19 +37,37 @@ void MainFormProgressSink::pump()
 
 void UiDataModuleHooks::SetStatusBarText(TQuillbarrowDataModule &, const std::string &text)
 {
-    form_.SetStatusBarText(fromSingleByte(text));
+    if (!released_)
+        form_.SetStatusBarText(fromSingleByte(text));
 }
 
 void UiDataModuleHooks::ReloadTree(TQuillbarrowDataModule &)
 {
-    if (form_.targets().reloadTree)
+    if (!released_ && form_.targets().reloadTree)
         form_.targets().reloadTree();
 }
 
 void UiDataModuleHooks::ReDisplayTreeView(TQuillbarrowDataModule &)
 {
-    if (form_.targets().reDisplayTreeView)
+    if (!released_ && form_.targets().reDisplayTreeView)
         form_.targets().reDisplayTreeView();
+}
+
+void UiDataModuleHooks::ReleaseMainWindows(TQuillbarrowDataModule &)
+{
+    released_ = true;
+    for (QMdiSubWindow *child : form_.mdiArea()->subWindowList()) {
+        child->hide();
+        child->deleteLater();
+    }
+    form_.hide();
+    form_.SetDataModule(nullptr);
+}
+
+void UiDataModuleHooks::EndApplication(TQuillbarrowDataModule &)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace qb::ui

@@ -1,6 +1,7 @@
-// The data module's calls into the windows: the main window's status bar and progress bar, and the
-// stock view's tree (through the main window's targets, once the view exists). The background worker
-// and the version-upgrade window keep the defaults until they exist.
+// The data module's calls into the windows: the main window's status bar and progress bar, the stock
+// view's tree (through the main window's targets, once the view exists), the release of the windows
+// and the end of the program. The background worker and the version-upgrade window keep the defaults
+// until they exist.
 #pragma once
 
 #include "database/data_module_hooks.h"
@@ -37,13 +38,23 @@ public:
         , progress_(form)
     {}
     void SetStatusBarText(TQuillbarrowDataModule &, const std::string &text) override;
-    ProgressSink *MainProgressBar(TQuillbarrowDataModule &) override { return &progress_; }
+    ProgressSink *MainProgressBar(TQuillbarrowDataModule &) override
+    {
+        return released_ ? nullptr : &progress_;
+    }
     void ReloadTree(TQuillbarrowDataModule &) override;
     void ReDisplayTreeView(TQuillbarrowDataModule &) override;
+    // Hides the main window at once; its child windows go once control is back in the event loop, the
+    // main window when the start-up ends. Nothing of them is used afterwards.
+    void ReleaseMainWindows(TQuillbarrowDataModule &) override;
+    // Ends the event loop once the command that asked has returned into it: no window's close query
+    // runs.
+    void EndApplication(TQuillbarrowDataModule &) override;
 
 private:
     TMainForm &form_;
     MainFormProgressSink progress_;
+    bool released_ = false;
 };
 
 } // namespace qb::ui

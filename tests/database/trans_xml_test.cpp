@@ -25,8 +25,12 @@ struct OldRecord
     std::string pfoCode, abbrev, abbrevPfo, type;
     double unitPrice = 0;
     std::int32_t quantity = 0;
-    double comm = 0, dividend = 0, impCredit = 0, taxDeducted = 0, capRedempt = 0;
-    std::string auxPfoCode;
+    double comm = 0;
+    double dividend = 0;
+    double impCredit = 0;
+    double taxDeducted = 0;
+    double capRedempt = 0;
+    std::string auxPfoCode = {};
 };
 
 constexpr int kRecordSize = 163;
@@ -104,17 +108,27 @@ std::vector<std::uint8_t> oldTableFile(const std::vector<std::vector<OldRecord>>
 
 OldRecord buy()
 {
-    OldRecord r{dayNumberFromDate(2023, 3, 15), "ASX", "BHP", "BHPASX", "B", 12.5, 1000, 29.95};
-    r.auxPfoCode = "P001";
+    OldRecord r{.date = dayNumberFromDate(2023, 3, 15),
+                .pfoCode = "ASX",
+                .abbrev = "BHP",
+                .abbrevPfo = "BHPASX",
+                .type = "B",
+                .unitPrice = 12.5,
+                .quantity = 1000,
+                .comm = 29.95,
+                .auxPfoCode = "P001"};
     return r;
 }
 
 OldRecord dividendReversal()
 {
-    OldRecord r{dayNumberFromDate(2023, 9, 20), "ASX", "BHP", "BHPASX", "D"};
-    r.dividend = -50.25;
-    r.impCredit = 21.54;
-    return r;
+    return OldRecord{.date = dayNumberFromDate(2023, 9, 20),
+                     .pfoCode = "ASX",
+                     .abbrev = "BHP",
+                     .abbrevPfo = "BHPASX",
+                     .type = "D",
+                     .dividend = -50.25,
+                     .impCredit = 21.54};
 }
 
 const std::string kTwoRecords

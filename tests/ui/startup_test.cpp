@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -13,9 +14,11 @@
 
 #include "database/data_version.h"
 #include "platform/clock.h"
+#include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/main_thread.h"
 #include "platform/registry.h"
+#include "platform/table_def.h"
 #include "temp_dir.h"
 #include "ui/disclaimer_form.h"
 #include "ui/help_service.h"
@@ -205,6 +208,46 @@ TEST_F(StartupTest, ExceptionFromALaterStepEndsTheProgram)
         notifier.messages().back(),
         "Quillbarrow: Exception type FileError returned error message: the window system went "
         "away");
+}
+
+TEST_F(StartupTest, RestoringTheTransactionsEndsTheProgramAndTheNextStartBringsThemBack)
+{
+    ASSERT_TRUE(SetAccountId(registry, 5));
+    accept();
+    EXPECT_EQ(start(), 0); // the tables made
+    notifier.recorder.clear();
+    std::ofstream(data / "Trans.xml")
+        << "<Quillbarrow><Transaction><DATE>2023-02-01</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+           "<TRANSTYPE>B</TRANSTYPE></Transaction></Quillbarrow>";
+    accept();
+    int exitCode = -1;
+    loop = [&](TMainForm &form) {
+        // The data module's commands are there.
+        for (const char *name : {"Transactions2", "Portfolios1", "PortfolioList1", "Transactions1"})
+            EXPECT_TRUE(form.findChild<QAction *>(name)->isEnabled()) << name;
+        notifier.script({Answer::Yes});
+        QAction *restore = form.findChild<QAction *>("Transactions3");
+        ASSERT_TRUE(restore->isEnabled());
+        restore->trigger();
+        EXPECT_FALSE(form.isVisible()); // released at once
+        // The command has returned: the loop it returns into ends, and no close query runs.
+        exitCode = QApplication::exec();
+    };
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(notifier.messages().size(), 2u);
+    EXPECT_EQ(notifier.messages()[1].rfind("Resart Quillbarrow Required: ", 0), 0u);
+    {
+        Database db(data / "Quillbarrow.db");
+        EXPECT_TRUE(tableExists(db, "LastTrans"));
+        EXPECT_FALSE(tableExists(db, "Trans"));
+    }
+    notifier.recorder.clear();
+    accept();
+    loop = [](TMainForm &) {};
+    EXPECT_EQ(start(), 0);
+    Database db(data / "Quillbarrow.db");
+    EXPECT_EQ(rowCount(db, "Trans"), 1);
 }
 
 TEST_F(StartupTest, ConditionsOfUse)
