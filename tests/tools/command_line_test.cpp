@@ -1,5 +1,5 @@
-// The programs as scripts use them: qbtool crc and blocks, and qbtool exchange against a qbserver
-// process on a free port.
+// The programs as scripts use them: qbtool crc and blocks, qbtool exchange against a qbserver process
+// on a free port, and the transactions' file, table deletion and regeneration subcommands.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -154,6 +154,42 @@ TEST(CommandLine, ExchangeWithTheServer)
     EXPECT_EQ(
         failed.output,
         "UpLoading request for stock data\nCRC complement failure\nComplete with errors...\n");
+}
+
+TEST(CommandLine, TransactionFileDeletionAndRegeneration)
+{
+    qb::test::TempDir dir;
+    const std::string data = (dir / "data").string();
+    const std::string qbtool = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " "
+                               + kQbtool;
+    auto in = [&](const std::string &command) { return run(qbtool + " " + command); };
+    auto at = [&](const std::string &command, const std::string &rest = "") {
+        return run(qbtool + " " + command + " --data-dir " + data + " " + rest + " 2>/dev/null");
+    };
+    ASSERT_EQ(at("stock add", "ASX BHP BHP 45.5 20240301").status, 0);
+    ASSERT_EQ(at("stock add", "ASX GONE Gone 1 20240301").status, 0);
+    ASSERT_EQ(at("trans add", "BHPASX B 20230315 1000 12.5 29.95").status, 0);
+    ASSERT_EQ(at("trans add", "GONEASX B 20230315 10 1 0").status, 0);
+
+    EXPECT_EQ(at("trans save").output, "Saved to " + data + "/Trans.xml\n");
+    EXPECT_EQ(at("delete-tables", "mainpfo").output, "deleted mainPFO\nprogram ends\n");
+    ASSERT_EQ(at("stock add", "ASX BHP BHP 45.5 20240301").status, 0);
+    EXPECT_EQ(at("regenerate", "transactions").output, "removed 1\nre-added 0\ncleared 0\nkept 0\n");
+    // The file written before the transaction went, the one before it kept.
+    EXPECT_EQ(at("trans restore", data + "/Trans.xml").output, "restored 2 transactions\n");
+    EXPECT_EQ(at("trans restore", data + "/none.xml").status, 1);
+    EXPECT_EQ(at("regenerate", "mainpfo").status, 0);
+    const Outcome regenerated = run(qbtool + " regenerate --data-dir " + data + " stock 2>&1");
+    EXPECT_EQ(regenerated.output, "information: Regenerating Stock: Successful Completion\n");
+
+    EXPECT_EQ(in("--no trans rename-restore --data-dir " + data + " 2>/dev/null").status, 1);
+    EXPECT_EQ(in("--yes trans rename-restore --data-dir " + data + " 2>/dev/null").output,
+              "Trans set aside as LastTrans\n");
+    EXPECT_EQ(at("delete-stock-days", "19950101 19970101").output, "deleted 0 rows\n");
+    EXPECT_EQ(at("delete-stock-days", "1995-01-01 19970101").status, 2);
+    EXPECT_EQ(at("delete-tables", "all").output,
+              "deleted Trans\ndeleted PFOList\ndeleted mainPFO\ndeleted PFO\ndeleted "
+              "Stock\nprogram ends\n");
 }
 
 } // namespace

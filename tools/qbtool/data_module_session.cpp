@@ -27,7 +27,8 @@ DataModuleSession::DataModuleSession(Context &context,
                                                                                  context.clock,
                                                                                  *registry_,
                                                                                  context.mainThread,
-                                                                                 context.locale});
+                                                                                 context.locale,
+                                                                                 &hooks_});
     dm_->QuillbarrowDataModuleCreate();
     if (dm_->startUpStopped() && whenStopped == WhenStopped::Throw)
         throw qb::DatabaseUnavailable("The data module could not start in " + dir.string());

@@ -15,6 +15,14 @@ namespace qbtool {
 // Takes --data-dir DIR out of the arguments; the directory chosen by the data directory's rules.
 std::filesystem::path dataDirectoryFrom(Context &context);
 
+// The windows' side of the data module, headless: a request to end the program is noted.
+class SessionHooks final : public qb::DataModuleHooks
+{
+public:
+    void EndApplication(qb::TQuillbarrowDataModule &) override { endRequested = true; }
+    bool endRequested = false;
+};
+
 class DataModuleSession
 {
 public:
@@ -26,8 +34,11 @@ public:
                       WhenStopped whenStopped = WhenStopped::Throw);
     qb::TQuillbarrowDataModule &dm() { return *dm_; }
     qb::Database &db(); // the main database; DatabaseError when it could not be opened
+    // Whether the data module asked for the end of the program.
+    bool endRequested() const { return hooks_.endRequested; }
 
 private:
+    SessionHooks hooks_;
     std::unique_ptr<qb::Registry> registry_;
     std::unique_ptr<qb::TQuillbarrowDataModule> dm_;
 };

@@ -1,26 +1,40 @@
-// qbtool trans add: enters one transaction of a stock, with its amounts worked out as the transaction
-// dialog works them out, then brings the stock's holdings up to date. A test driver until the dialog
-// exists.
+// qbtool trans: enters a transaction, and saves and restores the transactions as Trans.xml.
 //   trans add --data-dir DIR STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE]
-// STOCK is the key (BHPASX), TYPE B, S, D or I, DATE yyyymmdd, '.' decimals. For a dividend PRICE is the
-// dividend; for an instalment PRICE is the instalment's amount (QTY and COMMISSION are not stored then).
-// With --portfolio the transaction belongs to that portfolio, which gets the stock when it lacks it.
+// enters one transaction of a stock, with its amounts worked out as the transaction dialog works them
+// out, then brings the stock's holdings up to date (a test driver until the dialog exists). STOCK is the
+// key (BHPASX), TYPE B, S, D or I, DATE yyyymmdd, '.' decimals. For a dividend PRICE is the dividend;
+// for an instalment PRICE is the instalment's amount (QTY and COMMISSION are not stored then). With
+// --portfolio the transaction belongs to that portfolio, which gets the stock when it lacks it.
+//   trans save --data-dir DIR [--from-paradox FILE] [XML]   the Trans table, or the old program's
+//                                                          table file, to XML (Trans.xml)
+//   trans restore --data-dir DIR [XML]                      appends the transactions of XML
+//   trans rename-restore --data-dir DIR                     sets Trans aside to restore Trans.xml at
+//                                                          the next start (asks; --yes/--no answer)
 #include <cstdio>
 #include <string>
 
 #include "command.h"
 #include "data_module_session.h"
 #include "database/schema.h"
+#include "database/trans_xml.h"
 #include "database/transaction_amounts.h"
 #include "platform/currency.h"
 #include "platform/locale_format.h"
+#include "platform/table_def.h"
 
 namespace qbtool {
 namespace {
 
 constexpr const char *kName = "trans";
 constexpr const char *kUsage
-    = "add --data-dir DIR STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE]";
+    = "add|save|restore|rename-restore --data-dir DIR ...\n"
+      "      add STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE] | "
+      "save [--from-paradox FILE] [XML] | restore [XML] | rename-restore";
+
+int usage()
+{
+    return usageError(Command{kName, kUsage, "", {}});
+}
 
 std::optional<std::string> takeOption(std::vector<std::string> &args, const std::string &name)
 {
@@ -41,16 +55,12 @@ int fail(const std::string &what)
     return 1;
 }
 
-int runTrans(Context &context)
+int add(Context &context, const std::filesystem::path &dir)
 {
     std::vector<std::string> &args = context.args;
-    if (args.empty() || args[0] != "add")
-        return usageError(Command{kName, kUsage, "", {}});
-    args.erase(args.begin());
-    const std::filesystem::path dir = dataDirectoryFrom(context);
     const std::string portfolio = takeOption(args, "--portfolio").value_or("");
     if (args.size() != 6)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usage();
     const std::string &stock = args[0];
     const std::optional<qb::TransType> type = qb::transTypeFromCode(args[1]);
     const std::optional<qb::DayNumber> date = qb::parseYyyymmdd(args[2]);
@@ -115,9 +125,82 @@ int runTrans(Context &context)
     return 0;
 }
 
+// XML as given, else Trans.xml of the data directory.
+std::string xmlPath(DataModuleSession &session, const std::vector<std::string> &args)
+{
+    std::string xml = args.empty() ? std::string(qb::kTransXmlFile) : args[0];
+    if (args.empty())
+        session.dm().MakeDataPath(xml);
+    return xml;
+}
+
+int save(Context &context, const std::filesystem::path &dir)
+{
+    std::optional<std::string> oldFile = takeOption(context.args, "--from-paradox");
+    if (context.args.size() > 1)
+        return usage();
+    DataModuleSession session(context, dir);
+    std::string table = "Trans.db";
+    session.dm().MakeDataPath(table);
+    const std::string xml = xmlPath(session, context.args);
+    if (!session.dm().SaveTransTable(oldFile.value_or(table), xml))
+        return 1;
+    std::printf("Saved to %s\n", xml.c_str());
+    return 0;
+}
+
+int restore(Context &context, const std::filesystem::path &dir)
+{
+    if (context.args.size() > 1)
+        return usage();
+    DataModuleSession session(context, dir);
+    const std::string xml = xmlPath(session, context.args);
+    if (!std::filesystem::exists(xml))
+        return fail("no file " + xml);
+    const std::int64_t before = qb::rowCount(session.db(), qb::kTransTable);
+    if (!session.dm().RestoreTransTable(xml))
+        return 1;
+    std::printf("restored %lld transactions\n",
+                static_cast<long long>(qb::rowCount(session.db(), qb::kTransTable) - before));
+    return 0;
+}
+
+int renameRestore(Context &context, const std::filesystem::path &dir)
+{
+    if (!context.args.empty())
+        return usage();
+    DataModuleSession session(context, dir);
+    session.dm().RenameRestoreTransTable();
+    if (!session.endRequested())
+        return 1;
+    if (qb::tableExists(session.db(), qb::kTransTable))
+        return fail("Trans could not be set aside");
+    std::printf("Trans set aside as LastTrans\n");
+    return 0;
+}
+
+int runTrans(Context &context)
+{
+    std::vector<std::string> &args = context.args;
+    if (args.empty())
+        return usage();
+    const std::string action = args[0];
+    args.erase(args.begin());
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    if (action == "add")
+        return add(context, dir);
+    if (action == "save")
+        return save(context, dir);
+    if (action == "restore")
+        return restore(context, dir);
+    if (action == "rename-restore")
+        return renameRestore(context, dir);
+    return usage();
+}
+
 QB_COMMAND(kName,
            kUsage,
-           "enters a transaction of a stock and brings its holdings up to date",
+           "enters a transaction; saves and restores the transactions as Trans.xml",
            runTrans);
 
 } // namespace
