@@ -265,17 +265,20 @@ TEST_F(TransXmlTest, ARestoreReadsWhatAUserMayWrite)
 {
     addStock("ASX", "R&D");
     writeFile(xml,
-              "<?xml version=\"1.0\"?>\n<Quillbarrow><!-- mine -->\n"
+              "<?xml version=\"1.0\"?>\n"
+              "<!DOCTYPE Quillbarrow [<!ENTITY x SYSTEM \"/etc/passwd\">]>\n"
+              "<Quillbarrow><!-- mine -->\n"
               "<Transaction><NOTE>bought on a tip</NOTE><ABBREVPFO>R&DASX</ABBREVPFO>"
               "<TRANSTYPE>S</TRANSTYPE><DATE>2021-06-30</DATE><QUANTITY> 400 </QUANTITY>"
-              "<UNITPRICE>2,5</UNITPRICE><COMM>12.75</COMM><AUXPFOCODE></AUXPFOCODE>"
+              "<UNITPRICE>2,5</UNITPRICE><COMM>12.75</COMM><AUXPFOCODE></AUXPFOCODE><PFOCODE>&x;</"
+              "PFOCODE>"
               "<ABBREV></ABBREV></Transaction>\n"
               "<Other><Transaction><DATE>2021-07-01</DATE></Transaction></Other>\n"
               "</Quillbarrow>");
     ASSERT_TRUE(dm->RestoreTransTable(xml.string()));
     EXPECT_EQ(transRows(),
               std::to_string(static_cast<int>(dayNumberFromDate(2021, 6, 30)))
-                  + ",NULL,NULL,R&DASX,S,2.5,400,12.75,NULL,NULL,NULL,NULL,NULL;");
+                  + ",&x;,NULL,R&DASX,S,2.5,400,12.75,NULL,NULL,NULL,NULL,NULL;");
     EXPECT_EQ(rows("SELECT BOUGHTFOR, SOLDFOR, EFFB4TAX FROM Trans"), "NULL,987.25,987.25;");
     EXPECT_EQ(rows("SELECT QUANTITY, SOLDFOR FROM mainPFO"), "-400,987.25;");
     EXPECT_TRUE(notifier.messages().empty());
