@@ -74,11 +74,12 @@ void TQuillbarrowDataModule::closeTables()
 
 bool TQuillbarrowDataModule::SaveTransTable(const std::string &tablePath, const std::string &xmlPath)
 {
-    std::string ours = "Trans.db";
+    std::string table = tablePath, ours = "Trans.db";
+    MakeDataPath(table);
     MakeDataPath(ours);
-    if (std::filesystem::path(tablePath).lexically_normal()
+    if (std::filesystem::path(table).lexically_normal()
         != std::filesystem::path(ours).lexically_normal())
-        return saveOldTransTable(env_.notifier, tablePath, xmlPath);
+        return saveOldTransTable(env_.notifier, table, xmlPath);
     try {
         return saveTransTable(mainDatabase(), env_.notifier, xmlPath);
     } catch (const std::exception &e) {
@@ -235,6 +236,9 @@ TransactionRegeneration TQuillbarrowDataModule::RegenerateTransactions()
 {
     WorkerPause pause(*this);
     Database &db = mainDatabase();
+    // A start that upgrades the stock list may find no transactions yet: they are made after it.
+    if (!tableExists(db, kTransTable))
+        return {};
     TransactionTable.Close();
     TempTable.Close();
     std::string xml = kTransXmlFile;

@@ -26,8 +26,7 @@ void copyRows(Database &db,
         params += sqlParameter(static_cast<std::size_t>(i));
     }
     Statement read(db, "SELECT " + columns + " FROM " + quoteName(from) + " ORDER BY rowid");
-    Statement write(db,
-                    "INSERT INTO " + quoteName(to) + "(" + columns + ") VALUES(" + params + ")");
+    Statement write(db, "INSERT INTO " + quoteName(to) + "(" + columns + ") VALUES(" + params + ")");
     while (read.step()) {
         for (int i = 0; i < count; ++i)
             write.bind(i + 1, read.column(i));

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "database/selection_settings.h"
 #include "analysis/technique_parameters.h"
+#include "database/selection_settings.h"
 
 namespace qb {
 

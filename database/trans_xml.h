@@ -33,8 +33,6 @@ struct TransXmlRecord
     std::string pfoCode;
     std::string abbrev;
     std::string auxPfoCode;
-
-    bool operator==(const TransXmlRecord &) const = default;
 };
 
 // The whole file: "<Quillbarrow>", a Transaction element per record (DATE and ABBREVPFO on lines of

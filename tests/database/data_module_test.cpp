@@ -283,6 +283,27 @@ TEST_F(DataModuleTest, VersionFourUpgradeKeepsTheStockList)
     EXPECT_TRUE(notifier.messages().empty()); // the current layout shows nothing
 }
 
+TEST_F(DataModuleTest, UpgradeWithoutTransactionsRestoresThemAfterwards)
+{
+    start();
+    {
+        Database db(data / "Quillbarrow.db");
+        createTable(db, oldMainPfoDef());
+        Statement(db, "INSERT INTO mainPFO(ABBREVPFO) VALUES('BHPASX')").run();
+        dropTable(db, "Trans");
+    }
+    std::ofstream(data / "Trans.xml")
+        << "<Quillbarrow><Transaction><DATE>2023-02-01</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+           "<TRANSTYPE>B</TRANSTYPE></Transaction></Quillbarrow>";
+    notifier.clear();
+    auto dm = start();
+    ASSERT_EQ(notifier.messages().size(), 2u);
+    EXPECT_EQ(notifier.messages()[1].text.substr(0, 53),
+              "Your Transactions and Portfolios have been upgraded. ");
+    EXPECT_EQ(readTableDef(*dm->QuillbarrowDb, "mainPFO"), mainPfoTableDef());
+    EXPECT_EQ(rows(*dm->QuillbarrowDb, "SELECT ABBREVPFO FROM Trans"), "BHPASX;");
+}
+
 TEST_F(DataModuleTest, FailedUpgradeLeavesTheStockListAsItWas)
 {
     start();
