@@ -1,0 +1,33 @@
+// The rows of the list table PFOList (services, delisted lists, portfolios, selections, other
+// investments) in the data module's order: by CODE without letter case, as its index "PFOListCode"
+// keeps them. A list's row number is its 1-based position in this order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qb {
+
+class Database;
+
+// Groups of a list are numbered 1..32 (DESCBITn names group n, BITn of a stock marks it).
+inline constexpr int kLastGroupNumber = 32;
+
+struct ListRow
+{
+    std::int64_t pfoIndex = 0;
+    std::string code;
+    std::string description;
+    std::int32_t service = 0;
+    double received = 0;                                  // RECEIVED; NULL reads 0
+    std::array<std::string, kLastGroupNumber> groupNames; // DESCBIT1..DESCBIT32
+};
+
+// "ORDER BY" of PFOList in that order.
+inline constexpr const char *kListTableOrder = "CODE COLLATE NOCASE, PFOINDEX";
+
+std::vector<ListRow> readListRows(Database &db);
+
+} // namespace qb

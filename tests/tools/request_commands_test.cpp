@@ -1,0 +1,65 @@
+// qbtool request-file as a script uses it, on a data directory of its own: the records of the
+// download request for all stocks and for one list, of the SMS upload and of the test request, and
+// the writer's error on stderr with exit status 1.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+struct Outcome
+{
+    std::string output;
+    int status = -1;
+};
+
+class RequestCommands : public ::testing::Test
+{
+protected:
+    // qbtool with the arguments and its own settings store; its output and errors.
+    Outcome qbtool(const std::string &arguments)
+    {
+        Outcome result;
+        const std::string command = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " "
+                                    + QBTOOL_PATH + " " + arguments + " 2>&1";
+        FILE *pipe = ::popen(command.c_str(), "r");
+        char buffer[4096];
+        for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            result.output.append(buffer, n);
+        const int status = pipe ? ::pclose(pipe) : -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+    std::string data() const { return " --data-dir " + (dir / "data").string(); }
+
+    qb::test::TempDir dir;
+};
+
+TEST_F(RequestCommands, RequestFilesAndTheirRecords)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " ASX BHP 'BHP Group' 39 20191213").status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " NZSE AIR 'Air NZ' 1.5 20191213").status, 0);
+
+    // Header 6, two services 10, 0; per list 0, SERVICE, a stock of 3 letters 8; the final 0.
+    EXPECT_EQ(qbtool("request-file" + data()).output, "record 1 L=39 terminator=255\nbytes 41\n");
+    EXPECT_EQ(qbtool("request-file" + data() + " --list NZSE").output,
+              "record 1 L=29 terminator=255\nbytes 31\n");
+    const std::string out = (dir / "sms.tx").string();
+    EXPECT_EQ(qbtool("request-file" + data() + " --sms --out " + out).output,
+              "record 1 L=9 terminator=255\nbytes 11\n");
+    EXPECT_EQ(qbtool("request-file" + data() + " --test").output,
+              "record 1 L=11 terminator=255\nrecord 2 L=20 terminator=255\nbytes 37\n");
+
+    const Outcome failed = qbtool("request-file" + data() + " --row 9");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.output.find("The list table has no row 9"), std::string::npos)
+        << failed.output;
+    EXPECT_EQ(qbtool("request-file" + data() + " --list NOPE").status, 1);
+    EXPECT_EQ(qbtool("request-file" + data() + " --sms --test").status, 2);
+}
+
+} // namespace

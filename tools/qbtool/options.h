@@ -1,0 +1,17 @@
+// Options in a subcommand's arguments: "NAME VALUE" pairs and lone flags, taken out wherever they
+// stand so that what remains are the positional arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qbtool {
+
+// The value after the first NAME, both taken out; nullopt when NAME is not followed by a value.
+std::optional<std::string> takeOption(std::vector<std::string> &args, std::string_view name);
+// True when the flag was there; every occurrence is taken out.
+bool takeFlag(std::vector<std::string> &args, std::string_view name);
+
+} // namespace qbtool
