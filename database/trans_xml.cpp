@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "database/schema.h"
@@ -279,8 +280,11 @@ std::vector<TransXmlRecord> parseTransXml(std::string_view text)
                           + ": " + parsed.description());
     }
     const TableDef trans = transTableDef();
+    const auto transactions = doc.document_element().children("Transaction");
+    records.reserve(
+        static_cast<std::size_t>(std::distance(transactions.begin(), transactions.end())));
     std::size_t n = 0;
-    for (const pugi::xml_node &node : doc.document_element().children("Transaction"))
+    for (const pugi::xml_node &node : transactions)
         records.push_back(readTransaction(node, ++n, trans));
     return records;
 }

@@ -15,6 +15,7 @@
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/notifier.h"
+#include "platform/table_def.h"
 
 namespace qb {
 
@@ -26,6 +27,9 @@ std::string readWholeFile(const std::filesystem::path &path)
     if (!file)
         throw FileError("Unable to open " + path.string() + ": " + systemErrorText(errno));
     std::string bytes;
+    std::error_code ec;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec)
+        bytes.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
@@ -147,6 +151,7 @@ std::vector<TransXmlRecord> readTransRecords(Database &db)
                      "IMPCREDIT, TAXDEDUCTED, CAPREDEMPT, PFOCODE, ABBREV, AUXPFOCODE FROM Trans "
                      "ORDER BY \"INDEX\"");
     std::vector<TransXmlRecord> records;
+    records.reserve(static_cast<std::size_t>(rowCount(db, kTransTable)));
     while (select.step()) {
         TransXmlRecord &r = records.emplace_back();
         r.date = select.column(0).toFloat();
