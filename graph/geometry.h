@@ -1,6 +1,7 @@
 // Pixel geometry of the graph: points and rectangles in the client area's pixels, y growing downward.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qb {
@@ -16,5 +17,13 @@ struct Rect
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     friend bool operator==(const Rect &, const Rect &) = default;
 };
+
+// A pointer position held within 2^24 pixels of the origin, beyond any screen, so that sums and
+// differences of positions and areas never overflow.
+inline std::int32_t pointerPosition(std::int32_t v)
+{
+    constexpr std::int32_t kFarthest = 1 << 24;
+    return std::clamp(v, -kFarthest, kFarthest);
+}
 
 } // namespace qb

@@ -31,6 +31,7 @@ class Notifier;
 class Registry;
 struct TechniqueParameters;
 class PriceGraphPainter;
+class GannLines;
 
 enum TqGraphKind : std::uint8_t { gkText, gkPie, gkXY };
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
@@ -171,11 +172,57 @@ public:
     bool MoveDateLineBack();
     void MoveDateLineForward();
 
+    // ---- pointer interaction ----------------------------------------------------------------
+    // The hit tests of a left press, on the handles of the Stop Loss and Start Gain lines and of the
+    // Date Line: on a hit that line's drag starts and the canvas keeps its picture as the snapshot
+    // the feedback draws over. BeginDrag starts a free-style drag from the point.
+    bool SetIfInHorizontalLine(Canvas &canvas, std::int32_t x, std::int32_t y);
+    bool SetIfInVerticalFromDate(Canvas &canvas, std::int32_t x, std::int32_t y);
+    void BeginDrag(Canvas &canvas, std::int32_t x, std::int32_t y);
+    // Whether a drag runs (from its start to its end).
+    bool Dragging() const { return FDragging; }
+    // The feedback while dragging: the snapshot back, then the dragged horizontal line with its
+    // value, the Date Line, or the rubber band from the anchor.
+    void DragHorizontalLine(Canvas &canvas, std::int32_t x, std::int32_t y);
+    void DragDateLine(Canvas &canvas, std::int32_t x);
+    void DragRubberBand(Canvas &canvas, std::int32_t x, std::int32_t y);
+    // The drag ends: the horizontal line takes the price at y and the date at x (both 0 when y lies
+    // off its area), the Date Line the date at x, a new free-style line runs from the anchor to the
+    // point. A drop left of the bars, or on a graph that is no price graph, changes nothing.
+    void SetHorizDateValue(std::int32_t x, std::int32_t y);
+    void FinishDrawVerticalFromAnchorPoint(std::int32_t x);
+    void FinishFreeStyleLine(std::int32_t x, std::int32_t y);
+    // The horizontal line of the last horizontal drag; nullptr, reported, when the drag's position
+    // no longer names one.
+    qTrace *GetqTraceAnchor();
+    // The hint for the pointer: a line's description over its handle, otherwise the bar's date and
+    // prices and the values of the indicator traces. `text` stays as it is off the bars.
+    void GetHintText(std::int32_t x, std::int32_t y, std::string &text);
+
+    // ---- Gann and break-out lines -----------------------------------------------------------
+    // Adds the Gann and break-out lines of the kinds asked for from the break-out columns, then
+    // repaints; older lines stay.
+    void AddGann(bool gannST, bool breakOutST, bool gannLT, bool breakOutLT);
+    // From the record dated `fromDate`, the first of the next `maxCount` records whose HIGH lies
+    // above (LOW below) the level: its date and how many records before it were passed. False when
+    // there is no record of that date or none crosses; the cursor comes back.
+    bool FindHighAbove(std::int32_t maxCount,
+                       double &foundDate,
+                       std::int32_t &count,
+                       float level,
+                       double fromDate);
+    bool FindLowBelow(std::int32_t maxCount,
+                      double &foundDate,
+                      std::int32_t &count,
+                      float level,
+                      double fromDate);
+
     // ---- trace switching --------------------------------------------------------------------
     // Runs the code's on or off operation on the trace list, then repaints; an unknown code is
     // reported. Only the candlesticks switched on ask for a rescale.
     void ShowTrace(GraphTraceCode code, bool on);
-    // Sets the bar width and adds the traces of the buttons the record has down, in button order.
+    // Sets the bar width, adds the traces of the buttons the record has down, in button order, and
+    // the Gann lines of the break-out buttons down.
     void ApplyDisplayOptions(const GraphDisplayOptions &record, std::int32_t width);
 
     // ---- painting ---------------------------------------------------------------------------
@@ -216,6 +263,7 @@ public:
 
 private:
     friend class PriceGraphPainter;
+    friend class GannLines;
 
     bool weekly() const { return FTimeBase != 0; }
     void repaint();
@@ -241,6 +289,21 @@ private:
     // comes back to that week's first record when backToLastWeek is set, else stays on the last.
     void moveBars(std::int64_t bars, bool backToLastWeek);
     bool moveDateLines(int step);
+    // Puts the main data set on the record under x from the first visible one (the drags' rule:
+    // weekly, the last record past the last week). False when there is no record.
+    bool gotoRecordUnderX(std::int32_t x);
+    // Takes the snapshot and starts a drag.
+    void startDrag(Canvas &canvas);
+    // Ends the drag; false when the drop lies where it changes nothing.
+    bool endDrag(std::int32_t x);
+    // The trace at a drag position when it is of the type; nullptr otherwise.
+    qTrace *draggedLine(std::int32_t position, qTraceType type);
+    template<class Crosses>
+    bool findCrossing(std::int32_t maxCount,
+                      double &foundDate,
+                      std::int32_t &count,
+                      double fromDate,
+                      Crosses crosses);
 
     GraphEnvironment env_;
     std::unique_ptr<qGraphTraces> traces_;
@@ -266,6 +329,11 @@ private:
     bool FShowScrollBar = false;
     std::array<std::string, kXAxisLabelCount> FXAxisLabels;
     GraphMessages *paintMessages_ = nullptr; // while a paint runs
+
+    // The drag: its start point, or for a horizontal line its right edge and the line's position;
+    // the Date Line's position.
+    std::int32_t FDragAnchorX = 0, FDragAnchorY = 0, FDragDateLine = 0;
+    bool FDragging = false; // the canvas holds the snapshot
 };
 
 } // namespace qb

@@ -81,6 +81,9 @@ constexpr std::array<std::pair<std::size_t, GraphTraceCode>, 21> kRestoredButton
     {24, 11}, {25, 17}, {26, 19}, {27, 13}, {30, 22}, {31, 23}, {32, kCandles},
 }};
 
+// The bytes of the short-term and long-term break-out buttons.
+constexpr std::size_t kShortBreakOutByte = 27, kLongBreakOutByte = 28;
+
 void run(qGraphTraces &traces, Op op, Indicator indicator)
 {
     switch (op) {
@@ -152,6 +155,8 @@ void TqGraph::ApplyDisplayOptions(const GraphDisplayOptions &record, std::int32_
     for (const auto &[button, code] : kRestoredButtons)
         if (record[button - 1] != 0)
             run(*traces_, kSwitches[code].on, kSwitches[code].indicator);
+    if (record[kShortBreakOutByte] != 0 || record[kLongBreakOutByte] != 0)
+        AddGann(record[kShortBreakOutByte] != 0, false, record[kLongBreakOutByte] != 0, false);
 }
 
 } // namespace qb
