@@ -34,9 +34,6 @@ struct MainFormTargets
     Command toggleMovie, select, exportToCsv;
     // Rebuilds the investment tree; shows the current selection again.
     Command reloadTree, reDisplayTreeView;
-    // The Gann and break-out lines: short-term Gann, short-term break-out, long-term Gann, long-term
-    // break-out.
-    std::function<void(bool, bool, bool, bool)> addGann;
 
     // ---- the server link ----
     Command internetDownload, smsAlertUpload;

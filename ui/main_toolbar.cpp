@@ -268,11 +268,10 @@ void TMainForm::redrawGannLines()
     if (!targets_.graph)
         return;
     targets_.graph->Traces().DeleteGannLines();
-    if (targets_.addGann)
-        targets_.addGann(toolButton(28)->isChecked(),
-                         bBreakOutST,
-                         toolButton(29)->isChecked(),
-                         bBreakOutLT);
+    targets_.graph->AddGann(toolButton(28)->isChecked(),
+                            bBreakOutST,
+                            toolButton(29)->isChecked(),
+                            bBreakOutLT);
 }
 
 void TMainForm::ToolButton28Click()

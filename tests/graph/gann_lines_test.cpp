@@ -49,16 +49,20 @@ protected:
             const qTrace &t = *traces.Item(i);
             EXPECT_EQ(t.Width, 2);
             EXPECT_EQ(t.MasterTrace, 0);
-            out.push_back(t.Description + (t.TraceColor == clGreen ? " green " : " red ")
-                          + day(t.DateValue) + " " + formatGeneral(t.FloatValue, 7) + " "
-                          + day(t.DateValue1) + " " + formatGeneral(t.FloatValue1, 7));
+            std::string line = t.Description;
+            line += t.TraceColor == clGreen ? " green " : " red ";
+            line += day(t.DateValue) + " " + formatGeneral(t.FloatValue, 7) + " ";
+            line += day(t.DateValue1) + " " + formatGeneral(t.FloatValue1, 7);
+            out.push_back(line);
         }
         return out;
     }
     std::string day(double date) const
     {
         const auto at = std::find(days.begin(), days.end(), date);
-        return at == days.end() ? "?" : "d" + std::to_string(at - days.begin());
+        std::string text = "d";
+        text += at == days.end() ? "?" : std::to_string(at - days.begin());
+        return text;
     }
 
     std::vector<DayNumber> days;

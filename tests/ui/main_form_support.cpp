@@ -23,10 +23,6 @@ MainFormTargets recordingTargets(std::vector<std::string> &calls)
     t.exportToCsv = record("exportToCsv");
     t.reloadTree = record("reloadTree");
     t.reDisplayTreeView = record("reDisplayTreeView");
-    t.addGann = [&calls](bool a, bool b, bool c, bool d) {
-        calls.push_back("addGann " + std::to_string(a) + std::to_string(b) + std::to_string(c)
-                        + std::to_string(d));
-    };
     t.internetDownload = record("internetDownload");
     t.smsAlertUpload = record("smsAlertUpload");
     t.changeStockName = [&calls](const std::string &from, const std::string &to) {

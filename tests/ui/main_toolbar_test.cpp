@@ -9,9 +9,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "analysis/packed_value.h"
+#include "analysis/stock_price_table.h"
 #include "database/registry_keys.h"
 #include "graph/graph_support.h"
 #include "main_form_support.h"
+#include "platform/database.h"
 #include "view/toolbar_state.h"
 
 namespace qb::ui {
@@ -225,20 +228,42 @@ TEST_F(ToolBarTest, ClicksSwitchTracesAndRightPressesToggleBands)
 
 TEST_F(ToolBarTest, BreakOutButtonsRedrawTheGannLines)
 {
+    // Three days whose break-out columns confirm one swing in each kind's state.
+    const DayNumber monday = qb::test::kMonday;
+    const float swing[] = {0, 8, 13}; // a high candidate, then its confirmation
+    qb::test::PriceRows rows;
+    for (int day = 0; day < 3; ++day) {
+        rows.day(monday + day, 10, 10, 10, 10, 1);
+        const std::uint32_t bits = floatBits(swing[day]);
+        const float both = floatFromBits(bits | static_cast<std::uint32_t>(swing[day]) << 6);
+        rows.with(spBOSHORT, both).with(spBOLONG, both);
+    }
+    qb::test::writePriceTable(dir / "prices.db", rows);
+    Database db(dir / "prices.db");
+    GraphDataSet data;
+    data.loadStockPriceTable(db);
+    graph.SetDataSource(&data);
+    auto names = [&] {
+        std::string text;
+        for (int i = 0; i < graph.Traces().Count(); ++i)
+            text += graph.Traces().Item(i)->Description + " ";
+        return text;
+    };
+
     graph.Traces().AddNumberedLine(0, "GannST", 1, 1, 2, 2, clRed, 1);
     graph.Traces().AddNumberedLine(0, "FreeStyle", 1, 1, 2, 2, clRed, 1);
     form->toolButton(28)->trigger();
-    EXPECT_EQ(graph.Traces().Count(), 1); // the free-style line stays
+    EXPECT_EQ(names(), "FreeStyle1 GannST1 "); // the old Gann line went, the free-style line stays
     pressRight(28);
     EXPECT_TRUE(form->bBreakOutST);
+    EXPECT_EQ(names(), "FreeStyle1 GannST1 BreakOutST1 ");
     form->toolButton(29)->trigger();
+    EXPECT_EQ(names(), "FreeStyle1 GannST1 BreakOutST1 GannLT1 ");
     pressRight(28);
+    form->toolButton(28)->trigger();
     EXPECT_FALSE(form->bBreakOutST);
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"addGann 1000",
-                                        "addGann 1100",
-                                        "addGann 1110",
-                                        "addGann 1010"}));
+    EXPECT_EQ(names(), "FreeStyle1 GannLT1 ");
+    EXPECT_TRUE(notifier.messages().empty());
 }
 
 TEST_F(ToolBarTest, SavedStateComesBackWithoutRunningTheHandlers)

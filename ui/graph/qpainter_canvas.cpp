@@ -44,13 +44,23 @@ QPainterCanvas::QPainterCanvas(QImage &image)
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
-QColor QPainterCanvas::colourOf(TColor colour) const
+QColor qColorOf(TColor colour, const QColor &buttonFace)
 {
     if (colour == clBtnFace)
-        return buttonFace_;
+        return buttonFace;
     if (colour < 0)
         return Qt::black; // the window frame and the other system colours
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+TColor tColorOf(const QColor &colour)
+{
+    return colour.red() | colour.green() << 8 | colour.blue() << 16;
+}
+
+QColor QPainterCanvas::colourOf(TColor colour) const
+{
+    return qColorOf(colour, buttonFace_);
 }
 
 void QPainterCanvas::applyPen()

@@ -17,6 +17,12 @@
 
 namespace qb::ui {
 
+// The colour of a TColor: clBtnFace is the face given, the other system colours (the top bit set) are
+// black.
+QColor qColorOf(TColor colour, const QColor &buttonFace);
+// The TColor of a colour (its red, green and blue).
+TColor tColorOf(const QColor &colour);
+
 class QPainterCanvas final : public Canvas
 {
 public:
