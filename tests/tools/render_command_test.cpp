@@ -1,5 +1,5 @@
-// qbtool render and lights as a script uses them, over a stock made with init, import-prices and
-// recalc in a directory of its own.
+// qbtool render, lights, graph-pointer and gann as a script uses them, over a stock made with init,
+// import-prices and recalc in a directory of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "analysis/stock_price_table.h"
+#include "platform/database.h"
+#include "platform/day_number.h"
+#include "platform/table_def.h"
 #include "temp_dir.h"
 
 namespace {
@@ -111,6 +115,57 @@ TEST_F(RenderCommand, PngIsTheOneFileWritten)
     char signature[8] = {};
     file.read(signature, sizeof signature);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+TEST_F(RenderCommand, GraphPointerHintsAndDragsAsTheViewHandsThemOver)
+{
+    // Bars of 3 pixels from x 11; the price area 11..356 x 17..205; the Stop Loss unset.
+    const Outcome out = qbtool("graph-pointer --data-dir " + data()
+                               + " TSTASX --size 400x300 hint:100,100 hint:5,5"
+                                 " drag:359,200:100,100 drag:359,99:100,10 drag:357,270:150,100"
+                                 " drag:100,80:200,150 drag:20,5:30,5");
+    ASSERT_EQ(out.status, 0) << out.output;
+    EXPECT_EQ(out.output,
+              "hint 10/02/2023  Open:13.000  Low:12.700  High:13.500  Close:13.100  Volume:1290\n"
+              "hint\n"
+              "horizontal 2 13.40426 20230210\n"
+              "horizontal 2 0 0\n"
+              "dateline 20230307\n"
+              "freestyle FreeStyle1 20230213 14.21277 20230324 11.38298\n"
+              "freestyle none\n");
+
+    EXPECT_EQ(qbtool("graph-pointer --data-dir " + data() + " TSTASX").status, 2);
+    EXPECT_EQ(qbtool("graph-pointer --data-dir " + data() + " TSTASX drag:1,2").status, 2);
+    EXPECT_EQ(qbtool("graph-pointer --data-dir " + data() + " NONE hint:1,2").status, 1);
+}
+
+TEST_F(RenderCommand, GannLinesOfTheBreakOutColumns)
+{
+    {
+        qb::Database db(dir / "data" / "ASX" / "TSTASX.db");
+        qb::Statement set(db,
+                          "UPDATE " + qb::quoteName(qb::kFileTableName)
+                              + " SET BOSHORT = :state WHERE STKDATE = :day");
+        for (const auto &[day, state] : {std::pair{"20230103", 10},
+                                         std::pair{"20230104", 13},
+                                         std::pair{"20230106", 4},
+                                         std::pair{"20230109", 9},
+                                         std::pair{"20230110", 9}}) {
+            set.bind(":state", qb::Value(state));
+            set.bind(":day", qb::Value(*qb::parseYyyymmdd(day)));
+            set.run();
+        }
+    }
+    const Outcome out = qbtool("gann --data-dir " + data() + " TSTASX --gann-st --breakout-lt");
+    ASSERT_EQ(out.status, 0) << out.output;
+    EXPECT_EQ(out.output,
+              "error: TrGann: Unknown response from GetGannBuySellHold\n"
+              "GannST1 000000FF 2 20230102 9.3 20230103 10.7\n"
+              "GannST2 000000FF 2 20230103 10.7 20230104 10.7\n"
+              "GannST3 00008000 2 20230104 10.7 20230104 10\n");
+    EXPECT_EQ(qbtool("gann --data-dir " + data() + " TSTASX --breakout-st").output, "");
+    EXPECT_EQ(qbtool("gann --data-dir " + data() + " TSTASX --gann").status, 2);
+    EXPECT_EQ(qbtool("gann --data-dir " + data() + " NONE").status, 1);
 }
 
 } // namespace

@@ -10,90 +10,47 @@
 #include <vector>
 
 #include "command.h"
-#include "data_module_session.h"
 #include "graph/graph.h"
 #include "graph/recording_canvas.h"
 #include "graph_command_support.h"
-#include "platform/day_number.h"
 #include "platform/number_format.h"
 #include "render_png.h"
+#include "stock_graph.h"
 
 namespace qbtool {
 namespace {
 
 constexpr const char *kName = "render";
-constexpr const char *kUsage
-    = "--data-dir DIR STOCK [--size WxH] [--weekly] [--bar-width N] [--codes LIST] "
-      "[--other-investment] [--date-line yyyymmdd] (--ops | --png FILE) [--state]";
+const std::string kUsage = std::string(kStockGraphUsage) + " (--ops | --png FILE) [--state]";
 
 struct Options
 {
-    std::string stock;
-    std::int32_t width = 800, height = 600;
-    bool weekly = false;
-    std::int32_t barWidth = 1;
-    TraceCodes codes;
-    bool otherInvestment = false;
-    double dateLine = 0;
+    StockGraphOptions graph;
     bool ops = false;
     std::string png;
     bool state = false;
 };
 
-bool parseSize(const std::string &text, Options &options)
-{
-    const std::size_t x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    const auto width = parseInt32(text.substr(0, x)), height = parseInt32(text.substr(x + 1));
-    constexpr std::int32_t kLargest = 1 << 15;
-    if (!width || !height || *width < 1 || *height < 1 || *width > kLargest || *height > kLargest)
-        return false;
-    options.width = *width;
-    options.height = *height;
-    return true;
-}
-
 bool parseOptions(const std::vector<std::string> &args, Options &options)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
+        bool taken = false;
+        if (!takeStockGraphOption(args, i, options.graph, taken))
+            return false;
+        if (taken)
+            continue;
         const std::string &arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--size" && hasValue) {
-            if (!parseSize(args[++i], options))
-                return false;
-        } else if (arg == "--weekly") {
-            options.weekly = true;
-        } else if (arg == "--bar-width" && hasValue) {
-            const auto width = parseInt32(args[++i]);
-            if (!width || *width < 1)
-                return false;
-            options.barWidth = *width;
-        } else if (arg == "--codes" && hasValue) {
-            const auto codes = parseTraceCodes(args[++i]);
-            if (!codes)
-                return false;
-            options.codes = *codes;
-        } else if (arg == "--other-investment") {
-            options.otherInvestment = true;
-        } else if (arg == "--date-line" && hasValue) {
-            const auto day = qb::parseYyyymmdd(args[++i]);
-            if (!day)
-                return false;
-            options.dateLine = *day;
-        } else if (arg == "--ops") {
+        if (arg == "--ops") {
             options.ops = true;
-        } else if (arg == "--png" && hasValue) {
+        } else if (arg == "--png" && i + 1 < args.size()) {
             options.png = args[++i];
         } else if (arg == "--state") {
             options.state = true;
-        } else if (options.stock.empty() && !arg.starts_with("-")) {
-            options.stock = arg;
         } else {
             return false;
         }
     }
-    return !options.stock.empty() && (options.ops != !options.png.empty());
+    return !options.graph.stock.empty() && (options.ops != !options.png.empty());
 }
 
 // What the paint showed on the toolbar's lights.
@@ -164,54 +121,29 @@ int runRender(Context &context)
     Options options;
     if (!parseOptions(context.args, options))
         return usageError(Command{kName, kUsage, "", {}});
-    DataModuleSession session(context, dir);
-    qb::TQuillbarrowDataModule &dm = session.dm();
-    qb::GraphDataSet data;
-    if (!loadStockTable(dm, options.stock, data, kName))
-        return 1;
-    const auto field = [&](const char *name) { return dm.MainPFOTable.FieldByName(name).asFloat(); };
-    const double stopLoss = field("STOPLOSS"), stopLossDate = field("SLDATE");
-    const double startGain = field("STARTGAIN"), startGainDate = field("SGDATE");
-
-    qb::Registry registry;
-    HeadlessGraphHost host;
     LightsRecorder lights;
-    qb::TqGraph graph(qb::GraphEnvironment{registry, context.notifier, {}, host, &lights});
-    graph.SetDataSource(&data);
-    qb::qGraphTraces &traces = graph.Traces();
-    if (options.otherInvestment)
-        traces.ShowPriceLine();
-    else
-        traces.ShowPriceOhlc();
-    traces.AddVolumeBars();
-    traces.SetStopLoss(stopLossDate, static_cast<float>(stopLoss));
-    traces.SetStartGain(startGainDate, static_cast<float>(startGain));
-    traces.SetDateLine(static_cast<float>(options.dateLine));
-    for (const auto &[code, on] : options.codes)
-        graph.ShowTrace(code, on);
-    graph.OneXWidth = options.barWidth;
-    graph.SetKind(qb::gkXY);
-    graph.SetBorderStyle(qb::bsSingle);
-    graph.SetTimeBase(options.weekly ? 1 : 0);
-    graph.SetSize(options.width, options.height);
-    graph.Rescale();
+    StockGraph stockGraph(context, dir, &lights);
+    if (!stockGraph.build(options.graph, kName))
+        return 1;
+    qb::TqGraph &graph = stockGraph.graph();
+    const std::int32_t width = options.graph.width, height = options.graph.height;
 
     std::vector<qb::GraphMessage> messages;
     if (options.ops) {
-        qb::RecordingCanvas canvas(options.width, options.height);
+        qb::RecordingCanvas canvas(width, height);
         messages = graph.Paint(canvas);
         for (const std::string &line : canvas.operations())
             std::printf("%s\n", line.c_str());
     } else {
         std::string error;
-        if (!paintToPng(graph, options.width, options.height, options.png, messages, error)) {
+        if (!paintToPng(graph, width, height, options.png, messages, error)) {
             std::fprintf(stderr, "qbtool %s: %s\n", kName, error.c_str());
             return 1;
         }
     }
     qb::reportGraphMessages(context.notifier, messages);
     if (options.state)
-        printState(graph, data, lights.shown);
+        printState(graph, stockGraph.data(), lights.shown);
     return 0;
 }
 
