@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "analysis/packed_value.h"
@@ -85,7 +86,10 @@ public:
         , data_(*graph.data_)
         , traces_(*graph.traces_)
         , wanted_(wanted)
-    {}
+    {
+        for (std::size_t k = 0; k < kKinds.size(); ++k)
+            nextNumber_[k] = traces_.NextFreeNumber(kKinds[k].prefix);
+    }
 
     void walk()
     {
@@ -254,16 +258,12 @@ private:
         add(k, from, to, colourOf(to.flag));
     }
 
+    // The next line of the kind, numbered on from the lines of its prefix there were at the start.
     void add(std::size_t k, const SwingPoint &from, const SwingPoint &to, TColor colour)
     {
-        traces_.AddNumberedLine(0,
-                                kKinds[k].prefix,
-                                from.date,
-                                from.value,
-                                to.date,
-                                to.value,
-                                colour,
-                                2);
+        std::string name(kKinds[k].prefix);
+        name += std::to_string(nextNumber_[k]++);
+        traces_.AddNamedLine(0, std::move(name), from.date, from.value, to.date, to.value, colour, 2);
     }
 
     // The date m records before the last record dated on or before the day, from the current record
@@ -284,6 +284,7 @@ private:
     qGraphTraces &traces_;
     std::array<bool, 4> wanted_;
     std::array<KindState, 4> states_;
+    std::array<std::int32_t, 4> nextNumber_{};
 };
 
 void TqGraph::AddGann(bool gannST, bool breakOutST, bool gannLT, bool breakOutLT)

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -63,6 +64,7 @@ void GraphDataSet::loadStockPriceTable(Database &db)
             numbers_.push_back(select.columnDouble(i));
         ++rows_;
     }
+    noteDayOrder();
     First();
 }
 
@@ -90,7 +92,19 @@ void GraphDataSet::loadQuery(Query &query)
         ++rows_;
     }
     query.Close();
+    noteDayOrder();
     First();
+}
+
+void GraphDataSet::noteDayOrder()
+{
+    daysAscending_ = !columns_.empty() && textSlot_[0] < 0;
+    const std::size_t fields = columns_.size();
+    for (std::size_t row = 0; daysAscending_ && row < rows_; ++row) {
+        const double day = std::floor(numbers_[row * fields]);
+        daysAscending_ = !std::isnan(day)
+                         && (row == 0 || std::floor(numbers_[(row - 1) * fields]) <= day);
+    }
 }
 
 const GraphDataSet::Column &GraphDataSet::column(int field) const
@@ -185,7 +199,22 @@ bool GraphDataSet::Locate(double day)
     const std::size_t fields = columns_.size();
     if (fields == 0 || textSlot_[0] >= 0)
         return false;
-    for (std::size_t row = 0; row < rows_; ++row) {
+    std::size_t row = 0, end = rows_;
+    if (daysAscending_) {
+        // The first row not before the day, halving the rows; only it can be of the day.
+        std::size_t count = rows_;
+        while (count > 0) {
+            const std::size_t half = count / 2;
+            if (std::floor(numbers_[(row + half) * fields]) < wanted) {
+                row += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        end = std::min(row + 1, rows_);
+    }
+    for (; row < end; ++row) {
         if (std::floor(numbers_[row * fields]) == wanted) {
             pos_ = static_cast<std::ptrdiff_t>(row);
             bof_ = eof_ = false;

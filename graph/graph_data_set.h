@@ -75,6 +75,8 @@ public:
 
 private:
     void beginSnapshot(std::vector<Column> columns);
+    // Whether the rows' whole days never fall (Locate then halves the rows).
+    void noteDayOrder();
     std::size_t cell(int field) const;
 
     std::vector<Column> columns_;
@@ -86,6 +88,7 @@ private:
     std::uint64_t snapshot_ = 0;
     std::ptrdiff_t pos_ = 0;
     bool bof_ = true, eof_ = true;
+    bool daysAscending_ = false;
 };
 
 } // namespace qb

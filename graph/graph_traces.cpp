@@ -518,10 +518,28 @@ qTrace *qGraphTraces::AddNumberedLine(std::int32_t master,
                                       TColor colour,
                                       std::int32_t width)
 {
-    const std::int32_t number = NextFreeNumber(prefix);
+    return AddNamedLine(master,
+                        std::string(prefix) + std::to_string(NextFreeNumber(prefix)),
+                        startDate,
+                        startPrice,
+                        endDate,
+                        endPrice,
+                        colour,
+                        width);
+}
+
+qTrace *qGraphTraces::AddNamedLine(std::int32_t master,
+                                   std::string description,
+                                   double startDate,
+                                   float startPrice,
+                                   double endDate,
+                                   float endPrice,
+                                   TColor colour,
+                                   std::int32_t width)
+{
     qTrace *line = NewTrace();
     line->FieldIndex = kNoColumn;
-    line->Description = std::string(prefix) + std::to_string(number);
+    line->Description = std::move(description);
     line->TraceColor = colour;
     line->Width = width;
     line->MasterTrace = master;

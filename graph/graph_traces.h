@@ -111,6 +111,16 @@ public:
                             float endPrice,
                             TColor colour,
                             std::int32_t width);
+    // A new line of that name; a caller that adds many lines of one prefix numbers them itself from
+    // NextFreeNumber (each call of AddNumberedLine looks at every line).
+    qTrace *AddNamedLine(std::int32_t master,
+                         std::string description,
+                         double startDate,
+                         float startPrice,
+                         double endDate,
+                         float endPrice,
+                         TColor colour,
+                         std::int32_t width);
     // One more than the largest number that follows the prefix in a drawn line's description (texts
     // after the prefix that are no integer are skipped); 1 when there is none.
     std::int32_t NextFreeNumber(std::string_view prefix) const;

@@ -109,6 +109,42 @@ TEST_F(GraphDataSetTest, LocateMatchesWholeDays)
     EXPECT_FALSE(data.Eof());
 }
 
+TEST_F(GraphDataSetTest, LocateFindsTheFirstRowOfTheDayInAnyOrder)
+{
+    // A table in date order (a NULL date first, a day twice) and a query in no order.
+    test::PriceRows rows;
+    for (const double day : {45001.0, 45003.75, 45003.25, 45007.0, 45002.0})
+        rows.day(day, day, day, day, day, 1);
+    rows.rows.push_back({});
+    test::writePriceTable(file, rows);
+    Database db(file);
+    GraphDataSet query;
+    Query unordered(db,
+                    "SELECT STKDATE, OPEN FROM data WHERE STKDATE IS NOT NULL ORDER BY OPEN DESC");
+    query.loadQuery(unordered);
+    data.loadStockPriceTable(db);
+    const struct
+    {
+        double day;
+        int tableRow, queryRow; // 0: not found
+    } cases[] = {
+        {45003, 4, 2},
+        {45001.5, 2, 5},
+        {45007, 6, 1},
+        {45002, 3, 4},
+        {45004, 0, 0},
+        {0, 1, 0},
+        {44000, 0, 0},
+        {46000, 0, 0},
+    };
+    for (const auto &c : cases) {
+        data.First();
+        query.First();
+        EXPECT_EQ(data.Locate(c.day) ? data.RecNo() : 0, c.tableRow) << c.day;
+        EXPECT_EQ(query.Locate(c.day) ? query.RecNo() : 0, c.queryRow) << c.day;
+    }
+}
+
 TEST_F(GraphDataSetTest, QueryColumnsOfTextAndNumbers)
 {
     Database db(file);
