@@ -255,6 +255,8 @@ public:
     // How the user writes numbers and dates.
     const LocaleFormat &locale() const { return env_.locale; }
     MainThread &mainThread() { return env_.mainThread; }
+    // The main database; DatabaseError "The database Quillbarrow is not open" when it is not.
+    Database &mainDatabase();
 
     // ---- members of the data module ----
     std::unique_ptr<Database> QuillbarrowDb; // "Quillbarrow.db" in the data directory
@@ -300,8 +302,6 @@ private:
     void setAside(const std::string &table, const std::exception &why);
     void bringTechniqueParametersUpToDate();
     void logStart(std::string line) { startLog_.push_back(std::move(line)); }
-    // The main database; DatabaseError "The database Quillbarrow is not open" when it is not.
-    Database &mainDatabase();
     PortfolioStore portfolios();
     SmsAlertStore smsAlerts();
     // Closes every table of the main database (the program is about to end or a table to go).

@@ -269,18 +269,81 @@ bool PortfolioStore::newSelectionList(std::string &code,
     }
 }
 
+namespace {
+
+struct ListedStock
+{
+    std::string listCode;
+    std::string abbrev;
+};
+
+std::optional<ListedStock> listedStock(Database &db, const std::string &abbrevPfo)
+{
+    Statement &stock = db.cached("SELECT PFOCODE, ABBREV FROM mainPFO WHERE ABBREVPFO = ?1");
+    stock.bind(1, Value(abbrevPfo));
+    std::optional<ListedStock> found;
+    if (stock.step())
+        found = ListedStock{stock.column(0).toText(), stock.column(1).toText()};
+    stock.reset();
+    return found;
+}
+
+void appendContentRow(Database &db,
+                      const std::string &portfolioCode,
+                      const std::string &listCode,
+                      const std::string &abbrev)
+{
+    appendRow(db,
+              kPfoTable,
+              {{"PFO", Value(portfolioCode)},
+               {"PFOCODE", Value(listCode)},
+               {"ABBREV", Value(abbrev)},
+               {"ABBREVPFO", Value(abbrev + listCode)}});
+}
+
+void reportUnknownStock(Notifier &notifier, const std::string &abbrevPfo)
+{
+    notifier.error(abbrevPfo, "NewPortfolioAbbrev - Unable to locate Abbrevpfo");
+}
+
+} // namespace
+
 int PortfolioStore::addStock(const std::string &portfolioCode, const std::string &abbrevPfo)
 {
-    Statement &stock = db_.cached("SELECT PFOCODE, ABBREV FROM mainPFO WHERE ABBREVPFO = ?1");
-    stock.bind(1, Value(abbrevPfo));
-    if (!stock.step()) {
-        stock.reset();
-        notifier_.error(abbrevPfo, "NewPortfolioAbbrev - Unable to locate Abbrevpfo");
+    const std::optional<ListedStock> stock = listedStock(db_, abbrevPfo);
+    if (!stock) {
+        reportUnknownStock(notifier_, abbrevPfo);
         return 2;
     }
-    const std::string listCode = stock.column(0).toText(), abbrev = stock.column(1).toText();
-    stock.reset();
-    return appendStock(portfolioCode, listCode, abbrev);
+    return appendStock(portfolioCode, stock->listCode, stock->abbrev);
+}
+
+int PortfolioStore::addStocksNotHeld(const std::string &portfolioCode,
+                                     const std::vector<std::string> &abbrevPfos)
+{
+    std::vector<std::string> unknown;
+    int added = 0;
+    try {
+        Transaction t(db_);
+        for (const std::string &abbrevPfo : abbrevPfos) {
+            const std::optional<ListedStock> stock = listedStock(db_, abbrevPfo);
+            if (!stock) {
+                unknown.push_back(abbrevPfo);
+            } else if (!exists(db_,
+                               "SELECT 1 FROM PFO WHERE ABBREVPFO = ?1 AND PFO = ?2",
+                               {Value(abbrevPfo), Value(portfolioCode)})) {
+                appendContentRow(db_, portfolioCode, stock->listCode, stock->abbrev);
+                ++added;
+            }
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        notifier_.error("Portfolio Contents Post Error", exceptionText(e));
+        return -1;
+    }
+    for (const std::string &abbrevPfo : unknown)
+        reportUnknownStock(notifier_, abbrevPfo);
+    return added;
 }
 
 int PortfolioStore::appendStock(const std::string &portfolioCode,
@@ -288,12 +351,7 @@ int PortfolioStore::appendStock(const std::string &portfolioCode,
                                 const std::string &abbrev)
 {
     try {
-        appendRow(db_,
-                  kPfoTable,
-                  {{"PFO", Value(portfolioCode)},
-                   {"PFOCODE", Value(listCode)},
-                   {"ABBREV", Value(abbrev)},
-                   {"ABBREVPFO", Value(abbrev + listCode)}});
+        appendContentRow(db_, portfolioCode, listCode, abbrev);
         return 0;
     } catch (const std::exception &e) {
         notifier_.error("Portfolio Contents Post Error", exceptionText(e));

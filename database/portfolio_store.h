@@ -37,6 +37,11 @@ public:
     bool newSelectionList(std::string &code, const std::string &description, bool &rebuilt);
     // Adds the stock of the main stock list to the portfolio: 0 added, 1 not stored, 2 no such stock.
     int addStock(const std::string &portfolioCode, const std::string &abbrevPfo);
+    // Adds the stocks of the main stock list that the portfolio does not hold yet, in one transaction.
+    // A key that names no stock is skipped and named afterwards in the box addStock shows. Returns the
+    // number added; -1 after a reported failure, when nothing is stored.
+    int addStocksNotHeld(const std::string &portfolioCode,
+                         const std::vector<std::string> &abbrevPfos);
     // Adds a row for abbrev + listCode without looking for one already there: 0 added, 1 not stored.
     int appendStock(const std::string &portfolioCode,
                     const std::string &listCode,

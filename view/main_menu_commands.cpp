@@ -37,9 +37,7 @@ void GuaranteePortfolioNameUpdate(TQuillbarrowDataModule &dm)
 {
     int changed = 0;
     try {
-        if (!dm.QuillbarrowDb)
-            throw DatabaseError("The database Quillbarrow is not open");
-        changed = moveReceivedBackAYear(*dm.QuillbarrowDb);
+        changed = moveReceivedBackAYear(dm.mainDatabase());
     } catch (const std::exception &e) {
         dm.notifier().error(kGuaranteeCaption, exceptionText(e));
         return;

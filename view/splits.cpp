@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include "analysis/state_file.h"
+#include "analysis/stock_files.h"
+#include "database/data_module.h"
+#include "platform/binary_io.h"
 #include "platform/errors.h"
 #include "platform/number_format.h"
 
@@ -34,6 +38,28 @@ std::string sharesOf(double count, std::string_view key)
 }
 
 } // namespace
+
+std::optional<DayNumber> SplitsFirstDay(TQuillbarrowDataModule &dm, const std::string &abbrevPfo)
+{
+    Statement stock(dm.mainDatabase(), "SELECT PFOCODE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPfo");
+    stock.bind(":sAbbrevPfo", Value(abbrevPfo));
+    if (!stock.step()) {
+        dm.notifier().error("Splits/Capitalisation Error", "Unable to locate abbreviation.");
+        return std::nullopt;
+    }
+    const auto qb = stockFilePath(dm.sDataDirectory, stock.column(0).toText(), abbrevPfo, ".qb");
+    const DayNumber now = dm.clock().now();
+    if (!qb)
+        return now;
+    const UniqueFile file = openFile(*qb, "rb");
+    if (!file)
+        return now;
+    FileReader in(file.get());
+    StateFileHeader header;
+    if (!readStateHeader(in, header) || !std::isfinite(header.firstDate))
+        return now;
+    return header.firstDate;
+}
 
 DayNumber moveTypedDayBack(DayNumber day, DayNumber now, int limitDays)
 {

@@ -3,6 +3,7 @@
 // tells the user what the prices will undergo.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 #include "platform/locale_format.h"
 
 namespace qb {
+
+class TQuillbarrowDataModule;
 
 // The dialog's texts: "Number", "for", "First Day", "Last Day".
 struct SplitsEntries
@@ -30,6 +33,11 @@ struct SplitsRequest
     double number = 0;
     double forNumber = 0;
 };
+
+// The first day the dialog proposes for the stock: the first date of its saved calculation state (the
+// ".qb" header), or now when the file is missing or shorter than its header. A stock not in the stock
+// list is reported ("Unable to locate abbreviation.") and gives nullopt.
+std::optional<DayNumber> SplitsFirstDay(TQuillbarrowDataModule &dm, const std::string &abbrevPfo);
 
 // A typed first day more than this many days after now, or a last day more than the other limit,
 // stands for the same day and month a hundred years earlier.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "analysis/stock_files.h"
+#include "database/module_fixture_support.h"
+#include "platform/binary_io.h"
 #include "platform/errors.h"
 
 namespace qb {
@@ -106,6 +111,41 @@ TEST(Splits, EntriesThatAreNoNumberOrDateAreRefused)
                                               german);
     EXPECT_EQ(r.number, 1.5);
     EXPECT_EQ(r.firstDay, dayNumberFromDate(2024, 1, 2));
+}
+
+class SplitsFirstDayTest : public test::ModuleFixture
+{
+protected:
+    void writeQb(std::vector<std::uint8_t> bytes)
+    {
+        const auto qb = *stockFilePath(data, "ASX", "BHPASX", ".qb");
+        std::filesystem::create_directories(qb.parent_path());
+        std::ofstream(qb, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+TEST_F(SplitsFirstDayTest, TheSavedStatesFirstDayOrNow)
+{
+    addStock("ASX", "BHP");
+    EXPECT_EQ(SplitsFirstDay(*dm, "BHPASX"), clock.now()); // no saved states
+
+    BufferWriter header;
+    header.i8(5);
+    header.f32(13);
+    header.f32(40000.0f);
+    header.f32(45000.0f);
+    writeQb(header.bytes());
+    EXPECT_EQ(SplitsFirstDay(*dm, "BHPASX"), 40000.0);
+    writeQb({5, 0, 0, 0x50, 0x41, 0, 0x40}); // cut inside the header
+    EXPECT_EQ(SplitsFirstDay(*dm, "BHPASX"), clock.now());
+    EXPECT_TRUE(messages().empty());
+
+    EXPECT_EQ(SplitsFirstDay(*dm, "XYZASX"), std::nullopt);
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "Splits/Capitalisation Error: Unable to locate abbreviation."}));
 }
 
 } // namespace

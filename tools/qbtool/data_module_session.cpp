@@ -3,7 +3,6 @@
 
 #include "platform/aliases.h"
 #include "platform/data_dir.h"
-#include "platform/errors.h"
 
 namespace qbtool {
 
@@ -36,9 +35,7 @@ DataModuleSession::DataModuleSession(Context &context,
 
 qb::Database &DataModuleSession::db()
 {
-    if (!dm_->QuillbarrowDb)
-        throw qb::DatabaseError("The database Quillbarrow is not open");
-    return *dm_->QuillbarrowDb;
+    return dm_->mainDatabase();
 }
 
 } // namespace qbtool

@@ -1,0 +1,159 @@
+// New other investments and hand-entered day prices.
+#include "view/hand_entered_prices.h"
+
+#include <algorithm>
+
+#include "analysis/stock_files.h"
+#include "database/data_module.h"
+#include "database/portfolio_store.h"
+#include "database/schema.h"
+#include "platform/errors.h"
+#include "view/splits.h"
+#include "view/typed_entries.h"
+
+namespace qb {
+
+namespace {
+
+constexpr const char *kInvestmentCaption = "Error Loading New Investment";
+constexpr const char *kPriceDataCaption = "Error Loading New Price Data";
+constexpr const char *kPricesCaption = "Error Loading New Prices";
+constexpr int kCenturyLimitDays = 3650;
+
+bool namesOneFile(const std::string &abbreviation)
+{
+    return std::none_of(abbreviation.begin(), abbreviation.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == ' ' || byte == '/' || byte == '\\' || byte < 0x20 || byte == 0x7f;
+    });
+}
+
+bool stockExists(Database &db, const std::string &abbrevPfo)
+{
+    Statement stock(db, "SELECT 1 FROM mainPFO WHERE ABBREVPFO = :sAbbrevPfo");
+    stock.bind(":sAbbrevPfo", Value(abbrevPfo));
+    return stock.step();
+}
+
+// The day in the locale's form, moved back a century when it lies more than 3650 days ahead.
+DayNumber typedDay(const std::string &text, DayNumber now, const LocaleFormat &locale)
+{
+    const std::optional<DayNumber> day = parseLocaleDate(text, locale, dateFromDayNumber(now).year);
+    if (!day)
+        throw ConvertError("'" + text + "' is not a valid date");
+    return moveTypedDayBack(*day, now, kCenturyLimitDays);
+}
+
+} // namespace
+
+std::optional<Refusal> AddOtherInvestment(TQuillbarrowDataModule &dm,
+                                          std::string abbreviation,
+                                          const std::string &description,
+                                          std::string &abbrevPfo)
+{
+    if (abbreviation.size() > kOtherInvestmentAbbrevLength)
+        abbreviation.resize(kOtherInvestmentAbbrevLength);
+    if (abbreviation.empty())
+        return Refusal{kInvestmentCaption, "Please enter a unique abbreviation"};
+    if (!namesOneFile(abbreviation))
+        return Refusal{kInvestmentCaption,
+                       "Please enter an abbreviation without blanks, \"/\" or \"\\\""};
+    if (description.empty())
+        return Refusal{kInvestmentCaption, "Please enter a description"};
+    abbrevPfo = abbreviation + kOtherInvestmentsList;
+    Database &db = dm.mainDatabase();
+    if (stockExists(db, abbrevPfo))
+        return Refusal{kInvestmentCaption, "Please enter a unique abbreviation"};
+    appendRow(db,
+              kMainPfoTable,
+              {{"ABBREV", Value(abbreviation)},
+               {"PFOCODE", Value(kOtherInvestmentsList)},
+               {"ABBREVPFO", Value(abbrevPfo)},
+               {"DESCRIP", Value(description)}});
+    return std::nullopt;
+}
+
+std::optional<PricedStock> findPricedStock(TQuillbarrowDataModule &dm, const std::string &abbrevPfo)
+{
+    Statement stock(dm.mainDatabase(),
+                    "SELECT ABBREV, PFOCODE, DESCRIP FROM mainPFO WHERE ABBREVPFO = :sAbbrevPfo");
+    stock.bind(":sAbbrevPfo", Value(abbrevPfo));
+    if (!stock.step())
+        return std::nullopt;
+    return PricedStock{stock.column(0).toText(), stock.column(1).toText(), stock.column(2).toText()};
+}
+
+std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
+                                    const std::string &abbrev,
+                                    const std::string &listCode,
+                                    const DayPriceEntries &entries)
+{
+    const LocaleFormat &locale = dm.locale();
+    if (entries.date.empty())
+        return Refusal{"Error Loading New Data", "Please enter a unique date"};
+    DayNumber day = 0;
+    try {
+        day = typedDay(entries.date, dm.clock().now(), locale);
+    } catch (const std::exception &e) {
+        return Refusal{"Date Read Error", exceptionText(e)};
+    }
+    const std::pair<const std::string *, const char *> prices[] = {
+        {&entries.open, "Please enter an Open price"},
+        {&entries.low, "Please enter a Low price"},
+        {&entries.high, "Please enter a High price"},
+        {&entries.close, "Please enter a Close price"},
+    };
+    float price[4] = {};
+    for (std::size_t i = 0; i < std::size(prices); ++i) {
+        try {
+            price[i] = typedPrice(*prices[i].first, locale);
+        } catch (const ConvertError &) {
+            return Refusal{kPriceDataCaption, prices[i].second};
+        }
+    }
+    std::int32_t volume = 0;
+    try {
+        volume = typedWholeNumber(entries.volume);
+    } catch (const ConvertError &) {
+        return Refusal{kPriceDataCaption, "Please enter the number of shares traded"};
+    }
+    if (listCode.empty())
+        return Refusal{kPricesCaption, "No Portfolio specified"};
+    if (abbrev.empty())
+        return Refusal{kPricesCaption, "No Abbrev specified"};
+
+    const std::string abbrevPfo = abbrev + listCode;
+    const auto table = stockFilePath(dm.sDataDirectory, listCode, abbrevPfo, ".db");
+    const auto qb = stockFilePath(dm.sDataDirectory, listCode, abbrevPfo, ".qb");
+    if (!table || !qb)
+        throw FormatError("The stock " + abbrevPfo + " names no file");
+    {
+        const StockLocks::Held held = dm.stockLocks().lock(abbrevPfo);
+        // The named stock's own table, whatever Stock1 was open on.
+        if (!dm.OpenStock1(table->string()))
+            throw DatabaseError("The price table of " + abbrevPfo + " could not be opened");
+        Table &stock = dm.Stock1;
+        if (stock.Locate("STKDATE", {Value(day)}))
+            return Refusal{kPricesCaption, "Please enter a unique date"};
+        stock.Append();
+        stock.FieldByName("STKDATE").setDateTime(day);
+        stock.FieldByName("OPEN").setFloat(price[0]);
+        stock.FieldByName("LOW").setFloat(price[1]);
+        stock.FieldByName("HIGH").setFloat(price[2]);
+        stock.FieldByName("CLOSE").setFloat(price[3]);
+        stock.FieldByName("VOLUME").setInteger(volume);
+        stock.Post();
+    }
+    Statement latest(dm.mainDatabase(),
+                     "UPDATE mainPFO SET RECDATE = :dtDate, PRICE = :cuClose WHERE ABBREVPFO = "
+                     ":sAbbrevPfo AND (RECDATE IS NULL OR RECDATE < :dtDate)");
+    latest.bind(":dtDate", Value(day))
+        .bind(":cuClose", Value(price[3]))
+        .bind(":sAbbrevPfo", Value(abbrevPfo));
+    latest.run();
+    dm.RecalculateStock1(abbrevPfo, qb->string());
+    dm.ReconcileStockTransactions(abbrevPfo);
+    return std::nullopt;
+}
+
+} // namespace qb
