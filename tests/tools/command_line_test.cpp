@@ -192,4 +192,51 @@ TEST(CommandLine, TransactionFileDeletionAndRegeneration)
               "Stock\nprogram ends\n");
 }
 
+// The stock dialogs' work and the list queries, as a script drives them.
+TEST(CommandLine, DialogsWorkAndListQueries)
+{
+    qb::test::TempDir dir;
+    std::string qbtool = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " " + kQbtool;
+    const std::string data = " --data-dir " + (dir / "data").string() + " ";
+    auto qb = [&](const std::string &command) { return run(qbtool + " " + command + " 2>&1"); };
+    ASSERT_EQ(qb("stock add" + data + "ASX BHP 'BHP Billiton' 40.5 20240102").status, 0);
+    ASSERT_EQ(qb("stock add" + data + "ASX ANZ 'ANZ Bank' 25 20240102").status, 0);
+    std::string mine = qb("portfolio new" + data + "'My shares'").output;
+    std::string things = qb("portfolio new" + data + "--other Things").output;
+    ASSERT_EQ(mine.size(), 5u);
+    ASSERT_EQ(things.size(), 5u);
+    mine.pop_back(); // the line's end
+    things.pop_back();
+
+    EXPECT_EQ(qb("other add" + data + things + " Gold 'Gold coins'").output, "GoldOINV\n");
+    const Outcome again = qb("other add" + data + things + " Gold 'Other coins'");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "Please enter a unique abbreviation\n");
+    EXPECT_EQ(qb("price add" + data + "GoldOINV 20240201 2.3 2.2 2.4 2.345 1000").output, "added\n");
+    const Outcome twice = qb("price add" + data + "GoldOINV 20240201 2.3 2.2 2.4 2.5 1000");
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.output, "Please enter a unique date\n");
+
+    const Outcome refused = qb("trans add" + data + "BHPASX B 20240103 10.5 3.456 10");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output,
+              "error: Transaction Error: Exception type ConvertError returned error message: "
+              "'10.5' is not a valid integer value\n");
+    EXPECT_EQ(qb("trans add" + data + "BHPASX B 20240103 2500 3.456 10 --portfolio " + mine).output,
+              "added BHPASX B 20240103 EFFB4TAX -8650.0002\n");
+
+    EXPECT_EQ(qb("query PortfolioStocks" + data + mine).output,
+              "ABBREVPFO,DESCRIP,PRICE,RECDATE,DAY1\nBHPASX,BHP Billiton,40.5,20240102,\n");
+    EXPECT_EQ(qb("query OtherInvestmentHoldings" + data + things).output,
+              "ABBREVPFO,PRICE,QUANTITY,BOUGHTFOR,DIVIDEND,SOLDFOR,IRR\n"
+              "GoldOINV,2.34500002861023,0,0,0,0,0\n");
+    EXPECT_EQ(qb("query PortfolioTransactions" + data).output,
+              "TRNDATE,EFFB4TAX,BOUGHTFOR,TRANSTYPE,QUANTITY,UNITPRICE,COMM,DIVIDEND\n"
+              "20240103,-8650.0002,8650.0002,B,2500,3.456,10,\n");
+    EXPECT_EQ(qb("query GroupWorth" + data + "ASX 0").output, "WORTH,ABBREVPFO\n101250,BHPASX\n");
+    EXPECT_EQ(qb("query Nothing" + data).status, 2);
+    EXPECT_EQ(qb("find-text" + data + "anz").output, "ANZASX ANZ Bank\n");
+    EXPECT_EQ(qb("find-text" + data + "zzz").output, "GoldOINV Gold coins\n");
+}
+
 } // namespace

@@ -1,10 +1,10 @@
 // qbtool trans: enters a transaction, and saves and restores the transactions as Trans.xml.
 //   trans add --data-dir DIR STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE]
-// enters one transaction of a stock, with its amounts worked out as the transaction dialog works them
-// out, then brings the stock's holdings up to date (a test driver until the dialog exists). STOCK is the
-// key (BHPASX), TYPE B, S, D or I, DATE yyyymmdd, '.' decimals. For a dividend PRICE is the dividend;
-// for an instalment PRICE is the instalment's amount (QTY and COMMISSION are not stored then). With
-// --portfolio the transaction belongs to that portfolio, which gets the stock when it lacks it.
+// enters one transaction of a stock as the transaction dialog does: its entries read and its amounts
+// worked out, the stock added to the portfolio when it lacks it, then the stock's holdings brought up
+// to date. STOCK is the key (BHPASX), TYPE B, S, D or I, DATE yyyymmdd, '.' decimals. For a dividend
+// PRICE is the gross dividend; for an instalment PRICE is the instalment's amount (QTY and COMMISSION
+// are not stored then). With --portfolio the transaction belongs to that portfolio.
 //   trans save --data-dir DIR [--from-paradox FILE] [XML]   the Trans table, or the old program's
 //                                                          table file, to XML (Trans.xml)
 //   trans restore --data-dir DIR [XML]                      appends the transactions of XML
@@ -17,10 +17,11 @@
 #include "data_module_session.h"
 #include "database/schema.h"
 #include "database/trans_xml.h"
-#include "database/transaction_amounts.h"
 #include "platform/currency.h"
-#include "platform/locale_format.h"
+#include "platform/database.h"
 #include "platform/table_def.h"
+#include "view/new_transaction.h"
+#include "view/portfolio_lists.h"
 
 namespace qbtool {
 namespace {
@@ -55,73 +56,59 @@ int fail(const std::string &what)
     return 1;
 }
 
+// The dialog's three entries for the type, from the command's QTY, PRICE and COMMISSION.
+void fillEntries(qb::TransactionEntries &entries, const std::vector<std::string> &args)
+{
+    const std::string &quantity = args[3], &price = args[4], &commission = args[5];
+    switch (entries.type) {
+    case qb::TransType::Buy:
+    case qb::TransType::Sell:
+        entries.entry2 = quantity;
+        entries.entry3 = price;
+        entries.entry4 = commission;
+        break;
+    case qb::TransType::Dividend: // no imputation credits, no tax deducted
+        entries.entry2 = price;
+        entries.entry3 = entries.entry4 = std::string(1, '0');
+        break;
+    case qb::TransType::Instalment:
+        entries.entry2 = price;
+        break;
+    }
+}
+
 int add(Context &context, const std::filesystem::path &dir)
 {
     std::vector<std::string> &args = context.args;
     const std::string portfolio = takeOption(args, "--portfolio").value_or("");
     if (args.size() != 6)
         return usage();
-    const std::string &stock = args[0];
     const std::optional<qb::TransType> type = qb::transTypeFromCode(args[1]);
     const std::optional<qb::DayNumber> date = qb::parseYyyymmdd(args[2]);
-    const std::optional<long long> quantity = qb::parseInteger(args[3]);
-    const std::optional<qb::Currency> price = qb::parseCurrency(args[4]);
-    const std::optional<qb::Currency> commission = qb::parseCurrency(args[5]);
     if (!type)
         return fail("TYPE must be B, S, D or I");
     if (!date)
         return fail("DATE must be yyyymmdd");
-    if (!quantity || !price || !commission)
-        return fail("QTY must be a whole number, PRICE and COMMISSION amounts");
 
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
-    if (!dm.MainPFOTable.Locate("ABBREVPFO", {qb::Value(stock)}))
-        return fail("no stock " + stock + " in mainPFO");
-    const std::string listCode = dm.MainPFOTable.FieldByName("PFOCODE").asString();
-    const std::string abbrev = dm.MainPFOTable.FieldByName("ABBREV").asString();
     if (!portfolio.empty()) {
-        if (!dm.PFOListTable.Locate("CODE", {qb::Value(portfolio)}))
+        qb::Statement list(session.db(), "SELECT 1 FROM PFOList WHERE CODE = :sCode");
+        list.bind(":sCode", qb::Value(portfolio));
+        if (!list.step())
             return fail("no portfolio " + portfolio);
-        if (!dm.PortfolioContents.Locate("ABBREVPFO;PFO", {qb::Value(stock), qb::Value(portfolio)})
-            && dm.NewPortfolioAbbrev(portfolio, stock) != 0)
-            return 1;
     }
-
-    const bool trade = *type == qb::TransType::Buy || *type == qb::TransType::Sell;
-    const qb::TransactionAmounts amounts = qb::transactionAmounts(*type,
-                                                                  *quantity,
-                                                                  *price,
-                                                                  *commission,
-                                                                  *price);
-    qb::Table &trans = dm.TransactionTable;
-    trans.Append();
-    trans.FieldByName("TRNDATE").setDateTime(*date);
-    trans.FieldByName("PFOCODE").setString(listCode);
-    trans.FieldByName("ABBREV").setString(abbrev);
-    trans.FieldByName("ABBREVPFO").setString(stock);
-    trans.FieldByName("TRANSTYPE").setString(args[1]);
-    if (trade) {
-        trans.FieldByName("QUANTITY").setInteger(*quantity);
-        trans.FieldByName("COMM").setFloat(commission->toDouble());
-    }
-    if (*type == qb::TransType::Dividend)
-        trans.FieldByName("DIVIDEND").setFloat(price->toDouble());
-    else
-        trans.FieldByName("UNITPRICE").setFloat(price->toDouble());
-    if (*type == qb::TransType::Sell)
-        trans.FieldByName("SOLDFOR").setFloat(amounts.soldFor.toDouble());
-    else if (*type != qb::TransType::Dividend)
-        trans.FieldByName("BOUGHTFOR").setFloat(amounts.boughtFor.toDouble());
-    trans.FieldByName("EFFB4TAX").setFloat(amounts.effB4Tax.toDouble());
-    trans.FieldByName("AUXPFOCODE").setString(portfolio);
-    trans.Post();
-    dm.ReconcileStockTransactions(stock);
+    qb::TransactionEntries entries{args[0], *type, *date, {}, {}, {}, portfolio};
+    fillEntries(entries, args);
+    qb::PortfolioLists lists(dm);
+    const std::optional<qb::TransactionAmounts> amounts = qb::EnterTransaction(dm, lists, entries);
+    if (!amounts)
+        return 1;
     std::printf("added %s %s %s EFFB4TAX %s\n",
-                stock.c_str(),
+                args[0].c_str(),
                 args[1].c_str(),
                 args[2].c_str(),
-                qb::currencyText(amounts.effB4Tax).c_str());
+                qb::currencyText(amounts->effB4Tax).c_str());
     return 0;
 }
 
