@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace qb::ui {
 
@@ -28,7 +29,10 @@ OkCancelDialog::OkCancelDialog(
     CancelBtn->setObjectName("CancelBtn");
     CancelBtn->setGeometry(cancelButton);
     setTabOrder(OKBtn, CancelBtn);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        OKBtnClick();
+        accept();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -52,6 +56,8 @@ void OkCancelDialog::showEvent(QShowEvent *event)
         move(frame.topLeft());
     }
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormActivate();
 }
 
 TOKBottomDlg::TOKBottomDlg(QWidget *owner)

@@ -1,8 +1,9 @@
 // The dialog templates: a modal dialog with a framed working area and the buttons OK and Cancel, side
 // by side at the bottom (TOKBottomDlg) or stacked at the right (TOKRightDlg). OK (also Enter while no
-// other button has the focus) ends the dialog with Accepted, Cancel (also Escape and the close box)
-// with Rejected; every one of these passes the dialog's close query first, which a subclass overrides
-// to keep the dialog open until its entries pass.
+// other button has the focus) runs the subclass's OK handler and then ends the dialog with Accepted,
+// Cancel (also Escape and the close box) with Rejected; every one of these passes the dialog's close
+// query first, which a subclass overrides to keep the dialog open until its entries pass. A subclass
+// fills its controls each time the dialog is shown (its activation).
 #pragma once
 
 #include <QDialog>
@@ -29,7 +30,11 @@ protected:
     // Asked before the dialog closes with `result`; clearing canClose keeps it open. The templates
     // allow every close.
     virtual void FormCloseQuery(int result, bool &canClose);
-    // Centres the dialog on its owner's screen when it is shown.
+    // Runs when OK is pressed, before the close query; the templates do nothing.
+    virtual void OKBtnClick() {}
+    // Runs each time the dialog is shown; the templates do nothing.
+    virtual void FormActivate() {}
+    // Centres the dialog on its owner's screen when it is shown, then activates it.
     void showEvent(QShowEvent *event) override;
 };
 

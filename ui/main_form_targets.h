@@ -29,6 +29,8 @@ struct MainFormTargets
     std::function<std::string()> shownStock;
     // Shows the stock in the investment tree.
     std::function<void(const std::string &abbrevPfo)> findStockInTree;
+    // The user portfolio the tree selects: its position among the user portfolios; none: -1.
+    std::function<int()> selectedPortfolioOrdinal;
     Command refreshActivePage; // after a dialog changed what the view shows
     Command day1, newPortfolio, newSmsAlert, newTransaction, stockInPortfolio, stopLoss;
     Command toggleMovie, select, exportToCsv;

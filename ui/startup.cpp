@@ -12,8 +12,10 @@
 #include "ui/help_service.h"
 #include "ui/main_form.h"
 #include "ui/splash_screen.h"
+#include "ui/stock_dialog_targets.h"
 #include "ui/ui_data_module_hooks.h"
 #include "ui/window_notifier.h"
+#include "view/portfolio_lists.h"
 
 namespace qb::ui {
 
@@ -113,8 +115,10 @@ int runStartup(const StartupEnvironment &env)
         return kFailed;
     }
     mainForm->SetDataModule(dm.get());
+    PortfolioLists lists(*dm);
     MainFormTargets targets;
     addDataModuleTargets(targets, *dm);
+    addStockDialogTargets(targets, *mainForm, DialogEnvironment{*dm, env.help, lists}, env.dialogs);
     mainForm->SetTargets(std::move(targets));
 
     splash.reset();
@@ -127,6 +131,7 @@ int runStartup(const StartupEnvironment &env)
         env.notifier.setOwner(nullptr);
         env.notifier.error("Quillbarrow", exceptionText(e));
     }
+    mainForm->SetTargets({});
     mainForm->SetDataModule(nullptr);
     dm.reset();
     return status;

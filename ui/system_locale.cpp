@@ -41,4 +41,18 @@ LocaleFormat localeFormatOf(const QLocale &locale)
     return format;
 }
 
+QString shortDateFormat(const LocaleFormat &format)
+{
+    const QString sep(QChar(format.dateSeparator));
+    switch (format.dateOrder) {
+    case DateOrder::MonthDayYear:
+        return "MM" + sep + "dd" + sep + "yyyy";
+    case DateOrder::YearMonthDay:
+        return "yyyy" + sep + "MM" + sep + "dd";
+    case DateOrder::DayMonthYear:
+        break;
+    }
+    return "dd" + sep + "MM" + sep + "yyyy";
+}
+
 } // namespace qb::ui

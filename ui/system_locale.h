@@ -13,5 +13,7 @@ inline LocaleFormat systemLocaleFormat()
 {
     return localeFormatOf(QLocale::system());
 }
+// The short date as a date entry shows it ("dd/MM/yyyy" in the format's order and separator).
+QString shortDateFormat(const LocaleFormat &format);
 
 } // namespace qb::ui

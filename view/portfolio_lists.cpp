@@ -3,10 +3,23 @@
 
 #include "database/data_module.h"
 #include "database/portfolio_store.h"
+#include "database/schema.h"
 #include "platform/query.h"
 #include "view/stock_list_queries.h"
 
 namespace qb {
+
+std::vector<PortfolioEntry> UserPortfolios(Database &db)
+{
+    Statement lists(db,
+                    "SELECT CODE, DESCRIP FROM PFOList WHERE SERVICE = :iService ORDER BY CODE "
+                    "COLLATE NOCASE, rowid");
+    lists.bind(":iService", Value(ServiceKind::UserPortfolio));
+    std::vector<PortfolioEntry> out;
+    while (lists.step())
+        out.push_back({lists.column(0).toText(), lists.column(1).toText()});
+    return out;
+}
 
 bool PortfolioLists::Holds(const std::string &portfolioCode, const std::string &abbrevPfo)
 {

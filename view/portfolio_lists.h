@@ -11,7 +11,18 @@
 
 namespace qb {
 
+class Database;
 class TQuillbarrowDataModule;
+
+// A user portfolio as the dialogs list it.
+struct PortfolioEntry
+{
+    std::string code;
+    std::string description;
+};
+// The user portfolios in the order of their codes (letter case aside), which is the order in which the
+// investment tree lists them: a portfolio's position here is its ordinal among the user portfolios.
+std::vector<PortfolioEntry> UserPortfolios(Database &db);
 
 struct ListChanges
 {

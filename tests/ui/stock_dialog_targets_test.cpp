@@ -1,0 +1,141 @@
+// The main window's Stoploss, Stock in Portfolio, Find, Change Stock Name and Splits commands with
+// the real dialogs: which are enabled, which dialog each opens, and what reaches the operations.
+#include "ui/stock_dialog_targets.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "dialog_support.h"
+#include "main_form_support.h"
+#include "ui/find_stock_dialog.h"
+#include "ui/new_stop_loss_form.h"
+#include "ui/portfolio_contents_form.h"
+#include "view/portfolio_lists.h"
+#include "view/splits.h"
+
+namespace qb::ui {
+namespace {
+
+class StockDialogTargetsTest : public test::MainFormFixture
+{
+protected:
+    void SetUp() override
+    {
+        addStock("ASX", "ANZ", "ANZ Banking Group");
+        addStock("ASX", "BHP", "BHP Billiton");
+        addList(90, "P900", -2, "Mine");
+        addContent("P900", "BHPASX");
+    }
+    // The stock dialogs' targets, with the rest as `extra` sets them.
+    void connect(const std::function<void(MainFormTargets &)> &extra = {})
+    {
+        MainFormTargets targets;
+        addStockDialogTargets(targets, *form, env, dialogs);
+        if (extra)
+            extra(targets);
+        form->SetTargets(std::move(targets));
+    }
+
+    PortfolioLists lists{*dm};
+    DialogEnvironment env{*dm, help, lists};
+};
+
+TEST_F(StockDialogTargetsTest, CommandsWithTheirOperationsAreEnabled)
+{
+    connect();
+    EXPECT_TRUE(action("Stoploss1")->isEnabled());
+    EXPECT_TRUE(action("StockinPortfolio1")->isEnabled());
+    // Their operations come with the stock view and the maintenance commands.
+    EXPECT_FALSE(action("Find1")->isEnabled());
+    EXPECT_FALSE(action("ChangeStockName1")->isEnabled());
+    EXPECT_FALSE(action("SplitsandCapitalisations1")->isEnabled());
+}
+
+TEST_F(StockDialogTargetsTest, StoplossOpensTheStopLossDialog)
+{
+    connect();
+    dialogs.script([&](QDialog &dialog) {
+        auto *stopLoss = dynamic_cast<TNewStopLossForm *>(&dialog);
+        EXPECT_NE(stopLoss, nullptr);
+        EXPECT_EQ(dialog.parentWidget(), form.get());
+        dialog.show();
+        test::pick(*stopLoss->ComboBox1, 1);
+        stopLoss->Edit1->setText("2.5");
+        stopLoss->OKBtn->click();
+        return dialog.result();
+    });
+    trigger("Stoploss1");
+    EXPECT_EQ(dialogs.runs, 1);
+    EXPECT_EQ(rows("SELECT ABBREV, STOPLOSS FROM mainPFO WHERE STOPLOSS IS NOT NULL"), "BHP,2.5;");
+}
+
+TEST_F(StockDialogTargetsTest, StockInPortfolioOpensOnTheSelectedPortfolioThenRefreshes)
+{
+    std::optional<int> ordinal;
+    connect([&](MainFormTargets &t) {
+        t.selectedPortfolioOrdinal = [&] { return *ordinal; };
+        t.refreshActivePage = [&] { calls.push_back("refresh"); };
+    });
+    ordinal = 0;
+    int position = -5;
+    dialogs.script([&](QDialog &dialog) {
+        auto &contents = dynamic_cast<TPortfolioContentsForm &>(dialog);
+        dialog.show();
+        position = contents.portfolioPosition();
+        EXPECT_EQ(contents.ComboBox1->currentText(), "Mine");
+        return int(QDialog::Rejected);
+    });
+    trigger("StockinPortfolio1");
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"refresh"}));
+
+    ordinal = -1; // the tree selects no user portfolio
+    dialogs.script([&](QDialog &dialog) {
+        position = dynamic_cast<TPortfolioContentsForm &>(dialog).portfolioPosition();
+        return int(QDialog::Rejected);
+    });
+    trigger("StockinPortfolio1");
+    EXPECT_EQ(position, -1);
+}
+
+TEST_F(StockDialogTargetsTest, FindChangeNameAndSplitsHandTheirLinesOn)
+{
+    std::vector<SplitsRequest> splits;
+    connect([&](MainFormTargets &t) {
+        t.findStockInTree = [&](const std::string &key) { calls.push_back("find " + key); };
+        t.changeStockName = [&](const std::string &from, const std::string &to) {
+            calls.push_back("change " + from + " " + to);
+        };
+        t.applySplitCapitalisation = [&](const SplitsRequest &r) { splits.push_back(r); };
+    });
+    dialogs.script([](QDialog &dialog) {
+        auto &find = dynamic_cast<TFindStockDialog &>(dialog);
+        EXPECT_EQ(find.windowTitle(), "Find Stock");
+        dialog.show();
+        find.ComboBox1->setEditText("bhp");
+        QTest::keyClick(find.ComboBox1, Qt::Key_Return);
+        return dialog.result();
+    });
+    trigger("Find1");
+    dialogs.script([](QDialog &dialog) { return test::pressKey(dialog, Qt::Key_Return); });
+    notifier.script({Answer::Yes});
+    trigger("ChangeStockName1");
+    dialogs.script([](QDialog &dialog) {
+        dialog.show();
+        return test::pressKey(dialog, Qt::Key_Return);
+    });
+    notifier.script({Answer::Yes});
+    trigger("SplitsandCapitalisations1");
+    EXPECT_EQ(calls, (std::vector<std::string>{"find BHPASX", "change ANZASX BHPASX"}));
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits[0].abbrevPfo, "ANZASX");
+    EXPECT_EQ(splits[0].number, 1);
+    EXPECT_EQ(splits[0].lastDay, clock.today());
+}
+
+} // namespace
+} // namespace qb::ui

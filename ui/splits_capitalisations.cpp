@@ -1,0 +1,92 @@
+// The splits and capitalisations dialog.
+#include "ui/splits_capitalisations.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "database/data_module.h"
+#include "platform/errors.h"
+#include "ui/help_service.h"
+#include "ui/text_codec.h"
+#include "view/splits.h"
+#include "view/stock_pick.h"
+
+namespace qb::ui {
+
+TSplitsCapitialisations::TSplitsCapitialisations(const DialogEnvironment &env, QWidget *owner)
+    : SplitsDialog(owner)
+    , ComboBox1(makePickList(this, "ComboBox1", {16, 16, 289, 24}))
+    , Label1(makeLabel(this, "Label1", "First Day", {16, 52}))
+    , Label2(makeLabel(this, "Label2", "Last Day", {160, 52}))
+    , Label3(makeLabel(this, "Label3", "Number", {16, 106}))
+    , Label4(makeLabel(this, "Label4", "for", {96, 128}))
+    , Edit1(makeEntry(this, "Edit1", {16, 70, 128, 24}))
+    , Edit2(makeEntry(this, "Edit2", {160, 70, 128, 24}))
+    , Edit3(makeEntry(this, "Edit3", {16, 124, 70, 24}))
+    , Edit4(makeEntry(this, "Edit4", {124, 124, 70, 24}))
+    , HelpBtn(makeHelpButton(this, {239, 180, 75, 25}))
+    , env_(env)
+{
+    setObjectName("SplitsCapitialisations");
+    setWindowTitle("Splits / Capitalisations");
+    setFixedSize(322, 214);
+    Bevel1->lower();
+    Edit3->setText("1");
+    Edit4->setText("1");
+    connect(ComboBox1, &QComboBox::activated, this, &TSplitsCapitialisations::ComboBox1Change);
+    connect(HelpBtn, &QPushButton::clicked, this, &TSplitsCapitialisations::HelpBtnClick);
+}
+
+void TSplitsCapitialisations::FormActivate()
+{
+    fillStockLines(*ComboBox1, readStockPickList(env_.dm.mainDatabase()));
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1Change();
+}
+
+void TSplitsCapitialisations::ComboBox1Change()
+{
+    const std::optional<std::string> stock = keyBeforeBlank(toSingleByte(ComboBox1->currentText()));
+    if (!stock)
+        return;
+    try {
+        const std::optional<DayNumber> firstDay = SplitsFirstDay(env_.dm, *stock);
+        if (!firstDay)
+            return;
+        const LocaleFormat &locale = env_.dm.locale();
+        Edit1->setText(fromSingleByte(formatDate(*firstDay, locale)));
+        Edit2->setText(fromSingleByte(formatDate(env_.dm.clock().today(), locale)));
+    } catch (const std::exception &e) {
+        env_.dm.notifier().error("SplitsCapitialisations", exceptionText(e));
+    }
+}
+
+QString TSplitsCapitialisations::stockText() const
+{
+    return ComboBox1->currentText();
+}
+QString TSplitsCapitialisations::numberText() const
+{
+    return Edit3->text();
+}
+QString TSplitsCapitialisations::forText() const
+{
+    return Edit4->text();
+}
+QString TSplitsCapitialisations::firstDayText() const
+{
+    return Edit1->text();
+}
+QString TSplitsCapitialisations::lastDayText() const
+{
+    return Edit2->text();
+}
+
+void TSplitsCapitialisations::HelpBtnClick()
+{
+    env_.help.showContext(kHelpContext);
+}
+
+} // namespace qb::ui
