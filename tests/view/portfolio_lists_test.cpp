@@ -96,6 +96,18 @@ TEST_F(PortfolioListsTest, AFailedGroupAddsNothing)
         << messages()[0];
 }
 
+TEST_F(PortfolioListsTest, UserPortfoliosInTheTreesOrder)
+{
+    addList(4, "p010", -2, "Lower");
+    addList(5, "STOP", -2, "Stop Loss");
+    addList(6, "P003", -4, "Coins");
+    addList(7, "P000", -3, "Search");
+    std::string listed;
+    for (const PortfolioEntry &p : UserPortfolios(db()))
+        listed += p.code + "=" + p.description + ";";
+    EXPECT_EQ(listed, "P001=Mine;P002=Other;p010=Lower;STOP=Stop Loss;");
+}
+
 TEST_F(PortfolioListsTest, NewPortfoliosRebuildTheLists)
 {
     const std::string code = lists.CreatePortfolio("New Portfolio");
