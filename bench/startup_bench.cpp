@@ -28,6 +28,8 @@
 #include "ui/startup.h"
 #include "ui/window_notifier.h"
 
+#include "ratio_reporter.h"
+
 namespace {
 
 using namespace qb;
@@ -155,21 +157,6 @@ void BM_PlainReadOfTheLists(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainReadOfTheLists)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's real time per iteration for the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name] = run.real_accumulated_time
-                                                      / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 

@@ -26,6 +26,8 @@
 #include "view/stock_list_queries.h"
 #include "view/stock_pick.h"
 
+#include "ratio_reporter.h"
+
 namespace {
 
 using namespace qb;
@@ -213,21 +215,6 @@ void BM_PlainSqlite(benchmark::State &state, const ListQuery &query)
         state.SkipWithError("plain sqlite3 read other rows");
     state.counters["rows"] = rows;
 }
-
-// Keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.real_accumulated_time
-                                                / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 

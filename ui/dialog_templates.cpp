@@ -46,15 +46,21 @@ void OkCancelDialog::done(int result)
 
 void OkCancelDialog::FormCloseQuery(int, bool &) {}
 
+void centreOnScreen(QWidget &window, const QScreen *screen)
+{
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
 void OkCancelDialog::showEvent(QShowEvent *event)
 {
     const QWidget *owner = parentWidget();
-    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this, owner ? owner->screen() : nullptr);
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormActivate();

@@ -10,8 +10,12 @@
 
 class QFrame;
 class QPushButton;
+class QScreen;
 
 namespace qb::ui {
+
+// Moves the window to the centre of the screen's free area (the primary screen when none is given).
+void centreOnScreen(QWidget &window, const QScreen *screen = nullptr);
 
 class OkCancelDialog : public QDialog
 {

@@ -3,16 +3,15 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "database/data_module.h"
 #include "database/settings_records.h"
 #include "platform/errors.h"
+#include "ui/dialog_templates.h"
 #include "ui/text_codec.h"
 #include "view/new_sms_alert.h"
 
@@ -62,11 +61,7 @@ TNewSmsForm::TNewSmsForm(const DialogEnvironment &env, QWidget *owner)
 
 void TNewSmsForm::showEvent(QShowEvent *event)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this);
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormActivate();
@@ -75,14 +70,6 @@ void TNewSmsForm::showEvent(QShowEvent *event)
 void TNewSmsForm::SetStock(const std::string &abbrevPfo)
 {
     stockPosition_ = readStockPickList(env_.dm.mainDatabase()).positionOf(abbrevPfo).value_or(0);
-}
-
-std::string TNewSmsForm::chosenStock() const
-{
-    if (stocks_.keys.empty())
-        return {};
-    const int line = ComboBox1->currentIndex();
-    return stocks_.keys[line > 0 && line < stocks_.size() ? static_cast<std::size_t>(line) : 0];
 }
 
 void TNewSmsForm::FormActivate()
@@ -97,7 +84,7 @@ void TNewSmsForm::FormActivate()
 
 void TNewSmsForm::ComboBox1Change()
 {
-    const std::string stock = chosenStock();
+    const std::string stock = stocks_.keyOrFirst(ComboBox1->currentIndex());
     const SmsLevels levels = stock.empty() ? SmsLevels{} : smsLevelTexts(env_.dm, stock);
     StopLossEdit->setText(fromSingleByte(levels.stopLoss));
     StartGainEdit->setText(fromSingleByte(levels.startGain));
@@ -106,7 +93,7 @@ void TNewSmsForm::ComboBox1Change()
 void TNewSmsForm::OKBtnClick()
 {
     try {
-        const std::string stock = chosenStock();
+        const std::string stock = stocks_.keyOrFirst(ComboBox1->currentIndex());
         if (!stock.empty())
             AddSmsAlert(env_.dm,
                         stock,

@@ -46,9 +46,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The stock of the chosen line (the first when none is chosen); empty for an empty list.
-    std::string chosenStock() const;
-
     DialogEnvironment env_;
     StockPickList stocks_;
     int stockPosition_ = 0;

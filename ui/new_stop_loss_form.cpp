@@ -29,14 +29,6 @@ TNewStopLossForm::TNewStopLossForm(const DialogEnvironment &env, QWidget *owner)
     connect(HelpBtn, &QPushButton::clicked, this, &TNewStopLossForm::HelpBtnClick);
 }
 
-std::string TNewStopLossForm::chosenStock() const
-{
-    if (stocks_.keys.empty())
-        return {};
-    const int line = ComboBox1->currentIndex();
-    return stocks_.keys[line > 0 && line < stocks_.size() ? static_cast<std::size_t>(line) : 0];
-}
-
 void TNewStopLossForm::FormActivate()
 {
     stocks_ = readStockPickList(env_.dm.mainDatabase());
@@ -47,13 +39,13 @@ void TNewStopLossForm::FormActivate()
 
 void TNewStopLossForm::ComboBox1Change()
 {
-    const std::string stock = chosenStock();
+    const std::string stock = stocks_.keyOrFirst(ComboBox1->currentIndex());
     Edit1->setText(stock.empty() ? QString() : fromSingleByte(stopLossEntryText(env_.dm, stock)));
 }
 
 void TNewStopLossForm::OKBtnClick()
 {
-    const std::string stock = chosenStock();
+    const std::string stock = stocks_.keyOrFirst(ComboBox1->currentIndex());
     if (!stock.empty())
         StoreStopLoss(env_.dm, stock, toSingleByte(Edit1->text()));
 }

@@ -34,9 +34,6 @@ protected:
     void OKBtnClick() override;
 
 private:
-    // The stock of the chosen line (the first when none is chosen); empty for an empty list.
-    std::string chosenStock() const;
-
     DialogEnvironment env_;
     StockPickList stocks_;
 };

@@ -17,7 +17,6 @@
 #include "ui/system_locale.h"
 #include "ui/text_codec.h"
 #include "view/new_transaction.h"
-#include "view/typed_entries.h"
 
 namespace qb::ui {
 
@@ -162,16 +161,9 @@ void TNewTransactionForm::FormActivate()
 
 void TNewTransactionForm::ComboBox1Change()
 {
-    if (stocks_.keys.empty())
-        return;
-    const int line = ComboBox1->currentIndex();
-    const std::string &stock
-        = stocks_.keys[line > 0 && line < stocks_.size() ? static_cast<std::size_t>(line) : 0];
-    Statement price(env_.dm.mainDatabase(),
-                    "SELECT PRICE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPfo");
-    price.bind(":sAbbrevPfo", Value(stock));
-    if (price.step())
-        Edit3->setText(fromSingleByte(entryAmountText(price.column(0).toFloat(), env_.dm.locale())));
+    const std::string stock = stocks_.keyOrFirst(ComboBox1->currentIndex());
+    if (!stock.empty())
+        Edit3->setText(fromSingleByte(unitPriceEntryText(env_.dm, stock)));
 }
 
 void TNewTransactionForm::RadioGroup1Click()
@@ -194,10 +186,9 @@ void TNewTransactionForm::OKBtnClick()
     portfolioPosition_ = ComboBox2->currentIndex();
     if (stocks_.keys.empty())
         return;
-    const int line = stockPosition_ > 0 && stockPosition_ < stocks_.size() ? stockPosition_ : 0;
     const int portfolio = portfolioPosition_ - 1; // the first line is no portfolio
     TransactionEntries entries;
-    entries.abbrevPfo = stocks_.keys[static_cast<std::size_t>(line)];
+    entries.abbrevPfo = stocks_.keyOrFirst(stockPosition_);
     entries.type = kTypes[typePosition()].type;
     entries.date = dayNumberFromDate(date.year(), date.month(), date.day());
     entries.entry2 = toSingleByte(Edit2->text());

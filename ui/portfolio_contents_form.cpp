@@ -9,28 +9,11 @@
 
 #include "database/data_module.h"
 #include "platform/notifier.h"
-#include "platform/query.h"
 #include "ui/help_service.h"
 #include "ui/text_codec.h"
-#include "view/stock_list_queries.h"
 #include "view/stock_pick.h"
 
 namespace qb::ui {
-
-TPortfolioContentsForm::PortfolioStocks TPortfolioContentsForm::portfolioStocks(
-    const std::string &code) const
-{
-    PortfolioStocks out;
-    if (code.empty())
-        return out;
-    Query stocks(env_.dm.mainDatabase());
-    QueryPortfolioStocks(stocks, code, 0);
-    for (; !stocks.Eof(); stocks.Next()) {
-        out.keys.push_back(stocks.FieldByName("ABBREVPFO").toText());
-        out.lines.push_back(out.keys.back() + " " + stocks.FieldByName("DESCRIP").toText());
-    }
-    return out;
-}
 
 TPortfolioContentsForm::TPortfolioContentsForm(const DialogEnvironment &env, QWidget *owner)
     : TOKBottomDlg(owner)
@@ -101,7 +84,8 @@ void TPortfolioContentsForm::ShowContents()
 
 void TPortfolioContentsForm::ComboBox1Change()
 {
-    const PortfolioStocks stocks = portfolioStocks(portfolioCode(ComboBox1->currentIndex()));
+    const StockPickList stocks = readPortfolioPickList(env_.dm.mainDatabase(),
+                                                       portfolioCode(ComboBox1->currentIndex()));
     keys_ = stocks.keys;
     showLines(stocks.lines);
 }
@@ -138,13 +122,10 @@ void TPortfolioContentsForm::Button2Click()
     if (code.empty())
         return;
     // The portfolio's stocks as they are now; the current line names one (none: the first).
-    const std::vector<std::string> stocks = portfolioStocks(code).keys;
-    if (stocks.empty())
+    const std::string stock = readPortfolioPickList(env_.dm.mainDatabase(), code)
+                                  .keyOrFirst(ListBox2->currentRow());
+    if (stock.empty())
         return;
-    const int line = ListBox2->currentRow();
-    const std::string &stock
-        = stocks[line > 0 && line < static_cast<int>(stocks.size()) ? static_cast<std::size_t>(line)
-                                                                    : 0];
     std::string description = portfolios_[static_cast<std::size_t>(portfolioPosition_)].description;
     description = toSingleByte(fromSingleByte(description).trimmed());
     if (env_.dm.notifier().question("Delete Stock from Portfolio",

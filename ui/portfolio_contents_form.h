@@ -9,6 +9,7 @@
 #include "ui/dialog_parts.h"
 #include "ui/dialog_templates.h"
 #include "view/portfolio_lists.h"
+#include "view/stock_pick.h"
 
 class QComboBox;
 class QGroupBox;
@@ -51,13 +52,6 @@ protected:
     void FormCloseQuery(int result, bool &canClose) override;
 
 private:
-    struct PortfolioStocks
-    {
-        std::vector<std::string> keys;
-        std::vector<std::string> lines;
-    };
-    // The portfolio's stocks in key order; none for an empty code.
-    PortfolioStocks portfolioStocks(const std::string &code) const;
     // The code of the portfolio at the position; empty when none is there.
     std::string portfolioCode(int position) const;
     void showLines(const std::vector<std::string> &lines);

@@ -105,6 +105,15 @@ void insertTransaction(Database &db,
 
 } // namespace
 
+std::string unitPriceEntryText(TQuillbarrowDataModule &dm, const std::string &abbrevPfo)
+{
+    Statement price(dm.mainDatabase(), "SELECT PRICE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPfo");
+    price.bind(":sAbbrevPfo", Value(abbrevPfo));
+    if (!price.step())
+        return {};
+    return entryAmountText(price.column(0).toFloat(), dm.locale());
+}
+
 std::optional<TransactionAmounts> EnterTransaction(
     TQuillbarrowDataModule &dm,
     PortfolioLists &lists,

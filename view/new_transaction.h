@@ -29,6 +29,9 @@ struct TransactionEntries
     std::string portfolioCode; // the user portfolio the transaction belongs to; empty for none
 };
 
+// The stock's last price as the unit-price entry shows it; "" for a stock not in the stock list.
+std::string unitPriceEntryText(TQuillbarrowDataModule &dm, const std::string &abbrevPfo);
+
 // Reads the entries (money and the quantity in the data module's locale), adds the stock to the
 // portfolio when it lacks it, writes the row and reconciles the stock, telling `progress` what it
 // does. An entry that is not a number of its kind, or any failure, is shown under "Transaction

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/database.h"
+#include "platform/query.h"
+#include "view/stock_list_queries.h"
 
 namespace qb {
 
@@ -23,6 +25,13 @@ std::optional<int> StockPickList::positionOf(std::string_view abbrevPfo) const
     return static_cast<int>(found - keys.begin());
 }
 
+std::string StockPickList::keyOrFirst(int line) const
+{
+    if (keys.empty())
+        return {};
+    return keys[line > 0 && line < size() ? static_cast<std::size_t>(line) : 0];
+}
+
 StockPickList readStockPickList(Database &db)
 {
     StockPickList list;
@@ -31,6 +40,18 @@ StockPickList readStockPickList(Database &db)
         std::string key = rows.column(0).toText();
         list.lines.push_back(key + " " + rows.column(1).toText());
         list.keys.push_back(std::move(key));
+    }
+    return list;
+}
+
+StockPickList readPortfolioPickList(Database &db, const std::string &portfolioCode)
+{
+    StockPickList list;
+    Query stocks(db);
+    QueryPortfolioStocks(stocks, portfolioCode, 0);
+    for (; !stocks.Eof(); stocks.Next()) {
+        list.keys.push_back(stocks.FieldByName("ABBREVPFO").toText());
+        list.lines.push_back(list.keys.back() + " " + stocks.FieldByName("DESCRIP").toText());
     }
     return list;
 }

@@ -21,12 +21,17 @@ struct StockPickList
     std::vector<std::string> lines; // "ABBREVPFO DESCRIP"
 
     int size() const { return static_cast<int>(keys.size()); }
+    // The stock of the line, or of the first line when the line is none of them (-1: nothing
+    // chosen); empty for an empty list.
+    std::string keyOrFirst(int line) const;
     // The line of the key (exact, letter case included); nullopt when no line has it.
     std::optional<int> positionOf(std::string_view abbrevPfo) const;
 };
 
 // Every stock of the main stock list in key order.
 StockPickList readStockPickList(Database &db);
+// The stocks of the user portfolio in key order; none for an empty code.
+StockPickList readPortfolioPickList(Database &db, const std::string &portfolioCode);
 
 // The line of the first key at or after the typed text in upper case (compared by character codes),
 // so that a whole key finds its stock and the start of a key the first stock it begins; the last line
