@@ -9,9 +9,7 @@ namespace qb {
 
 Database &mainDatabaseOf(TQuillbarrowDataModule &dm)
 {
-    if (!dm.QuillbarrowDb)
-        throw DatabaseError("The database Quillbarrow is not open");
-    return *dm.QuillbarrowDb;
+    return dm.mainDatabase();
 }
 
 std::string cutToColumn(std::string_view text, std::size_t size)
