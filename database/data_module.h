@@ -255,6 +255,8 @@ public:
     // How the user writes numbers and dates.
     const LocaleFormat &locale() const { return env_.locale; }
     MainThread &mainThread() { return env_.mainThread; }
+    // The windows' services around the data module; null when it runs headless.
+    DataModuleHooks *hooks() { return env_.hooks; }
     // The main database; DatabaseError "The database Quillbarrow is not open" when it is not.
     Database &mainDatabase();
 

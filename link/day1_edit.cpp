@@ -15,8 +15,8 @@ namespace qb {
 
 namespace {
 
-constexpr int kDefaultDaysBack = 84;    // the picker before anything is chosen
-constexpr int kNoStockDaysBack = 150;   // the preset when no stock is chosen
+constexpr int kDefaultDaysBack = 84;  // the picker before anything is chosen
+constexpr int kNoStockDaysBack = 150; // the preset when no stock is chosen
 
 // DAY1 = day for every stock of the query (column ABBREVPFO); the keys no longer in the stock list.
 std::vector<std::string> writeEach(Database &db, Query &stocks, DayNumber day)
@@ -91,7 +91,8 @@ void Day1Edit::chooseEntry(int entry)
 
 int Day1Edit::chosenGroup() const
 {
-    if (!groupBoxShown_ || groupItem < 1 || static_cast<std::size_t>(groupItem) >= groupChoices_.size())
+    if (!groupBoxShown_ || groupItem < 1
+        || static_cast<std::size_t>(groupItem) >= groupChoices_.size())
         return 0;
     return groupChoices_[static_cast<std::size_t>(groupItem)].number;
 }
@@ -99,7 +100,9 @@ int Day1Edit::chosenGroup() const
 void Day1Edit::SetDefaultDate()
 {
     const ListRow *list = selectedList();
-    const StockSelection selection = list ? StockSelection::ofList(list->service, list->code, chosenGroup())
+    const StockSelection selection = list ? StockSelection::ofList(list->service,
+                                                                   list->code,
+                                                                   chosenGroup())
                                           : StockSelection::allServices();
     Query stocks(dm_.mainDatabase());
     selection.open(stocks, "m.DAY1 AS DAY1", "m.ABBREVPFO LIMIT 1");

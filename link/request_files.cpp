@@ -25,13 +25,6 @@ namespace {
 constexpr const char *kErrorCaption = "Error";
 constexpr const char *kCannotOpenRequest = "Unable to open zip file";
 
-Database &mainDatabaseOf(TQuillbarrowDataModule &dm)
-{
-    if (!dm.QuillbarrowDb)
-        throw DatabaseError("The database Quillbarrow is not open");
-    return *dm.QuillbarrowDb;
-}
-
 // A text field as the request carries it: up to its first NUL.
 std::string_view textField(const std::string &text)
 {
@@ -76,7 +69,7 @@ bool putDownloadRequest(
     TQuillbarrowDataModule &dm, TransmitBuffer &tx, std::FILE *file, int row, int group)
 {
     putRequestStart(dm, tx, kDownloadRequestMark);
-    Database &db = mainDatabaseOf(dm);
+    Database &db = dm.mainDatabase();
     const std::vector<ListRow> lists = readListRows(db);
     StockSelection selection = StockSelection::allServices();
     if (row != 0) {
@@ -280,7 +273,7 @@ bool PutRequestHeader(TQuillbarrowDataModule &dm, TransmitBuffer &tx, int servic
         tx.putI32(GetAccountId(dm.registry()));
         tx.putByte(static_cast<std::uint8_t>(service));
         tx.putByte(kTestRequestKind);
-        Query list(mainDatabaseOf(dm),
+        Query list(dm.mainDatabase(),
                    std::string("SELECT RECEIVED FROM PFOList WHERE SERVICE = :s ORDER BY ")
                        + kListTableOrder + " LIMIT 1");
         list.ParamByName("s", Value(service));

@@ -36,7 +36,7 @@ public:
     // Its bound values by name.
     std::vector<std::pair<std::string, Value>> parameters() const;
     // Sets the query to "SELECT <columns> FROM mainPFO m WHERE <condition> ORDER BY <order>" with the
-    // parameters bound, and opens it.
+    // parameters bound, and opens it. The order may end with a LIMIT.
     void open(Query &query, std::string_view columns, std::string_view order) const;
 
 private:

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "database/schema.h"
 #include "database/module_fixture_support.h"
+#include "database/schema.h"
 #include "link/day1_edit.h"
 #include "view/findex.h"
 
@@ -48,13 +48,13 @@ public:
 
     void setDays()
     {
-        for (const auto &[key, day] : std::vector<std::pair<const char *, double>>{
-                 {"AAAOI", 44000},
-                 {"AIRNZSE", 45001.5},
-                 {"FBUNZSE", 45002},
-                 {"WHSNZSE", 45003},
-                 {"BHPASX", 45004},
-                 {"OLD1ZNZSE", 45005}})
+        for (const auto &[key, day] :
+             std::vector<std::pair<const char *, double>>{{"AAAOI", 44000},
+                                                          {"AIRNZSE", 45001.5},
+                                                          {"FBUNZSE", 45002},
+                                                          {"WHSNZSE", 45003},
+                                                          {"BHPASX", 45004},
+                                                          {"OLD1ZNZSE", 45005}})
             setDay1(key, day);
     }
 
@@ -76,9 +76,13 @@ TEST_F(Day1EditTest, OpensOnTheListAndGroupOfTheNodeValue)
     Day1Edit edit(*dm);
     EXPECT_EQ(edit.picker, std::floor(now) - 84);
     EXPECT_EQ(edit.entryTexts(),
-              (std::vector<std::string>{"All stocks", "Delisted New Zealand Stock Exchange",
-                                        "Australian Stock Exchange", "Nothing yet",
-                                        "New Zealand Stock Exchange", "House", "My shares",
+              (std::vector<std::string>{"All stocks",
+                                        "Delisted New Zealand Stock Exchange",
+                                        "Australian Stock Exchange",
+                                        "Nothing yet",
+                                        "New Zealand Stock Exchange",
+                                        "House",
+                                        "My shares",
                                         "Delisted Stocks"}));
 
     // Group 3 is the second name: the item carries its own number.
@@ -130,10 +134,16 @@ TEST_F(Day1EditTest, PresetDateAndWhatOkWritesForEachKindOfList)
     };
     const DayNumber noStock = now - 150;
     const std::vector<Case> cases = {
-        {"all stocks: preset from the services' stocks, every row written", 0.0f, -2, 45001.5,
+        {"all stocks: preset from the services' stocks, every row written",
+         0.0f,
+         -2,
+         45001.5,
          "AAAOI,AIRNZSE,BHPASX,FBUNZSE,OLD1ZNZSE,WHSNZSE"},
         {"a service's group", encodeFIndex(2, 3), -2, 45002, "FBUNZSE,WHSNZSE"},
-        {"opened on a group, the whole service chosen", encodeFIndex(2, 3), 0, 45001.5,
+        {"opened on a group, the whole service chosen",
+         encodeFIndex(2, 3),
+         0,
+         45001.5,
          "AIRNZSE,FBUNZSE,WHSNZSE"},
         {"a service without group names", 1.0f, -2, 45004, "BHPASX"},
         {"a portfolio", 12.0f, -2, 45004, "BHPASX,WHSNZSE"},
@@ -184,7 +194,8 @@ TEST_F(Day1EditTest, OneStock)
     EXPECT_EQ(edit.picker, now);
     EXPECT_TRUE(edit.SetStock("AIRNZSE"));
     EXPECT_EQ(edit.picker, 45001.25);
-    Statement(db(), "UPDATE mainPFO SET DESCRIP = 'Air New Zealand' WHERE ABBREVPFO = 'AIRNZSE'").run();
+    Statement(db(), "UPDATE mainPFO SET DESCRIP = 'Air New Zealand' WHERE ABBREVPFO = 'AIRNZSE'")
+        .run();
     EXPECT_TRUE(edit.SetStock("AIRNZSE"));
     EXPECT_EQ(edit.text,
               "Modify AIRNZSE Air New Zealand so that the next time the Quillbarrow server is "

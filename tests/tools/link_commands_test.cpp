@@ -1,6 +1,7 @@
-// qbtool request-file as a script uses it, on a data directory of its own: the records of the
-// download request for all stocks and for one list, of the SMS upload and of the test request, and
-// the writer's error on stderr with exit status 1.
+// qbtool request-file and day1 as a script uses them, on a data directory of its own: the records of
+// the download request for all stocks and for one list, of the SMS upload and of the test request, the
+// writer's error on stderr with exit status 1; the list a node value opens the Day1 dialog on, its
+// preset dates and the rows its OK changes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,7 +17,7 @@ struct Outcome
     int status = -1;
 };
 
-class RequestCommands : public ::testing::Test
+class LinkCommands : public ::testing::Test
 {
 protected:
     // qbtool with the arguments and its own settings store; its output and errors.
@@ -38,7 +39,7 @@ protected:
     qb::test::TempDir dir;
 };
 
-TEST_F(RequestCommands, RequestFilesAndTheirRecords)
+TEST_F(LinkCommands, RequestFilesAndTheirRecords)
 {
     ASSERT_EQ(qbtool("init" + data()).status, 0);
     ASSERT_EQ(qbtool("stock add" + data() + " ASX BHP 'BHP Group' 39 20191213").status, 0);
@@ -60,6 +61,29 @@ TEST_F(RequestCommands, RequestFilesAndTheirRecords)
         << failed.output;
     EXPECT_EQ(qbtool("request-file" + data() + " --list NOPE").status, 1);
     EXPECT_EQ(qbtool("request-file" + data() + " --sms --test").status, 2);
+}
+
+TEST_F(LinkCommands, Day1)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " NZSE AIR 'Air NZ' 1.5 20191213").status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " NZSE FBU 'Fletcher' 3.5 20191213").status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " ASX BHP 'BHP Group' 39 20191213").status, 0);
+
+    // Lists ASX (PFOINDEX 1), NZSE (2), ZDELISTED (3) in code order.
+    EXPECT_EQ(qbtool("day1" + data() + " --node 2.03").output, "2 3 2\n");
+    EXPECT_EQ(qbtool("day1" + data() + " --node 9.01").output, "9 0 0\n");
+
+    EXPECT_EQ(qbtool("day1" + data() + " --list NZSE --set 20240105").output,
+              "AIRNZSE 20240105\nFBUNZSE 20240105\n");
+    EXPECT_EQ(qbtool("day1" + data() + " --list NZSE").output, "20240105\n");
+    EXPECT_EQ(qbtool("day1" + data() + " --stock FBUNZSE --set 20240201").output,
+              "FBUNZSE 20240201\n");
+    EXPECT_EQ(qbtool("day1" + data() + " --stock NONE --set 20240201").output, "");
+    EXPECT_EQ(qbtool("day1" + data() + " --all --set 20240201").output,
+              "AIRNZSE 20240201\nBHPASX 20240201\n");
+    EXPECT_EQ(qbtool("day1" + data() + " --list NOPE").status, 1);
+    EXPECT_EQ(qbtool("day1" + data() + " --all --stock AIRNZSE").status, 2);
 }
 
 } // namespace

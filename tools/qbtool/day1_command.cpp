@@ -68,8 +68,7 @@ int runDay1(Context &context)
                         + int(stock.has_value());
     const std::optional<long long> groupNumber = group ? qb::parseInteger(*group) : 0LL;
     const std::optional<qb::DayNumber> day = set ? qb::parseYyyymmdd(*set) : 0.0;
-    if (!args.empty() || choices != 1 || !groupNumber || (group && !list) || !day
-        || (node && set))
+    if (!args.empty() || choices != 1 || !groupNumber || (group && !list) || !day || (node && set))
         return usage();
 
     DataModuleSession session(context, dir);
