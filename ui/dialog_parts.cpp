@@ -46,6 +46,17 @@ QPushButton *makeHelpButton(QWidget *parent, const QRect &geometry)
     return button;
 }
 
+QDate qtDate(DayNumber day)
+{
+    const CalendarDate d = dateFromDayNumber(day);
+    return QDate(d.year, d.month, d.day);
+}
+
+DayNumber dayNumberOf(const QDate &date)
+{
+    return dayNumberFromDate(date.year(), date.month(), date.day());
+}
+
 void fillStockLines(QComboBox &box, const StockPickList &stocks)
 {
     fillLines(box, stocks.lines);

@@ -2,10 +2,13 @@
 // (labels, entries, pick lists of stocks or portfolios, the "&Help" button).
 #pragma once
 
+#include <QDate>
 #include <QRect>
 #include <QString>
 #include <string>
 #include <vector>
+
+#include "platform/day_number.h"
 
 class QComboBox;
 class QLabel;
@@ -38,6 +41,10 @@ QLineEdit *makeEntry(QWidget *parent, const char *name, const QRect &geometry);
 QComboBox *makePickList(QWidget *parent, const char *name, const QRect &geometry);
 // "&Help" beside OK and Cancel; it is never the default button.
 QPushButton *makeHelpButton(QWidget *parent, const QRect &geometry);
+
+// A day number's calendar date, and a date's day number (midnight).
+QDate qtDate(DayNumber day);
+DayNumber dayNumberOf(const QDate &date);
 
 // Replaces the box's lines with the stocks' lines (nothing selected).
 void fillStockLines(QComboBox &box, const StockPickList &stocks);

@@ -36,12 +36,6 @@ constexpr TypeRow kTypes[] = {
 };
 constexpr int kInstalment = 3;
 
-QDate qtDate(DayNumber day)
-{
-    const CalendarDate d = dateFromDayNumber(day);
-    return QDate(d.year, d.month, d.day);
-}
-
 } // namespace
 
 TNewTransactionForm::TNewTransactionForm(const DialogEnvironment &env, QWidget *owner)
@@ -190,7 +184,7 @@ void TNewTransactionForm::OKBtnClick()
     TransactionEntries entries;
     entries.abbrevPfo = stocks_.keyOrFirst(stockPosition_);
     entries.type = kTypes[typePosition()].type;
-    entries.date = dayNumberFromDate(date.year(), date.month(), date.day());
+    entries.date = dayNumberOf(date);
     entries.entry2 = toSingleByte(Edit2->text());
     entries.entry3 = toSingleByte(Edit3->text());
     entries.entry4 = toSingleByte(Edit4->text());

@@ -10,6 +10,7 @@
 #include "ui/dialog_runner.h"
 #include "ui/disclaimer_form.h"
 #include "ui/help_service.h"
+#include "ui/link/day1_forms.h"
 #include "ui/main_form.h"
 #include "ui/splash_screen.h"
 #include "ui/stock_dialog_targets.h"
@@ -118,7 +119,9 @@ int runStartup(const StartupEnvironment &env)
     PortfolioLists lists(*dm);
     MainFormTargets targets;
     addDataModuleTargets(targets, *dm);
-    addStockDialogTargets(targets, *mainForm, DialogEnvironment{*dm, env.help, lists}, env.dialogs);
+    const DialogEnvironment dialogEnv{*dm, env.help, lists};
+    addStockDialogTargets(targets, *mainForm, dialogEnv, env.dialogs);
+    addDay1Target(targets, *mainForm, dialogEnv, env.dialogs);
     mainForm->SetTargets(std::move(targets));
 
     splash.reset();

@@ -17,7 +17,7 @@ DialogFixture::DialogFixture()
 {
     app();
     std::filesystem::create_directories(dir / "help");
-    for (int context : {0, 16, 17, 23, 56, 64, 65})
+    for (int context : {0, 7, 16, 17, 23, 56, 64, 65})
         std::ofstream(dir / "help" / ("context-" + std::to_string(context) + ".html")) << "<p/>";
 }
 
