@@ -4,40 +4,14 @@
 // preset dates and the rows its OK changes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
-#include "temp_dir.h"
+#include "qbtool_session.h"
 
 namespace {
 
-struct Outcome
-{
-    std::string output;
-    int status = -1;
-};
-
-class LinkCommands : public ::testing::Test
-{
-protected:
-    // qbtool with the arguments and its own settings store; its output and errors.
-    Outcome qbtool(const std::string &arguments)
-    {
-        Outcome result;
-        const std::string command = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " "
-                                    + QBTOOL_PATH + " " + arguments + " 2>&1";
-        FILE *pipe = ::popen(command.c_str(), "r");
-        char buffer[4096];
-        for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            result.output.append(buffer, n);
-        const int status = pipe ? ::pclose(pipe) : -1;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
-    std::string data() const { return " --data-dir " + (dir / "data").string(); }
-
-    qb::test::TempDir dir;
-};
+using LinkCommands = qb::test::QbtoolSession;
+using qb::test::Outcome;
 
 TEST_F(LinkCommands, RequestFilesAndTheirRecords)
 {

@@ -1,0 +1,44 @@
+// A test base that runs qbtool as a script would, on a data directory and a settings store of its
+// own: each call gives the command's output (standard error included) and its exit status.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "temp_dir.h"
+
+namespace qb::test {
+
+struct Outcome
+{
+    std::string output;
+    int status = -1;
+};
+
+class QbtoolSession : public ::testing::Test
+{
+protected:
+    Outcome qbtool(const std::string &arguments)
+    {
+        Outcome result;
+        const std::string command = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " "
+                                    + QBTOOL_PATH + " " + arguments + " 2>&1";
+        FILE *pipe = ::popen(command.c_str(), "r");
+        char buffer[4096];
+        for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            result.output.append(buffer, n);
+        const int status = pipe ? ::pclose(pipe) : -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+    // " --data-dir <the session's data directory>"
+    std::string data() const { return " --data-dir " + (dir / "data").string(); }
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+
+    TempDir dir;
+};
+
+} // namespace qb::test
