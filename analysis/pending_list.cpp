@@ -214,23 +214,33 @@ bool followPendingList(BinaryReader &tdf,
     return listReadOk(notifier, next);
 }
 
+std::optional<std::string> receivedFileName(const std::filesystem::path &dataDirectory,
+                                            const std::filesystem::path &receivedFile)
+{
+    const std::filesystem::path file = receivedFile.is_absolute() ? receivedFile
+                                                                  : dataDirectory / receivedFile;
+    if (!liesIn(file, dataDirectory))
+        return std::nullopt;
+    std::string name = plain(file).lexically_relative(plain(dataDirectory)).string();
+    if (name.size() > kMaxReceivedNameLength)
+        return std::nullopt;
+    return name;
+}
+
 void appendPendingEntry(const std::filesystem::path &tdf,
                         const std::filesystem::path &dataDirectory,
                         const std::filesystem::path &receivedFile,
                         std::int32_t offset)
 {
-    const std::filesystem::path file = receivedFile.is_absolute() ? receivedFile
-                                                                  : dataDirectory / receivedFile;
-    if (!liesIn(file, dataDirectory))
-        throw FileError(receivedFile.string() + " does not lie in the data directory");
-    const std::string name = plain(file).lexically_relative(plain(dataDirectory)).string();
-    if (name.size() > kMaxReceivedNameLength)
-        throw FileError("The received file's name is too long: " + name);
+    const std::optional<std::string> name = receivedFileName(dataDirectory, receivedFile);
+    if (!name)
+        throw FileError(receivedFile.string()
+                        + " does not lie in the data directory or its name is too long");
     UniqueFile out = openFile(tdf, "r+b");
     if (!out || std::fseek(out.get(), 0, SEEK_END) != 0)
         throw FileError("Unable to open " + tdf.string() + " for writing");
     FileWriter writer(out.get());
-    writer.cString(name);
+    writer.cString(*name);
     writer.i32(offset);
     if (writer.failed() || std::fclose(out.release()) != 0)
         throw FileError("Unable to write " + tdf.string());

@@ -41,6 +41,11 @@ ListRead readPendingEntry(BinaryReader &tdf, PendingEntry &entry);
 std::optional<std::filesystem::path> receivedFilePath(const std::filesystem::path &dataDirectory,
                                                       std::string_view name);
 
+// The name under which a received file is recorded (in pending lists and the queue): relative to the
+// data directory. nullopt when the file does not lie in it or the name is longer than the limit.
+std::optional<std::string> receivedFileName(const std::filesystem::path &dataDirectory,
+                                            const std::filesystem::path &receivedFile);
+
 // A day record of a received file: the day number, then open, close, low, high, and the volume.
 struct DayRecord
 {

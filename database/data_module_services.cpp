@@ -203,7 +203,8 @@ bool TQuillbarrowDataModule::DeleteSmsWaitConfirm()
 
 int TQuillbarrowDataModule::ReconcileTransactions(ProgressSink &listBox)
 {
-    reconcileTransactions(mainDatabase(), listBox);
+    ProgressListReconciliationReport report(listBox);
+    reconcileTransactions(mainDatabase(), report);
     return 0;
 }
 

@@ -217,6 +217,13 @@ void clearStaleLinks(Database &db,
     }
 }
 
+int rowCount(Database &db, const char *table)
+{
+    Statement s(db, std::string("SELECT COUNT(*) FROM ") + table);
+    s.step();
+    return static_cast<int>(s.columnInteger(0));
+}
+
 constexpr const char *kZeroStocksSql
     = "UPDATE mainPFO SET QUANTITY = 0, BOUGHTFOR = 0, DIVIDEND = 0, SOLDFOR = 0, IRR = 0";
 constexpr const char *kZeroLinesSql
@@ -224,20 +231,12 @@ constexpr const char *kZeroLinesSql
 
 } // namespace
 
-void reconcileTransactions(Database &db, ProgressSink &listBox)
+void reconcileTransactions(Database &db, ReconciliationReport &report)
 {
-    // Every line but the first lets the window breathe; the two lines of a failure share one step.
-    bool first = true;
-    auto log = [&](const std::string &line, bool step = true) {
-        listBox.logLine(line);
-        if (!first && step)
-            listBox.pump();
-        first = false;
-    };
-    log("Recalculating Financial Values");
     Transaction t(db);
 
     db.exec(kZeroStocksSql);
+    report.started(ReconciliationReport::Stage::Stocks, rowCount(db, kMainPfoTable));
     Query
         stocks(db,
                "SELECT ABBREVPFO, ABBREV, DESCRIP, RECDATE, PRICE FROM mainPFO ORDER BY ABBREVPFO");
@@ -246,36 +245,35 @@ void reconcileTransactions(Database &db, ProgressSink &listBox)
         const std::string abbrevPfo = stocks.Fields(0).toText();
         const std::string abbrev = stocks.Fields(1).toText();
         const std::vector<TransactionRow> rows = readTransactions(db, abbrevPfo, std::nullopt);
+        report.stockReached(stocks.Fields(2).toText(), !rows.empty());
         if (rows.empty())
             continue; // stays at zero
         const LastPrice last = lastPriceFrom(stocks.Fields(3), stocks.Fields(4));
-        log("Updating transactions for " + stocks.Fields(2).toText());
         Holding h;
         try {
             clearStaleLinks(db, abbrevPfo, rows);
-            h = workOut(rows, last, [&] { log("Unknown transaction type for " + abbrev); });
+            h = workOut(rows, last, [&] {
+                report.problem({"Unknown transaction type for " + abbrev});
+            });
         } catch (const std::exception &e) {
-            log(exceptionText(e), false);
-            log("Unable to update transactions for " + abbrev);
+            report.problem({exceptionText(e), "Unable to update transactions for " + abbrev});
             h = failedHolding();
         }
         writeStock(db, abbrevPfo, h);
     }
 
     db.exec(kZeroLinesSql);
+    report.started(ReconciliationReport::Stage::PortfolioLines, rowCount(db, kPfoTable));
     Query lines(db,
                 "SELECT \"INDEX\", PFO, ABBREVPFO, ABBREV FROM PFO ORDER BY ABBREVPFO COLLATE "
                 "NOCASE, \"INDEX\"");
     lines.Open();
-    std::string announced;
     for (; !lines.Eof(); lines.Next()) {
         const std::string abbrevPfo = lines.Fields(2).toText();
-        if (!hasTransactions(db, abbrevPfo))
+        const bool withTransactions = hasTransactions(db, abbrevPfo);
+        report.lineReached(abbrevPfo, withTransactions);
+        if (!withTransactions)
             continue;
-        if (abbrevPfo != announced) {
-            log("Updating portfolio transactions for " + abbrevPfo);
-            announced = abbrevPfo;
-        }
         const std::vector<TransactionRow> rows = readTransactions(db,
                                                                   abbrevPfo,
                                                                   lines.Fields(1).toText());
@@ -283,21 +281,70 @@ void reconcileTransactions(Database &db, ProgressSink &listBox)
             continue;
         const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
         if (!last)
-            log("Unable to locate price information for " + abbrevPfo);
+            report.problem({"Unable to locate price information for " + abbrevPfo});
         const std::string abbrev = lines.Fields(3).toText();
         Holding h;
         try {
             h = workOut(rows, last.value_or(LastPrice{}), [&] {
-                log("Unknown transaction type for " + abbrev);
+                report.problem({"Unknown transaction type for " + abbrev});
             });
+            // Without a price and its date there is no rate of return to work out.
+            if (!last)
+                h.irr = 0;
         } catch (const std::exception &) {
-            log("Unable to update transactions");
+            report.problem({"Unable to update transactions"});
             h = failedHolding();
         }
         writeLine(db, lines.Fields(0), h);
     }
-    log("Completed Financial update");
+    report.finished();
     t.commit();
+}
+
+ProgressListReconciliationReport::ProgressListReconciliationReport(ProgressSink &listBox)
+    : listBox_(listBox)
+{}
+
+void ProgressListReconciliationReport::log(const std::vector<std::string> &lines)
+{
+    for (const std::string &line : lines)
+        listBox_.logLine(line);
+    // Every line but the first lets the window breathe; the lines of one problem share one pump.
+    if (!first_)
+        listBox_.pump();
+    first_ = false;
+}
+
+void ProgressListReconciliationReport::started(Stage stage, int)
+{
+    if (stage == Stage::Stocks)
+        log({"Recalculating Financial Values"});
+}
+
+void ProgressListReconciliationReport::stockReached(const std::string &description,
+                                                    bool withTransactions)
+{
+    if (withTransactions)
+        log({"Updating transactions for " + description});
+}
+
+void ProgressListReconciliationReport::lineReached(const std::string &abbrevPfo,
+                                                   bool withTransactions)
+{
+    if (withTransactions && abbrevPfo != announced_) {
+        log({"Updating portfolio transactions for " + abbrevPfo});
+        announced_ = abbrevPfo;
+    }
+}
+
+void ProgressListReconciliationReport::problem(const std::vector<std::string> &lines)
+{
+    log(lines);
+}
+
+void ProgressListReconciliationReport::finished()
+{
+    log({"Completed Financial update"});
 }
 
 void reconcileStockTransactions(Database &db, Notifier &notifier, const std::string &abbrevPfo)

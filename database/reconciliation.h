@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qb {
 
@@ -12,9 +13,46 @@ class Database;
 class Notifier;
 class ProgressSink;
 
-// Every stock and portfolio line, in one transaction, with progress lines in `listBox`. Throws when the
-// database fails.
-void reconcileTransactions(Database &db, ProgressSink &listBox);
+// What the full pass tells the one who runs it, each caller in its own words: the two stages with
+// their row counts, every row reached, the problems met, the end.
+class ReconciliationReport
+{
+public:
+    enum class Stage { Stocks, PortfolioLines };
+    virtual ~ReconciliationReport() = default;
+    virtual void started(Stage stage, int rows) = 0;
+    // A mainPFO row; withTransactions: its holding is worked out (else it keeps the zeros).
+    virtual void stockReached(const std::string &description, bool withTransactions) = 0;
+    // A portfolio line, in stock order; withTransactions as above.
+    virtual void lineReached(const std::string &abbrevPfo, bool withTransactions) = 0;
+    // The lines of one problem: an unknown transaction type, a transaction that could not be read, a
+    // line whose stock has no price.
+    virtual void problem(const std::vector<std::string> &lines) = 0;
+    virtual void finished() = 0;
+};
+
+// The data module's wording, into a progress list: "Recalculating Financial Values", a line per stock
+// and per portfolio stock with transactions, "Completed Financial update".
+class ProgressListReconciliationReport final : public ReconciliationReport
+{
+public:
+    explicit ProgressListReconciliationReport(ProgressSink &listBox);
+    void started(Stage stage, int rows) override;
+    void stockReached(const std::string &description, bool withTransactions) override;
+    void lineReached(const std::string &abbrevPfo, bool withTransactions) override;
+    void problem(const std::vector<std::string> &lines) override;
+    void finished() override;
+
+private:
+    void log(const std::vector<std::string> &lines);
+    ProgressSink &listBox_;
+    bool first_ = true;
+    std::string announced_;
+};
+
+// Every stock and portfolio line, in one transaction (nothing is changed when it throws). A line whose
+// stock is not in mainPFO has no rate of return (0). Throws when the database fails.
+void reconcileTransactions(Database &db, ReconciliationReport &report);
 // One stock and its portfolio lines; the boxes of failures are shown after the results are stored.
 void reconcileStockTransactions(Database &db, Notifier &notifier, const std::string &abbrevPfo);
 

@@ -1,11 +1,15 @@
-// qbtool: runs one subcommand of the core headless. Global options: --yes / --no answer questions.
+// qbtool: runs one subcommand of the core headless. Global options: --yes / --no answer questions;
+// --now yyyymmdd[hhmmss] fixes the clock.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "headless.h"
+#include "platform/clock.h"
+#include "platform/day_number.h"
 #include "platform/errors.h"
 
 namespace qbtool {
@@ -26,7 +30,9 @@ namespace {
 
 void printHelp(std::FILE *out)
 {
-    std::fprintf(out, "usage: qbtool [--yes|--no] COMMAND [ARGS...]\n\nCommands:\n");
+    std::fprintf(out,
+                 "usage: qbtool [--yes|--no] [--now yyyymmdd[hhmmss]] COMMAND [ARGS...]\n\n"
+                 "Commands:\n");
     for (const Command &c : commands())
         std::fprintf(out, "  %s %s\n      %s\n", c.name.c_str(), c.usage.c_str(), c.summary.c_str());
 }
@@ -39,6 +45,26 @@ int runVersion(Context &)
 
 QB_COMMAND("version", "", "prints the version of the core", runVersion);
 
+// yyyymmdd, or yyyymmddhhmmss, as a day number.
+std::optional<qb::DayNumber> parseMoment(const std::string &text)
+{
+    const std::optional<qb::DayNumber> day = qb::parseYyyymmdd(text.substr(0, 8));
+    if (!day || (text.size() != 8 && text.size() != 14))
+        return std::nullopt;
+    if (text.size() == 8)
+        return day;
+    int hms[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string pair = text.substr(8 + 2 * i, 2);
+        if (pair.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        hms[i] = std::stoi(pair);
+    }
+    if (hms[0] > 23 || hms[1] > 59 || hms[2] > 59)
+        return std::nullopt;
+    return qb::dayNumberFromDateTime(qb::dateFromDayNumber(*day), {hms[0], hms[1], hms[2], 0});
+}
+
 } // namespace
 } // namespace qbtool
 
@@ -47,8 +73,20 @@ int main(int argc, char **argv)
     using namespace qbtool;
     std::vector<std::string> args(argv + 1, argv + argc);
     StderrNotifier::Policy policy = StderrNotifier::Policy::FirstButton;
-    while (!args.empty() && (args.front() == "--yes" || args.front() == "--no")) {
-        policy = args.front() == "--yes" ? StderrNotifier::Policy::Yes : StderrNotifier::Policy::No;
+    std::optional<qb::DayNumber> now;
+    while (!args.empty()
+           && (args.front() == "--yes" || args.front() == "--no" || args.front() == "--now")) {
+        if (args.front() == "--now") {
+            now = args.size() > 1 ? parseMoment(args[1]) : std::nullopt;
+            if (!now) {
+                std::fprintf(stderr, "qbtool: --now takes yyyymmdd or yyyymmddhhmmss\n");
+                return 2;
+            }
+            args.erase(args.begin());
+        } else {
+            policy = args.front() == "--yes" ? StderrNotifier::Policy::Yes
+                                             : StderrNotifier::Policy::No;
+        }
         args.erase(args.begin());
     }
     if (args.empty() || args.front() == "--help" || args.front() == "-h" || args.front() == "help") {
@@ -63,7 +101,9 @@ int main(int argc, char **argv)
         StderrNotifier notifier(policy);
         PrintingProgressSink progress;
         qb::MainThread mainThread;
-        qb::SystemClock clock;
+        qb::SystemClock systemClock;
+        qb::FixedClock fixedClock(now.value_or(0));
+        const qb::Clock &clock = now ? static_cast<const qb::Clock &>(fixedClock) : systemClock;
         Context context{args, notifier, progress, mainThread, clock, {}};
         try {
             return command.run(context);

@@ -27,21 +27,39 @@ void ReplyBuilder::putNumber(T value)
     put(&value, sizeof value);
 }
 
-ReplyBuilder &ReplyBuilder::header(std::uint8_t version,
-                                   std::int32_t account,
-                                   std::uint32_t reserved)
+ReplyBuilder &ReplyBuilder::header(std::uint8_t versionByte,
+                                   std::int32_t accountId,
+                                   std::uint32_t reservedWord)
+{
+    return version(versionByte).account(accountId).reserved(reservedWord);
+}
+
+ReplyBuilder &ReplyBuilder::serverMessage(std::uint8_t versionByte, std::string_view text)
+{
+    return version(versionByte).account(0).message(text);
+}
+
+ReplyBuilder &ReplyBuilder::version(std::uint8_t version)
 {
     putNumber(version);
+    return *this;
+}
+
+ReplyBuilder &ReplyBuilder::account(std::int32_t account)
+{
     putNumber(account);
+    return *this;
+}
+
+ReplyBuilder &ReplyBuilder::reserved(std::uint32_t reserved)
+{
     putNumber(reserved);
     endField();
     return *this;
 }
 
-ReplyBuilder &ReplyBuilder::serverMessage(std::uint8_t version, std::string_view text)
+ReplyBuilder &ReplyBuilder::message(std::string_view text)
 {
-    putNumber(version);
-    putNumber(std::int32_t{0});
     putText(text);
     endField();
     return *this;
@@ -101,26 +119,47 @@ ReplyBuilder &ReplyBuilder::priceSection(std::int8_t service)
     return *this;
 }
 
+void ReplyBuilder::putDays(std::span<const DayRecord> days)
+{
+    for (const DayRecord &day : days) {
+        putNumber(day.date);
+        putNumber(day.open);
+        putNumber(day.close);
+        putNumber(day.low);
+        putNumber(day.high);
+        putNumber(day.volume);
+        endField();
+    }
+}
+
 ReplyBuilder &ReplyBuilder::prices(std::string_view abbrev, std::span<const DayRecord> days)
 {
     do {
         const std::size_t count = std::min(days.size(), kMostDaysPerEntry);
-        entries_.push_back({std::string(abbrev), bytes_.size(), count});
-        putText(abbrev);
-        endField();
-        putNumber(static_cast<std::int8_t>(count));
-        endField();
-        for (const DayRecord &day : days.first(count)) {
-            putNumber(day.date);
-            putNumber(day.open);
-            putNumber(day.close);
-            putNumber(day.low);
-            putNumber(day.high);
-            putNumber(day.volume);
-            endField();
-        }
+        entry(abbrev, static_cast<std::uint8_t>(count), days.first(count));
         days = days.subspan(count);
     } while (!days.empty());
+    return *this;
+}
+
+ReplyBuilder &ReplyBuilder::entry(std::string_view abbrev,
+                                  std::uint8_t countByte,
+                                  std::span<const DayRecord> days)
+{
+    entries_.push_back({std::string(abbrev), bytes_.size(), countByte});
+    putText(abbrev);
+    endField();
+    putNumber(countByte);
+    endField();
+    putDays(days);
+    return *this;
+}
+
+ReplyBuilder &ReplyBuilder::raw(std::span<const std::uint8_t> bytes)
+{
+    put(bytes.data(), bytes.size());
+    if (!bytes.empty())
+        endField();
     return *this;
 }
 

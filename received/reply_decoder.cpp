@@ -1,0 +1,296 @@
+// The reply decoder: the download's set-up, the blocks' items, the header, the catalogue and the queue.
+#include "received/reply_decoder.h"
+
+#include <algorithm>
+
+#include "database/data_module.h"
+#include "database/data_version.h"
+#include "database/settings_records.h"
+#include "platform/errors.h"
+#include "received/queue_file.h"
+
+namespace qb {
+
+namespace {
+
+// The step a failure of the field shows; -1: the step at work stays.
+int stepOfField(ReplyField field)
+{
+    switch (field) {
+    case ReplyField::Version:
+    case ReplyField::Account:
+    case ReplyField::Reserved:
+    case ReplyField::ServerMessage:
+        return 0;
+    case ReplyField::Code:
+        return 20;
+    case ReplyField::Service:
+        return 21;
+    case ReplyField::ServiceDescription:
+        return 22;
+    case ReplyField::GroupName:
+    case ReplyField::Received:
+        return 23;
+    case ReplyField::Abbrev:
+        return 30;
+    case ReplyField::StockDescription:
+        return 31;
+    case ReplyField::GroupWord:
+        return 32;
+    default:
+        return -1;
+    }
+}
+
+constexpr int kLetters = 26;
+
+} // namespace
+
+ReplyDecoder::ReplyDecoder(TQuillbarrowDataModule &dataModule, ReplyDecoderHost &host)
+    : dm_(dataModule)
+    , host_(host)
+{}
+
+ReplyDecoder::~ReplyDecoder() = default;
+
+Database &ReplyDecoder::db()
+{
+    if (!dm_.QuillbarrowDb)
+        throw DatabaseError("The database Quillbarrow is not open");
+    return *dm_.QuillbarrowDb;
+}
+
+void ReplyDecoder::CreateTechniques()
+{
+    iUpdateState = QUILL_UPDATE_HEADER;
+    iStockValuesState = QUILL_UPDATE_STOCKVALUES_READSERVICE;
+    iErrorStep = 0;
+    bUpdateStopped_ = false;
+    stream_ = ReplyStream();
+    LoadAdvancedSelection(dm_.registry(), rTechniqueParameters);
+    techniques_ = std::make_unique<TechniqueSet>(rTechniqueParameters);
+}
+
+void ReplyDecoder::FreeTechniques()
+{
+    techniques_.reset();
+}
+
+void ReplyDecoder::UpdateDataWithRxBuffer(std::span<const std::uint8_t> block)
+{
+    if (iUpdateState == QUILL_UPDATE_STOP) {
+        bUpdateStopped_ = true;
+        return;
+    }
+    if (iUpdateState == QUILL_UPDATE_HEADER) {
+        iErrorStep = 0;
+        if (block.empty()) {
+            log("Error - Zero Length Data Received");
+            return;
+        }
+    }
+    stream_.feed(block);
+    decode();
+}
+
+void ReplyDecoder::EndOfReply()
+{
+    if (iUpdateState == QUILL_UPDATE_STOP)
+        return;
+    stream_.endOfData();
+    decode();
+}
+
+void ReplyDecoder::decode()
+{
+    try {
+        Transaction block(db());
+        try {
+            decodeItems();
+        } catch (const std::exception &e) {
+            reportFailure(e);
+        }
+        // What was written before a failure stays written.
+        block.commit();
+    } catch (const std::exception &e) {
+        reportFailure(e);
+    }
+    if (iStockValuesState == QUILL_UPDATE_STOCKVALUES_STOP)
+        bUpdateStopped_ = true;
+}
+
+void ReplyDecoder::reportFailure(const std::exception &e)
+{
+    log("TInternetDownload::UpdateDataWithRxBuffer Exception type " + exceptionKind(e));
+    log("Error (" + std::to_string(iErrorStep) + ") " + e.what());
+    stopDecoding();
+}
+
+void ReplyDecoder::stopDecoding()
+{
+    iUpdateState = QUILL_UPDATE_STOP;
+    bUpdateStopped_ = true;
+}
+
+void ReplyDecoder::decodeItems()
+{
+    while (iUpdateState != QUILL_UPDATE_STOP) {
+        switch (stream_.next()) {
+        case ReplyStream::Next::NeedData:
+        case ReplyStream::Next::End:
+            return;
+        case ReplyStream::Next::Failed: {
+            const ReplyFailure &failure = stream_.failure();
+            if (const int step = stepOfField(failure.field); step >= 0)
+                iErrorStep = step;
+            throw FormatError(failure.text());
+        }
+        case ReplyStream::Next::Item:
+            break;
+        }
+        const ReplyItem &item = stream_.item();
+        switch (item.kind) {
+        case ReplyItemKind::OldVersion:
+            log("Unable to read old version");
+            stopDecoding();
+            break;
+        case ReplyItemKind::ServerMessage:
+            log(item.message);
+            stopDecoding();
+            break;
+        case ReplyItemKind::Header:
+            takeHeader(item);
+            break;
+        case ReplyItemKind::Service:
+        case ReplyItemKind::Stock:
+        case ReplyItemKind::EndOfStockList:
+        case ReplyItemKind::EndOfCatalogue:
+            iErrorStep = 5;
+            if (AddReceivedPfoList(item)) {
+                QueueReceivedFile();
+                iUpdateState = QUILL_UPDATE_STOCKVALUES;
+            }
+            break;
+        case ReplyItemKind::PriceSection:
+        case ReplyItemKind::PriceEntry:
+        case ReplyItemKind::EndOfPriceSection:
+        case ReplyItemKind::EndOfPrices:
+            break; // the price data is read past
+        }
+    }
+}
+
+void ReplyDecoder::takeHeader(const ReplyItem &item)
+{
+    iErrorStep = 0;
+    dNewStockDay1 = dm_.clock().now() - kNewStockDays;
+    downloadDay_ = dm_.clock().today();
+    if (GetAccountId(dm_.registry()) == 0)
+        SetAccountId(dm_.registry(), item.account);
+    // The price data fills them again; a download that never got this far keeps the old ones.
+    dm_.DeleteStopLossPortfolio();
+    dm_.DeleteStartGainPortfolio();
+    iUpdateState = QUILL_UPDATE_PFOLIST;
+}
+
+bool ReplyDecoder::AddReceivedPfoList(const ReplyItem &item)
+{
+    switch (item.kind) {
+    case ReplyItemKind::Service:
+        iErrorStep = 23;
+        service_ = item.service;
+        serviceRows_.assign(CatalogueTables(db()).serviceStocks(service_.code));
+        cLastLetter = 0;
+        host_.SetProgressRange(0, kLetters);
+        log("Loading " + service_.code + " Descriptions");
+        return false;
+    case ReplyItemKind::Stock:
+        AddReceivedMainPfo(item);
+        return false;
+    case ReplyItemKind::EndOfStockList:
+        if (AddReceivedMainPfo(item))
+            PostPfoListRow();
+        return false;
+    default:
+        return item.kind == ReplyItemKind::EndOfCatalogue;
+    }
+}
+
+void ReplyDecoder::showLetter(const std::string &abbrev, char &lastLetter)
+{
+    const char letter = abbrev.front();
+    if (letter == lastLetter)
+        return;
+    lastLetter = letter;
+    host_.SetProgressPosition(std::clamp(static_cast<int>(letter) - 64, 0, kLetters));
+    host_.ProcessMessages();
+}
+
+bool ReplyDecoder::AddReceivedMainPfo(const ReplyItem &item)
+{
+    if (item.kind == ReplyItemKind::EndOfStockList) {
+        iErrorStep = 24;
+        host_.SetProgressPosition(kLetters);
+        host_.ProcessMessages();
+        return true;
+    }
+    const ReplyStock &stock = item.stock;
+    showLetter(stock.abbrev, cLastLetter);
+    iErrorStep = 32;
+    const std::string abbrevPfo = stock.abbrev + service_.code;
+    if (CatalogueStockRow *row = serviceRows_.find(abbrevPfo)) {
+        UpdateMainPfoGroupBits(*row, stock.description, stock.groupWord);
+        return false;
+    }
+    const bool afterEveryRow = serviceRows_.after(abbrevPfo);
+    CatalogueStockRow row{abbrevPfo, columnText(stock.description), stock.groupWord, downloadDay_};
+    try {
+        CatalogueTables(db()).insertStock(service_.code, stock.abbrev, row, dNewStockDay1);
+    } catch (const std::exception &e) {
+        log(std::string("Error: ") + e.what());
+        log((afterEveryRow ? "" : abbrevPfo + " ") + "TInternetDownload::AddReceivedMainPfo Insert "
+            + (afterEveryRow ? "1 " : "2 ") + exceptionKind(e));
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
+        stopDecoding();
+        return false;
+    }
+    serviceRows_.insert(std::move(row));
+    return false;
+}
+
+void ReplyDecoder::UpdateMainPfoGroupBits(CatalogueStockRow &row,
+                                          const std::string &description,
+                                          std::uint32_t groupWord)
+{
+    iErrorStep = 40;
+    const std::string text = columnText(description);
+    if (row.groupWord == groupWord && row.description == text && row.updated == downloadDay_)
+        return;
+    iErrorStep = 42;
+    row.description = text;
+    row.groupWord = groupWord;
+    row.updated = downloadDay_;
+    CatalogueTables(db()).updateStock(row);
+}
+
+void ReplyDecoder::PostPfoListRow()
+{
+    iErrorStep = 10;
+    CatalogueTables(db()).writeServiceRow(service_);
+}
+
+void ReplyDecoder::QueueReceivedFile()
+{
+    const std::filesystem::path dataDirectory = dm_.sDataDirectory;
+    const std::optional<std::string> name = receivedFileName(dataDirectory, sReceivedFileName);
+    if (!name)
+        throw FileError("Unable to queue " + sReceivedFileName
+                        + ": it does not lie in the data directory or its name is too long");
+    dm_.StopBackGroundLoadAndWait();
+    const QueueAddition addition = queueReceivedFile(dataDirectory, *name);
+    if (!addition.setAside.empty())
+        log(std::string("Unable to read ") + kQueueFileName + ": kept as "
+            + addition.setAside.filename().string());
+}
+
+} // namespace qb

@@ -1,0 +1,128 @@
+// ReplyDecoder: a download's reply decoded block by block while it arrives, and the work after it.
+// The header stores the account and clears the stop-loss and start-gain lists; the catalogue brings
+// the service rows of PFOList and the stock rows of mainPFO up to date and queues the received file
+// for the background worker. After the whole reply, the stocks the services no longer list are
+// deleted from mainPFO and every holding is reconciled. The Internet Download window owns one and is
+// reached through a ReplyDecoderHost; the decoder runs on the main thread, with no worker running.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "analysis/technique_parameters.h"
+#include "analysis/technique_set.h"
+#include "received/catalogue_tables.h"
+#include "received/reply_stream.h"
+
+namespace qb {
+
+class TQuillbarrowDataModule;
+
+// What the decoder needs of the download window.
+class ReplyDecoderHost
+{
+public:
+    virtual ~ReplyDecoderHost() = default;
+    // One line of the window's log (the window puts the date and time in front).
+    virtual void DisplayMessage(const std::string &text) = 0;
+    // Shows the progress bar (in place of the group choice) with this range; its position.
+    virtual void SetProgressRange(int minimum, int maximum) = 0;
+    virtual void SetProgressPosition(int position) = 0;
+    // Lets the window handle what is pending, the user's Cancel among it.
+    virtual void ProcessMessages() = 0;
+};
+
+class ReplyDecoder
+{
+public:
+    // Top states.
+    static constexpr int QUILL_UPDATE_HEADER = 0;
+    static constexpr int QUILL_UPDATE_PFOLIST = 1;
+    static constexpr int QUILL_UPDATE_STOP = 12;
+    static constexpr int QUILL_UPDATE_STOCKVALUES = 109;
+    // The price data's first state and its stop state.
+    static constexpr int QUILL_UPDATE_STOCKVALUES_READSERVICE = 100;
+    static constexpr int QUILL_UPDATE_STOCKVALUES_STOP = 102;
+    // New stocks are asked for from this many days back.
+    static constexpr double kNewStockDays = 180;
+
+    ReplyDecoder(TQuillbarrowDataModule &dataModule, ReplyDecoderHost &host);
+    ~ReplyDecoder();
+    ReplyDecoder(const ReplyDecoder &) = delete;
+    ReplyDecoder &operator=(const ReplyDecoder &) = delete;
+
+    // Prepares one download: every state back to its start, the technique parameters loaded and the
+    // technique set built from them.
+    void CreateTechniques();
+    void FreeTechniques();
+
+    // Decodes the data of one reply block; the decoder counts the stream's offsets itself and holds a
+    // field that the block cuts over to the next one. The catalogue's rows of a block are written in
+    // one transaction, committed also when decoding fails in it.
+    void UpdateDataWithRxBuffer(std::span<const std::uint8_t> block);
+    // After the reply's last block: a reply that ended inside its data stops decoding with an error.
+    void EndOfReply();
+    // Decoding has ended for good: an old version, a server message or a failure. The download then
+    // ends with failure.
+    bool bUpdateStopped() const { return bUpdateStopped_; }
+
+    // Adds sReceivedFileName to the queue file, named relative to the data directory, unless it is
+    // listed there (a damaged queue is kept aside first). Waits for a background worker to end first.
+    // Throws FileError when the file lies outside the data directory or the queue cannot be written.
+    void QueueReceivedFile();
+
+    // After the whole reply: reads the catalogue of the received file (open for reading at its start)
+    // again and deletes from mainPFO the stocks that a service no longer lists. True when the whole
+    // catalogue was walked (or the file holds none).
+    bool CheckForDelistedStocks(std::FILE *file);
+    // One service's stock list, which the reader stands at: a row of the service is deleted when no
+    // listed stock has its key and it sorts before the largest listed key (so a listed stock is never
+    // deleted, whatever the order of the list). True when the list was read to its end.
+    bool DelistFromMainPfo(ReplyFileReader &reader, const std::string &code);
+    // Works out every holding again from the transactions, with the window's progress bar.
+    void ReconcileTransactions();
+
+    // The full path of the download's received file, set by the window before the reply arrives.
+    std::string sReceivedFileName;
+
+    int iUpdateState = QUILL_UPDATE_HEADER;
+    int iStockValuesState = QUILL_UPDATE_STOCKVALUES_READSERVICE;
+    int iErrorStep = 0;
+    double dNewStockDay1 = 0;
+    TechniqueParameters rTechniqueParameters;
+
+private:
+    // Runs the items of the data handed over, in one transaction; failures stop decoding.
+    void decode();
+    void decodeItems();
+    void takeHeader(const ReplyItem &item);
+    // The catalogue's items: true when the catalogue ended.
+    bool AddReceivedPfoList(const ReplyItem &item);
+    // A service's stock list: true when it ended.
+    bool AddReceivedMainPfo(const ReplyItem &item);
+    void PostPfoListRow();
+    void UpdateMainPfoGroupBits(CatalogueStockRow &row,
+                                const std::string &description,
+                                std::uint32_t groupWord);
+    void showLetter(const std::string &abbrev, char &lastLetter);
+    void stopDecoding();
+    void reportFailure(const std::exception &e);
+    void log(const std::string &text) { host_.DisplayMessage(text); }
+    // The main database; DatabaseError when it is not open.
+    Database &db();
+
+    TQuillbarrowDataModule &dm_;
+    ReplyDecoderHost &host_;
+    std::unique_ptr<TechniqueSet> techniques_;
+    ReplyStream stream_;
+    ReplyService service_;         // the catalogue entry being decoded
+    ServiceStockRows serviceRows_; // its stocks in mainPFO
+    DayNumber downloadDay_ = 0;
+    char cLastLetter = 0;
+    bool bUpdateStopped_ = false;
+};
+
+} // namespace qb

@@ -1,0 +1,165 @@
+// qbtool decode --data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED]: decodes a received file as a
+// download would, in blocks of 1021 bytes or cut as --blocks says, then (unless decoding stopped) runs
+// the delisting check and the reconciliation. A file outside DIR is copied in under its own name
+// first (refused when that name is taken there). Prints every log line without its date; exit 1 when
+// decoding stopped.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "data_module_session.h"
+#include "link/record_buffer.h"
+#include "platform/binary_io.h"
+#include "received/reply_decoder.h"
+#include "replies/reply_cuts.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "decode";
+constexpr const char *kUsage = "--data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED]";
+
+// The download window as the decoder sees it: log lines printed, no bar.
+class PrintingHost final : public qb::ReplyDecoderHost
+{
+public:
+    void DisplayMessage(const std::string &text) override
+    {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    }
+    void SetProgressRange(int, int) override {}
+    void SetProgressPosition(int) override {}
+    void ProcessMessages() override {}
+};
+
+bool number(const std::string &text, std::size_t &value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return false;
+    value = std::stoul(text);
+    return true;
+}
+
+// The blocks that --blocks asks for; false when it cannot be read.
+bool cut(const std::string &how, std::span<const std::uint8_t> stream, qb::replies::Blocks &blocks)
+{
+    std::size_t value = 0;
+    if (how.starts_with("at:")) {
+        std::vector<std::size_t> offsets;
+        std::string rest = how.substr(3);
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            if (!number(rest.substr(0, comma), value)
+                || (!offsets.empty() && value < offsets.back()))
+                return false;
+            offsets.push_back(value);
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        }
+        blocks = qb::replies::cutAt(stream, offsets);
+    } else if (how.starts_with("random:")) {
+        if (!number(how.substr(7), value))
+            return false;
+        blocks = qb::replies::cutRandomly(stream,
+                                          static_cast<std::uint32_t>(value),
+                                          qb::kLargeReplyLimit);
+    } else {
+        if (!number(how, value) || value == 0)
+            return false;
+        blocks = qb::replies::cutEvery(stream, value);
+    }
+    return true;
+}
+
+// The received file inside the data directory: the file itself, or a copy made there.
+bool placeInDataDirectory(const std::filesystem::path &file,
+                          const std::filesystem::path &dir,
+                          std::filesystem::path &placed)
+{
+    namespace fs = std::filesystem;
+    placed = dir / file.filename();
+    std::error_code error;
+    if (fs::equivalent(file, placed, error))
+        return true;
+    if (fs::exists(placed)) {
+        std::fprintf(stderr,
+                     "qbtool decode: %s is taken in the data directory\n",
+                     file.filename().string().c_str());
+        return false;
+    }
+    if (!fs::copy_file(file, placed, error)) {
+        std::fprintf(stderr,
+                     "qbtool decode: cannot copy %s: %s\n",
+                     file.string().c_str(),
+                     error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+int runDecode(Context &context)
+{
+    const Command self{kName, kUsage, "", {}};
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    std::string how = std::to_string(qb::kLargeReplyLimit);
+    std::vector<std::string> files;
+    const auto &args = context.args;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--blocks" && i + 1 < args.size())
+            how = args[++i];
+        else
+            files.push_back(args[i]);
+    }
+    if (files.size() != 1)
+        return usageError(self);
+    std::ifstream in(files[0], std::ios::binary);
+    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
+    if (!in.is_open() || in.bad()) {
+        std::fprintf(stderr, "qbtool decode: cannot read %s\n", files[0].c_str());
+        return 1;
+    }
+    qb::replies::Blocks blocks;
+    if (!cut(how, stream, blocks))
+        return usageError(self);
+
+    const std::filesystem::path file = std::filesystem::absolute(files[0]);
+    DataModuleSession session(context, dir); // enters the data directory
+    std::filesystem::path received;
+    if (!placeInDataDirectory(file, dir, received))
+        return 1;
+    PrintingHost host;
+    qb::ReplyDecoder decoder(session.dm(), host);
+    decoder.sReceivedFileName = std::filesystem::absolute(received).string();
+    decoder.CreateTechniques();
+    // As the download's receive loop: the stop is looked at after every block but the first.
+    bool stopped = false;
+    for (std::size_t i = 0; i < blocks.size() && !stopped; ++i) {
+        decoder.UpdateDataWithRxBuffer(blocks[i]);
+        stopped = i > 0 && decoder.bUpdateStopped();
+    }
+    if (!stopped)
+        decoder.EndOfReply();
+    if (!decoder.bUpdateStopped()) {
+        const qb::UniqueFile file = qb::openFile(received, "rb");
+        if (!file) {
+            host.DisplayMessage("Unable to open " + received.string() + " for reading.");
+            decoder.FreeTechniques();
+            return 1;
+        }
+        decoder.CheckForDelistedStocks(file.get());
+        decoder.ReconcileTransactions();
+    }
+    decoder.FreeTechniques();
+    return decoder.bUpdateStopped() ? 1 : 0;
+}
+
+QB_COMMAND(kName,
+           kUsage,
+           "decodes a received file as a download, then delists and reconciles; prints the log",
+           runDecode);
+
+} // namespace
+} // namespace qbtool

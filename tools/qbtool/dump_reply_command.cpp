@@ -1,0 +1,41 @@
+// qbtool dump-reply FILE: prints a received file (a reply stream) as SPEC text, which make-reply turns
+// into the same bytes: each item with "# at <offset>", a damage as "# damaged at <offset>: <what>"
+// and the bytes from there on as raw bytes. Needs no database; exit 1 when the stream is damaged.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "replies/reply_dump.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "dump-reply";
+constexpr const char *kUsage = "FILE";
+
+int runDumpReply(Context &context)
+{
+    if (context.args.size() != 1)
+        return usageError(Command{kName, kUsage, "", {}});
+    std::ifstream in(context.args[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qbtool dump-reply: cannot read %s\n", context.args[0].c_str());
+        return 1;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) {
+        std::fprintf(stderr, "qbtool dump-reply: cannot read %s\n", context.args[0].c_str());
+        return 1;
+    }
+    const qb::replies::ReplyDump dump = qb::replies::dumpReply(bytes);
+    std::fwrite(dump.text.data(), 1, dump.text.size(), stdout);
+    return dump.damaged ? 1 : 0;
+}
+
+QB_COMMAND(kName, kUsage, "prints a received file as the SPEC text of make-reply", runDumpReply);
+
+} // namespace
+} // namespace qbtool

@@ -1,0 +1,19 @@
+// A reply stream written back as SPEC text (see reply_spec.h) through the received-data reader: each
+// item with "# at <offset>", a damage as "# damaged at <offset>: <what>" followed by the bytes from
+// there on as raw bytes, so that the text builds the same bytes again.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace qb::replies {
+
+struct ReplyDump
+{
+    std::string text;
+    bool damaged = false;
+};
+ReplyDump dumpReply(std::span<const std::uint8_t> stream);
+
+} // namespace qb::replies
