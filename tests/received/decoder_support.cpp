@@ -1,6 +1,7 @@
 // The received-data tests' download window, decoder fixture and replies.
 #include "decoder_support.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/binary_io.h"

@@ -58,6 +58,9 @@ public:
     RecordingHost host;
     ReplyDecoder decoder{*dm, host};
     std::filesystem::path receivedFile = data / "20240305120000.rvb";
+
+private:
+    std::vector<std::uint8_t> saved_; // what the received file holds
 };
 
 } // namespace qb::test

@@ -1,0 +1,206 @@
+// The work after a download: the stocks a service no longer lists deleted from mainPFO (never a
+// listed one, whatever the order of the list), the walk's failures with their lines and the
+// self-correction, and the reconciliation in the download's words with the window's progress bar.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "decoder_support.h"
+#include "platform/query.h"
+#include "replies/reply_spec.h"
+
+namespace qb {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class AfterDownloadTest : public test::DecoderFixture
+{
+public:
+    // Saves the reply as the received file and runs the delisting check over it.
+    bool delist(const std::string &spec)
+    {
+        const std::vector<std::uint8_t> bytes = replies::buildReply(spec).bytes();
+        std::ofstream(receivedFile, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        const UniqueFile file = openFile(receivedFile, "rb");
+        return decoder.CheckForDelistedStocks(file.get());
+    }
+    std::string stocks() { return rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"); }
+};
+
+const std::string kHeader = "version 5\naccount 1\n";
+
+std::string listed(const std::string &code,
+                   std::int8_t service,
+                   const std::vector<std::string> &abbrevs)
+{
+    std::string spec = "service \"" + code + "\" " + std::to_string(service) + " \"\" 20240304\n";
+    for (const std::string &abbrev : abbrevs)
+        spec += "stock \"" + abbrev + "\" \"\" 00000000\n";
+    return spec;
+}
+
+TEST_F(AfterDownloadTest, StocksNoLongerListedBeforeTheLastListedOneAreDeleted)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> rows;   // NZSE stocks in mainPFO
+        std::vector<std::string> listed; // in the reply, in its order
+        std::string left;
+    };
+    const Case cases[] = {
+        {"one between", {"A", "B", "C", "E"}, {"A", "C", "E"}, "ANZSE;CNZSE;ENZSE;XASX;"},
+        {"after the last listed", {"A", "C", "D"}, {"A", "C"}, "ANZSE;CNZSE;DNZSE;XASX;"},
+        // Out of order the walk would take listed stocks for gone ones: none of them goes.
+        {"out of order", {"A", "B", "C", "E"}, {"E", "A", "C"}, "ANZSE;CNZSE;ENZSE;XASX;"},
+        {"a key that starts another",
+         {"AB", "ABC", "ABD", "B"},
+         {"AB", "ABD"},
+         "ABDNZSE;ABNZSE;BNZSE;XASX;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec("DELETE FROM mainPFO");
+        for (const std::string &abbrev : c.rows)
+            addStock("NZSE", abbrev);
+        addStock("ASX", "X"); // another service's stock is not looked at
+        host = {};
+        EXPECT_TRUE(delist(kHeader + listed("NZSE", 1, c.listed) + listed("ASX", 2, {})));
+        EXPECT_EQ(stocks(), c.left);
+        EXPECT_EQ(host.lines, Lines{"Delisting NZSE Stocks"}); // once; an empty list says nothing
+    }
+    EXPECT_EQ(host.progress, (Lines{"range 0..26", "0", "1"})); // the last case's: all 'A's
+}
+
+TEST_F(AfterDownloadTest, NothingToCheckWithoutACatalogue)
+{
+    addStock("NZSE", "A");
+    for (const std::string spec :
+         {"version 65\naccount 1\n", "version 5\naccount 0\nmessage \"No\"", ""}) {
+        EXPECT_TRUE(delist(spec)) << spec;
+        EXPECT_EQ(stocks(), "ANZSE;");
+        EXPECT_EQ(host.lines, Lines{});
+    }
+}
+
+TEST_F(AfterDownloadTest, AFileThatEndsInsideTheCatalogueIsReported)
+{
+    const std::string service = "service \"NZSE\" 1 \"\" 20240304\n";
+    struct Case
+    {
+        std::string spec;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {kHeader + "raw 4E5A",
+         {"Unexpected end of file.",
+          "Error reading cPfoListCode when checking for delisted stocks"}},
+        {kHeader + "raw 4E5A534500",
+         {"Unexpected eof when reading Service when checking for delisted stocks"}},
+        {kHeader + "raw 4E5A53450001414243",
+         {"Unexpected end of file.",
+          "Error when reading cPfoListDesc when checking for delisted stocks"}},
+        {kHeader + "raw 4E5A5345000100" + std::string(20, '0'),
+         {"Unexpected end of file.",
+          "Error reading PfoList Description when checking for delisted stocks"}},
+        {kHeader + "raw 4E5A5345000100" + std::string(64, '0') + "0000",
+         {"Unexpected eof when reading Description when checking for delisted stocks"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spec);
+        host = {};
+        EXPECT_FALSE(delist(c.spec));
+        EXPECT_EQ(host.lines, c.lines);
+    }
+}
+
+TEST_F(AfterDownloadTest, AStockListThatCannotBeReadEndsWithTheSelfCorrection)
+{
+    for (const std::string abbrev : {"A", "B", "C"})
+        addStock("NZSE", abbrev, "kept");
+    // The second stock's group word is cut by the end of the file.
+    EXPECT_FALSE(delist(kHeader + listed("NZSE", 1, {"A"}) + "raw 43000000"));
+    EXPECT_EQ(host.lines,
+              (Lines{"Delisting NZSE Stocks",
+                     "Unexpected eof when reading PFO index data.",
+                     "Attempting to self correct..."}));
+    // Nothing is deleted; mainPFO was rebuilt with every row.
+    EXPECT_EQ(rows("SELECT ABBREVPFO, DESCRIP FROM mainPFO ORDER BY ABBREVPFO"),
+              "ANZSE,kept;BNZSE,kept;CNZSE,kept;");
+    EXPECT_TRUE(dm->MainPFOTable.Active());
+}
+
+// A received file whose reads fail after `good` bytes.
+struct FailingFile
+{
+    std::vector<std::uint8_t> bytes;
+    std::size_t good = 0;
+    std::size_t at = 0;
+    static ssize_t read(void *cookie, char *buffer, size_t size)
+    {
+        auto *f = static_cast<FailingFile *>(cookie);
+        if (f->at >= f->good) {
+            errno = EIO;
+            return -1;
+        }
+        const std::size_t n = std::min(size, f->good - f->at);
+        std::memcpy(buffer, f->bytes.data() + f->at, n);
+        f->at += n;
+        return static_cast<ssize_t>(n);
+    }
+};
+
+TEST_F(AfterDownloadTest, AReadErrorInAGroupWordEndsWithTheSelfCorrection)
+{
+    addStock("NZSE", "B");
+    const std::vector<std::uint8_t> bytes
+        = replies::buildReply(kHeader + listed("NZSE", 1, {"A", "C"})).bytes();
+    FailingFile source{bytes, bytes.size() - 5, 0}; // inside C's group word
+    std::FILE *file = ::fopencookie(&source, "rb", {FailingFile::read, nullptr, nullptr, nullptr});
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(decoder.CheckForDelistedStocks(file));
+    std::fclose(file);
+    EXPECT_EQ(host.lines,
+              (Lines{"Delisting NZSE Stocks",
+                     "Error reading Received Index.",
+                     "Attempting to self correct..."}));
+    EXPECT_EQ(stocks(), "BNZSE;");
+}
+
+TEST_F(AfterDownloadTest, TheReconciliationInTheDownloadsWords)
+{
+    addStock("ASX", "BUY", "", 3.0, clock.today());
+    addStock("ASX", "NONE", "", 1.0, clock.today());
+    addTransaction("BUYASX", "B", clock.today() - 100, 100, 2.50, 30, "P001");
+    addTransaction("BUYASX", "S", clock.today() - 50, 40, 3.00, 20);
+    addTransaction("BUYASX", "X", clock.today() - 40, 1, 1.00);
+    addList(30, "P001", -2, "Mine");
+    addContent("P001", "BUYASX");
+    decoder.ReconcileTransactions();
+    EXPECT_EQ(rows(
+                  "SELECT ABBREVPFO, QUANTITY, BOUGHTFOR, SOLDFOR FROM mainPFO ORDER BY ABBREVPFO"),
+              "BUYASX,60,280,100;NONEASX,0,0,0;");
+    EXPECT_EQ(rows("SELECT QUANTITY, BOUGHTFOR FROM PFO"), "100,280;");
+    EXPECT_EQ(host.lines,
+              (Lines{"Recalculating Stock Financial Values",
+                     "Unknown transaction type for BUY",
+                     "Recalculating Portfolio Financial Values"}));
+    EXPECT_EQ(host.progress, (Lines{"range 0..2", "0", "1", "2", "range 0..1", "0", "1"}));
+
+    // The same values as the data module's own pass.
+    const std::string afterDownload = rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO")
+                                      + rows("SELECT * FROM PFO");
+    RecordingProgressSink listBox;
+    dm->ReconcileTransactions(listBox);
+    EXPECT_EQ(rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO") + rows("SELECT * FROM PFO"),
+              afterDownload);
+}
+
+} // namespace
+} // namespace qb
