@@ -124,6 +124,7 @@ TEST_F(ReconciliationTest, FullPassProgressLinesAndPortfolioLines)
     addTransaction("CCCASX", "B", kDay0, 10, 1.0);
     db().exec("UPDATE Trans SET COMM = 'x' WHERE ABBREVPFO = 'CCCASX'");
     addTransaction("ZZZASX", "B", kDay0, 7, 1.0, 0, "P001"); // a stock no longer listed
+    addTransaction("ZZZASX", "D", kDay0 + 30, 0, 9.0, 0, "P001");
 
     fullPass();
     EXPECT_EQ(progress.lines,
@@ -141,6 +142,8 @@ TEST_F(ReconciliationTest, FullPassProgressLinesAndPortfolioLines)
               7); // after every line but the first; the failure's two lines share one
     EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY, BOUGHTFOR FROM PFO ORDER BY \"INDEX\""),
               "AAAASX,100,100;BBBASX,0,0;ZZZASX,7,7;");
+    // Without a price and its date there is no rate of return.
+    EXPECT_EQ(rows("SELECT IRR FROM PFO WHERE ABBREVPFO = 'ZZZASX'"), "0;");
     EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY, BOUGHTFOR FROM mainPFO ORDER BY ABBREVPFO"),
               "AAAASX,110,110;BBBASX,0,0;CCCASX,-1,-1;");
     ASSERT_TRUE(
