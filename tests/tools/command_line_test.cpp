@@ -240,3 +240,58 @@ TEST(CommandLine, DialogsWorkAndListQueries)
 }
 
 } // namespace
+
+TEST(CommandLine, MakeDumpAndDecodeAReply)
+{
+    qb::test::TempDir dir;
+    const std::string registry = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " ";
+    const std::string data = (dir / "data").string();
+    writeFile(dir / "a.spec",
+              "version 5\naccount 12\n"
+              "service \"NZSE\" 1 \"New Zealand\" 20240308\ngroup 2 \"Energy\"\n"
+              "stock \"AIR\" \"Air NZ\" 00000002\nstock \"FBU\" \"Fletcher\" 00000001\n"
+              "prices 1\nentry \"AIR\"\nday 20240307 1.5 1.6 1.4 1.7 900\n"
+              "day 20240308 1.6 1.7 1.5 1.8 800\n");
+    const std::string rvb = (dir / "a.rvb").string();
+    const Outcome made = run(kQbtool + " make-reply " + (dir / "a.spec").string() + " " + rvb);
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(made.output, "entry AIR 104 2\nend 159\n");
+
+    // The dump makes the same bytes again.
+    const Outcome dump = run(kQbtool + " dump-reply " + rvb + " > " + (dir / "b.spec").string());
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(run(kQbtool + " make-reply " + (dir / "b.spec").string() + " "
+                  + (dir / "b.rvb").string())
+                  .output,
+              made.output);
+    EXPECT_EQ(run("cmp " + rvb + " " + (dir / "b.rvb").string()).status, 0);
+
+    // Decoded as a download on a fixed day, in blocks of 7 bytes.
+    const std::string decode = registry + kQbtool + " --now 20240310 decode --data-dir " + data;
+    const Outcome decoded = run(decode + " " + rvb + " --blocks 7");
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_EQ(decoded.output,
+              "Loading NZSE Descriptions\nDelisting NZSE Stocks\nRecalculating Stock Financial "
+              "Values\nRecalculating Portfolio Financial Values\n");
+    EXPECT_EQ(
+        run(registry + kQbtool + " sql " + data
+            + "/Quillbarrow.db \"SELECT ABBREVPFO, DAY1, UPDATED, BIT1, BIT2 FROM mainPFO\"")
+            .output,
+        "ABBREVPFO|DAY1|UPDATED|BIT1|BIT2\nAIRNZSE|45181|45361|0|1\nFBUNZSE|45181|45361|1|0\n");
+    // The copy in the data directory is taken as it is; another file of that name is refused.
+    EXPECT_EQ(run(decode + " " + data + "/a.rvb --blocks random:3").status, 0);
+    writeFile(dir / "elsewhere.spec", "version 65\n");
+    std::filesystem::create_directory(dir / "other");
+    run(kQbtool + " make-reply " + (dir / "elsewhere.spec").string() + " "
+        + (dir / "other/a.rvb").string());
+    EXPECT_EQ(run(decode + " " + (dir / "other/a.rvb").string() + " 2>&1").output,
+              "qbtool decode: a.rvb is taken in the data directory\n");
+    run(kQbtool + " make-reply " + (dir / "elsewhere.spec").string() + " "
+        + (dir / "other/old.rvb").string());
+    const Outcome old = run(decode + " " + (dir / "other/old.rvb").string());
+    EXPECT_EQ(old.status, 1);
+    EXPECT_EQ(old.output, "Unable to read old version\n");
+
+    EXPECT_EQ(run(decode + " " + rvb + " --blocks at:9,3 2>/dev/null").status, 2);
+    EXPECT_EQ(run(kQbtool + " --now 2024031 version 2>/dev/null").status, 2);
+}
