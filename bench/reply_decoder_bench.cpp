@@ -1,0 +1,149 @@
+// The reply decoder over a catalogue of an exchange's size: 2,000 stocks decoded in the blocks of a
+// download (a) into an empty stock list and (b) again, unchanged. Stocks per second and the rows
+// written per decode; the baseline is the same bytes read and written back as text by dump-reply.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "database/data_module.h"
+#include "received/reply_decoder.h"
+#include "replies/reply_builder.h"
+#include "replies/reply_cuts.h"
+#include "replies/reply_dump.h"
+
+namespace {
+
+constexpr int kStocks = 2000;
+constexpr std::size_t kBlockData = 1021;
+
+class SilentHost final : public qb::ReplyDecoderHost
+{
+public:
+    void DisplayMessage(const std::string &) override {}
+    void SetProgressRange(int, int) override {}
+    void SetProgressPosition(int) override {}
+    void ProcessMessages() override {}
+};
+
+std::vector<std::uint8_t> catalogue()
+{
+    qb::replies::ReplyBuilder reply;
+    std::array<std::string, qb::replies::kGroupCount> groups;
+    groups[0] = "Industrials";
+    groups[1] = "Resources";
+    reply.header(5, 1).service("NZSE", 1, "New Zealand Exchange", groups, 45355.0f);
+    for (int i = 0; i < kStocks; ++i) {
+        const std::string abbrev{char('A' + i / 100 % 26),
+                                 char('A' + i / 10 % 10),
+                                 char('A' + i % 10)};
+        std::string description = "Stock ";
+        description += abbrev;
+        description += " Limited";
+        reply.stock(abbrev, description, static_cast<std::uint32_t>(i % 7));
+    }
+    reply.endStockList().endCatalogue().endPrices();
+    return reply.bytes();
+}
+
+class DecoderBench
+{
+public:
+    DecoderBench()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        dir_ = pattern;
+        registry_ = std::make_unique<qb::Registry>(dir_ / "registry.db");
+        dm = std::make_unique<qb::TQuillbarrowDataModule>(
+            qb::DataModuleEnvironment{dir_, notifier_, clock_, *registry_, mainThread_});
+        dm->QuillbarrowDataModuleCreate();
+        decoder = std::make_unique<qb::ReplyDecoder>(*dm, host_);
+        decoder->sReceivedFileName = (dir_ / "reply.rvb").string();
+    }
+    ~DecoderBench()
+    {
+        decoder.reset();
+        dm.reset();
+        registry_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // One download's decoding; the rows it wrote.
+    std::int64_t decode(const qb::replies::Blocks &blocks)
+    {
+        const std::int64_t before = sqlite3_total_changes64(dm->QuillbarrowDb->handle());
+        decoder->CreateTechniques();
+        for (const auto block : blocks)
+            decoder->UpdateDataWithRxBuffer(block);
+        decoder->EndOfReply();
+        decoder->FreeTechniques();
+        if (decoder->bUpdateStopped())
+            std::abort();
+        return sqlite3_total_changes64(dm->QuillbarrowDb->handle()) - before;
+    }
+
+    std::unique_ptr<qb::TQuillbarrowDataModule> dm;
+    std::unique_ptr<qb::ReplyDecoder> decoder;
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<qb::Registry> registry_;
+    qb::RecordingNotifier notifier_;
+    qb::FixedClock clock_{qb::dayNumberFromDate(2024, 3, 5) + 0.5};
+    qb::MainThread mainThread_;
+    SilentHost host_;
+};
+
+void setCounters(benchmark::State &state, std::int64_t rowsWritten)
+{
+    state.counters["stocks/s"] = benchmark::Counter(kStocks,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows written"] = static_cast<double>(rowsWritten);
+}
+
+void BM_DecodeIntoAnEmptyStockList(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> bytes = catalogue();
+    const qb::replies::Blocks blocks = qb::replies::cutEvery(bytes, kBlockData);
+    DecoderBench bench;
+    std::int64_t written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.dm->QuillbarrowDb->exec("DELETE FROM mainPFO");
+        state.ResumeTiming();
+        written = bench.decode(blocks);
+    }
+    setCounters(state, written);
+}
+BENCHMARK(BM_DecodeIntoAnEmptyStockList)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAgainUnchanged(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> bytes = catalogue();
+    const qb::replies::Blocks blocks = qb::replies::cutEvery(bytes, kBlockData);
+    DecoderBench bench;
+    bench.decode(blocks);
+    std::int64_t written = 0;
+    for (auto _ : state)
+        written = bench.decode(blocks);
+    setCounters(state, written);
+}
+BENCHMARK(BM_DecodeAgainUnchanged)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same stream read and written back as text (qbtool dump-reply).
+void BM_DumpReply(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> bytes = catalogue();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qb::replies::dumpReply(bytes));
+    state.counters["stocks/s"] = benchmark::Counter(kStocks,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DumpReply)->Unit(benchmark::kMillisecond);
+
+} // namespace
