@@ -78,11 +78,9 @@ public:
     {
         const std::int64_t before = sqlite3_total_changes64(dm->QuillbarrowDb->handle());
         decoder->CreateTechniques();
-        for (const auto block : blocks)
-            decoder->UpdateDataWithRxBuffer(block);
-        decoder->EndOfReply();
+        const bool stopped = qb::decodeBlocks(*decoder, blocks);
         decoder->FreeTechniques();
-        if (decoder->bUpdateStopped())
+        if (stopped)
             std::abort();
         return sqlite3_total_changes64(dm->QuillbarrowDb->handle()) - before;
     }

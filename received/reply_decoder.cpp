@@ -93,6 +93,17 @@ void ReplyDecoder::UpdateDataWithRxBuffer(std::span<const std::uint8_t> block)
     decode();
 }
 
+bool decodeBlocks(ReplyDecoder &decoder, std::span<const std::span<const std::uint8_t>> blocks)
+{
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        decoder.UpdateDataWithRxBuffer(blocks[i]);
+        if (i > 0 && decoder.bUpdateStopped())
+            return true;
+    }
+    decoder.EndOfReply();
+    return decoder.bUpdateStopped();
+}
+
 void ReplyDecoder::EndOfReply()
 {
     if (iUpdateState == QUILL_UPDATE_STOP)

@@ -125,4 +125,8 @@ private:
     bool bUpdateStopped_ = false;
 };
 
+// Decodes a whole reply as a download's receive loop hands its blocks over: the stop looked at after
+// every block but the first, the end of the reply told after the last. True when decoding stopped.
+bool decodeBlocks(ReplyDecoder &decoder, std::span<const std::span<const std::uint8_t>> blocks);
+
 } // namespace qb

@@ -3,9 +3,6 @@
 // self-correction, and the reconciliation in the download's words with the window's progress bar.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
-#include <cstring>
 #include <fstream>
 
 #include "decoder_support.h"
@@ -136,36 +133,14 @@ TEST_F(AfterDownloadTest, AStockListThatCannotBeReadEndsWithTheSelfCorrection)
     EXPECT_TRUE(dm->MainPFOTable.Active());
 }
 
-// A received file whose reads fail after `good` bytes.
-struct FailingFile
-{
-    std::vector<std::uint8_t> bytes;
-    std::size_t good = 0;
-    std::size_t at = 0;
-    static ssize_t read(void *cookie, char *buffer, size_t size)
-    {
-        auto *f = static_cast<FailingFile *>(cookie);
-        if (f->at >= f->good) {
-            errno = EIO;
-            return -1;
-        }
-        const std::size_t n = std::min(size, f->good - f->at);
-        std::memcpy(buffer, f->bytes.data() + f->at, n);
-        f->at += n;
-        return static_cast<ssize_t>(n);
-    }
-};
-
 TEST_F(AfterDownloadTest, AReadErrorInAGroupWordEndsWithTheSelfCorrection)
 {
     addStock("NZSE", "B");
     const std::vector<std::uint8_t> bytes
         = replies::buildReply(kHeader + listed("NZSE", 1, {"A", "C"})).bytes();
-    FailingFile source{bytes, bytes.size() - 5, 0}; // inside C's group word
-    std::FILE *file = ::fopencookie(&source, "rb", {FailingFile::read, nullptr, nullptr, nullptr});
-    ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(decoder.CheckForDelistedStocks(file));
-    std::fclose(file);
+    const test::FailingReads source(bytes, bytes.size() - 5); // inside C's group word
+    ASSERT_NE(source.file(), nullptr);
+    EXPECT_FALSE(decoder.CheckForDelistedStocks(source.file()));
     EXPECT_EQ(host.lines,
               (Lines{"Delisting NZSE Stocks",
                      "Error reading Received Index.",

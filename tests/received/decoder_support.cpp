@@ -2,6 +2,8 @@
 #include "decoder_support.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/binary_io.h"
@@ -27,15 +29,9 @@ bool DecoderFixture::decode(std::span<const std::uint8_t> reply, const replies::
         .write(reinterpret_cast<const char *>(reply.data()),
                static_cast<std::streamsize>(reply.size()));
     decoder.CreateTechniques();
-    bool stopped = false;
-    for (std::size_t i = 0; i < blocks.size() && !stopped; ++i) {
-        decoder.UpdateDataWithRxBuffer(blocks[i]);
-        stopped = i > 0 && decoder.bUpdateStopped();
-    }
-    if (!stopped)
-        decoder.EndOfReply();
+    const bool stopped = decodeBlocks(decoder, blocks);
     decoder.FreeTechniques();
-    return decoder.bUpdateStopped();
+    return stopped;
 }
 
 bool DecoderFixture::afterReply()
@@ -63,6 +59,25 @@ std::string DecoderFixture::serviceRows()
     return rows("SELECT PFOINDEX, CODE, SERVICE, DESCRIP, RECEIVED" + names
                 + " FROM PFOList ORDER BY PFOINDEX");
 }
+
+ssize_t FailingReads::read(void *cookie, char *buffer, size_t size)
+{
+    auto *self = static_cast<FailingReads *>(cookie);
+    if (self->at_ >= self->good_) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t n = std::min(size, self->good_ - self->at_);
+    std::memcpy(buffer, self->bytes_.data() + self->at_, n);
+    self->at_ += n;
+    return static_cast<ssize_t>(n);
+}
+
+FailingReads::FailingReads(std::vector<std::uint8_t> bytes, std::size_t good)
+    : bytes_(std::move(bytes))
+    , good_(good)
+    , file_(::fopencookie(this, "rb", {read, nullptr, nullptr, nullptr}))
+{}
 
 std::vector<std::uint8_t> DecoderFixture::queueBytes() const
 {

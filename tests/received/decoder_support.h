@@ -3,12 +3,15 @@
 // the tables and queue read back as text.
 #pragma once
 
+#include <stdio.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "database/module_fixture_support.h"
+#include "platform/binary_io.h"
 #include "received/reply_decoder.h"
 #include "replies/reply_builder.h"
 #include "replies/reply_cuts.h"
@@ -32,6 +35,23 @@ public:
     std::vector<std::string> lines;
     std::vector<std::string> progress; // ranges and positions in order
     int pumps = 0;
+};
+
+// A stream over the bytes whose reads fail (EIO) after the first `good` of them.
+class FailingReads
+{
+public:
+    FailingReads(std::vector<std::uint8_t> bytes, std::size_t good);
+    FailingReads(const FailingReads &) = delete;
+    FailingReads &operator=(const FailingReads &) = delete;
+    std::FILE *file() const { return file_.get(); }
+
+private:
+    static ssize_t read(void *cookie, char *buffer, size_t size);
+    std::vector<std::uint8_t> bytes_;
+    std::size_t good_ = 0;
+    std::size_t at_ = 0;
+    UniqueFile file_;
 };
 
 // The group names of a catalogue entry: the given ones first, the rest empty.

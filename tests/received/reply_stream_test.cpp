@@ -2,9 +2,6 @@
 // stream is cut, and every kind of damage at the field where it lies.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
-#include <cstring>
 #include <sstream>
 
 #include "decoder_support.h"
@@ -245,38 +242,15 @@ TEST(ReplyStream, ACountByteOf200MeansNoRecords)
     EXPECT_EQ(items[4], "14-17 entry B 0");
 }
 
-// A stream whose reads fail after `good` bytes.
-struct FailingSource
-{
-    std::vector<std::uint8_t> bytes;
-    std::size_t good = 0;
-    std::size_t at = 0;
-};
-
-ssize_t failingRead(void *cookie, char *buffer, size_t size)
-{
-    auto *source = static_cast<FailingSource *>(cookie);
-    if (source->at >= source->good) {
-        errno = EIO;
-        return -1;
-    }
-    const std::size_t n = std::min(size, source->good - source->at);
-    std::memcpy(buffer, source->bytes.data() + source->at, n);
-    source->at += n;
-    return static_cast<ssize_t>(n);
-}
-
 TEST(ReplyStream, AFileThatCannotBeReadFailsWithAReadError)
 {
-    FailingSource source{sampleReply().bytes(), 100, 0};
-    std::FILE *file = ::fopencookie(&source, "rb", {failingRead, nullptr, nullptr, nullptr});
-    ASSERT_NE(file, nullptr);
-    ReplyFileReader reader(file);
+    const test::FailingReads source(sampleReply().bytes(), 100);
+    ASSERT_NE(source.file(), nullptr);
+    ReplyFileReader reader(source.file());
     int items = 0;
     ReplyStream::Next next;
     while ((next = reader.next()) == ReplyStream::Next::Item)
         ++items;
-    std::fclose(file);
     EXPECT_EQ(next, ReplyStream::Next::Failed);
     EXPECT_EQ(items, 3); // the header, NZSE and AIR; byte 100 lies in FBU's ABBREV
     EXPECT_EQ(reader.failure().damage, ReplyDamage::ReadError);

@@ -134,15 +134,7 @@ int runDecode(Context &context)
     qb::ReplyDecoder decoder(session.dm(), host);
     decoder.sReceivedFileName = std::filesystem::absolute(received).string();
     decoder.CreateTechniques();
-    // As the download's receive loop: the stop is looked at after every block but the first.
-    bool stopped = false;
-    for (std::size_t i = 0; i < blocks.size() && !stopped; ++i) {
-        decoder.UpdateDataWithRxBuffer(blocks[i]);
-        stopped = i > 0 && decoder.bUpdateStopped();
-    }
-    if (!stopped)
-        decoder.EndOfReply();
-    if (!decoder.bUpdateStopped()) {
+    if (!qb::decodeBlocks(decoder, blocks)) {
         const qb::UniqueFile file = qb::openFile(received, "rb");
         if (!file) {
             host.DisplayMessage("Unable to open " + received.string() + " for reading.");
