@@ -12,8 +12,6 @@ namespace qb {
 
 namespace {
 
-constexpr int kLetters = 26;
-
 // The decoder's wording of a reconciliation, with the window's progress bar.
 class DownloadReconciliationReport final : public ReconciliationReport
 {
@@ -143,7 +141,7 @@ bool ReplyDecoder::DelistFromMainPfo(ReplyFileReader &reader, const std::string 
         if (item.kind == ReplyItemKind::EndOfStockList)
             break;
         if (listed.empty()) {
-            host_.SetProgressRange(0, kLetters);
+            host_.SetProgressRange(0, kProgressLetters);
             host_.SetProgressPosition(0);
             log("Delisting " + code + " Stocks");
         }

@@ -42,8 +42,6 @@ int stepOfField(ReplyField field)
     }
 }
 
-constexpr int kLetters = 26;
-
 } // namespace
 
 ReplyDecoder::ReplyDecoder(TQuillbarrowDataModule &dataModule, ReplyDecoderHost &host)
@@ -67,6 +65,8 @@ void ReplyDecoder::CreateTechniques()
     iErrorStep = 0;
     bUpdateStopped_ = false;
     stream_ = ReplyStream();
+    // No worker may use the queue or the tables while a download writes them.
+    dm_.StopBackGroundLoadAndWait();
     LoadAdvancedSelection(dm_.registry(), rTechniqueParameters);
     techniques_ = std::make_unique<TechniqueSet>(rTechniqueParameters);
 }
@@ -212,7 +212,7 @@ bool ReplyDecoder::AddReceivedPfoList(const ReplyItem &item)
         service_ = item.service;
         serviceRows_.assign(CatalogueTables(db()).serviceStocks(service_.code));
         cLastLetter = 0;
-        host_.SetProgressRange(0, kLetters);
+        host_.SetProgressRange(0, kProgressLetters);
         log("Loading " + service_.code + " Descriptions");
         return false;
     case ReplyItemKind::Stock:
@@ -233,7 +233,7 @@ void ReplyDecoder::showLetter(const std::string &abbrev, char &lastLetter)
     if (letter == lastLetter)
         return;
     lastLetter = letter;
-    host_.SetProgressPosition(std::clamp(static_cast<int>(letter) - 64, 0, kLetters));
+    host_.SetProgressPosition(std::clamp(static_cast<int>(letter) - 64, 0, kProgressLetters));
     host_.ProcessMessages();
 }
 
@@ -241,7 +241,7 @@ bool ReplyDecoder::AddReceivedMainPfo(const ReplyItem &item)
 {
     if (item.kind == ReplyItemKind::EndOfStockList) {
         iErrorStep = 24;
-        host_.SetProgressPosition(kLetters);
+        host_.SetProgressPosition(kProgressLetters);
         host_.ProcessMessages();
         return true;
     }
@@ -297,7 +297,6 @@ void ReplyDecoder::QueueReceivedFile()
     if (!name)
         throw FileError("Unable to queue " + sReceivedFileName
                         + ": it does not lie in the data directory or its name is too long");
-    dm_.StopBackGroundLoadAndWait();
     const QueueAddition addition = queueReceivedFile(dataDirectory, *name);
     if (!addition.setAside.empty())
         log(std::string("Unable to read ") + kQueueFileName + ": kept as "

@@ -48,14 +48,16 @@ public:
     static constexpr int QUILL_UPDATE_STOCKVALUES_STOP = 102;
     // New stocks are asked for from this many days back.
     static constexpr double kNewStockDays = 180;
+    // The progress bar of a stock list: a place per first letter.
+    static constexpr int kProgressLetters = 26;
 
     ReplyDecoder(TQuillbarrowDataModule &dataModule, ReplyDecoderHost &host);
     ~ReplyDecoder();
     ReplyDecoder(const ReplyDecoder &) = delete;
     ReplyDecoder &operator=(const ReplyDecoder &) = delete;
 
-    // Prepares one download: every state back to its start, the technique parameters loaded and the
-    // technique set built from them.
+    // Prepares one download: a background worker stopped and waited for, every state back to its
+    // start, the technique parameters loaded and the technique set built from them.
     void CreateTechniques();
     void FreeTechniques();
 
@@ -70,8 +72,8 @@ public:
     bool bUpdateStopped() const { return bUpdateStopped_; }
 
     // Adds sReceivedFileName to the queue file, named relative to the data directory, unless it is
-    // listed there (a damaged queue is kept aside first). Waits for a background worker to end first.
-    // Throws FileError when the file lies outside the data directory or the queue cannot be written.
+    // listed there (a damaged queue is kept aside first). Throws FileError when the file lies outside
+    // the data directory or the queue cannot be written.
     void QueueReceivedFile();
 
     // After the whole reply: reads the catalogue of the received file (open for reading at its start)

@@ -110,7 +110,7 @@ ReplyStream::Next ReplyStream::fail(ReplyDamage damage, std::size_t limit)
     failure_.damage = damage;
     failure_.field = field_;
     failure_.offset = inField_ ? fieldOffset_ : position();
-    failure_.itemOffset = std::min(itemOffset_, failure_.offset);
+    failure_.itemOffset = itemOffset_;
     failure_.limit = limit;
     return Next::Failed;
 }
