@@ -231,8 +231,8 @@ ReplyStream::Next ReplyStream::step()
         }
     }
 
-    // A field taken whole moves on to the next one; a piece that ran out leaves it open.
-    auto taken = [&](Next r) { return r == Next::Item; };
+    // A field taken whole moves on to the next one; a piece that ran out leaves it open. A text
+    // field's Item means taken whole.
     Next r = Next::NeedData;
     switch (field_) {
     case ReplyField::Version:
@@ -259,13 +259,13 @@ ReplyStream::Next ReplyStream::step()
         item_.reserved = fromBytes<std::uint32_t>(fixed_.data());
         return yield(ReplyItemKind::Header, ReplyField::Code);
     case ReplyField::ServerMessage:
-        if (!taken(r = textField(item_.message, kMaxServerMessageLength, false)))
+        if ((r = textField(item_.message, kMaxServerMessageLength, false)) != Next::Item)
             return r;
         yield(ReplyItemKind::ServerMessage, ReplyField::Version);
         finished_ = true;
         return Next::Item;
     case ReplyField::Code:
-        if (!taken(r = textField(item_.service.code, kMaxReplyCodeLength, true)))
+        if ((r = textField(item_.service.code, kMaxReplyCodeLength, true)) != Next::Item)
             return r;
         if (item_.service.code.empty())
             return yield(ReplyItemKind::EndOfCatalogue, ReplyField::PriceService);
@@ -278,15 +278,15 @@ ReplyStream::Next ReplyStream::step()
         startField(ReplyField::ServiceDescription);
         return Next::NeedData;
     case ReplyField::ServiceDescription:
-        if (!taken(r = textField(item_.service.description, kMaxReplyDescriptionLength, false)))
+        if ((r = textField(item_.service.description, kMaxReplyDescriptionLength, false))
+            != Next::Item)
             return r;
         groupIndex_ = 0;
         startField(ReplyField::GroupName);
         return Next::NeedData;
     case ReplyField::GroupName:
-        if (!taken(r = textField(item_.service.groupNames[groupIndex_],
-                                 kMaxReplyDescriptionLength,
-                                 false)))
+        if ((r = textField(item_.service.groupNames[groupIndex_], kMaxReplyDescriptionLength, false))
+            != Next::Item)
             return r;
         startField(++groupIndex_ < kReplyGroupCount ? ReplyField::GroupName : ReplyField::Received);
         return Next::NeedData;
@@ -296,14 +296,15 @@ ReplyStream::Next ReplyStream::step()
         item_.service.received = fromBytes<float>(fixed_.data());
         return yield(ReplyItemKind::Service, ReplyField::Abbrev);
     case ReplyField::Abbrev:
-        if (!taken(r = textField(item_.stock.abbrev, kMaxReplyStockAbbrevLength, true)))
+        if ((r = textField(item_.stock.abbrev, kMaxReplyStockAbbrevLength, true)) != Next::Item)
             return r;
         if (item_.stock.abbrev.empty())
             return yield(ReplyItemKind::EndOfStockList, ReplyField::Code);
         startField(ReplyField::StockDescription);
         return Next::NeedData;
     case ReplyField::StockDescription:
-        if (!taken(r = textField(item_.stock.description, kMaxReplyDescriptionLength, false)))
+        if ((r = textField(item_.stock.description, kMaxReplyDescriptionLength, false))
+            != Next::Item)
             return r;
         startField(ReplyField::GroupWord);
         return Next::NeedData;
@@ -320,7 +321,7 @@ ReplyStream::Next ReplyStream::step()
             return yield(ReplyItemKind::EndOfPrices, ReplyField::AfterEnd);
         return yield(ReplyItemKind::PriceSection, ReplyField::PriceAbbrev);
     case ReplyField::PriceAbbrev:
-        if (!taken(r = textField(item_.entry.abbrev, kMaxReplyPriceAbbrevLength, true)))
+        if ((r = textField(item_.entry.abbrev, kMaxReplyPriceAbbrevLength, true)) != Next::Item)
             return r;
         if (item_.entry.abbrev.empty())
             return yield(ReplyItemKind::EndOfPriceSection, ReplyField::PriceService);

@@ -47,8 +47,10 @@ std::string DecoderFixture::stockRows()
     std::string bits;
     for (int n = 1; n <= 32; ++n)
         bits += "||BIT" + std::to_string(n);
-    return rows("SELECT ABBREVPFO, PFOCODE, ABBREV, DESCRIP, DAY1, UPDATED, ''" + bits
-                + " FROM mainPFO ORDER BY ABBREVPFO");
+    // Put together by SQLite: a catalogue of thousands of stocks is compared many times.
+    return rows("SELECT group_concat(line, ';') FROM (SELECT ABBREVPFO || ',' || PFOCODE || ',' || "
+                "ABBREV || ',' || DESCRIP || ',' || DAY1 || ',' || UPDATED || ','"
+                + bits + " AS line FROM mainPFO ORDER BY ABBREVPFO)");
 }
 
 std::string DecoderFixture::serviceRows()

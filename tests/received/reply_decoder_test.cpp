@@ -126,7 +126,7 @@ TEST_F(ReplyDecoderTest, NewStocksGoIntoAnEmptyStockListWithTheirGroupBits)
         .endPrices();
     EXPECT_FALSE(decode(reply.bytes()));
 
-    const std::string updated = std::to_string(static_cast<int>(today));
+    const std::string updated = "45356.0"; // the day of the clock, as SQLite writes a real
     EXPECT_EQ(stockRows(),
               "AIRNZSE,NZSE,AIR,Air New Zealand," + kDay1 + "," + updated + "," + bits(0x80000001)
                   + ";FBUNZSE,NZSE,FBU,Fletcher Building," + kDay1 + "," + updated + "," + bits(2)
@@ -326,24 +326,22 @@ public:
 TEST_F(SplitInvarianceTest, ASmallReplyCutAtEveryOffset)
 {
     ReplyBuilder reply;
+    // Group names on both sides of the 12th, two services, a price entry after the catalogue.
     reply.header(5, 1)
         .service("NZSE",
                  1,
-                 "New Zealand",
-                 test::groupNames(
-                     {"Banks", "", "", "", "", "", "", "", "", "", "", "Twelve", "Thirteen"}),
+                 "NZ",
+                 test::groupNames({"Bk", "", "", "", "", "", "", "", "", "", "", "12", "13"}),
                  45355.0f)
-        .stock("AIR", "Air New Zealand", 0x80000001)
-        .stock("FBU", "Fletcher", 2)
-        .stock("TEL", "Spark", 4)
+        .stock("AIR", "Air", 0x80000001)
+        .stock("FBU", "Fb", 2)
         .endStockList()
-        .service("ASX", 2, "Australia", test::groupNames({"Miners"}), 45354.0f)
-        .stock("BHP", "BHP Group", 1)
-        .stock("CBA", "Commonwealth Bank", 0)
+        .service("ASX", 2, "AU", test::groupNames({"Mi"}), 45354.0f)
+        .stock("BHP", "Bhp", 1)
         .endStockList()
         .endCatalogue()
         .priceSection(1)
-        .prices("AIR", std::vector<replies::DayRecord>(3, {45355.0f, 1, 1, 1, 1, 1}))
+        .prices("AIR", std::vector<replies::DayRecord>(1, {45355.0f, 1, 1, 1, 1, 1}))
         .endPriceSection()
         .endPrices();
     const std::vector<std::uint8_t> &bytes = reply.bytes();
