@@ -217,13 +217,6 @@ void clearStaleLinks(Database &db,
     }
 }
 
-int rowCount(Database &db, const char *table)
-{
-    Statement s(db, std::string("SELECT COUNT(*) FROM ") + table);
-    s.step();
-    return static_cast<int>(s.columnInteger(0));
-}
-
 constexpr const char *kZeroStocksSql
     = "UPDATE mainPFO SET QUANTITY = 0, BOUGHTFOR = 0, DIVIDEND = 0, SOLDFOR = 0, IRR = 0";
 constexpr const char *kZeroLinesSql
@@ -236,11 +229,11 @@ void reconcileTransactions(Database &db, ReconciliationReport &report)
     Transaction t(db);
 
     db.exec(kZeroStocksSql);
-    report.started(ReconciliationReport::Stage::Stocks, rowCount(db, kMainPfoTable));
     Query
         stocks(db,
                "SELECT ABBREVPFO, ABBREV, DESCRIP, RECDATE, PRICE FROM mainPFO ORDER BY ABBREVPFO");
     stocks.Open();
+    report.started(ReconciliationReport::Stage::Stocks, stocks.RecordCount());
     for (; !stocks.Eof(); stocks.Next()) {
         const std::string abbrevPfo = stocks.Fields(0).toText();
         const std::string abbrev = stocks.Fields(1).toText();
@@ -263,11 +256,11 @@ void reconcileTransactions(Database &db, ReconciliationReport &report)
     }
 
     db.exec(kZeroLinesSql);
-    report.started(ReconciliationReport::Stage::PortfolioLines, rowCount(db, kPfoTable));
     Query lines(db,
                 "SELECT \"INDEX\", PFO, ABBREVPFO, ABBREV FROM PFO ORDER BY ABBREVPFO COLLATE "
                 "NOCASE, \"INDEX\"");
     lines.Open();
+    report.started(ReconciliationReport::Stage::PortfolioLines, lines.RecordCount());
     for (; !lines.Eof(); lines.Next()) {
         const std::string abbrevPfo = lines.Fields(2).toText();
         const bool withTransactions = hasTransactions(db, abbrevPfo);
