@@ -1,44 +1,23 @@
 // Transaction reconciliation over a stock list of an exchange's size: 3000 stocks, of which 300 hold
 // 20 transactions each, and 10 portfolios of 30 lines; the full pass and the one-stock pass.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include "database/data_module.h"
+#include "data_module_support.h"
 #include "platform/query.h"
 
 namespace {
 
-class ReconciliationData
+class ReconciliationData : public qb::bench::BenchDataModule
 {
 public:
     ReconciliationData()
+        : BenchDataModule(45300.5)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        dir_ = pattern;
-        registry_ = std::make_unique<qb::Registry>(dir_ / "registry.db");
-        dm = std::make_unique<qb::TQuillbarrowDataModule>(
-            qb::DataModuleEnvironment{dir_, notifier_, clock_, *registry_, mainThread_});
-        dm->QuillbarrowDataModuleCreate();
         fill(*dm->QuillbarrowDb);
         for (qb::Table *t :
              {&dm->PFOListTable, &dm->MainPFOTable, &dm->PortfolioContents, &dm->TransactionTable})
             t->Refresh();
     }
-    ~ReconciliationData()
-    {
-        dm.reset();
-        registry_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::unique_ptr<qb::TQuillbarrowDataModule> dm;
 
 private:
     static std::string abbrev(int stock)
@@ -93,12 +72,6 @@ private:
         }
         t.commit();
     }
-
-    std::filesystem::path dir_;
-    qb::RecordingNotifier notifier_;
-    qb::FixedClock clock_{45300.5};
-    qb::MainThread mainThread_;
-    std::unique_ptr<qb::Registry> registry_;
 };
 
 void BM_ReconcileTransactions(benchmark::State &state)

@@ -3,13 +3,8 @@
 // written per decode; the baseline is the same bytes read and written back as text by dump-reply.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include "database/data_module.h"
+#include "data_module_support.h"
 #include "received/reply_decoder.h"
 #include "replies/reply_builder.h"
 #include "replies/reply_cuts.h"
@@ -49,52 +44,32 @@ std::vector<std::uint8_t> catalogue()
     return reply.bytes();
 }
 
-class DecoderBench
+class DecoderBench : public qb::bench::BenchDataModule
 {
 public:
     DecoderBench()
+        : BenchDataModule(qb::dayNumberFromDate(2024, 3, 5) + 0.5)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        dir_ = pattern;
-        registry_ = std::make_unique<qb::Registry>(dir_ / "registry.db");
-        dm = std::make_unique<qb::TQuillbarrowDataModule>(
-            qb::DataModuleEnvironment{dir_, notifier_, clock_, *registry_, mainThread_});
-        dm->QuillbarrowDataModuleCreate();
         decoder = std::make_unique<qb::ReplyDecoder>(*dm, host_);
-        decoder->sReceivedFileName = (dir_ / "reply.rvb").string();
-    }
-    ~DecoderBench()
-    {
-        decoder.reset();
-        dm.reset();
-        registry_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        decoder->sReceivedFileName = (dir() / "reply.rvb").string();
     }
     // One download's decoding; the rows it wrote.
     std::int64_t decode(const qb::replies::Blocks &blocks)
     {
-        const std::int64_t before = sqlite3_total_changes64(dm->QuillbarrowDb->handle());
+        const std::int64_t before = sqlite3_total_changes64(db().handle());
         decoder->CreateTechniques();
         const bool stopped = qb::decodeBlocks(*decoder, blocks);
         decoder->FreeTechniques();
         if (stopped)
             std::abort();
-        return sqlite3_total_changes64(dm->QuillbarrowDb->handle()) - before;
+        return sqlite3_total_changes64(db().handle()) - before;
     }
 
-    std::unique_ptr<qb::TQuillbarrowDataModule> dm;
-    std::unique_ptr<qb::ReplyDecoder> decoder;
-
 private:
-    std::filesystem::path dir_;
-    std::unique_ptr<qb::Registry> registry_;
-    qb::RecordingNotifier notifier_;
-    qb::FixedClock clock_{qb::dayNumberFromDate(2024, 3, 5) + 0.5};
-    qb::MainThread mainThread_;
-    SilentHost host_;
+    SilentHost host_; // before the decoder, which keeps it
+
+public:
+    std::unique_ptr<qb::ReplyDecoder> decoder; // gone before the data module it works on
 };
 
 void setCounters(benchmark::State &state, std::int64_t rowsWritten)
@@ -112,7 +87,7 @@ void BM_DecodeIntoAnEmptyStockList(benchmark::State &state)
     std::int64_t written = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        bench.dm->QuillbarrowDb->exec("DELETE FROM mainPFO");
+        bench.db().exec("DELETE FROM mainPFO");
         state.ResumeTiming();
         written = bench.decode(blocks);
     }

@@ -3,13 +3,8 @@
 // the same rows inserted in one transaction; the save; and the regeneration of the transactions with
 // 100 stray rows among them (Trans.xml written first, the rest rebuilt).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include "database/data_module.h"
+#include "data_module_support.h"
 #include "database/trans_xml.h"
 #include "database/trans_xml_store.h"
 #include "platform/table_def.h"
@@ -50,41 +45,25 @@ std::vector<qb::TransXmlRecord> transactions()
     return records;
 }
 
-class TransData
+class TransData : public qb::bench::BenchDataModule
 {
 public:
     TransData()
+        : BenchDataModule(45300.5)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        dir_ = pattern;
-        registry_ = std::make_unique<qb::Registry>(dir_ / "registry.db");
-        dm = std::make_unique<qb::TQuillbarrowDataModule>(
-            qb::DataModuleEnvironment{dir_, notifier_, clock_, *registry_, mainThread_});
-        dm->QuillbarrowDataModuleCreate();
-        qb::Database &db = *dm->QuillbarrowDb;
-        qb::Transaction t(db);
-        qb::Statement stock(db,
+        qb::Transaction t(db());
+        qb::Statement stock(db(),
                             "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, PRICE, RECDATE) "
                             "VALUES(?1, 'ASX', ?1, 2.5, 45300)");
         for (int s = 0; s < kStocks; ++s)
             stock.bind(1, qb::Value(stockKey(s))).run();
         t.commit();
-        xml = (dir_ / "source.xml").string();
+        xml = (dir() / "source.xml").string();
         const std::string text = qb::transXmlText(transactions());
         std::FILE *f = std::fopen(xml.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    ~TransData()
-    {
-        dm.reset();
-        registry_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    qb::Database &db() { return *dm->QuillbarrowDb; }
     void emptyTrans() { db().exec("DELETE FROM Trans"); }
     // The transactions restored, then stray rows of a stock not in the list.
     void fillTrans(int strays)
@@ -100,15 +79,7 @@ public:
         t.commit();
     }
 
-    std::unique_ptr<qb::TQuillbarrowDataModule> dm;
     std::string xml;
-
-private:
-    std::filesystem::path dir_;
-    qb::RecordingNotifier notifier_;
-    qb::FixedClock clock_{45300.5};
-    qb::MainThread mainThread_;
-    std::unique_ptr<qb::Registry> registry_;
 };
 
 void BM_RestoreTransTable(benchmark::State &state)
