@@ -22,6 +22,7 @@ public:
     void SetProgressRange(int, int) override {}
     void SetProgressPosition(int) override {}
     void ProcessMessages() override {}
+    bool MakeCsvFile() const override { return false; }
 };
 
 std::vector<std::uint8_t> catalogue()

@@ -33,6 +33,9 @@ public:
     virtual void SetProgressPosition(int position) = 0;
     // Lets the window handle what is pending, the user's Cancel among it.
     virtual void ProcessMessages() = 0;
+    // Whether the user asked for the received prices as CSV files too (the "Make CSV File" box); the
+    // price data asks at each service, each record and its end.
+    virtual bool MakeCsvFile() const = 0;
 };
 
 class ReplyDecoder

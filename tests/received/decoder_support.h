@@ -31,10 +31,12 @@ public:
         progress.push_back(std::to_string(position));
     }
     void ProcessMessages() override { ++pumps; }
+    bool MakeCsvFile() const override { return makeCsvFile; }
 
     std::vector<std::string> lines;
     std::vector<std::string> progress; // ranges and positions in order
     int pumps = 0;
+    bool makeCsvFile = false;
 };
 
 // A stream over the bytes whose reads fail (EIO) after the first `good` of them.

@@ -22,7 +22,7 @@ namespace {
 constexpr const char *kName = "decode";
 constexpr const char *kUsage = "--data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED]";
 
-// The download window as the decoder sees it: log lines printed, no bar.
+// The download window as the decoder sees it: log lines printed, no bar, no CSV files.
 class PrintingHost final : public qb::ReplyDecoderHost
 {
 public:
@@ -34,6 +34,7 @@ public:
     void SetProgressRange(int, int) override {}
     void SetProgressPosition(int) override {}
     void ProcessMessages() override {}
+    bool MakeCsvFile() const override { return false; }
 };
 
 bool number(const std::string &text, std::size_t &value)
