@@ -1,6 +1,7 @@
-// The reply decoder on a real data module: the header's rules, the catalogue into PFOList and mainPFO
-// (new stocks, a keyed merge that writes only what changed, group names kept), its failures, and the
-// same rows, queue and log however the reply is cut into blocks.
+// The reply decoder on a real data module: a running background worker stopped first, the header's
+// rules, the catalogue into PFOList and mainPFO (new stocks, a keyed merge that writes only what
+// changed, group names kept), its failures, and the same rows, queue and log however the reply is cut
+// into blocks.
 #include <gtest/gtest.h>
 
 #include "database/data_version.h"
@@ -286,6 +287,32 @@ TEST_F(ReplyDecoderTest, AReceivedFileOutsideTheDataDirectoryIsNotQueued)
     EXPECT_TRUE(host.lines[1].starts_with("Error (5) Unable to queue " + decoder.sReceivedFileName))
         << host.lines[1];
     EXPECT_FALSE(std::filesystem::exists(data / "activerec.fil"));
+}
+
+// A data module whose background worker runs until it is stopped, as after the program's start.
+class DownloadStartTest : public test::ModuleFixture
+{
+public:
+    DownloadStartTest()
+    {
+        hooks = &windows;
+        restart();
+    }
+    ~DownloadStartTest() override { dm.reset(); } // before the hooks it calls
+
+    test::RecordingModuleHooks windows;
+};
+
+TEST_F(DownloadStartTest, ARunningWorkerIsStoppedAndWaitedForBeforeTheReply)
+{
+    ASSERT_TRUE(dm->bBackgroundLoading());
+    test::RecordingHost host;
+    ReplyDecoder decoder(*dm, host);
+    decoder.CreateTechniques();
+    // The worker has ended, so the catalogue and the queue are the download's alone.
+    EXPECT_EQ(windows.workersEnded, 1);
+    EXPECT_FALSE(dm->bBackgroundLoading());
+    decoder.FreeTechniques();
 }
 
 // Everything a decode leaves, for comparing decodes of one reply cut in different ways.
