@@ -53,9 +53,7 @@ ReplyDecoder::~ReplyDecoder() = default;
 
 Database &ReplyDecoder::db()
 {
-    if (!dm_.QuillbarrowDb)
-        throw DatabaseError("The database Quillbarrow is not open");
-    return *dm_.QuillbarrowDb;
+    return dm_.mainDatabase();
 }
 
 void ReplyDecoder::CreateTechniques()
