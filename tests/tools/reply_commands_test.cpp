@@ -1,0 +1,71 @@
+// qbtool make-reply, dump-reply and decode as a script uses them: a reply written from SPEC text with
+// its price entries' offsets, dumped back to text that makes the same bytes, and decoded as a download
+// on a fixed day in small and random blocks; a file elsewhere is copied in unless its name is taken.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qbtool_session.h"
+
+namespace {
+
+using ReplyCommands = qb::test::QbtoolSession;
+using qb::test::Outcome;
+
+std::vector<char> bytesOf(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(ReplyCommands, MakeDumpAndDecodeAReply)
+{
+    std::ofstream(path("a.spec"))
+        << "version 5\naccount 12\n"
+           "service \"NZSE\" 1 \"New Zealand\" 20240308\ngroup 2 \"Energy\"\n"
+           "stock \"AIR\" \"Air NZ\" 00000002\nstock \"FBU\" \"Fletcher\" 00000001\n"
+           "prices 1\nentry \"AIR\"\nday 20240307 1.5 1.6 1.4 1.7 900\n"
+           "day 20240308 1.6 1.7 1.5 1.8 800\n";
+    const Outcome made = qbtool("make-reply " + path("a.spec") + " " + path("a.rvb"));
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(made.output, "entry AIR 104 2\nend 159\n");
+
+    // The dump makes the same bytes again.
+    std::ofstream(path("b.spec")) << qbtool("dump-reply " + path("a.rvb")).output;
+    EXPECT_EQ(qbtool("make-reply " + path("b.spec") + " " + path("b.rvb")).output, made.output);
+    EXPECT_EQ(bytesOf(path("b.rvb")), bytesOf(path("a.rvb")));
+
+    // Decoded as a download on a fixed day, in blocks of 7 bytes.
+    const std::string decode = "--now 20240310 decode" + data() + " ";
+    const Outcome decoded = qbtool(decode + path("a.rvb") + " --blocks 7");
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_EQ(decoded.output,
+              "Loading NZSE Descriptions\nDelisting NZSE Stocks\nRecalculating Stock Financial "
+              "Values\nRecalculating Portfolio Financial Values\n");
+    EXPECT_EQ(
+        qbtool("sql " + path("data/Quillbarrow.db")
+               + " \"SELECT ABBREVPFO, DAY1, UPDATED, BIT1, BIT2 FROM mainPFO\"")
+            .output,
+        "ABBREVPFO|DAY1|UPDATED|BIT1|BIT2\nAIRNZSE|45181|45361|0|1\nFBUNZSE|45181|45361|1|0\n");
+
+    // The copy in the data directory is taken as it is; another file of that name is refused.
+    EXPECT_EQ(qbtool(decode + path("data/a.rvb") + " --blocks random:3").status, 0);
+    std::ofstream(path("old.spec")) << "version 65\n";
+    std::filesystem::create_directory(path("other"));
+    qbtool("make-reply " + path("old.spec") + " " + path("other/a.rvb"));
+    EXPECT_EQ(qbtool(decode + path("other/a.rvb")).output,
+              "qbtool decode: a.rvb is taken in the data directory\n");
+    qbtool("make-reply " + path("old.spec") + " " + path("other/old.rvb"));
+    const Outcome old = qbtool(decode + path("other/old.rvb"));
+    EXPECT_EQ(old.status, 1);
+    EXPECT_EQ(old.output, "Unable to read old version\n");
+
+    EXPECT_EQ(qbtool(decode + path("a.rvb") + " --blocks at:9,3").status, 2);
+    EXPECT_EQ(qbtool("--now 2024031 version").status, 2);
+}
+
+} // namespace
