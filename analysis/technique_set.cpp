@@ -54,7 +54,62 @@ std::string describeTool(const CalcTradeTool &tool)
            + tool.GetSignal();
 }
 
+// Calls visit(std::type_identity<C>{}) with the class C of the technique's calculators.
+template<typename Visit>
+decltype(auto) withCalculatorClass(Technique technique, Visit &&visit)
+{
+    switch (technique) {
+    case Technique::MovingAverage1:
+    case Technique::MovingAverage2:
+    case Technique::VolumeAverage:
+        return visit(std::type_identity<MovingAverage>{});
+    case Technique::ExponentialAverage1:
+    case Technique::ExponentialAverage2:
+        return visit(std::type_identity<ExpMovingAverage>{});
+    case Technique::Parabolic:
+        return visit(std::type_identity<Parabolic>{});
+    case Technique::Volatility:
+        return visit(std::type_identity<VolatilitySystem>{});
+    case Technique::DirectionalMovement:
+        return visit(std::type_identity<DirectionalMovement>{});
+    case Technique::RelativeStrength:
+        return visit(std::type_identity<RelativeStrengthIndex>{});
+    case Technique::Macd:
+        break;
+    }
+    return visit(std::type_identity<Macd>{});
+}
+
 } // namespace
+
+// Calls visit(calculator) with the term's calculator of the technique.
+template<typename TermOfSet, typename Visit>
+decltype(auto) withCalculator(TermOfSet &t, Technique technique, Visit &&visit)
+{
+    switch (technique) {
+    case Technique::MovingAverage1:
+        return visit(t.ma1);
+    case Technique::MovingAverage2:
+        return visit(t.ma2);
+    case Technique::ExponentialAverage1:
+        return visit(t.ema1);
+    case Technique::ExponentialAverage2:
+        return visit(t.ema2);
+    case Technique::Parabolic:
+        return visit(t.ps);
+    case Technique::Volatility:
+        return visit(t.vs);
+    case Technique::DirectionalMovement:
+        return visit(t.dm);
+    case Technique::RelativeStrength:
+        return visit(t.rsi);
+    case Technique::VolumeAverage:
+        return visit(t.va);
+    case Technique::Macd:
+        break;
+    }
+    return visit(t.macd);
+}
 
 void WeeklyBar::add(double date, const DayPrices &day)
 {
@@ -126,104 +181,112 @@ void TechniqueSet::CalcTechniques(bool first,
 {
     const bool same = week.continuing;
     const float weekVolume = static_cast<float>(week.volume);
-    for (std::size_t i = 0; i < 2; ++i) {
-        Term &t = terms_[i];
-        // Columns of the term: short-term ones stand first in each pair of kIndicatorColumns.
-        float *r = results.data() + i;
-        r[0] = feedTrend(t.ma1, t.ma1Weeks, first, same, day.close);
-        r[2] = feedTrend(t.ma2, t.ma2Weeks, first, same, day.close);
-        r[4] = feedTrend(t.ema1, t.ema1Weeks, first, same, day.close);
-        r[6] = feedTrend(t.ema2, t.ema2Weeks, first, same, day.close);
+    for (std::size_t term = 0; term < 2; ++term) {
+        Term &t = terms_[term];
+        auto result = [&](Technique technique) -> float & { return results[slot(technique, term)]; };
+        result(Technique::MovingAverage1) = feedTrend(t.ma1, t.ma1Weeks, first, same, day.close);
+        result(Technique::MovingAverage2) = feedTrend(t.ma2, t.ma2Weeks, first, same, day.close);
+        result(Technique::ExponentialAverage1) = feedTrend(t.ema1,
+                                                           t.ema1Weeks,
+                                                           first,
+                                                           same,
+                                                           day.close);
+        result(Technique::ExponentialAverage2) = feedTrend(t.ema2,
+                                                           t.ema2Weeks,
+                                                           first,
+                                                           same,
+                                                           day.close);
         // MACD takes the two averages' running values and follows the unit of the second.
-        r[18] = (!first && t.ema2Weeks && same) ? t.macd.ReplaceLast(t.ema1.ema(), t.ema2.ema())
-                                                : t.macd.Add2(t.ema1.ema(), t.ema2.ema());
-        r[14] = feedTrend(t.rsi, t.rsiWeeks, first, same, day.close);
+        result(Technique::Macd) = (!first && t.ema2Weeks && same)
+                                      ? t.macd.ReplaceLast(t.ema1.ema(), t.ema2.ema())
+                                      : t.macd.Add2(t.ema1.ema(), t.ema2.ema());
+        result(Technique::RelativeStrength) = feedTrend(t.rsi, t.rsiWeeks, first, same, day.close);
         if (t.psWeeks)
-            r[8] = same ? t.ps.ReplaceLast(week.low, week.high) : t.ps.Add2(week.low, week.high);
+            result(Technique::Parabolic) = same ? t.ps.ReplaceLast(week.low, week.high)
+                                                : t.ps.Add2(week.low, week.high);
         else
-            r[8] = t.ps.Add2(day.low, day.high);
+            result(Technique::Parabolic) = t.ps.Add2(day.low, day.high);
         if (t.vsWeeks) {
-            r[10] = same ? t.vs.ReplaceLast(week.low, week.high, day.close)
-                         : t.vs.Add3(week.low, week.high, day.close);
+            result(Technique::Volatility) = same ? t.vs.ReplaceLast(week.low, week.high, day.close)
+                                                 : t.vs.Add3(week.low, week.high, day.close);
         } else {
-            r[10] = t.vs.Add3(day.low, day.high, day.close);
+            result(Technique::Volatility) = t.vs.Add3(day.low, day.high, day.close);
         }
         if (t.dmWeeks) {
-            r[12] = same ? t.dm.ReplaceLast(week.low, week.high, day.close)
-                         : t.dm.Add3(week.low, week.high, day.close);
+            result(Technique::DirectionalMovement) = same
+                                                         ? t.dm.ReplaceLast(week.low,
+                                                                            week.high,
+                                                                            day.close)
+                                                         : t.dm.Add3(week.low, week.high, day.close);
         } else {
-            r[12] = t.dm.Add3(day.low, day.high, day.close);
+            result(Technique::DirectionalMovement) = t.dm.Add3(day.low, day.high, day.close);
         }
-        r[16] = feedTrend(t.va,
-                          t.vaWeeks,
-                          first,
-                          same,
-                          t.vaWeeks ? weekVolume : static_cast<float>(day.volume));
+        result(Technique::VolumeAverage) = feedTrend(t.va,
+                                                     t.vaWeeks,
+                                                     first,
+                                                     same,
+                                                     t.vaWeeks ? weekVolume
+                                                               : static_cast<float>(day.volume));
+    }
+}
+
+std::int32_t TechniqueSet::signalOf(Technique technique, std::size_t term) const
+{
+    const Term &t = terms_[term];
+    switch (technique) {
+    case Technique::Parabolic:
+        return static_cast<signed char>(t.ps.GetSignal()); // the letter as a signed byte
+    case Technique::Volatility:
+        return static_cast<signed char>(t.vs.GetSignal());
+    default:
+        return withCalculator(t, technique, [](const auto &calc) -> std::int32_t {
+            if constexpr (std::is_base_of_v<CalcTrend, std::decay_t<decltype(calc)>>)
+                return calc.GetSignal();
+            else
+                return 0; // the trade tools are handled above
+        });
+    }
+}
+
+float TechniqueSet::summaryValueOf(Technique technique, std::size_t term) const
+{
+    const Term &t = terms_[term];
+    switch (technique) {
+    case Technique::RelativeStrength:
+        return t.rsi.GetPackedValue();
+    case Technique::DirectionalMovement:
+        return t.dm.GetPackedValue();
+    case Technique::Parabolic:
+        return t.ps.stop();
+    case Technique::Volatility:
+        return t.vs.lastStop();
+    default:
+        return withCalculator(t, technique, [](const auto &calc) -> float {
+            if constexpr (requires { calc.lastResult(); })
+                return calc.lastResult();
+            else
+                return 0; // the others are handled above
+        });
     }
 }
 
 TechniqueSummary TechniqueSet::Summary() const
 {
     TechniqueSummary s;
-    // Pairs of short and long term, in the order of kSummarySignalFields.
-    for (std::size_t i = 0; i < 2; ++i) {
-        const Term &t = terms_[i];
-        auto put = [&](std::size_t pair, std::int32_t signal, float value) {
-            s.signals[2 * pair + i] = signal;
-            s.values[2 * pair + i] = value;
-        };
-        put(0, t.rsi.GetSignal(), t.rsi.GetPackedValue());
-        put(1, t.va.GetSignal(), t.va.lastResult());
-        put(2, static_cast<signed char>(t.ps.GetSignal()), t.ps.stop());
-        put(3, static_cast<signed char>(t.vs.GetSignal()), t.vs.lastStop());
-        put(4, t.dm.GetSignal(), t.dm.GetPackedValue());
-    }
-    // Then the averages and MACD: MA1 and MA2 short before MA1 and MA2 long, and so on.
-    for (std::size_t i = 0; i < 2; ++i) {
-        const Term &t = terms_[i];
-        const std::size_t base = 10 + 2 * i;
-        s.signals[base] = t.ma1.GetSignal();
-        s.values[base] = t.ma1.lastResult();
-        s.signals[base + 1] = t.ma2.GetSignal();
-        s.values[base + 1] = t.ma2.lastResult();
-        s.signals[base + 4] = t.ema1.GetSignal();
-        s.values[base + 4] = t.ema1.lastResult();
-        s.signals[base + 5] = t.ema2.GetSignal();
-        s.values[base + 5] = t.ema2.lastResult();
-        s.signals[18 + i] = t.macd.GetSignal();
-        s.values[18 + i] = t.macd.lastResult();
+    for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+        s.signalCodes[i] = signalOf(kSummaryFields[i].technique, kSummaryFields[i].term);
+        s.values[i] = summaryValueOf(kSummaryFields[i].technique, kSummaryFields[i].term);
     }
     return s;
 }
 
-// The records in file order: directional movement, the exponential averages (first and second of the
-// short term, then of the long term), the moving averages likewise, parabolic, RSI, volume average,
-// volatility, MACD; short term before long term.
 template<typename Self, typename Visit>
 void TechniqueSet::forEachStateRecord(Self &self, Visit &&visit)
 {
-    auto &s = self.terms_[kShortTerm];
-    auto &l = self.terms_[kLongTerm];
-    visit("DmShort", s.dm);
-    visit("DmLong", l.dm);
-    visit("EMa1Short", s.ema1);
-    visit("EMa2Short", s.ema2);
-    visit("EMa1Long", l.ema1);
-    visit("EMa2Long", l.ema2);
-    visit("Ma1Short", s.ma1);
-    visit("Ma2Short", s.ma2);
-    visit("Ma1Long", l.ma1);
-    visit("Ma2Long", l.ma2);
-    visit("PsShort", s.ps);
-    visit("PsLong", l.ps);
-    visit("RsiShort", s.rsi);
-    visit("RsiLong", l.rsi);
-    visit("VaShort", s.va);
-    visit("VaLong", l.va);
-    visit("VsShort", s.vs);
-    visit("VsLong", l.vs);
-    visit("MacdShort", s.macd);
-    visit("MacdLong", l.macd);
+    for (const StateRecord &record : kStateRecords)
+        withCalculator(self.terms_[record.term], record.technique, [&](auto &calc) {
+            visit(record.name, calc);
+        });
 }
 
 void TechniqueSet::WriteStates(BinaryWriter &out) const
@@ -244,21 +307,14 @@ bool TechniqueSet::ReadStates(BinaryReader &in, int fileVersion)
 
 bool TechniqueSet::SkipStates(BinaryReader &in, int fileVersion)
 {
-    return DirectionalMovement::SkipState(in, fileVersion)
-           && DirectionalMovement::SkipState(in, fileVersion)
-           && ExpMovingAverage::SkipState(in, fileVersion)
-           && ExpMovingAverage::SkipState(in, fileVersion)
-           && ExpMovingAverage::SkipState(in, fileVersion)
-           && ExpMovingAverage::SkipState(in, fileVersion)
-           && MovingAverage::SkipState(in, fileVersion) && MovingAverage::SkipState(in, fileVersion)
-           && MovingAverage::SkipState(in, fileVersion) && MovingAverage::SkipState(in, fileVersion)
-           && Parabolic::SkipState(in, fileVersion) && Parabolic::SkipState(in, fileVersion)
-           && RelativeStrengthIndex::SkipState(in, fileVersion)
-           && RelativeStrengthIndex::SkipState(in, fileVersion)
-           && MovingAverage::SkipState(in, fileVersion) && MovingAverage::SkipState(in, fileVersion)
-           && VolatilitySystem::SkipState(in, fileVersion)
-           && VolatilitySystem::SkipState(in, fileVersion) && Macd::SkipState(in, fileVersion)
-           && Macd::SkipState(in, fileVersion);
+    for (const StateRecord &record : kStateRecords) {
+        const bool skipped = withCalculatorClass(record.technique, [&](auto calculatorClass) {
+            return decltype(calculatorClass)::type::SkipState(in, fileVersion);
+        });
+        if (!skipped)
+            return false;
+    }
+    return true;
 }
 
 bool TechniqueSet::MatchesSettings(const TechniqueParameters &p) const

@@ -16,8 +16,8 @@
 #include "analysis/parabolic.h"
 #include "analysis/relative_strength_index.h"
 #include "analysis/stock_price_table.h"
-#include "analysis/volatility_system.h"
 #include "analysis/technique_parameters.h"
+#include "analysis/volatility_system.h"
 
 namespace qb {
 
@@ -49,6 +49,27 @@ struct WeeklyBar
     void add(double date, const DayPrices &day);
 };
 
+// The ten techniques, each with a calculator in the short and one in the long term: the twenty slots.
+// A day's values hold them in table column order (kIndicatorColumns): a technique's short-term
+// column, then its long-term one, techniques in this order.
+enum class Technique : std::size_t {
+    MovingAverage1,
+    MovingAverage2,
+    ExponentialAverage1,
+    ExponentialAverage2,
+    Parabolic,
+    Volatility,
+    DirectionalMovement,
+    RelativeStrength,
+    VolumeAverage,
+    Macd,
+};
+// The slot of a technique's calculator of the term in a day's values (IndicatorRow).
+constexpr std::size_t slot(Technique technique, std::size_t term)
+{
+    return 2 * static_cast<std::size_t>(technique) + term;
+}
+
 // A day's twenty indicator values in table column order (kIndicatorColumns).
 using IndicatorRow = std::array<float, kTechniqueCount>;
 inline constexpr std::array<int, kTechniqueCount> kIndicatorColumns
@@ -56,20 +77,85 @@ inline constexpr std::array<int, kTechniqueCount> kIndicatorColumns
        spEMA2LONG, spPSSHORT, spPSLONG,   spVSSHORT, spVSLONG,    spDMSHORT,  spDMLONG,
        spRSISHORT, spRSILONG, spVASHORT,  spVALONG,  spCDSHORT,   spCDLONG};
 
-// What a stock's row of the main stock list keeps of its techniques: each calculator's signal code
-// and its summary value, in the order of these field names.
-inline constexpr std::array<const char *, kTechniqueCount> kSummarySignalFields
-    = {"iRsiShort",  "iRsiLong",   "iVaShort",  "iVaLong",   "iPsShort",   "iPsLong",  "iVsShort",
-       "iVsLong",    "iDmShort",   "iDmLong",   "iMa1Short", "iMa2Short",  "iMa1Long", "iMa2Long",
-       "iEMa1Short", "iEMa2Short", "iEMa1Long", "iEMa2Long", "iMacdShort", "iMacdLong"};
-inline constexpr std::array<const char *, kTechniqueCount> kSummaryValueFields
-    = {"fRsiShort",  "fRsiLong",   "fVaShort",  "fVaLong",   "fPsShort",   "fPsLong",  "fVsShort",
-       "fVsLong",    "fDmShort",   "fDmLong",   "fMa1Short", "fMa2Short",  "fMa1Long", "fMa2Long",
-       "fEMa1Short", "fEMa2Short", "fEMa1Long", "fEMa2Long", "fMacdShort", "fMacdLong"};
+// What a stock's row of the main stock list keeps of one calculator: its signal code and its summary
+// value, in these fields.
+struct SummaryField
+{
+    Technique technique;
+    std::size_t term;
+    const char *signalField;
+    const char *valueField;
+};
+// In the order of a TechniqueSummary.
+inline constexpr std::array<SummaryField, kTechniqueCount> kSummaryFields = {{
+    {Technique::RelativeStrength, kShortTerm, "iRsiShort", "fRsiShort"},
+    {Technique::RelativeStrength, kLongTerm, "iRsiLong", "fRsiLong"},
+    {Technique::VolumeAverage, kShortTerm, "iVaShort", "fVaShort"},
+    {Technique::VolumeAverage, kLongTerm, "iVaLong", "fVaLong"},
+    {Technique::Parabolic, kShortTerm, "iPsShort", "fPsShort"},
+    {Technique::Parabolic, kLongTerm, "iPsLong", "fPsLong"},
+    {Technique::Volatility, kShortTerm, "iVsShort", "fVsShort"},
+    {Technique::Volatility, kLongTerm, "iVsLong", "fVsLong"},
+    {Technique::DirectionalMovement, kShortTerm, "iDmShort", "fDmShort"},
+    {Technique::DirectionalMovement, kLongTerm, "iDmLong", "fDmLong"},
+    {Technique::MovingAverage1, kShortTerm, "iMa1Short", "fMa1Short"},
+    {Technique::MovingAverage2, kShortTerm, "iMa2Short", "fMa2Short"},
+    {Technique::MovingAverage1, kLongTerm, "iMa1Long", "fMa1Long"},
+    {Technique::MovingAverage2, kLongTerm, "iMa2Long", "fMa2Long"},
+    {Technique::ExponentialAverage1, kShortTerm, "iEMa1Short", "fEMa1Short"},
+    {Technique::ExponentialAverage2, kShortTerm, "iEMa2Short", "fEMa2Short"},
+    {Technique::ExponentialAverage1, kLongTerm, "iEMa1Long", "fEMa1Long"},
+    {Technique::ExponentialAverage2, kLongTerm, "iEMa2Long", "fEMa2Long"},
+    {Technique::Macd, kShortTerm, "iMacdShort", "fMacdShort"},
+    {Technique::Macd, kLongTerm, "iMacdLong", "fMacdLong"},
+}};
+// The field names alone, in the same order.
+inline constexpr std::array<const char *, kTechniqueCount> kSummarySignalFields = [] {
+    std::array<const char *, kTechniqueCount> names{};
+    for (std::size_t i = 0; i < kTechniqueCount; ++i)
+        names[i] = kSummaryFields[i].signalField;
+    return names;
+}();
+inline constexpr std::array<const char *, kTechniqueCount> kSummaryValueFields = [] {
+    std::array<const char *, kTechniqueCount> names{};
+    for (std::size_t i = 0; i < kTechniqueCount; ++i)
+        names[i] = kSummaryFields[i].valueField;
+    return names;
+}();
+
+// The records of the state block, in their order in the state files.
+struct StateRecord
+{
+    const char *name;
+    Technique technique;
+    std::size_t term;
+};
+inline constexpr std::array<StateRecord, kTechniqueCount> kStateRecords = {{
+    {"DmShort", Technique::DirectionalMovement, kShortTerm},
+    {"DmLong", Technique::DirectionalMovement, kLongTerm},
+    {"EMa1Short", Technique::ExponentialAverage1, kShortTerm},
+    {"EMa2Short", Technique::ExponentialAverage2, kShortTerm},
+    {"EMa1Long", Technique::ExponentialAverage1, kLongTerm},
+    {"EMa2Long", Technique::ExponentialAverage2, kLongTerm},
+    {"Ma1Short", Technique::MovingAverage1, kShortTerm},
+    {"Ma2Short", Technique::MovingAverage2, kShortTerm},
+    {"Ma1Long", Technique::MovingAverage1, kLongTerm},
+    {"Ma2Long", Technique::MovingAverage2, kLongTerm},
+    {"PsShort", Technique::Parabolic, kShortTerm},
+    {"PsLong", Technique::Parabolic, kLongTerm},
+    {"RsiShort", Technique::RelativeStrength, kShortTerm},
+    {"RsiLong", Technique::RelativeStrength, kLongTerm},
+    {"VaShort", Technique::VolumeAverage, kShortTerm},
+    {"VaLong", Technique::VolumeAverage, kLongTerm},
+    {"VsShort", Technique::Volatility, kShortTerm},
+    {"VsLong", Technique::Volatility, kLongTerm},
+    {"MacdShort", Technique::Macd, kShortTerm},
+    {"MacdLong", Technique::Macd, kLongTerm},
+}};
 
 struct TechniqueSummary
 {
-    std::array<std::int32_t, kTechniqueCount> signals{};
+    std::array<std::int32_t, kTechniqueCount> signalCodes{};
     std::array<float, kTechniqueCount> values{};
 };
 
@@ -92,7 +178,7 @@ public:
 
     TechniqueSummary Summary() const;
 
-    // The state block of the state files: the twenty records in their fixed order.
+    // The state block of the state files: the twenty records in their fixed order (StateRecords).
     void WriteStates(BinaryWriter &out) const;
     // False when a record cannot be read; the calculators are then all reset.
     bool ReadStates(BinaryReader &in, int fileVersion);
@@ -126,6 +212,10 @@ private:
         // Units: true for weeks.
         bool ma1Weeks, ma2Weeks, ema1Weeks, ema2Weeks, rsiWeeks, psWeeks, vsWeeks, dmWeeks, vaWeeks;
     };
+    // The signal code and the summary value that the slot's calculator leaves.
+    std::int32_t signalOf(Technique technique, std::size_t term) const;
+    float summaryValueOf(Technique technique, std::size_t term) const;
+    // Calls visit(name, calculator) for the twenty state records in file order (kStateRecords).
     template<typename Self, typename Visit>
     static void forEachStateRecord(Self &self, Visit &&visit);
 

@@ -33,7 +33,6 @@ public:
     static std::size_t RecordSize(std::uint32_t period) { return 78 + 4 * std::size_t{period}; }
 
     float lastStop() const { return lastStop_; }
-    float averageTrueRange() const { return averageTrueRange_; }
     std::uint32_t period() const { return period_; }
     float factor() const { return factor_; }
 

@@ -44,7 +44,7 @@ class Stocks
 public:
     Stocks()
     {
-        const std::filesystem::path source = bench::sharedDataFile("long");
+        const std::filesystem::path source = bench::history("long");
         if (!std::filesystem::is_directory(source))
             return;
         std::vector<std::filesystem::path> histories;

@@ -15,19 +15,6 @@
 
 namespace qb::bench {
 
-std::filesystem::path history(const char *name)
-{
-    return std::filesystem::path(QB_SHARED_DATA_DIR) / name;
-}
-
-bool haveHistory(benchmark::State &state, const char *name)
-{
-    if (std::filesystem::exists(history(name)))
-        return true;
-    state.SkipWithError(("no " + history(name).string() + ": the shared data is absent").c_str());
-    return false;
-}
-
 PriceTable::PriceTable(const char *name, std::size_t days)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();

@@ -8,14 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "shared_data_support.h"
+
 namespace qb::bench {
-
-// The history's file under ../shared/data.
-std::filesystem::path history(const char *name);
-
-// True when the history is there; otherwise the benchmark is skipped saying that the shared data is
-// absent.
-bool haveHistory(benchmark::State &state, const char *name);
 
 class PriceTable
 {

@@ -5,21 +5,24 @@
 
 namespace qb::bench {
 
-std::filesystem::path sharedDataFile(const char *relativePath)
+std::filesystem::path history(const char *name)
 {
-    return std::filesystem::path(QB_SHARED_DATA_DIR) / relativePath;
+    return std::filesystem::path(QB_SHARED_DATA_DIR) / name;
 }
 
-std::optional<std::vector<PriceFileRow>> sharedHistory(benchmark::State &state,
-                                                       const char *relativePath)
+bool haveHistory(benchmark::State &state, const char *name)
 {
-    const std::filesystem::path file = sharedDataFile(relativePath);
-    if (!std::filesystem::exists(file)) {
-        state.SkipWithError(
-            ("no " + file.string() + ": the shared data beside the project is absent").c_str());
+    if (std::filesystem::exists(history(name)))
+        return true;
+    state.SkipWithError(("no " + history(name).string() + ": the shared data is absent").c_str());
+    return false;
+}
+
+std::optional<std::vector<PriceFileRow>> sharedHistory(benchmark::State &state, const char *name)
+{
+    if (!haveHistory(state, name))
         return std::nullopt;
-    }
-    return readPriceFile(file);
+    return readPriceFile(history(name));
 }
 
 } // namespace qb::bench

@@ -13,11 +13,14 @@
 
 namespace qb::bench {
 
-// "<shared data>/<relativePath>", e.g. "asx/BHP.csv".
-std::filesystem::path sharedDataFile(const char *relativePath);
+// The history's file under ../shared/data ("asx/BHP.csv").
+std::filesystem::path history(const char *name);
 
-// The history's rows; nullopt, with the benchmark skipped and told why, when the file is absent.
-std::optional<std::vector<PriceFileRow>> sharedHistory(benchmark::State &state,
-                                                       const char *relativePath);
+// True when the history is there; otherwise the benchmark is skipped saying that the shared data is
+// absent.
+bool haveHistory(benchmark::State &state, const char *name);
+
+// The history's rows; nullopt, with the benchmark skipped as above, when it is not there.
+std::optional<std::vector<PriceFileRow>> sharedHistory(benchmark::State &state, const char *name);
 
 } // namespace qb::bench

@@ -167,7 +167,6 @@ bool TQuillbarrowDataModule::RecalculateStock(const std::string &abbrevPfo,
                                                                          env_.notifier,
                                                                          priceRows_,
                                                                          trace.get());
-        Stock1.First();
         if (!summary)
             return false;
         try {

@@ -30,7 +30,7 @@ void writeStockSummary(Database &db, const std::string &abbrevPfo, const Techniq
     update.bind(1, Value(abbrevPfo));
     int parameter = 1;
     for (std::size_t i = 0; i < kTechniqueCount; ++i) {
-        update.bindInteger(++parameter, summary.signals[i]);
+        update.bindInteger(++parameter, summary.signalCodes[i]);
         update.bindDouble(++parameter, summary.values[i]);
     }
     if (update.run() != 1)

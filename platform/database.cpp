@@ -219,7 +219,6 @@ Value Statement::column(int i) const
 
 Database::Database(const std::filesystem::path &file, Mode mode)
     : file_(file)
-    , mode_(mode)
 {
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
                                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)

@@ -79,7 +79,6 @@ public:
     Database &operator=(const Database &) = delete;
 
     const std::filesystem::path &file() const { return file_; }
-    bool readOnly() const { return mode_ == Mode::ReadOnly; }
     sqlite3 *handle() const { return db_; }
 
     // Runs SQL without parameters (one or more statements).
@@ -111,7 +110,6 @@ public:
 private:
     friend class Transaction;
     std::filesystem::path file_;
-    Mode mode_;
     sqlite3 *db_ = nullptr;
     int depth_ = 0;
     int savepoints_ = 0;

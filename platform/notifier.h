@@ -107,7 +107,6 @@ public:
     void script(std::initializer_list<Answer> answers) { script_.insert(script_.end(), answers); }
     const std::vector<Message> &messages() const { return messages_; }
     void clear() { messages_.clear(); }
-    std::size_t unansweredScript() const { return script_.size(); }
 
 private:
     std::deque<Answer> script_;

@@ -257,11 +257,16 @@ void Table::Open()
                                   + " WHERE rowid = ?1");
         row_.assign(def_.fields.size(), Value());
         changed_.assign(def_.fields.size(), 0);
+        // The keys are read when something first needs them; Bof and Eof are known before.
         recordVersions();
-        loadKeys();
+        keysRead_ = false;
+        rowids_.clear();
+        keys_.clear();
+        lo_ = hi_ = pos_ = 0;
+        clearRow();
         state_ = DataSetState::Browse;
-        applyRange();
-        First();
+        bof_ = true;
+        eof_ = !hasRows();
     } catch (...) {
         state_ = DataSetState::Inactive;
         selectRow_ = selectKey_ = lastUpdate_ = lastInsert_ = nullptr;
@@ -278,6 +283,7 @@ void Table::Close()
     if (!Active())
         return;
     state_ = DataSetState::Inactive;
+    keysRead_ = false;
     rowids_.clear();
     keys_.clear();
     lo_ = hi_ = pos_ = 0;
@@ -414,6 +420,12 @@ void Table::checkBrowseMode()
 void Table::First()
 {
     checkBrowseMode();
+    if (!keysRead_) {
+        // Not moved since it opened: it stays there, on the first row, with its keys still unread.
+        bof_ = true;
+        eof_ = !hasRows();
+        return;
+    }
     followChanges(Changes::Exact);
     setPosition(static_cast<std::ptrdiff_t>(lo_));
     bof_ = true;
@@ -505,6 +517,33 @@ void Table::Refresh()
     reloadKeys();
 }
 
+bool Table::hasRows()
+{
+    std::string sql = "SELECT 1 FROM " + quotedName_;
+    if (!filter_.empty())
+        sql += " WHERE (" + filter_ + ")";
+    Statement &s = db_->cached(sql + " LIMIT 1");
+    for (const auto &[name, value] : filterParams_)
+        s.bind(name, value);
+    const bool found = s.step();
+    s.reset();
+    return found;
+}
+
+void Table::ensureKeys()
+{
+    if (keysRead_)
+        return;
+    // The cursor has not moved since it opened: it stands on the first row, as First leaves it.
+    recordVersions();
+    loadKeys();
+    keysRead_ = true;
+    applyRange();
+    setPosition(static_cast<std::ptrdiff_t>(lo_));
+    bof_ = true;
+    eof_ = empty();
+}
+
 void Table::reloadKeys()
 {
     const bool had = !empty();
@@ -512,6 +551,7 @@ void Table::reloadKeys()
     const std::size_t offset = pos_ - lo_;
     recordVersions();
     loadKeys();
+    keysRead_ = true;
     applyRange();
     const std::size_t found = had ? findEntry(rowid) : npos;
     if (found != npos && found >= lo_ && found < hi_)
@@ -529,6 +569,10 @@ void Table::recordVersions()
 
 void Table::followChanges(Changes which)
 {
+    if (!keysRead_) {
+        ensureKeys();
+        return;
+    }
     if (db_->changeCount() != seenChanges_) {
         reloadKeys();
         return;
@@ -554,15 +598,19 @@ void Table::noteOwnWrite()
         seenChanges_ = now;
 }
 
-Table::Bookmark Table::GetBookmark() const
+Table::Bookmark Table::GetBookmark()
 {
+    if (Active())
+        ensureKeys();
     if (!Active() || empty())
         throw DatabaseError("No current record");
     return currentRowid();
 }
 
-bool Table::BookmarkValid(Bookmark b) const
+bool Table::BookmarkValid(Bookmark b)
 {
+    if (Active())
+        ensureKeys();
     const std::size_t i = findEntry(b);
     return i != npos && i >= lo_ && i < hi_;
 }
@@ -761,6 +809,7 @@ bool Table::Modified() const
 void Table::Append()
 {
     checkBrowseMode();
+    ensureKeys();
     insertReturn_ = pos_;
     state_ = DataSetState::Insert;
     clearRow();
@@ -771,6 +820,7 @@ void Table::Append()
 void Table::Insert()
 {
     checkBrowseMode();
+    ensureKeys();
     insertReturn_ = pos_;
     state_ = DataSetState::Insert;
     clearRow();
@@ -947,6 +997,7 @@ void Table::Delete()
         return Cancel();
     if (state_ == DataSetState::Edit)
         Cancel();
+    ensureKeys();
     if (empty())
         throw DatabaseError("Cannot perform this operation on an empty dataset");
     Statement &s = db_->cached("DELETE FROM " + quotedName_ + " WHERE rowid = ?1");
@@ -963,6 +1014,7 @@ void Table::EmptyTable()
     checkBrowseMode();
     db_->exec("DELETE FROM " + quotedName_);
     seenChanges_ = db_->changeCount(); // whatever changed before, the table is empty now
+    keysRead_ = true;
     rowids_.clear();
     keys_.clear();
     applyRange();

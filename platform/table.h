@@ -2,8 +2,8 @@
 // list of fields), a current row, Bof/Eof, RecNo, bookmarks, Locate, FindKey/FindNearest, ranges,
 // and Append/Insert/Edit/Post/Cancel/Delete with typed field access.
 //
-// How it works: Open reads the order keys of every row (row id and key values, in order) into memory
-// and reads a row's fields only when one is asked for; Post writes only the fields that were set, by
+// How it works: the order keys of every row (row id and key values, in order) are read into memory
+// when the cursor first needs them after Open, and a row's fields only when one is asked for; Post writes only the fields that were set, by
 // row id, through statements prepared once. Changes made through this cursor keep the order at once.
 // Changes made elsewhere are noticed: by another statement or cursor on the same connection (its change
 // count, which a rollback moves too) at the cursor's next move, field read, RecordCount, IsEmpty or
@@ -108,7 +108,6 @@ public:
     // and Close closes it.
     void setFile(std::filesystem::path file);
     const std::filesystem::path &file() const { return file_; }
-    const std::string &tableName() const { return name_; }
     Database &database();
 
     // The order: a named index (empty: the primary index, else row-id order), or fields "A;B"
@@ -141,8 +140,8 @@ public:
     void SetRecNo(int recNo);
     void Refresh();
 
-    Bookmark GetBookmark() const; // the current row's id; throws when there is none
-    bool BookmarkValid(Bookmark b) const;
+    Bookmark GetBookmark(); // the current row's id; throws when there is none
+    bool BookmarkValid(Bookmark b);
     void GotoBookmark(Bookmark b); // throws DatabaseError "Record not found" when it is gone
 
     // Locate: the first row in the current order whose fields (names "A;B") equal the values.
@@ -192,6 +191,9 @@ private:
     std::size_t upperBound(const std::vector<Value> &values, std::size_t from, std::size_t to) const;
     void resolveOrder();
     void loadKeys();
+    bool hasRows();
+    // Reads the keys the first time they are needed after Open.
+    void ensureKeys();
     // Reads the keys again (recording the database's counts first) and stays on the current row.
     void reloadKeys();
     void recordVersions();
@@ -235,6 +237,7 @@ private:
     DataSetState state_ = DataSetState::Inactive;
 
     // Every row in order: ids and (flat, keyCount() per row) key values.
+    bool keysRead_ = false;
     std::vector<std::int64_t> rowids_;
     std::vector<Value> keys_;
     bool ranged_ = false;

@@ -176,7 +176,7 @@ TEST(TechniqueSet, DailyColumnsAndSummaryComeFromTheirCalculators)
         };
         for (const Expected &e : expected) {
             const std::size_t i = summaryAt(e.field + term);
-            EXPECT_EQ(summary.signals[i], e.signal) << e.field << term;
+            EXPECT_EQ(summary.signalCodes[i], e.signal) << e.field << term;
             EXPECT_EQ(floatBits(summary.values[i]), floatBits(e.value)) << e.field << term;
             std::string valueField = e.field + term;
             valueField[0] = 'f';

@@ -123,7 +123,7 @@ void StockFixture::expectSummary(const std::string &key,
     const TechniqueSummary summary = techniques.Summary();
     EXPECT_TRUE(mainPfoField(key, "CALCD").toInteger() != 0);
     for (std::size_t i = 0; i < kTechniqueCount; ++i) {
-        EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(), summary.signals[i])
+        EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(), summary.signalCodes[i])
             << kSummarySignalFields[i];
         EXPECT_EQ(floatBits(static_cast<float>(mainPfoField(key, kSummaryValueFields[i]).toFloat())),
                   floatBits(summary.values[i]))

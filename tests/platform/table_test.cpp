@@ -435,6 +435,20 @@ TEST_F(TableTest, CursorsNoticeRowsChangedElsewhere)
     }
 }
 
+TEST_F(TableTest, AnOpenedCursorReadsItsRowsWhenFirstAskedFor)
+{
+    Table t(db, "Stocks");
+    t.Open();
+    EXPECT_TRUE(t.Bof());
+    EXPECT_TRUE(t.Eof()); // the table is empty when the cursor opens
+    Database(dir / "main.db").exec("INSERT INTO Stocks(CODE, NAME, DAY) VALUES('AAA', 'n9', 0)");
+    t.First();
+    EXPECT_TRUE(t.Bof());
+    EXPECT_FALSE(t.Eof());
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.FieldByName("NAME").asString(), "n9");
+}
+
 TEST_F(TableTest, RowsARollbackTookBackAreGoneFromTheCursor)
 {
     Table t(db, "Stocks");

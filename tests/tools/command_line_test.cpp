@@ -1,5 +1,6 @@
-// The programs as scripts use them: qbtool crc and blocks, qbtool exchange against a qbserver process
-// on a free port, and the transactions' file, table deletion and regeneration subcommands.
+// The programs as scripts use them: qbtool's --help and --version, qbtool crc and blocks, qbtool
+// exchange against a qbserver process on a free port, and the transactions' file, table deletion and
+// regeneration subcommands.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,19 @@ const std::string kQbserver = QBSERVER_PATH;
 void writeFile(const std::filesystem::path &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(CommandLine, HelpAndVersionFlags)
+{
+    const Outcome version = run(kQbtool + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("qbtool ") + QB_VERSION_TEXT + "\n");
+    const Outcome help = run(kQbtool + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: qbtool", 0), 0u) << help.output;
+    for (const char *command : {"calc PRICES.csv", "recalc --data-dir DIR", "update --data-dir DIR"})
+        EXPECT_NE(help.output.find(command), std::string::npos) << command;
+    EXPECT_EQ(run(kQbtool + " 2>/dev/null").status, 2); // no command: the usage, on standard error
 }
 
 TEST(CommandLine, CrcAndBlocks)

@@ -69,7 +69,7 @@ int runCalc(Context &context)
     });
     const qb::TechniqueSummary summary = techniques.Summary();
     std::printf("SUMMARY");
-    for (std::int32_t code : summary.signals)
+    for (std::int32_t code : summary.signalCodes)
         printHex(static_cast<std::uint32_t>(code));
     for (float value : summary.values)
         printHex(qb::floatBits(value));

@@ -31,16 +31,21 @@ namespace {
 void printHelp(std::FILE *out)
 {
     std::fprintf(out,
-                 "usage: qbtool [--yes|--no] [--now yyyymmdd[hhmmss]] COMMAND [ARGS...]\n\n"
-                 "Commands:\n");
+                 "usage: qbtool [--yes|--no] [--now yyyymmdd[hhmmss]] COMMAND [ARGS...]\n"
+                 "       qbtool --help | --version\n\nCommands:\n");
     for (const Command &c : commands())
         std::fprintf(out, "  %s %s\n      %s\n", c.name.c_str(), c.usage.c_str(), c.summary.c_str());
 }
 
-int runVersion(Context &)
+int printVersion()
 {
     std::printf("qbtool %s\n", QB_VERSION_TEXT);
     return 0;
+}
+
+int runVersion(Context &)
+{
+    return printVersion();
 }
 
 QB_COMMAND("version", "", "prints the version of the core", runVersion);
@@ -89,6 +94,8 @@ int main(int argc, char **argv)
         }
         args.erase(args.begin());
     }
+    if (!args.empty() && args.front() == "--version")
+        return printVersion();
     if (args.empty() || args.front() == "--help" || args.front() == "-h" || args.front() == "help") {
         printHelp(args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;

@@ -13,6 +13,7 @@
 #include "analysis/stock_files.h"
 #include "command.h"
 #include "data_module_session.h"
+#include "platform/table_def.h"
 
 namespace qbtool {
 namespace {
@@ -54,13 +55,12 @@ int runRecalc(Context &context)
                                                                           code,
                                                                           key,
                                                                           ".qb");
-        bool ok = qb && !code.empty();
-        if (ok) {
-            const std::string table = qb::stockFilesOf(*qb, key).table.string();
-            ok = dm.OpenStock1(table) && dm.RecalculateStock1(key, qb->string());
-        }
-        const int rows = ok ? dm.Stock1.RecordCount() : 0;
-        std::printf("%s %d rows%s\n", key.c_str(), rows, ok ? "" : " FAILED");
+        const bool ok = qb && !code.empty() && dm.RecalculateStock1(key, qb->string());
+        const std::int64_t rows = ok ? qb::rowCount(dm.Stock1.database(), qb::kFileTableName) : 0;
+        std::printf("%s %lld rows%s\n",
+                    key.c_str(),
+                    static_cast<long long>(rows),
+                    ok ? "" : " FAILED");
         total += rows;
         failed += ok ? 0 : 1;
     }

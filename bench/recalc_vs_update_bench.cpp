@@ -1,0 +1,201 @@
+// qbtool recalc --all's path right after an import (every indicator column written for the first
+// time) against SQLite itself rewriting the same twenty columns of the same rows with one UPDATE
+// statement per table, side by side over every history of ../shared/data (68 stocks, 472,602 day
+// rows). Each pass starts from the tables as the import leaves them (prices only, no state files, not
+// calculated). Counters: the day rows per second of each pass, their ratio, and the ratio of their
+// processor times.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/price_file.h"
+#include "analysis/stock_files.h"
+#include "analysis/stock_price_table.h"
+#include "database/data_module.h"
+#include "platform/clock.h"
+#include "shared_data_support.h"
+
+namespace {
+
+using namespace qb;
+using Clock = std::chrono::steady_clock;
+
+// Wall and processor seconds of a pass.
+struct Seconds
+{
+    double wall = 0, cpu = 0;
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class PassTimer
+{
+public:
+    Seconds elapsed() const
+    {
+        return {std::chrono::duration<double>(Clock::now() - wall_).count(), cpuSeconds() - cpu_};
+    }
+
+private:
+    Clock::time_point wall_ = Clock::now();
+    double cpu_ = cpuSeconds();
+};
+
+// Every shared history imported into a data directory, with a copy of each price table as the import
+// left it.
+class ImportedStocks
+{
+public:
+    ImportedStocks()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        std::filesystem::create_directories(dir_ / "data");
+        std::filesystem::create_directories(dir_ / "imported");
+        registry_ = std::make_unique<Registry>(dir_ / "registry.db");
+        dm_ = std::make_unique<TQuillbarrowDataModule>(
+            DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
+        dm_->QuillbarrowDataModuleCreate();
+        for (const char *folder : {"asx", "long"})
+            for (const auto &entry : std::filesystem::directory_iterator(bench::history(folder)))
+                if (entry.path().extension() == ".csv")
+                    import(readPriceFile(entry.path()));
+    }
+    ~ImportedStocks()
+    {
+        dm_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::int64_t rows() const { return rows_; }
+
+    // Back to the tables as the import left them.
+    void restore()
+    {
+        dm_->Stock1.Close();
+        for (const Stock &stock : stocks_) {
+            for (const char *side : {"-wal", "-shm"})
+                std::filesystem::remove(stock.files.table.string() + side);
+            std::filesystem::copy_file(stock.imported,
+                                       stock.files.table,
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove(stock.files.qb);
+            std::filesystem::remove(stock.files.tdf);
+        }
+        dm_->QuillbarrowDb->exec("UPDATE mainPFO SET CALCD = 0");
+    }
+
+    // What qbtool recalc --all does: every stock of the main stock list recalculated in full.
+    std::optional<Seconds> recalculateAll()
+    {
+        const PassTimer timer;
+        for (const Stock &stock : stocks_)
+            if (!dm_->RecalculateStock1(stock.key, stock.files.qb.string()))
+                return std::nullopt;
+        return timer.elapsed();
+    }
+
+    // The same twenty columns of the same rows rewritten by SQLite, one UPDATE per table, with
+    // fractional values as the calculators give.
+    Seconds updateAll()
+    {
+        std::string sql = "UPDATE " + quoteName(kFileTableName) + " SET ";
+        for (std::size_t i = 0; i < kIndicatorColumns.size(); ++i)
+            sql += std::string(i ? ", " : "")
+                   + quoteName(stockPriceTableDef()
+                                   .fields[static_cast<std::size_t>(kIndicatorColumns[i])]
+                                   .name)
+                   + " = CLOSE * " + std::to_string(1.001 + 0.0137 * static_cast<double>(i));
+        const PassTimer timer;
+        for (const Stock &stock : stocks_)
+            Database(stock.files.table).exec(sql);
+        return timer.elapsed();
+    }
+
+private:
+    struct Stock
+    {
+        std::string key;
+        StockFiles files;
+        std::filesystem::path imported;
+    };
+
+    void import(const std::vector<PriceFileRow> &rows)
+    {
+        const std::string key = rows.front().abbreviation + "ASX";
+        Stock stock{key,
+                    stockFilesOf(*stockFilePath(dm_->sDataDirectory, "ASX", key, ".qb"), key),
+                    dir_ / "imported" / (key + ".db")};
+        Table &mainPfo = dm_->MainPFOTable;
+        mainPfo.Append();
+        mainPfo.FieldByName("ABBREVPFO").setString(key);
+        mainPfo.FieldByName("PFOCODE").setString("ASX");
+        mainPfo.FieldByName("CALCD").setBool(false);
+        mainPfo.Post();
+        dm_->CreateStockTable(stock.files.table.string());
+        writePriceRows(dm_->Stock1.database(), rows);
+        dm_->Stock1.Close();
+        std::filesystem::copy_file(stock.files.table, stock.imported);
+        stocks_.push_back(std::move(stock));
+        rows_ += static_cast<std::int64_t>(rows.size());
+    }
+
+    std::filesystem::path dir_;
+    RecordingNotifier notifier_;
+    FixedClock clock_{45000};
+    MainThread mainThread_;
+    std::unique_ptr<Registry> registry_;
+    std::unique_ptr<TQuillbarrowDataModule> dm_;
+    std::vector<Stock> stocks_;
+    std::int64_t rows_ = 0;
+};
+
+void BM_RecalculateAllAgainstSqliteUpdate(benchmark::State &state)
+{
+    if (!bench::haveHistory(state, "asx") || !bench::haveHistory(state, "long"))
+        return;
+    ImportedStocks stocks;
+    Seconds recalculation, update;
+    for (auto _ : state) {
+        stocks.restore();
+        const std::optional<Seconds> recalculated = stocks.recalculateAll();
+        if (!recalculated) {
+            state.SkipWithError("a recalculation failed");
+            return;
+        }
+        recalculation.wall += recalculated->wall;
+        recalculation.cpu += recalculated->cpu;
+        stocks.restore();
+        const Seconds updated = stocks.updateAll();
+        update.wall += updated.wall;
+        update.cpu += updated.cpu;
+        state.SetIterationTime(recalculated->wall);
+    }
+    const double rows = static_cast<double>(stocks.rows())
+                        * static_cast<double>(state.iterations());
+    state.counters["recalc_rows_per_s"] = rows / recalculation.wall;
+    state.counters["update_rows_per_s"] = rows / update.wall;
+    state.counters["ratio"] = update.wall / recalculation.wall;
+    // The same in processor time, which a busy machine disturbs less.
+    state.counters["cpu_ratio"] = update.cpu / recalculation.cpu;
+    state.SetItemsProcessed(static_cast<std::int64_t>(rows));
+}
+BENCHMARK(BM_RecalculateAllAgainstSqliteUpdate)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
