@@ -6,11 +6,9 @@
 // processor times.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +16,7 @@
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
 #include "analysis/stock_price_table.h"
-#include "database/data_module.h"
-#include "platform/clock.h"
+#include "data_module_support.h"
 #include "shared_data_support.h"
 
 namespace {
@@ -61,23 +58,11 @@ class ImportedStocks
 public:
     ImportedStocks()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-        std::filesystem::create_directories(dir_ / "data");
-        std::filesystem::create_directories(dir_ / "imported");
-        registry_ = std::make_unique<Registry>(dir_ / "registry.db");
-        dm_ = std::make_unique<TQuillbarrowDataModule>(
-            DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
-        dm_->QuillbarrowDataModuleCreate();
+        std::filesystem::create_directories(imported());
         for (const char *folder : {"asx", "long"})
             for (const auto &entry : std::filesystem::directory_iterator(bench::history(folder)))
                 if (entry.path().extension() == ".csv")
                     import(readPriceFile(entry.path()));
-    }
-    ~ImportedStocks()
-    {
-        dm_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     std::int64_t rows() const { return rows_; }
@@ -85,7 +70,7 @@ public:
     // Back to the tables as the import left them.
     void restore()
     {
-        dm_->Stock1.Close();
+        dm().Stock1.Close();
         for (const Stock &stock : stocks_) {
             for (const char *side : {"-wal", "-shm"})
                 std::filesystem::remove(stock.files.table.string() + side);
@@ -95,7 +80,7 @@ public:
             std::filesystem::remove(stock.files.qb);
             std::filesystem::remove(stock.files.tdf);
         }
-        dm_->QuillbarrowDb->exec("UPDATE mainPFO SET CALCD = 0");
+        module_.db().exec("UPDATE mainPFO SET CALCD = 0");
     }
 
     // What qbtool recalc --all does: every stock of the main stock list recalculated in full.
@@ -103,7 +88,7 @@ public:
     {
         const PassTimer timer;
         for (const Stock &stock : stocks_)
-            if (!dm_->RecalculateStock1(stock.key, stock.files.qb.string()))
+            if (!dm().RecalculateStock1(stock.key, stock.files.qb.string()))
                 return std::nullopt;
         return timer.elapsed();
     }
@@ -133,32 +118,30 @@ private:
         std::filesystem::path imported;
     };
 
+    TQuillbarrowDataModule &dm() { return *module_.dm; }
+    std::filesystem::path imported() const { return module_.dir() / "imported"; }
+
     void import(const std::vector<PriceFileRow> &rows)
     {
         const std::string key = rows.front().abbreviation + "ASX";
         Stock stock{key,
-                    stockFilesOf(*stockFilePath(dm_->sDataDirectory, "ASX", key, ".qb"), key),
-                    dir_ / "imported" / (key + ".db")};
-        Table &mainPfo = dm_->MainPFOTable;
+                    stockFilesOf(*stockFilePath(dm().sDataDirectory, "ASX", key, ".qb"), key),
+                    imported() / (key + ".db")};
+        Table &mainPfo = dm().MainPFOTable;
         mainPfo.Append();
         mainPfo.FieldByName("ABBREVPFO").setString(key);
         mainPfo.FieldByName("PFOCODE").setString("ASX");
         mainPfo.FieldByName("CALCD").setBool(false);
         mainPfo.Post();
-        dm_->CreateStockTable(stock.files.table.string());
-        writePriceRows(dm_->Stock1.database(), rows);
-        dm_->Stock1.Close();
+        dm().CreateStockTable(stock.files.table.string());
+        writePriceRows(dm().Stock1.database(), rows);
+        dm().Stock1.Close();
         std::filesystem::copy_file(stock.files.table, stock.imported);
         stocks_.push_back(std::move(stock));
         rows_ += static_cast<std::int64_t>(rows.size());
     }
 
-    std::filesystem::path dir_;
-    RecordingNotifier notifier_;
-    FixedClock clock_{45000};
-    MainThread mainThread_;
-    std::unique_ptr<Registry> registry_;
-    std::unique_ptr<TQuillbarrowDataModule> dm_;
+    bench::BenchDataModule module_{45000};
     std::vector<Stock> stocks_;
     std::int64_t rows_ = 0;
 };
