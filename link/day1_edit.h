@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "link/list_rows.h"
+#include "database/list_rows.h"
 #include "platform/day_number.h"
 
 namespace qb {

@@ -8,7 +8,7 @@
 
 #include "database/data_module.h"
 #include "database/data_version.h"
-#include "link/list_rows.h"
+#include "database/list_rows.h"
 #include "link/stock_selection.h"
 #include "link/transmit_buffer.h"
 #include "platform/binary_io.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/list_rows.h"
+#include "database/list_rows.h"
 #include "platform/sql_value.h"
 
 namespace qb {

@@ -12,8 +12,8 @@
 
 #include "command.h"
 #include "data_module_session.h"
+#include "database/list_rows.h"
 #include "link/block_encoding.h"
-#include "link/list_rows.h"
 #include "link/request_files.h"
 #include "options.h"
 #include "platform/binary_io.h"

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,17 @@ struct ListRow
     std::int32_t service = 0;
     double received = 0;                                  // RECEIVED; NULL reads 0
     std::array<std::string, kLastGroupNumber> groupNames; // DESCBIT1..DESCBIT32
+
+    // DESCBITn for n in 1..32; empty otherwise.
+    const std::string &groupName(int n) const;
 };
 
 // "ORDER BY" of PFOList in that order.
 inline constexpr const char *kListTableOrder = "CODE COLLATE NOCASE, PFOINDEX";
 
 std::vector<ListRow> readListRows(Database &db);
+// The row of the PFOINDEX, or of the code; nullopt when there is none.
+std::optional<ListRow> findListByIndex(Database &db, std::int64_t pfoIndex);
+std::optional<ListRow> findListByCode(Database &db, const std::string &code);
 
 } // namespace qb

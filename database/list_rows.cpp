@@ -1,0 +1,69 @@
+// Reading the list table in its order.
+#include "database/list_rows.h"
+
+#include "platform/query.h"
+
+namespace qb {
+
+namespace {
+
+// The rows of PFOList that meet the condition (empty: every row), in the table's order.
+std::vector<ListRow> readRows(Database &db, const std::string &condition, const Value &key)
+{
+    std::string sql = "SELECT PFOINDEX, CODE, DESCRIP, SERVICE, RECEIVED";
+    for (int n = 1; n <= kLastGroupNumber; ++n)
+        sql += ", DESCBIT" + std::to_string(n);
+    sql += " FROM PFOList";
+    if (!condition.empty())
+        sql += " WHERE " + condition;
+    Query rows(db, sql + " ORDER BY " + kListTableOrder);
+    if (!condition.empty())
+        rows.ParamByName(":vKey", key);
+    rows.Open();
+    std::vector<ListRow> lists;
+    for (; !rows.Eof(); rows.Next()) {
+        ListRow &row = lists.emplace_back();
+        row.pfoIndex = rows.Fields(0).toInteger();
+        row.code = rows.Fields(1).toText();
+        row.description = rows.Fields(2).toText();
+        row.service = static_cast<std::int32_t>(rows.Fields(3).toInteger());
+        row.received = rows.Fields(4).toFloat();
+        for (int n = 0; n < kLastGroupNumber; ++n)
+            row.groupNames[static_cast<std::size_t>(n)] = rows.Fields(5 + n).toText();
+    }
+    return lists;
+}
+
+std::optional<ListRow> firstOf(std::vector<ListRow> rows)
+{
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+} // namespace
+
+const std::string &ListRow::groupName(int n) const
+{
+    static const std::string none;
+    if (n < 1 || n > kLastGroupNumber)
+        return none;
+    return groupNames[static_cast<std::size_t>(n - 1)];
+}
+
+std::vector<ListRow> readListRows(Database &db)
+{
+    return readRows(db, {}, {});
+}
+
+std::optional<ListRow> findListByIndex(Database &db, std::int64_t pfoIndex)
+{
+    return firstOf(readRows(db, "PFOINDEX = :vKey", Value(pfoIndex)));
+}
+
+std::optional<ListRow> findListByCode(Database &db, const std::string &code)
+{
+    return firstOf(readRows(db, "CODE = :vKey", Value(code)));
+}
+
+} // namespace qb

@@ -1,0 +1,74 @@
+// qbtool find-stock: where the investment tree's Find goes from a node.
+//   find-stock --data-dir DIR KEY [--from CODE[:N] [--at I]]
+// The search starts at the list CODE (its named group N), or at its I-th stock; by default at the
+// first list of the list table. Prints "CODE N P" (the list, its group and the stock's 1-based place
+// in the group's list), or "not found" with exit status 1.
+#include <cstdio>
+#include <string>
+
+#include "command.h"
+#include "data_module_session.h"
+#include "platform/locale_format.h"
+#include "view/find_in_tree.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "find-stock";
+constexpr const char *kUsage = "--data-dir DIR KEY [--from CODE[:N] [--at I]]";
+
+int runFindStock(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    const std::vector<std::string> &args = context.args;
+    const Command self{kName, kUsage, "", {}};
+    std::string key, from;
+    std::optional<long long> group = 0, at = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--from" && i + 1 < args.size()) {
+            from = args[++i];
+            if (const auto colon = from.find(':'); colon != std::string::npos) {
+                group = qb::parseInteger(from.substr(colon + 1));
+                from.resize(colon);
+            }
+        } else if (args[i] == "--at" && i + 1 < args.size())
+            at = qb::parseInteger(args[++i]);
+        else if (key.empty() && args[i].rfind("--", 0) != 0)
+            key = args[i];
+        else
+            return usageError(self);
+    }
+    if (key.empty() || !group || !at || *group < 0 || *group > qb::kLastGroupNumber || *at < 0)
+        return usageError(self);
+
+    DataModuleSession session(context, dir);
+    const std::vector<qb::ListRow> lists = qb::readListRows(session.db());
+    qb::TreePlace start{0, static_cast<int>(*group), static_cast<int>(*at)};
+    if (from.empty()) {
+        if (lists.empty()) {
+            std::printf("not found\n");
+            return 1;
+        }
+        start.pfoIndex = lists.front().pfoIndex;
+    } else if (const std::optional<qb::ListRow> list = qb::findListByCode(session.db(), from)) {
+        start.pfoIndex = list->pfoIndex;
+    } else {
+        std::fprintf(stderr, "qbtool find-stock: no list has the code %s\n", from.c_str());
+        return 2;
+    }
+    const qb::StockSearch search = qb::findStockInLists(session.db(), lists, start, key);
+    if (!search.found) {
+        std::printf("not found\n");
+        return 1;
+    }
+    std::printf("%s %d %d\n",
+                search.found->list->code.c_str(),
+                search.found->group,
+                search.found->position);
+    return 0;
+}
+
+QB_COMMAND(kName, kUsage, "finds a stock's next place in the investment tree", runFindStock);
+
+} // namespace
+} // namespace qbtool

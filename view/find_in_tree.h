@@ -1,0 +1,44 @@
+// Where the investment tree's Find goes next: from the list (and group) of the selected node, through
+// the lists in table order, each first as a whole and then by its named groups, to the first list
+// or group that holds the stock. The selected stock's own place is passed over, so that a repeated
+// Find moves on to the stock's next occurrence.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "view/investment_tree.h"
+
+namespace qb {
+
+// Where a search starts: a group node (stockPosition 0) or the stockPosition-th stock (1-based) of
+// a group node.
+struct TreePlace
+{
+    std::int64_t pfoIndex = 0;
+    int group = 0;
+    int stockPosition = 0;
+};
+
+struct FoundStock
+{
+    const ListRow *list = nullptr; // one of the rows searched
+    int group = 0;
+    int position = 0; // 1-based, in the group's list in key order
+};
+
+struct StockSearch
+{
+    bool listMissing = false; // the start names no list row: nothing was searched
+    std::optional<FoundStock> found;
+};
+
+// Searches `lists` (readListRows) for the key, from the start on.
+StockSearch findStockInLists(Database &db,
+                             const std::vector<ListRow> &lists,
+                             const TreePlace &start,
+                             const std::string &key);
+
+} // namespace qb
