@@ -2,6 +2,9 @@
 #include "ui/startup.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <memory>
 
 #include "database/data_module.h"
@@ -10,11 +13,12 @@
 #include "ui/dialog_runner.h"
 #include "ui/disclaimer_form.h"
 #include "ui/help_service.h"
-#include "ui/link/day1_forms.h"
 #include "ui/main_form.h"
 #include "ui/splash_screen.h"
 #include "ui/stock_dialog_targets.h"
 #include "ui/ui_data_module_hooks.h"
+#include "ui/view/view_quillbarrow.h"
+#include "ui/view/view_targets.h"
 #include "ui/window_notifier.h"
 #include "view/portfolio_lists.h"
 
@@ -121,7 +125,12 @@ int runStartup(const StartupEnvironment &env)
     addDataModuleTargets(targets, *dm);
     const DialogEnvironment dialogEnv{*dm, env.help, lists};
     addStockDialogTargets(targets, *mainForm, dialogEnv, env.dialogs);
-    addDay1Target(targets, *mainForm, dialogEnv, env.dialogs);
+    // The stock view: the main window's one child window, maximised, for the whole run.
+    auto *view = new TViewQuillbarrow(ViewEnvironment{
+        *dm, env.notifier, env.dialogs, env.help, lists, env.registry, env.locale, mainForm.get()});
+    const QPointer<QMdiSubWindow> viewWindow = mainForm->mdiArea()->addSubWindow(view);
+    viewWindow->showMaximized();
+    addStockViewTargets(targets, *view);
     mainForm->SetTargets(std::move(targets));
 
     splash.reset();
@@ -135,6 +144,7 @@ int runStartup(const StartupEnvironment &env)
         env.notifier.error("Quillbarrow", exceptionText(e));
     }
     mainForm->SetTargets({});
+    delete viewWindow; // before the portfolio lists it follows go
     mainForm->SetDataModule(nullptr);
     dm.reset();
     return status;
