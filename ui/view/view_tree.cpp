@@ -98,13 +98,15 @@ void TViewQuillbarrow::ReloadTree()
     if (!bActivated)
         return;
     bLoadingTree = true;
-    {
-        TreeUpdate update(*TreeView1);
-        TreeView1->clear();
-        pStocksNode = pOtherInvestmentsNode = pPortfoliosNode = pSelectionNode = nullptr;
-    }
-    LoadTree();
-    selectNode(pStocksNode);
+    guarded(notifier_, "Tree Loading Error", [&] {
+        {
+            TreeUpdate update(*TreeView1);
+            TreeView1->clear();
+            pStocksNode = pOtherInvestmentsNode = pPortfoliosNode = pSelectionNode = nullptr;
+        }
+        LoadTree();
+        selectNode(pStocksNode);
+    });
     bLoadingTree = false;
 }
 
