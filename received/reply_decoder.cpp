@@ -206,6 +206,12 @@ bool ReplyDecoder::AddReceivedPfoList(const ReplyItem &item)
 {
     switch (item.kind) {
     case ReplyItemKind::Service:
+        // Lists of the user's own and the delisted stocks have numbers below 1: a service must not
+        // take their rows.
+        iErrorStep = 21;
+        if (item.service.number <= 0)
+            throw FormatError("Received service number " + std::to_string(item.service.number)
+                              + " is not a data service");
         iErrorStep = 23;
         service_ = item.service;
         serviceRows_.assign(CatalogueTables(db()).serviceStocks(service_.code));
