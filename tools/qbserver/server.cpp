@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "analysis/state_file.h"
 #include "framing.h"
 #include "request.h"
 
@@ -151,19 +152,6 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void writeWholeFile(const std::filesystem::path &path, std::span<const std::uint8_t> bytes)
-{
-    const std::filesystem::path part = path.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            throw std::runtime_error("cannot write " + part.string());
-    }
-    std::filesystem::rename(part, path);
-}
-
 } // namespace
 
 const char *const kServerUsage
@@ -266,8 +254,8 @@ TestDataServer::TestDataServer(ServerOptions options)
         encodeFixedReply();
     if (options_.portFile) {
         const std::string text = std::to_string(port_) + "\n";
-        writeWholeFile(*options_.portFile,
-                       {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
+        qb::replaceFile(*options_.portFile,
+                        {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
     }
 }
 
@@ -351,7 +339,7 @@ SessionReport TestDataServer::serve(int socket)
             break;
     }
     if (options_.dumpRequest)
-        writeWholeFile(*options_.dumpRequest, report.request);
+        qb::replaceFile(*options_.dumpRequest, report.request);
 
     ReplyContent reply;
     try {
