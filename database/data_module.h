@@ -24,6 +24,7 @@
 #include "analysis/technique_set.h"
 #include "database/background_load.h"
 #include "database/data_module_hooks.h"
+#include "database/loader_view.h"
 #include "database/registry_keys.h"
 #include "database/sms_alert_store.h"
 #include "database/table_deletion.h"
@@ -153,6 +154,11 @@ public:
     bool TechniquesMatchSettings(const TechniqueSet &techniques);
     // Recalculates every stock of the main stock list, with the stock's key in the status bar.
     void RecalculateAllStock();
+    // The recalculation of every technique of every stock from the stored technique parameters,
+    // reported to the view, whose button reads "Wait..." while it runs and "Close" at its end: on the
+    // hooks' loader worker when there is one (this returns at once), else here, with the background
+    // worker stopped first. resynchViews: the stock view's tree is rebuilt at the end.
+    void StartTotalRecalculation(LoaderView &view, bool resynchViews);
     // The per-stock locks that keep the background worker and the main thread off each other's stock.
     StockLocks &stockLocks() { return stockLocks_; }
 

@@ -1,7 +1,7 @@
-// What the data module calls of work that lives elsewhere: the background worker's body, the
-// version-upgrade window, and the main window's and stock view's services (status bar, progress bar,
-// the investment tree, their release and the end of the program). The defaults do nothing (and start
-// no worker), so the data module runs headless without them.
+// What the data module calls of work that lives elsewhere: the background worker's body, the loader
+// that recalculates every stock, the version-upgrade window, and the main window's and stock view's
+// services (status bar, progress bar, the investment tree, their release and the end of the program).
+// The defaults do nothing (and start no worker), so the data module runs headless without them.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 
 namespace qb {
 
+class LoaderView;
 class ProgressSink;
 class TQuillbarrowDataModule;
 
@@ -20,6 +21,16 @@ public:
     // The work of a new background worker: it runs on its own thread until its work is done or its stop
     // token is set, and reaches the data module only through MainThread::runBlocking. None: no worker.
     virtual WorkerController::Body BackgroundLoadWorker(TQuillbarrowDataModule &) { return {}; }
+    // Starts the recalculation of every technique of every stock on a loader worker of its own, which
+    // reports to the view until it captions the view's button "Close" and, with resynchViews, has the
+    // stock view's tree rebuilt when it copies the stock list back. False: no such loader; the data
+    // module then recalculates on the calling thread.
+    virtual bool StartTotalRecalculation(TQuillbarrowDataModule &,
+                                         LoaderView &,
+                                         bool /*resynchViews*/)
+    {
+        return false;
+    }
     // Shows the version-upgrade window modally.
     virtual void ShowVersionUpgrade(TQuillbarrowDataModule &) {}
     // The main window's status bar: sets its simple text.

@@ -348,4 +348,20 @@ void TQuillbarrowDataModule::RecalculateAllStock()
         env_.hooks->SetStatusBarText(*this, "Completed Recalculating all stock");
 }
 
+void TQuillbarrowDataModule::StartTotalRecalculation(LoaderView &view, bool resynchViews)
+{
+    if (env_.hooks && env_.hooks->StartTotalRecalculation(*this, view, resynchViews))
+        return;
+    view.SetWaitButton();
+    StopBackGroundLoadAndWait();
+    view.AddLoaderLine(datedLine(env_.clock, env_.locale, "Recalculating all stock"));
+    RecalculateAllStock();
+    view.AddLoaderLine(datedLine(env_.clock, env_.locale, "Completed Recalculating all stock"));
+    if (resynchViews && env_.hooks) {
+        env_.hooks->ReloadTree(*this);
+        env_.hooks->ReDisplayTreeView(*this);
+    }
+    view.SetCloseButton();
+}
+
 } // namespace qb
