@@ -355,7 +355,10 @@ void TQuillbarrowDataModule::StartTotalRecalculation(LoaderView &view, bool resy
     view.SetWaitButton();
     StopBackGroundLoadAndWait();
     view.AddLoaderLine(datedLine(env_.clock, env_.locale, "Recalculating all stock"));
+    view.SetLoaderProgressRange(0, 1);
+    view.SetLoaderProgress(0);
     RecalculateAllStock();
+    view.SetLoaderProgress(1);
     view.AddLoaderLine(datedLine(env_.clock, env_.locale, "Completed Recalculating all stock"));
     if (resynchViews && env_.hooks) {
         env_.hooks->ReloadTree(*this);

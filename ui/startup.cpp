@@ -14,6 +14,8 @@
 #include "ui/disclaimer_form.h"
 #include "ui/help_service.h"
 #include "ui/main_form.h"
+#include "ui/perform_selection.h"
+#include "ui/select_dialog.h"
 #include "ui/splash_screen.h"
 #include "ui/stock_dialog_targets.h"
 #include "ui/ui_data_module_hooks.h"
@@ -132,6 +134,13 @@ int runStartup(const StartupEnvironment &env)
     viewWindow->showMaximized();
     addStockViewTargets(targets, *view);
     mainForm->SetTargets(std::move(targets));
+    // The signal search's windows, each once for the whole run.
+    auto PerformSelection = std::make_unique<TPerformSelection>(*dm);
+    auto Select = std::make_unique<TSelect>(SelectionDialogEnvironment{*dm,
+                                                                       env.dialogs,
+                                                                       env.help,
+                                                                       mainForm->imageList()},
+                                            mainForm.get());
 
     splash.reset();
     env.notifier.setOwner(nullptr);
@@ -145,6 +154,8 @@ int runStartup(const StartupEnvironment &env)
     }
     mainForm->SetTargets({});
     delete viewWindow; // before the portfolio lists it follows go
+    Select.reset();
+    PerformSelection.reset();
     mainForm->SetDataModule(nullptr);
     dm.reset();
     return status;
