@@ -22,15 +22,6 @@ std::string colourHex(qb::TColor colour)
     return text;
 }
 
-std::optional<std::int32_t> parseInt32(const std::string &text)
-{
-    std::int32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 std::optional<qb::TColor> parseColour(const std::string &text)
 {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {

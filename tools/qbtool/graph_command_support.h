@@ -10,6 +10,7 @@
 
 #include "graph/colour.h"
 #include "graph/graph.h"
+#include "options.h"
 
 namespace qb {
 class TQuillbarrowDataModule;
@@ -29,8 +30,6 @@ public:
 
 // The colour as 8 upper-case hex digits of its 32 bits.
 std::string colourHex(qb::TColor colour);
-// A whole decimal number of 32 bits.
-std::optional<std::int32_t> parseInt32(const std::string &text);
 // A colour as a decimal number or as "0x" and up to 8 hex digits (the 32 bits).
 std::optional<qb::TColor> parseColour(const std::string &text);
 // Toolbar trace codes, comma-separated: "2+" switches code 2 on, "2-" or "2" off.

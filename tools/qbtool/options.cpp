@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace qbtool {
 
@@ -24,6 +25,31 @@ bool takeFlag(std::vector<std::string> &args, std::string_view name)
     const bool found = end != args.end();
     args.erase(end, args.end());
     return found;
+}
+
+namespace {
+
+template<class T>
+std::optional<T> parsed(std::string_view text, int base)
+{
+    T value = 0;
+    const char *end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<std::int32_t> parseInt32(std::string_view text)
+{
+    return parsed<std::int32_t>(text, 10);
+}
+
+std::optional<std::uint32_t> parseHex32(std::string_view text)
+{
+    return parsed<std::uint32_t>(text, 16);
 }
 
 } // namespace qbtool

@@ -1,7 +1,8 @@
 // Options in a subcommand's arguments: "NAME VALUE" pairs and lone flags, taken out wherever they
-// stand so that what remains are the positional arguments.
+// stand so that what remains are the positional arguments; and the plain numbers they give.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,5 +14,10 @@ namespace qbtool {
 std::optional<std::string> takeOption(std::vector<std::string> &args, std::string_view name);
 // True when the flag was there; every occurrence is taken out.
 bool takeFlag(std::vector<std::string> &args, std::string_view name);
+
+// A whole decimal number of 32 bits.
+std::optional<std::int32_t> parseInt32(std::string_view text);
+// Up to 8 hex digits (32 bits), without a prefix.
+std::optional<std::uint32_t> parseHex32(std::string_view text);
 
 } // namespace qbtool
