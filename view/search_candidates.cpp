@@ -67,19 +67,23 @@ SearchCandidates SearchCandidates::portfolio(std::string code)
             std::move(code)};
 }
 
-std::vector<SearchCandidate> SearchCandidates::read(Database &db) const
+std::string SearchCandidates::sql() const
 {
     static const std::string kSelect = selectColumns();
     std::string sql = kSelect;
     if (!condition_.empty())
         sql += " WHERE " + condition_;
-    sql += " ORDER BY ABBREVPFO";
-    Statement s(db, sql);
+    return sql + " ORDER BY ABBREVPFO";
+}
+
+void SearchCandidates::forEach(Database &db,
+                               const std::function<bool(const SearchCandidate &)> &visit) const
+{
+    Statement s(db, sql());
     if (!condition_.empty())
         s.bind("code", Value(code_));
-    std::vector<SearchCandidate> rows;
+    SearchCandidate c;
     while (s.step()) {
-        SearchCandidate &c = rows.emplace_back();
         c.abbrevPfo = s.column(0).toText();
         c.row.price = storedFloat(s, 1);
         int column = 2;
@@ -89,8 +93,9 @@ std::vector<SearchCandidate> SearchCandidates::read(Database &db) const
         for (const Term term : kTerms)
             for (SignalCode &code : c.row.codes[term])
                 code = static_cast<SignalCode>(s.columnInteger(column++));
+        if (!visit(c))
+            return;
     }
-    return rows;
 }
 
 } // namespace qb

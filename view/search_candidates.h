@@ -3,8 +3,8 @@
 // named only from a number checked to lie in 1..32.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "analysis/signal_tests.h"
 
@@ -28,8 +28,13 @@ public:
     // The stocks that the portfolio's contents (PFO) name, each once.
     static SearchCandidates portfolio(std::string code);
 
-    // The candidates in ABBREVPFO order, read by one statement of only the columns the tests use.
-    std::vector<SearchCandidate> read(Database &db) const;
+    // Steps through the candidates in ABBREVPFO order, read by one statement of only the columns the
+    // tests use, handing each to `visit` until it returns false. The row handed on is reused for the
+    // next candidate.
+    void forEach(Database &db, const std::function<bool(const SearchCandidate &)> &visit) const;
+    // That statement: ABBREVPFO, PRICE, the values and the codes; the code bound as ":code".
+    std::string sql() const;
+    const std::string &code() const { return code_; }
 
 private:
     SearchCandidates(std::string condition, std::string code)

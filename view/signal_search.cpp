@@ -191,15 +191,16 @@ void SignalSearch::SelectTechnique(SignalTechnique technique,
                                 percent,
                                 minimumVolume};
     try {
-        for (const SearchCandidate &candidate : candidates.read(*dm_.QuillbarrowDb)) {
+        candidates.forEach(*dm_.QuillbarrowDb, [&](const SearchCandidate &candidate) {
             if (cancel_)
-                break;
+                return false;
             ++run.total;
             const SignalOutcome outcome = testSignal(candidate.row, request);
             run.data = run.data || outcome.data;
             if (outcome.hit)
                 addHit(run, candidate.abbrevPfo);
-        }
+            return true;
+        });
         if (!cancel_ && !run.data)
             dm_.notifier().warning(kNoEntriesCaption,
                                    "There is insufficient number of days trading information to "
@@ -232,13 +233,14 @@ void SignalSearch::SelectLights(const SearchCandidates &candidates,
         if (letters.find('B') == std::string::npos)
             dm_.notifier().warning(kNoEntriesCaption, "No buttons selected!");
         else
-            for (const SearchCandidate &candidate : candidates.read(*dm_.QuillbarrowDb)) {
+            candidates.forEach(*dm_.QuillbarrowDb, [&](const SearchCandidate &candidate) {
                 if (cancel_)
-                    break;
+                    return false;
                 ++run.total;
                 if (matchesLights(candidate.row, letters, minimumVolume))
                     addHit(run, candidate.abbrevPfo);
-            }
+                return true;
+            });
         if (!cancel_ && run.noHit)
             dm_.notifier().warning(kNoEntriesCaption, "Try less techniques.");
         summarise(run);

@@ -106,8 +106,10 @@ protected:
     Lines keys(const SearchCandidates &candidates)
     {
         Lines out;
-        for (const SearchCandidate &c : candidates.read(db()))
+        candidates.forEach(db(), [&](const SearchCandidate &c) {
             out.push_back(c.abbrevPfo);
+            return true;
+        });
         return out;
     }
 
@@ -148,7 +150,11 @@ TEST_F(SignalSearchTest, CandidatesReadTheColumnsAsTheTestsTakeThem)
     set(key, "iMacdLong", Value(std::int64_t{0x100000000} + 'S')); // beyond 32 bits
     set(key, "fRsiLong", Value(1e300));                            // beyond the float range
     set(key, "PRICE", Value(12.5));
-    const std::vector<SearchCandidate> rows = SearchCandidates::allStocks().read(db());
+    std::vector<SearchCandidate> rows;
+    SearchCandidates::allStocks().forEach(db(), [&](const SearchCandidate &c) {
+        rows.push_back(c);
+        return true;
+    });
     ASSERT_EQ(rows.size(), 1u);
     const SignalRow &row = rows[0].row;
     EXPECT_EQ(row.price, 12.5f);
