@@ -357,9 +357,14 @@ void TQuillbarrowDataModule::StartTotalRecalculation(LoaderView &view, bool resy
     view.AddLoaderLine(datedLine(env_.clock, env_.locale, "Recalculating all stock"));
     view.SetLoaderProgressRange(0, 1);
     view.SetLoaderProgress(0);
-    RecalculateAllStock();
-    view.SetLoaderProgress(1);
-    view.AddLoaderLine(datedLine(env_.clock, env_.locale, "Completed Recalculating all stock"));
+    // The view's button must come to "Close" whatever happens: until then its window cannot close.
+    try {
+        RecalculateAllStock();
+        view.SetLoaderProgress(1);
+        view.AddLoaderLine(datedLine(env_.clock, env_.locale, "Completed Recalculating all stock"));
+    } catch (const std::exception &e) {
+        env_.notifier.error("Quillbarrow", exceptionText(e));
+    }
     if (resynchViews && env_.hooks) {
         env_.hooks->ReloadTree(*this);
         env_.hooks->ReDisplayTreeView(*this);

@@ -10,6 +10,7 @@
 #include "database/module_fixture_support.h"
 #include "database/settings_records.h"
 #include "database/settings_support.h"
+#include "platform/errors.h"
 
 namespace qb {
 namespace {
@@ -243,6 +244,30 @@ TEST_F(ApplyTechniqueParametersTest, WithoutALoaderTheStocksAreRecalculatedHere)
     ASSERT_EQ(view.lines.size(), 2u);
     EXPECT_TRUE(view.lines[0].ends_with(" Recalculating all stock"));
     EXPECT_TRUE(view.lines[1].ends_with(" Completed Recalculating all stock"));
+}
+
+// A status bar that fails while the stocks are recalculated.
+class FailingStatusBarHooks final : public DataModuleHooks
+{
+public:
+    void SetStatusBarText(TQuillbarrowDataModule &, const std::string &) override
+    {
+        throw DatabaseError("the status bar is gone");
+    }
+};
+
+TEST_F(ApplyTechniqueParametersTest, AFailedRecalculationStillLetsTheViewClose)
+{
+    FailingStatusBarHooks failing;
+    hooks = &failing;
+    restart();
+    addStock("ASX", "AAA");
+    ASSERT_TRUE(ApplyTechniqueParameters(*dm, edited(), view));
+    EXPECT_EQ(view.buttons, (std::vector<std::string>{"Wait...", "Close"}));
+    ASSERT_EQ(view.lines.size(), 1u);
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Quillbarrow: Exception type DatabaseError returned error "
+                                       "message: the status bar is gone"});
 }
 
 TEST_F(ApplyTechniqueParametersTest, AFailedStoreStartsNothing)
