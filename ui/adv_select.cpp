@@ -110,10 +110,11 @@ void TAdvSelect::addControl(std::size_t index,
         auto *box = new QComboBox(group);
         for (const std::string_view item : control.items)
             box->addItem(text(item));
-        // A period's unit stands beside it.
-        if (previousEditRow)
+        // A period's unit stands beside it, narrow enough to leave the period's label room.
+        if (previousEditRow) {
+            box->setFixedWidth(72);
             previousEditRow->addWidget(box);
-        else
+        } else
             form->addRow(QString(), box);
         widget = box;
         break;
@@ -139,7 +140,7 @@ void TAdvSelect::addControl(std::size_t index,
     }
     default: {
         auto *edit = new QLineEdit(group);
-        edit->setFixedWidth(70);
+        edit->setFixedWidth(50);
         auto *row = new QHBoxLayout;
         row->addWidget(edit);
         if (!control.unitLabel.empty())
