@@ -39,6 +39,25 @@ QTreeWidgetItem *topNodeOf(QTreeWidgetItem *item);
 // The node itself when it is a group or top node, else its parent.
 QTreeWidgetItem *groupNodeOf(QTreeWidgetItem *item);
 
+// The tree's painting held for the guard's life: a rebuild or a filling repaints once.
+class TreeUpdate
+{
+public:
+    explicit TreeUpdate(QWidget &tree)
+        : tree_(tree)
+        , was_(tree.updatesEnabled())
+    {
+        tree_.setUpdatesEnabled(false);
+    }
+    ~TreeUpdate() { tree_.setUpdatesEnabled(was_); }
+    TreeUpdate(const TreeUpdate &) = delete;
+    TreeUpdate &operator=(const TreeUpdate &) = delete;
+
+private:
+    QWidget &tree_;
+    bool was_;
+};
+
 class InvestmentTreeWidget final : public QTreeWidget
 {
     Q_OBJECT

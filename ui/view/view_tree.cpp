@@ -17,25 +17,6 @@ namespace qb::ui {
 
 namespace {
 
-// The tree's painting held for the guard's life: a rebuild or a filling repaints once.
-class TreeUpdate
-{
-public:
-    explicit TreeUpdate(QWidget &tree)
-        : tree_(tree)
-        , was_(tree.updatesEnabled())
-    {
-        tree_.setUpdatesEnabled(false);
-    }
-    ~TreeUpdate() { tree_.setUpdatesEnabled(was_); }
-    TreeUpdate(const TreeUpdate &) = delete;
-    TreeUpdate &operator=(const TreeUpdate &) = delete;
-
-private:
-    QWidget &tree_;
-    bool was_;
-};
-
 int stockChildCount(const QTreeWidgetItem *group)
 {
     int count = 0;
