@@ -132,8 +132,6 @@ int runStartup(const StartupEnvironment &env)
         *dm, env.notifier, env.dialogs, env.help, lists, env.registry, env.locale, mainForm.get()});
     const QPointer<QMdiSubWindow> viewWindow = mainForm->mdiArea()->addSubWindow(view);
     viewWindow->showMaximized();
-    addStockViewTargets(targets, *view);
-    mainForm->SetTargets(std::move(targets));
     // The signal search's windows, each once for the whole run.
     auto PerformSelection = std::make_unique<TPerformSelection>(*dm);
     auto Select = std::make_unique<TSelect>(SelectionDialogEnvironment{*dm,
@@ -141,6 +139,9 @@ int runStartup(const StartupEnvironment &env)
                                                                        env.help,
                                                                        mainForm->imageList()},
                                             mainForm.get());
+    view->setSearchWindows(Select.get(), PerformSelection.get());
+    addStockViewTargets(targets, *view);
+    mainForm->SetTargets(std::move(targets));
 
     splash.reset();
     env.notifier.setOwner(nullptr);

@@ -11,8 +11,13 @@
 #include <QTabWidget>
 #include <fstream>
 
+#include "analysis/packed_value.h"
+#include "database/settings_records.h"
 #include "dialog_support.h"
+#include "ui/main_image_list.h"
+#include "ui/perform_selection.h"
 #include "ui/qdb_grid.h"
+#include "ui/select_dialog.h"
 #include "ui/view/investment_tree_widget.h"
 
 namespace qb::ui {
@@ -511,6 +516,74 @@ TEST_F(ViewQuillbarrowTest, ScreenshotOfAServiceExpanded)
     EXPECT_EQ(children("ASX Australia").size(), 4);
     QApplication::processEvents();
     test::saveScreenshot(*view, "stock-view-tree");
+}
+
+// ---- the signal search from the tree ----
+
+class ViewSearchTest : public ViewQuillbarrowTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewQuillbarrowTest::SetUp();
+        // Every stock trades enough; AAA and CCC show a buy on the first light.
+        db().exec("UPDATE mainPFO SET fVaShort = " + std::to_string(PackValuePair(5000.0f, 0.0f)));
+        db().exec("UPDATE mainPFO SET iDmShort = 66 WHERE ABBREVPFO IN ('AAAASX', 'CCCASX')");
+        EXPECT_TRUE(SaveTechniques(registry, "B"));
+        makeView();
+        view->setSearchWindows(&selectDialog, &performSelection);
+    }
+    // Runs Select with the dialog's page as it stands, accepted.
+    void search(const char *node)
+    {
+        select(node);
+        dialogs.script([](QDialog &) { return QDialog::Accepted; });
+        view->Select1Click();
+    }
+
+    MainImageList images;
+    TSelect selectDialog{SelectionDialogEnvironment{*dm, dialogs, help, images}};
+    TPerformSelection performSelection{*dm};
+};
+
+TEST_F(ViewSearchTest, SearchesTheSelectedGroupAndShowsTheRunLast)
+{
+    select("ASX Australia");
+    search("Banks");
+    ASSERT_NE(view->pSelectionNode, nullptr);
+    EXPECT_EQ(view->TreeView1->topLevelItem(3), view->pSelectionNode);
+    ASSERT_EQ(view->pSelectionNode->childCount(), 1);
+    QTreeWidgetItem *run = view->pSelectionNode->child(0);
+    EXPECT_EQ(nodeKind(run), TreeNodeKind::Group);
+    EXPECT_EQ(rows("SELECT PFOINDEX FROM PFOList WHERE SERVICE = -3"),
+              std::to_string(nodePfoIndex(run)) + ";");
+    ASSERT_EQ(run->childCount(), 1);
+    EXPECT_EQ(run->child(0)->text(0), "CCCASX CCC Ltd");
+    EXPECT_EQ(view->selectedNode(), run->child(0));
+    EXPECT_EQ(view->PageControl1->currentWidget(), view->Graph);
+    EXPECT_TRUE(performSelection.isVisible());
+
+    // A stock node searches its own list: the portfolio's two stocks, one of them a match.
+    select("Third");
+    search("DDDNZSE DDD Ltd");
+    EXPECT_EQ(view->pSelectionNode->childCount(), 2);
+    EXPECT_EQ(view->pSelectionNode->child(1)->child(0)->text(0), "AAAASX AAA Ltd");
+}
+
+TEST_F(ViewSearchTest, BreakOutAndSearchesWithoutMatchesAddNoNode)
+{
+    search("NZSE New Zealand");
+    EXPECT_EQ(view->pSelectionNode, nullptr);
+    EXPECT_TRUE(performSelection.isVisible());
+
+    SelectionSettings settings;
+    settings.technique = static_cast<std::int32_t>(SignalTechnique::BreakOut);
+    ASSERT_TRUE(SaveSelection(registry, settings));
+    selectDialog.PageControl1->setCurrentIndex(1);
+    ASSERT_EQ(selectDialog.activePageCaption(), "Advanced");
+    search("Stocks");
+    EXPECT_EQ(view->pSelectionNode, nullptr);
+    EXPECT_EQ(view->TreeView1->topLevelItemCount(), 3);
 }
 
 } // namespace

@@ -104,6 +104,8 @@ void TViewQuillbarrow::bindCommands()
     on(DeleteStock1, &TViewQuillbarrow::DeleteStock1Click);
     on(DeleteStockData1, &TViewQuillbarrow::DeleteStockData1Click);
     on(Day11, &TViewQuillbarrow::Day11Click);
+    on(Select1, &TViewQuillbarrow::Select1Click);
+    Select1->setEnabled(false);
 
     // The items of the later parts run whatever command is set when they are chosen.
     const std::pair<QAction *, ViewPageCommands::Command ViewPageCommands::*> later[] = {
@@ -121,7 +123,6 @@ void TViewQuillbarrow::bindCommands()
         {NewTransaction1, &ViewPageCommands::newTransaction},
         {ReadCSVFile1, &ViewPageCommands::readCsvFile},
         {Recalculate1, &ViewPageCommands::recalculate},
-        {Select1, &ViewPageCommands::select},
     };
     for (const auto &[action, member] : later)
         connect(action, &QAction::triggered, this, [this, member = member] {
@@ -145,7 +146,6 @@ void TViewQuillbarrow::updateCommandStates()
     bindItem(NewTransaction1, commands_.newTransaction);
     bindItem(ReadCSVFile1, commands_.readCsvFile);
     bindItem(Recalculate1, commands_.recalculate);
-    bindItem(Select1, commands_.select);
 }
 
 void TViewQuillbarrow::rebuildAddToMenu(QMenu &menu)

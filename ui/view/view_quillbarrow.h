@@ -14,6 +14,7 @@
 
 #include "platform/locale_format.h"
 #include "view/investment_tree.h"
+#include "view/signal_search.h"
 
 class QAction;
 class QCheckBox;
@@ -40,6 +41,8 @@ class HelpService;
 class InvestmentTreeWidget;
 class TqDbGrid;
 class TqGraphWidget;
+class TPerformSelection;
+class TSelect;
 enum class DropSource;
 
 struct ViewEnvironment
@@ -69,10 +72,9 @@ struct ViewPageCommands
     Command newSmsAlert, deleteSmsAlert, exportToCsv, readCsvFile, recalculate;
     Command contract, expand, overlayStock, properties;
     Command internet;
-    Command select;
 };
 
-class TViewQuillbarrow final : public QWidget
+class TViewQuillbarrow final : public QWidget, public SelectionTree
 {
     Q_OBJECT
 
@@ -164,6 +166,17 @@ public:
     void DeleteStock1Click();
     void DeleteStockData1Click();
     void Day11Click();
+
+    // ---- the signal search ----
+    // The search's windows, made once at start-up; Select stays disabled without them.
+    void setSearchWindows(TSelect *select, TPerformSelection *performSelection);
+    // Asks for the search's settings and searches the list of the selected node (every stock for a
+    // top node); the runs that find something appear under "Selection".
+    void Select1Click();
+    void AddSelectionRun(const std::string &runName, std::int64_t pfoIndex) override;
+    void AddSelectionStock(const std::string &abbrevPfo) override;
+    // Selects the last run's first stock on the Graph page.
+    void LoadLastSelection() override;
     // Fills the active page again for the selected node.
     void refreshActivePage();
 
@@ -199,6 +212,8 @@ private:
     TqDbGrid *dragGrid_ = nullptr;
     QPoint dragStart_;
     QWidget *activePage_ = nullptr;
+    TSelect *select_ = nullptr;
+    TPerformSelection *performSelection_ = nullptr;
 };
 
 } // namespace qb::ui

@@ -17,6 +17,7 @@ void addStockViewTargets(MainFormTargets &targets, TViewQuillbarrow &view)
     targets.refreshActivePage = [v] { v->refreshActivePage(); };
     targets.newPortfolio = [v] { v->NewPortfolio1Click(); };
     targets.day1 = [v] { v->Day11Click(); };
+    targets.select = [v] { v->Select1Click(); };
     targets.reloadTree = [v] { v->ReloadTree(); };
     targets.reDisplayTreeView = [v] { v->ReDisplayTreeView(); };
 }
