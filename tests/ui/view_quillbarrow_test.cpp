@@ -14,6 +14,10 @@
 #include "analysis/packed_value.h"
 #include "database/settings_records.h"
 #include "dialog_support.h"
+#include "graph/graph.h"
+#include "graph/graph_support.h"
+#include "platform/database.h"
+#include "ui/graph/graph_widget.h"
 #include "ui/main_image_list.h"
 #include "ui/perform_selection.h"
 #include "ui/qdb_grid.h"
@@ -394,6 +398,36 @@ TEST_F(ViewQuillbarrowTest, InsertAndDeleteKeys)
 
     // Without a date line Left is left to the tree.
     EXPECT_FALSE(view->TreeView1KeyDown(Qt::Key_Left));
+}
+
+TEST_F(ViewQuillbarrowTest, LeftStepsTheDateLineAndOnTheGraphPageKeepsTheStock)
+{
+    makeView();
+    const std::filesystem::path prices = dir / "prices.db";
+    qb::test::writePriceTable(prices, qb::test::consecutiveDays(45000, 5));
+    GraphDataSet days;
+    {
+        Database db(prices);
+        days.loadStockPriceTable(db);
+    }
+    TqGraph &graph = view->pGraph->graph();
+    graph.SetDataSource(&days);
+    qTrace *line = graph.Traces().SetDateLine(45003);
+    line->Lastx = 1; // drawn by the last paint
+    select("ASX Australia");
+    select("AAAASX AAA Ltd");
+
+    // On the Graph page a Left that moved the line is the tree's no more.
+    EXPECT_TRUE(view->TreeView1KeyDown(Qt::Key_Left));
+    EXPECT_TRUE(view->bDateLineStepped);
+    EXPECT_EQ(line->FloatValue, 45002.0f);
+    EXPECT_FALSE(view->TreeView1KeyDown(Qt::Key_Right));
+    EXPECT_EQ(line->FloatValue, 45003.0f);
+    // On another page the tree moves the selection as well.
+    view->PageControl1->setCurrentWidget(view->Data);
+    EXPECT_FALSE(view->TreeView1KeyDown(Qt::Key_Left));
+    EXPECT_EQ(line->FloatValue, 45002.0f);
+    graph.SetDataSource(nullptr);
 }
 
 TEST_F(ViewQuillbarrowTest, DeletePortfolioRefusesServicesAndDelistedLists)
