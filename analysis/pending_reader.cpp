@@ -87,19 +87,21 @@ private:
             }
             return true;
         }
-        const bool same = static_cast<float>(stock_.getFloat(spOPEN)) == r.open
-                          && static_cast<float>(stock_.getFloat(spCLOSE)) == r.close
-                          && static_cast<float>(stock_.getFloat(spLOW)) == r.low
-                          && static_cast<float>(stock_.getFloat(spHIGH)) == r.high
+        // Prices are compared and corrected as the table stores them, so that the days fed when
+        // they arrived are the days a recalculation reads.
+        const double open = currencyValue(r.open), close = currencyValue(r.close),
+                     low = currencyValue(r.low), high = currencyValue(r.high);
+        const bool same = stock_.getFloat(spOPEN) == open && stock_.getFloat(spCLOSE) == close
+                          && stock_.getFloat(spLOW) == low && stock_.getFloat(spHIGH) == high
                           && stock_.Fields(spVOLUME).asInteger() == r.volume;
         if (same)
             return true;
         try {
             stock_.Edit();
-            stock_.setFloat(spOPEN, r.open);
-            stock_.setFloat(spCLOSE, r.close);
-            stock_.setFloat(spLOW, r.low);
-            stock_.setFloat(spHIGH, r.high);
+            stock_.setFloat(spOPEN, open);
+            stock_.setFloat(spCLOSE, close);
+            stock_.setFloat(spLOW, low);
+            stock_.setFloat(spHIGH, high);
             stock_.Fields(spVOLUME).setInteger(r.volume);
             stock_.Post();
         } catch (const std::exception &e) {

@@ -10,10 +10,11 @@ namespace qb {
 
 namespace {
 
-std::string summaryUpdateSql()
+// The summary's forty columns from parameter `first` on, after `set`.
+std::string summaryUpdateSql(const std::string &set, int first)
 {
-    std::string sql = "UPDATE " + quoteName(kMainPfoTable) + " SET CALCD = 1";
-    int parameter = 1;
+    std::string sql = "UPDATE " + quoteName(kMainPfoTable) + " SET " + set;
+    int parameter = first - 1;
     for (std::size_t i = 0; i < kTechniqueCount; ++i) {
         sql += ", " + quoteName(kSummarySignalFields[i]) + " = " + sqlParameter(++parameter);
         sql += ", " + quoteName(kSummaryValueFields[i]) + " = " + sqlParameter(++parameter);
@@ -21,18 +22,38 @@ std::string summaryUpdateSql()
     return sql + " WHERE ABBREVPFO = ?1";
 }
 
-} // namespace
-
-void writeStockSummary(Database &db, const std::string &abbrevPfo, const TechniqueSummary &summary)
+void bindSummary(Statement &update, int first, const TechniqueSummary &summary)
 {
-    static const std::string sql = summaryUpdateSql();
-    Statement &update = db.cached(sql);
-    update.bind(1, Value(abbrevPfo));
-    int parameter = 1;
+    int parameter = first - 1;
     for (std::size_t i = 0; i < kTechniqueCount; ++i) {
         update.bindInteger(++parameter, summary.signalCodes[i]);
         update.bindDouble(++parameter, summary.values[i]);
     }
+}
+
+} // namespace
+
+void writeStockSummary(Database &db, const std::string &abbrevPfo, const TechniqueSummary &summary)
+{
+    static const std::string sql = summaryUpdateSql("CALCD = 1", 2);
+    Statement &update = db.cached(sql);
+    update.bind(1, Value(abbrevPfo));
+    bindSummary(update, 2, summary);
+    if (update.run() != 1)
+        throw DatabaseError("Unable to locate " + abbrevPfo + " in main portfolio");
+}
+
+void writeReceivedSummary(Database &db,
+                          const std::string &abbrevPfo,
+                          float day,
+                          double price,
+                          const TechniqueSummary &summary)
+{
+    static const std::string sql
+        = summaryUpdateSql("CALCD = 0, RECDATE = ?2, DAY1 = ?2, PRICE = ?3", 4);
+    Statement &update = db.cached(sql);
+    update.bind(1, Value(abbrevPfo)).bindDouble(2, day).bindDouble(3, price);
+    bindSummary(update, 4, summary);
     if (update.run() != 1)
         throw DatabaseError("Unable to locate " + abbrevPfo + " in main portfolio");
 }

@@ -15,6 +15,14 @@ class Database;
 // CALCD true, the twenty signal codes and the twenty summary values. DatabaseError when the stock has
 // no row.
 void writeStockSummary(Database &db, const std::string &abbrevPfo, const TechniqueSummary &summary);
+// What a download leaves in the row: RECDATE and DAY1 the last day received, PRICE its close, the
+// summary of the states fed, CALCD false (the table is still to be brought up to date). DatabaseError
+// when the stock has no row.
+void writeReceivedSummary(Database &db,
+                          const std::string &abbrevPfo,
+                          float day,
+                          double price,
+                          const TechniqueSummary &summary);
 // The stock's CALCD; nullopt when it has no row.
 std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo);
 // Sets CALCD; false when the stock has no row.

@@ -63,6 +63,7 @@ void ReplyDecoder::CreateTechniques()
     iErrorStep = 0;
     bUpdateStopped_ = false;
     stream_ = ReplyStream();
+    price_ = PriceStock{};
     // No worker may use the queue or the tables while a download writes them.
     dm_.StopBackGroundLoadAndWait();
     LoadAdvancedSelection(dm_.registry(), rTechniqueParameters);
@@ -71,6 +72,7 @@ void ReplyDecoder::CreateTechniques()
 
 void ReplyDecoder::FreeTechniques()
 {
+    price_.csv.reset();
     techniques_.reset();
 }
 
@@ -184,7 +186,10 @@ void ReplyDecoder::decodeItems()
         case ReplyItemKind::PriceEntry:
         case ReplyItemKind::EndOfPriceSection:
         case ReplyItemKind::EndOfPrices:
-            break; // the price data is read past
+            AddStockValues(item);
+            if (iStockValuesState == QUILL_UPDATE_STOCKVALUES_STOP)
+                stopDecoding();
+            break;
         }
     }
 }

@@ -12,13 +12,17 @@
 #include <span>
 #include <string>
 
+#include "analysis/price_rows.h"
+#include "analysis/stock_files.h"
 #include "analysis/technique_parameters.h"
 #include "analysis/technique_set.h"
+#include "platform/binary_io.h"
 #include "received/catalogue_tables.h"
 #include "received/reply_stream.h"
 
 namespace qb {
 
+class Database;
 class TQuillbarrowDataModule;
 
 // What the decoder needs of the download window.
@@ -46,9 +50,16 @@ public:
     static constexpr int QUILL_UPDATE_PFOLIST = 1;
     static constexpr int QUILL_UPDATE_STOP = 12;
     static constexpr int QUILL_UPDATE_STOCKVALUES = 109;
-    // The price data's first state and its stop state.
+    // The price data's states: a service byte next, an entry next, decoding stopped; and the states of
+    // one entry's work, which the messages of its failures name.
     static constexpr int QUILL_UPDATE_STOCKVALUES_READSERVICE = 100;
+    static constexpr int QUILL_UPDATE_STOCKVALUES_READABBREV = 101;
     static constexpr int QUILL_UPDATE_STOCKVALUES_STOP = 102;
+    static constexpr int QUILL_UPDATE_STOCKVALUES_READFIRSTDATA = 106;
+    static constexpr int QUILL_UPDATE_STOCKVALUES_READNEWDATA = 107;
+    static constexpr int QUILL_UPDATE_STOCKVALUES_READOLDDATA = 110;
+    // A pending list of this many bytes takes no further entry: the stock's days go into its table.
+    static constexpr std::int64_t kPendingListLimit = 4096;
     // New stocks are asked for from this many days back.
     static constexpr double kNewStockDays = 180;
     // The progress bar of a stock list: a place per first letter.
@@ -90,6 +101,23 @@ public:
     // Works out every holding again from the transactions, with the window's progress bar.
     void ReconcileTransactions();
 
+    // ---- the price data (price_data.cpp) ----
+    // One item of the price data: a service set up, an entry's days taken in, a service ended. True
+    // at the end of the price data.
+    bool AddStockValues(const ReplyItem &item);
+    // The current stock's results after its entry: with a pending entry wanted, the .tdf first (its
+    // states, its old pending list unchanged and the entry last, through the .ndf); then the stock's
+    // mainPFO row (RECDATE, DAY1, PRICE, the summary, CALCD false), unless the .tdf could not be
+    // written; then the STOP and START lists on a hit. True when the entry was appended.
+    bool WriteMainPfoValues();
+    // Writes the days of the stock's pending list into its table (db, in the caller's transaction);
+    // false when the list was not followed to its end (a damaged .tdf is kept as ".tdf.bad").
+    bool LoadTdfFileNewData(Database &stockDb);
+    // Rebuilds the indexes of the stock's price table.
+    void RegenerateStockIndexes(Database &stockDb);
+    // One line of the service's CSV file: ABBREV, yyyymmdd, open, low, high, close, volume.
+    bool AddCSVValues(const DayRecord &day);
+
     // The full path of the download's received file, set by the window before the reply arrives.
     std::string sReceivedFileName;
 
@@ -119,8 +147,44 @@ private:
     // The main database; DatabaseError when it is not open.
     Database &db();
 
+    // The price data's steps.
+    void setUpService(std::int8_t service);
+    void showProgress(const std::string &abbrev);
+    void takeEntry(const ReplyPriceEntry &entry, std::int64_t offset);
+    // The entry's stock and its files; false (reported) when it is unknown or names no file.
+    bool findStock();
+    // Whether the days continue the states (in memory, or read from the .tdf) as new data.
+    bool takesNewData(const std::vector<DayRecord> &days);
+    void feedNewDays(const std::vector<DayRecord> &days);
+    void writeOldDays(const std::vector<DayRecord> &days);
+    // The week open at the last day fed, from the stock's rows and pending days of that week.
+    WeeklyBar weekAtLastDay();
+    void endPrices();
+    void logException(const std::string &where, const std::exception &e);
+
+    // The price data's service and the stock of the entry being decoded.
+    struct PriceStock
+    {
+        std::string serviceCode;
+        UniqueFile csv;
+        std::string csvName;
+        char firstLetter = 0, secondLetter = 0; // of the last ABBREV shown on the progress bar
+        std::string abbrev, abbrevPfo, previousAbbrevPfo;
+        std::int32_t entryOffset = 0;
+        StockFiles files;
+        float stopLoss = 0, startGain = 0;
+        float firstDate = 0, lastDate = 0; // F and L: the first day the states cover, the last fed
+        float recordDate = 0;              // the last day the row is to show
+        double price = 0;                  // its close, as the table stores it
+        WeeklyBar week;
+        bool statesHeld = false; // the technique set holds this stock's states after lastDate
+        bool stopLossHit = false, startGainHit = false, pendingEntryWanted = false;
+    };
+
     TQuillbarrowDataModule &dm_;
     ReplyDecoderHost &host_;
+    PriceStock price_;
+    PriceTableRows priceRows_;
     std::unique_ptr<TechniqueSet> techniques_;
     ReplyStream stream_;
     ReplyService service_;         // the catalogue entry being decoded

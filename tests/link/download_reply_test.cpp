@@ -56,6 +56,8 @@ TEST_F(DownloadReplyTest, BlocksAreDecodedAsTheyArrive)
     EXPECT_EQ(host.lines,
               (Lines{"Loading NZSE Descriptions",
                      "Loading ASX Descriptions",
+                     "Loading NZSE stocks",
+                     "Loading ASX stocks",
                      "Delisting NZSE Stocks",
                      "Delisting ASX Stocks",
                      "Recalculating Stock Financial Values",

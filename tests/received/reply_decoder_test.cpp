@@ -271,6 +271,7 @@ TEST_F(ReplyDecoderTest, FailuresStopDecodingAndKeepWhatWasWritten)
         SCOPED_TRACE(c.name);
         db().exec("DELETE FROM mainPFO");
         std::filesystem::remove(data / "activerec.fil");
+        std::filesystem::remove_all(data / "NZSE"); // the state files the price data writes
         host.lines.clear();
         c.setUp();
         EXPECT_TRUE(decode(replies::buildReply(c.spec).bytes()));
@@ -344,6 +345,7 @@ public:
         db().exec(
             "DELETE FROM mainPFO; DELETE FROM PFOList; INSERT INTO PFOList SELECT * FROM seeded");
         std::filesystem::remove(data / "activerec.fil");
+        std::filesystem::remove_all(data / "NZSE"); // the state files the price data writes
         host = {};
         Outcome o;
         o.stopped = decode(reply, blocks);
@@ -380,7 +382,7 @@ TEST_F(SplitInvarianceTest, ASmallReplyCutAtEveryOffset)
     const std::vector<std::uint8_t> &bytes = reply.bytes();
     const Outcome whole = decodeFromScratch(bytes, {bytes});
     ASSERT_FALSE(whole.stopped);
-    ASSERT_EQ(whole.lines.size(), 2u);
+    ASSERT_EQ(whole.lines.size(), 3u); // the two catalogue entries and the price section
     for (std::size_t at = 1; at < bytes.size(); ++at)
         ASSERT_EQ(decodeFromScratch(bytes, replies::cutAt(bytes, {at})), whole) << "cut at " << at;
     EXPECT_EQ(decodeFromScratch(bytes, replies::cutEvery(bytes, 1)), whole);

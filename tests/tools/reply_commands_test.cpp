@@ -39,18 +39,27 @@ TEST_F(ReplyCommands, MakeDumpAndDecodeAReply)
     EXPECT_EQ(qbtool("make-reply " + path("b.spec") + " " + path("b.rvb")).output, made.output);
     EXPECT_EQ(bytesOf(path("b.rvb")), bytesOf(path("a.rvb")));
 
-    // Decoded as a download on a fixed day, in blocks of 7 bytes.
+    // Decoded as a download on a fixed day, in blocks of 7 bytes, with the prices' CSV file.
     const std::string decode = "--now 20240310 decode" + data() + " ";
-    const Outcome decoded = qbtool(decode + path("a.rvb") + " --blocks 7");
+    const Outcome decoded = qbtool(decode + path("a.rvb") + " --blocks 7 --csv");
     EXPECT_EQ(decoded.status, 0);
+    const std::string csv = path("data/NZSE/NZSE.CSV");
     EXPECT_EQ(decoded.output,
-              "Loading NZSE Descriptions\nDelisting NZSE Stocks\nRecalculating Stock Financial "
-              "Values\nRecalculating Portfolio Financial Values\n");
-    EXPECT_EQ(
-        qbtool("sql " + path("data/Quillbarrow.db")
-               + " \"SELECT ABBREVPFO, DAY1, UPDATED, BIT1, BIT2 FROM mainPFO\"")
-            .output,
-        "ABBREVPFO|DAY1|UPDATED|BIT1|BIT2\nAIRNZSE|45181|45361|0|1\nFBUNZSE|45181|45361|1|0\n");
+              "Loading NZSE Descriptions\nLoading NZSE stocks\nCreated " + csv
+                  + "\nDelisting NZSE Stocks\nRecalculating Stock Financial "
+                    "Values\nRecalculating Portfolio Financial Values\n");
+    // The received days moved AIR's day on; they wait in its pending list for its table.
+    EXPECT_EQ(qbtool(
+                  "sql " + path("data/Quillbarrow.db")
+                  + " \"SELECT ABBREVPFO, DAY1, UPDATED, BIT1, BIT2, PRICE, CALCD FROM mainPFO\"")
+                  .output,
+              "ABBREVPFO|DAY1|UPDATED|BIT1|BIT2|PRICE|CALCD\nAIRNZSE|45359|45361|0|1|1.7|0\n"
+              "FBUNZSE|45181|45361|1|0|NULL|NULL\n");
+    const std::vector<char> lines = bytesOf(csv);
+    EXPECT_EQ(std::string(lines.begin(), lines.end()),
+              "AIR,20240307,1.5,1.4,1.7,1.6,900\r\nAIR,20240308,1.6,1.5,1.8,1.7,800\r\n");
+    EXPECT_NE(qbtool("dump-state " + path("data/NZSE/AIRNZSE.tdf")).output.find("a.rvb at 104"),
+              std::string::npos);
 
     // The copy in the data directory is taken as it is; another file of that name is refused.
     EXPECT_EQ(qbtool(decode + path("data/a.rvb") + " --blocks random:3").status, 0);

@@ -1,5 +1,6 @@
-// qbtool decode --data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED]: decodes a received file as a
-// download would, in blocks of 1021 bytes or cut as --blocks says, then (unless decoding stopped) runs
+// qbtool decode --data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED] [--csv]: decodes a received
+// file as a download would, in blocks of 1021 bytes or cut as --blocks says (with --csv the "Make CSV
+// File" box checked: each service's prices go to "<CODE>/<CODE>.CSV"), then (unless decoding stopped) runs
 // the delisting check and the reconciliation. A file outside DIR is copied in under its own name
 // first (refused when that name is taken there). Prints every log line without its date; exit 1 when
 // decoding stopped.
@@ -20,12 +21,15 @@ namespace qbtool {
 namespace {
 
 constexpr const char *kName = "decode";
-constexpr const char *kUsage = "--data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED]";
+constexpr const char *kUsage = "--data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED] [--csv]";
 
-// The download window as the decoder sees it: log lines printed, no bar, no CSV files.
+// The download window as the decoder sees it: log lines printed, no bar.
 class PrintingHost final : public qb::ReplyDecoderHost
 {
 public:
+    explicit PrintingHost(bool csv)
+        : csv_(csv)
+    {}
     void DisplayMessage(const std::string &text) override
     {
         std::printf("%s\n", text.c_str());
@@ -34,7 +38,10 @@ public:
     void SetProgressRange(int, int) override {}
     void SetProgressPosition(int) override {}
     void ProcessMessages() override {}
-    bool MakeCsvFile() const override { return false; }
+    bool MakeCsvFile() const override { return csv_; }
+
+private:
+    bool csv_;
 };
 
 bool number(const std::string &text, std::size_t &value)
@@ -107,10 +114,13 @@ int runDecode(Context &context)
     const std::filesystem::path dir = dataDirectoryFrom(context);
     std::string how = std::to_string(qb::kLargeReplyLimit);
     std::vector<std::string> files;
+    bool csv = false;
     const auto &args = context.args;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--blocks" && i + 1 < args.size())
             how = args[++i];
+        else if (args[i] == "--csv")
+            csv = true;
         else
             files.push_back(args[i]);
     }
@@ -131,7 +141,7 @@ int runDecode(Context &context)
     std::filesystem::path received;
     if (!placeInDataDirectory(file, dir, received))
         return 1;
-    PrintingHost host;
+    PrintingHost host(csv);
     qb::ReplyDecoder decoder(session.dm(), host);
     decoder.sReceivedFileName = std::filesystem::absolute(received).string();
     decoder.CreateTechniques();

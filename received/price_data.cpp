@@ -1,0 +1,595 @@
+// The reply decoder's price data: each service's stocks found in mainPFO, their received days fed at
+// once to the saved states (new data, with a pending-list entry for the background worker) or written
+// into the stock's price table and the table recalculated from its first day (old data), the stop-loss
+// and start-gain lists, and the service's CSV file.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "analysis/full_recalculation.h"
+#include "analysis/pending_list.h"
+#include "analysis/pending_reader.h"
+#include "analysis/state_file.h"
+#include "analysis/stock_price_table.h"
+#include "database/data_module.h"
+#include "database/stock_summary.h"
+#include "platform/aliases.h"
+#include "platform/currency.h"
+#include "platform/database.h"
+#include "platform/day_number.h"
+#include "platform/errors.h"
+#include "platform/table.h"
+#include "platform/table_def.h"
+#include "received/price_csv.h"
+#include "received/reply_decoder.h"
+
+namespace qb {
+
+namespace {
+
+// Two letters of progress per ABBREV: 26 places for each first letter.
+constexpr int kProgressPlaces = 26 * 26;
+
+// A received price as the price table stores it (four decimals, ties to even); every feeder feeds it
+// as a float.
+double storedPrice(float price)
+{
+    return Currency::fromDouble(price).toDouble();
+}
+
+DayPrices storedDay(const DayRecord &r)
+{
+    return {static_cast<float>(storedPrice(r.low)),
+            static_cast<float>(storedPrice(r.high)),
+            static_cast<float>(storedPrice(r.close)),
+            r.volume};
+}
+
+bool daysRiseAfter(const std::vector<DayRecord> &days, float last)
+{
+    float previous = last;
+    for (const DayRecord &day : days) {
+        if (!(day.date > previous))
+            return false;
+        previous = day.date;
+    }
+    return true;
+}
+
+std::int64_t sizeOf(const std::filesystem::path &file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+// The pending list of the .tdf as it stands; empty when the file has none or its offset lies beyond
+// its end.
+std::vector<std::uint8_t> pendingListBytes(const std::filesystem::path &tdf)
+{
+    const UniqueFile file = openFile(tdf, "rb");
+    if (!file)
+        return {};
+    FileReader in(file.get());
+    StateFileHeader header;
+    const std::int64_t size = sizeOf(tdf);
+    if (!readStateHeader(in, header))
+        return {};
+    const std::optional<std::int64_t> start = pendingListStart(header, size);
+    if (!start || !in.seek(*start))
+        return {};
+    std::vector<std::uint8_t> list(static_cast<std::size_t>(size - *start));
+    if (!list.empty() && std::fread(list.data(), 1, list.size(), file.get()) != list.size())
+        return {};
+    return list;
+}
+
+bool tableHasRows(const std::filesystem::path &table)
+{
+    if (!std::filesystem::exists(table))
+        return false;
+    Database db(table, Database::Mode::ReadOnly);
+    return rowCount(db, kFileTableName) > 0;
+}
+
+std::string appendSql()
+{
+    const TableDef &def = stockPriceTableDef();
+    std::string columns, values;
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        if (i > 0) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += quoteName(def.fields[i].name);
+        values += sqlParameter(i + 1);
+    }
+    return "INSERT INTO " + quoteName(def.name) + "(" + columns + ") VALUES(" + values + ")";
+}
+
+// Writes one received day into the stock's table: a stored day is rewritten only when a price (as the
+// table stores it) or the volume differs; a missing day is appended with 0 in its indicator columns.
+void writeDay(Database &db, const DayRecord &r)
+{
+    const double open = storedPrice(r.open), low = storedPrice(r.low), high = storedPrice(r.high),
+                 close = storedPrice(r.close);
+    Statement &find = db.cached("SELECT rowid, OPEN, LOW, HIGH, CLOSE, VOLUME FROM "
+                                + quoteName(kFileTableName) + " WHERE STKDATE = ?1 LIMIT 1");
+    find.bindDouble(1, r.date);
+    if (find.step()) {
+        const std::int64_t rowid = find.columnInteger(0);
+        const bool same = find.columnDouble(1) == open && find.columnDouble(2) == low
+                          && find.columnDouble(3) == high && find.columnDouble(4) == close
+                          && find.columnInteger(5) == r.volume;
+        find.reset();
+        if (same)
+            return;
+        Statement &update = db.cached(
+            "UPDATE " + quoteName(kFileTableName)
+            + " SET OPEN = ?2, LOW = ?3, HIGH = ?4, CLOSE = ?5, VOLUME = ?6"
+              " WHERE rowid = ?1");
+        update.bindInteger(1, rowid).bindDouble(2, open).bindDouble(3, low);
+        update.bindDouble(4, high).bindDouble(5, close).bindInteger(6, r.volume);
+        update.run();
+        return;
+    }
+    find.reset();
+    static const std::string sql = appendSql();
+    Statement &insert = db.cached(sql);
+    insert.bindDouble(1 + spSTKDATE, r.date).bindDouble(1 + spOPEN, open);
+    insert.bindDouble(1 + spLOW, low).bindDouble(1 + spHIGH, high).bindDouble(1 + spCLOSE, close);
+    insert.bindInteger(1 + spVOLUME, r.volume);
+    for (int column = spMA1SHORT; column <= spBOLONG; ++column)
+        insert.bindDouble(1 + column, 0.0);
+    insert.run();
+}
+
+} // namespace
+
+void ReplyDecoder::logException(const std::string &where, const std::exception &e)
+{
+    log(where + " Exception type " + exceptionKind(e) + " for " + price_.abbrevPfo);
+    log(std::string("Error: ") + e.what());
+}
+
+bool ReplyDecoder::AddStockValues(const ReplyItem &item)
+{
+    switch (item.kind) {
+    case ReplyItemKind::PriceSection:
+        setUpService(item.priceService);
+        return false;
+    case ReplyItemKind::PriceEntry:
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_READABBREV;
+        takeEntry(item.entry, item.offset);
+        if (iStockValuesState != QUILL_UPDATE_STOCKVALUES_STOP)
+            iStockValuesState = QUILL_UPDATE_STOCKVALUES_READABBREV;
+        return false;
+    case ReplyItemKind::EndOfPriceSection:
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_READSERVICE;
+        return false;
+    case ReplyItemKind::EndOfPrices:
+        endPrices();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReplyDecoder::setUpService(std::int8_t service)
+{
+    price_.previousAbbrevPfo.clear();
+    price_.statesHeld = false;
+    iStockValuesState = QUILL_UPDATE_STOCKVALUES_READABBREV;
+    Statement &find = db().cached("SELECT CODE FROM PFOList WHERE SERVICE = ?1");
+    find.bindInteger(1, service);
+    const bool found = find.step();
+    const std::string code = found ? find.column(0).toText() : std::string();
+    find.reset();
+    if (!found) {
+        log("Unable to find Service " + std::to_string(service));
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
+        return;
+    }
+    try {
+        price_.serviceCode = code;
+        const std::optional<std::filesystem::path> csv = stockFilePath(dm_.sDataDirectory,
+                                                                       code,
+                                                                       code,
+                                                                       ".CSV");
+        if (!csv)
+            throw FormatError("The service code " + code + " cannot name a directory");
+        const std::filesystem::path directory = csv->parent_path();
+        price_.firstLetter = 0;
+        log("Loading " + code + " stocks");
+        host_.SetProgressRange(0, kProgressPlaces);
+        Aliases aliases(dm_.registry());
+        if (!aliases.exists(code))
+            aliases.add(code, directory.string());
+        std::filesystem::create_directory(directory);
+        if (host_.MakeCsvFile()) {
+            price_.csv.reset();
+            price_.csvName = csv->string();
+            price_.csv = openFile(*csv, "wb");
+            if (!price_.csv)
+                log("Error Opening " + price_.csvName);
+        }
+    } catch (const std::exception &e) {
+        log(std::string("Error: ") + e.what());
+        log("TInternetDownload::AddStockValues CreateMaster Error" + exceptionKind(e));
+        log(std::string("Error: ") + e.what());
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
+    }
+}
+
+void ReplyDecoder::endPrices()
+{
+    iStockValuesState = QUILL_UPDATE_STOCKVALUES_READSERVICE;
+    if (!host_.MakeCsvFile() || !price_.csv)
+        return;
+    price_.csv.reset();
+    log("Created " + price_.csvName);
+}
+
+void ReplyDecoder::showProgress(const std::string &abbrev)
+{
+    const auto letter = [&](std::size_t i) {
+        return i < abbrev.size() ? static_cast<char>(abbrev[i]) : '\0';
+    };
+    const char first = letter(0), second = letter(1);
+    int position = 0;
+    if (first != price_.firstLetter) {
+        price_.firstLetter = first;
+        price_.secondLetter = second;
+        position = (static_cast<signed char>(first) - 64) * 26;
+    } else if (second != price_.secondLetter) {
+        price_.secondLetter = second;
+        position = (static_cast<signed char>(first) - 64) * 26 + static_cast<signed char>(second)
+                   - 64;
+    } else {
+        return;
+    }
+    host_.SetProgressPosition(std::clamp(position, 0, kProgressPlaces));
+    host_.ProcessMessages();
+}
+
+bool ReplyDecoder::AddCSVValues(const DayRecord &day)
+{
+    const std::string line = csvPriceLine(price_.abbrev, day);
+    if (std::fwrite(line.data(), 1, line.size(), price_.csv.get()) == line.size())
+        return true;
+    log(price_.abbrevPfo + " Add CSV Values Exception type FileError");
+    log("Error: Unable to write " + price_.csvName);
+    return false;
+}
+
+bool ReplyDecoder::findStock()
+{
+    Statement &find = db().cached("SELECT STOPLOSS, STARTGAIN FROM mainPFO WHERE ABBREVPFO = ?1");
+    find.bind(1, Value(price_.abbrevPfo));
+    const bool found = find.step();
+    if (found) {
+        price_.stopLoss = static_cast<float>(find.columnDouble(0));
+        price_.startGain = static_cast<float>(find.columnDouble(1));
+    }
+    find.reset();
+    if (!found) {
+        log("Unknown share " + price_.abbrevPfo);
+        return false;
+    }
+    const std::optional<std::filesystem::path> qb = stockFilePath(dm_.sDataDirectory,
+                                                                  price_.serviceCode,
+                                                                  price_.abbrevPfo,
+                                                                  ".qb");
+    if (!qb) {
+        log("Unable to open " + price_.abbrevPfo + ".tdf for writing for " + price_.abbrevPfo);
+        return false;
+    }
+    price_.files = stockFilesOf(*qb, price_.abbrevPfo);
+    return true;
+}
+
+void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
+{
+    PriceStock &s = price_;
+    s.stopLossHit = s.startGainHit = false;
+    s.pendingEntryWanted = true;
+    s.recordDate = 0;
+    s.abbrev = entry.abbrev;
+    s.entryOffset = static_cast<std::int32_t>(offset);
+    showProgress(entry.abbrev);
+    const bool continues = !s.previousAbbrevPfo.empty()
+                           && s.previousAbbrevPfo == s.abbrev + s.serviceCode && s.statesHeld;
+    s.previousAbbrevPfo = s.abbrevPfo = s.abbrev + s.serviceCode;
+    if (!continues)
+        s.statesHeld = false;
+    if (!findStock()) {
+        s.statesHeld = false;
+        return; // its days are read past: no CSV line, no table
+    }
+    const std::vector<DayRecord> &days = entry.records;
+    for (const DayRecord &day : days) {
+        if (s.csv && host_.MakeCsvFile())
+            AddCSVValues(day);
+        if (s.stopLoss > 0 && !s.stopLossHit && day.low < s.stopLoss)
+            s.stopLossHit = true;
+        if (s.startGain > 0 && !s.startGainHit && day.high > s.startGain)
+            s.startGainHit = true;
+    }
+    if (days.empty())
+        return;
+
+    const StockLocks::Held held = dm_.stockLocks().lock(s.abbrevPfo);
+    iStockValuesState = QUILL_UPDATE_STOCKVALUES_READFIRSTDATA;
+    bool newData = false;
+    try {
+        newData = takesNewData(days);
+    } catch (const std::exception &e) {
+        logException("QUILL_UPDATE_STOCKVALUES_READFIRSTDATA", e);
+        s.statesHeld = false;
+    }
+    if (newData) {
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_READNEWDATA;
+        feedNewDays(days);
+        WriteMainPfoValues();
+    } else {
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_READOLDDATA;
+        writeOldDays(days);
+    }
+}
+
+bool ReplyDecoder::takesNewData(const std::vector<DayRecord> &days)
+{
+    PriceStock &s = price_;
+    const StockFiles &files = s.files;
+    // A list that has reached its limit takes no entry: the days go into the table, and the list with
+    // them.
+    if (std::filesystem::exists(files.tdf)
+        && static_cast<std::int64_t>(pendingListBytes(files.tdf).size()) >= kPendingListLimit) {
+        s.statesHeld = false;
+        return false;
+    }
+    if (!s.statesHeld) {
+        StateFileHeader header;
+        if (readStateFile(files.tdf, header, *techniques_)
+            && techniques_->MatchesSettings(rTechniqueParameters)) {
+            s.firstDate = header.firstDate;
+            s.lastDate = header.lastDate;
+            s.week = s.lastDate > 0 && days.front().date <= weekEnd(s.lastDate) ? weekAtLastDay()
+                                                                                : WeeklyBar{};
+        } else if (!std::filesystem::exists(files.tdf) && !tableHasRows(files.table)) {
+            techniques_->ResetTechniques();
+            s.firstDate = kNoDate;
+            s.lastDate = 0;
+            s.week = WeeklyBar{};
+        } else {
+            return false;
+        }
+        s.statesHeld = true;
+    }
+    if (daysRiseAfter(days, s.lastDate))
+        return true;
+    s.statesHeld = false;
+    return false;
+}
+
+WeeklyBar ReplyDecoder::weekAtLastDay()
+{
+    const PriceStock &s = price_;
+    const double from = weekEnd(s.lastDate) - 6;
+    std::map<double, DayPrices> days; // a pending day replaces the table's day of the same date
+    if (std::filesystem::exists(s.files.table)) {
+        Database db(s.files.table, Database::Mode::ReadOnly);
+        Statement &rows = db.cached("SELECT STKDATE, LOW, HIGH, CLOSE, VOLUME FROM "
+                                    + quoteName(kFileTableName)
+                                    + " WHERE STKDATE >= ?1 AND STKDATE <= ?2");
+        rows.bindDouble(1, from).bindDouble(2, s.lastDate);
+        while (rows.step())
+            days[rows.columnDouble(0)] = {static_cast<float>(rows.columnDouble(1)),
+                                          static_cast<float>(rows.columnDouble(2)),
+                                          static_cast<float>(rows.columnDouble(3)),
+                                          static_cast<std::int32_t>(rows.columnInteger(4))};
+        rows.reset();
+    }
+    const UniqueFile tdf = openFile(s.files.tdf, "rb");
+    FileReader in(tdf.get());
+    StateFileHeader header;
+    if (tdf && readStateHeader(in, header)) {
+        const std::optional<std::int64_t> start = pendingListStart(header, sizeOf(s.files.tdf));
+        if (start && in.seek(*start))
+            followPendingList(in,
+                              dm_.sDataDirectory,
+                              s.abbrevPfo,
+                              s.abbrev,
+                              MissingFile::SkipsTheEntry,
+                              dm_.notifier(),
+                              [&](const DayRecord &day) {
+                                  if (day.date >= from && day.date <= s.lastDate)
+                                      days[day.date] = storedDay(day);
+                                  return DayAction::Next;
+                              });
+    }
+    WeeklyBar week;
+    for (const auto &[date, day] : days)
+        week.add(date, day);
+    return week;
+}
+
+void ReplyDecoder::feedNewDays(const std::vector<DayRecord> &days)
+{
+    PriceStock &s = price_;
+    bool first = !(s.lastDate > 0);
+    s.firstDate = std::min(s.firstDate, days.front().date);
+    IndicatorRow results{};
+    for (const DayRecord &r : days) {
+        const DayPrices day = storedDay(r);
+        s.week.add(r.date, day);
+        techniques_->CalcTechniques(first, day, s.week, results);
+        first = false;
+        s.lastDate = r.date;
+        s.recordDate = r.date;
+        s.price = storedPrice(r.close);
+    }
+}
+
+bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
+{
+    const StockFiles &files = price_.files;
+    if (!std::filesystem::exists(files.tdf))
+        return true;
+    const UniqueFile tdf = openFile(files.tdf, "rb");
+    FileReader in(tdf.get());
+    StateFileHeader header;
+    if (tdf && readStateHeader(in, header) && !(header.pendingOffset > 0))
+        return true;
+    const std::optional<std::int64_t> start = tdf ? pendingListStart(header, sizeOf(files.tdf))
+                                                  : std::nullopt;
+    if (!start || !in.seek(*start)) {
+        log("Unable to read " + files.tdf.string() + ": kept as .tdf.bad");
+        return false;
+    }
+    Table stock(stockDb, kFileTableName);
+    stock.Open();
+    stock.Last();
+    const float lastDate = stock.Eof() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
+    return applyPendingDays(stock,
+                            dm_.notifier(),
+                            dm_.sDataDirectory,
+                            in,
+                            kNoDate,
+                            lastDate,
+                            price_.abbrevPfo,
+                            price_.abbrev)
+        .complete;
+}
+
+void ReplyDecoder::RegenerateStockIndexes(Database &stockDb)
+{
+    reindexTable(stockDb, kFileTableName);
+}
+
+void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
+{
+    PriceStock &s = price_;
+    s.statesHeld = false;
+    s.pendingEntryWanted = false;
+    const StockFiles &files = s.files;
+    RecalculatedTable fed;
+    bool listApplied = true;
+    try {
+        if (!std::filesystem::exists(files.table))
+            createStockPriceFile(files.table);
+        Database stockDb(files.table);
+        Transaction transaction(stockDb);
+        listApplied = LoadTdfFileNewData(stockDb);
+        try {
+            for (const DayRecord &day : days)
+                writeDay(stockDb, day);
+        } catch (const DatabaseError &e) {
+            logException("QUILL_UPDATE_STOCKVALUES_READOLDDATA", e);
+            log("Attempting to self correct...");
+            RegenerateStockIndexes(stockDb);
+            for (const DayRecord &day : days)
+                writeDay(stockDb, day);
+        }
+        readPriceRows(stockDb, priceRows_, false);
+        std::vector<PriceRow> &rows = priceRows_.rows;
+        std::erase_if(rows, [](const PriceRow &row) { return !row.dated; });
+        feedDays(*techniques_, rows, [](const PriceRow &, const IndicatorRow &) {});
+        transaction.commit();
+        fed.rows = rows.size();
+        if (!rows.empty()) {
+            fed.firstDate = static_cast<float>(rows.front().date);
+            fed.lastDate = static_cast<float>(std::trunc(rows.back().date));
+            s.price = storedPrice(rows.back().prices.close);
+        }
+    } catch (const std::exception &e) {
+        logException("QUILL_UPDATE_STOCKVALUES_READOLDDATA", e);
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
+        return;
+    }
+    s.firstDate = fed.firstDate;
+    s.lastDate = s.recordDate = fed.lastDate;
+    // The appended days carry 0 in their indicator columns: without the .qb the next recalculation
+    // computes every column from the table.
+    std::error_code ignored;
+    std::filesystem::remove(files.qb, ignored);
+    try {
+        if (!listApplied) {
+            std::filesystem::path aside = files.tdf;
+            aside += ".bad";
+            std::filesystem::copy_file(files.tdf,
+                                       aside,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        replaceFileWith(files.tdf,
+                        files.ndf,
+                        encodeStateFile(s.firstDate, s.lastDate, *techniques_));
+    } catch (const std::exception &e) {
+        log("Unable to open " + files.tdf.string() + " for writing for " + s.abbrevPfo);
+        log(std::string("Error: ") + e.what());
+    }
+    WriteMainPfoValues();
+}
+
+bool ReplyDecoder::WriteMainPfoValues()
+{
+    PriceStock &s = price_;
+    iStockValuesState = QUILL_UPDATE_STOCKVALUES_READABBREV;
+    if (!(s.recordDate > 0))
+        return false;
+    bool appended = false;
+    bool rowWanted = true;
+    if (s.pendingEntryWanted) {
+        try {
+            const std::optional<std::string> name = receivedFileName(dm_.sDataDirectory,
+                                                                     sReceivedFileName);
+            if (!name)
+                throw FileError(sReceivedFileName
+                                + " does not lie in the data directory or its name is too long");
+            std::vector<std::uint8_t> bytes = encodeStateFile(s.firstDate, s.lastDate, *techniques_);
+            const std::vector<std::uint8_t> list = pendingListBytes(s.files.tdf);
+            bytes.insert(bytes.end(), list.begin(), list.end());
+            BufferWriter entry;
+            entry.cString(*name);
+            entry.i32(s.entryOffset);
+            bytes.insert(bytes.end(), entry.bytes().begin(), entry.bytes().end());
+            replaceFileWith(s.files.tdf, s.files.ndf, bytes);
+            appended = true;
+        } catch (const std::exception &e) {
+            log("Unable to open " + s.files.tdf.string() + " for writing for " + s.abbrevPfo);
+            log(std::string("Error: ") + e.what());
+            iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
+            s.statesHeld = false;
+            // The row keeps its day, so that the next download asks for these days again.
+            rowWanted = false;
+        }
+    }
+    if (rowWanted) {
+        try {
+            writeReceivedSummary(db(), s.abbrevPfo, s.recordDate, s.price, techniques_->Summary());
+        } catch (const std::exception &e) {
+            log("WriteMainPfoValues 2 Exception type " + exceptionKind(e) + s.abbrevPfo
+                + " Portfolio Post Error " + formatDate(s.recordDate, dm_.locale()));
+            log(std::string("Error: ") + e.what());
+            iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
+        }
+    }
+    try {
+        if (s.stopLossHit) {
+            s.stopLossHit = false;
+            dm_.AddToStopLossPortfolio(s.abbrevPfo);
+        }
+        if (s.startGainHit) {
+            s.startGainHit = false;
+            dm_.AddToStartGainPortfolio(s.abbrevPfo);
+        }
+    } catch (const std::exception &e) {
+        log("WriteMainPfoValues 3 Exception type " + exceptionKind(e) + s.abbrevPfo);
+        log(std::string("Error: ") + e.what());
+        iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
+    }
+    return appended;
+}
+
+} // namespace qb

@@ -1,0 +1,476 @@
+// The price data of a download: days that continue a stock's saved states are fed at once and pointed
+// to by a pending-list entry, other days are written into the stock's table and the table recalculated;
+// either way the stock ends as a full recalculation of all its days leaves it. The pending list's
+// limit and its carrying over, unknown shares, counts without records, stop-loss and start-gain hits,
+// the CSV file, and cuts of the reply anywhere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include "analysis/full_recalculation.h"
+#include "analysis/packed_value.h"
+#include "database/settings_records.h"
+#include "database/stock_fixture_support.h"
+#include "decoder_support.h"
+#include "platform/day_number.h"
+#include "received/price_csv.h"
+#include "received_file_fixture.h"
+
+namespace qb {
+namespace {
+
+using replies::ReplyBuilder;
+using test::fileBytes;
+
+struct Entry
+{
+    std::string abbrev;
+    std::vector<DayRecord> days;
+};
+
+std::vector<DayRecord> received(std::span<const PriceFileRow> days)
+{
+    std::vector<DayRecord> records;
+    for (const PriceFileRow &day : days)
+        records.push_back(test::receivedDay(day));
+    return records;
+}
+
+// A reply with no catalogue and the entries in the ASX section (service 2).
+ReplyBuilder priceReply(const std::vector<Entry> &entries)
+{
+    ReplyBuilder reply;
+    reply.header(5, 1).endCatalogue().priceSection(2);
+    for (const Entry &e : entries)
+        reply.prices(e.abbrev, e.days);
+    reply.endPriceSection().endPrices();
+    return reply;
+}
+
+class PriceDataTest : public test::StockFixture
+{
+protected:
+    // Decodes the reply as a download into the received file of that name, as the receive loop hands
+    // the blocks over. Returns whether decoding stopped.
+    bool download(const ReplyBuilder &reply,
+                  const std::string &file = "rec.rvb",
+                  std::optional<replies::Blocks> blocks = std::nullopt)
+    {
+        const std::vector<std::uint8_t> &bytes = reply.bytes();
+        std::ofstream(data / file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        decoder.sReceivedFileName = (data / file).string();
+        decoder.CreateTechniques();
+        const bool stopped = decodeBlocks(decoder, blocks.value_or(replies::Blocks{bytes}));
+        decoder.FreeTechniques();
+        return stopped;
+    }
+    UpdatePath update(const std::string &key)
+    {
+        UpdatePath path = UpdatePath::Failed;
+        dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path);
+        return path;
+    }
+    void expectSummaryAs(const std::string &reference, const std::string &key)
+    {
+        for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+            EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(),
+                      mainPfoField(reference, kSummarySignalFields[i]).toInteger())
+                << kSummarySignalFields[i];
+            EXPECT_EQ(floatBits(
+                          static_cast<float>(mainPfoField(key, kSummaryValueFields[i]).toFloat())),
+                      floatBits(static_cast<float>(
+                          mainPfoField(reference, kSummaryValueFields[i]).toFloat())))
+                << kSummaryValueFields[i];
+        }
+    }
+    // Both stocks hold the same days with the same columns, state files and summary.
+    void expectSameAs(const std::string &reference, const std::string &key)
+    {
+        const auto expected = tableRows(reference);
+        const auto rows = tableRows(key);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (int c = spSTKDATE; c < spMAESHORT; ++c) // dates, prices, the twenty columns
+                ASSERT_EQ(floatBits(static_cast<float>(rows[r][c].toFloat())),
+                          floatBits(static_cast<float>(expected[r][c].toFloat())))
+                    << "row " << r << " column " << c;
+        EXPECT_EQ(fileBytes(filesOf(key).qb), fileBytes(filesOf(reference).qb));
+        EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(reference).tdf));
+        expectSummaryAs(reference, key);
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+    }
+    // The state file's pending list.
+    std::vector<std::uint8_t> pendingList(const std::string &key)
+    {
+        const std::vector<std::uint8_t> tdf = fileBytes(filesOf(key).tdf);
+        float offset = 0;
+        std::memcpy(&offset, tdf.data() + 1, 4);
+        return {tdf.begin() + static_cast<std::ptrdiff_t>(offset), tdf.end()};
+    }
+    static std::vector<std::uint8_t> entryBytes(const std::string &name, std::int32_t offset)
+    {
+        BufferWriter out;
+        out.cString(name);
+        out.i32(offset);
+        return out.take();
+    }
+
+    test::RecordingHost host;
+    ReplyDecoder decoder{*dm, host};
+};
+
+TechniqueParameters dailyUnits()
+{
+    TechniqueParameters daily;
+    for (std::size_t t = 0; t < 2; ++t) {
+        daily.movingAverage1[t].unit = daily.movingAverage2[t].unit = daily.volumeAverage[t].unit
+            = kUnitDays;
+        daily.exponentialAverage1[t].unit = daily.exponentialAverage2[t].unit = kUnitDays;
+        daily.parabolic[t].unit = daily.volatility[t].unit = daily.directionalMovement[t].unit
+            = kUnitDays;
+        daily.relativeStrength[t].unit = kUnitDays;
+    }
+    return daily;
+}
+
+// The first day from `from` on that falls in the same week as the day before it, a Tuesday or later.
+std::size_t midWeekSplit(std::span<const PriceFileRow> days, std::size_t from)
+{
+    for (std::size_t k = from; k < days.size(); ++k)
+        if (weekEnd(days[k - 1].date) == weekEnd(days[k].date) && dayOfWeek(days[k - 1].date) >= 3)
+            return k;
+    ADD_FAILURE() << "no split inside a week";
+    return from;
+}
+
+TEST_F(PriceDataTest, ReceivedDaysEndAsAFullRecalculationOfAllDaysLeavesThem)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 700);
+    const std::size_t midWeek = midWeekSplit(days, 400);
+    struct Case
+    {
+        const char *name;
+        TechniqueParameters parameters;
+        std::size_t k;
+    } cases[] = {
+        {"daily units", dailyUnits(), 400},
+        {"default units, split inside a week", TechniqueParameters{}, midWeek},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", split after " << c.k << " days");
+        ASSERT_TRUE(SaveAdvancedSelection(registry, c.parameters));
+        const std::string tag = std::to_string(n++);
+        const std::string reference = addPricedStock("R" + tag, days);
+        ASSERT_TRUE(recalculate(reference));
+
+        // New days in two downloads, in entries of up to 127 days, the second download's first day in
+        // the week the first one ended in.
+        const std::string fresh = addPricedStock("N" + tag, std::span(days).first(c.k));
+        ASSERT_TRUE(recalculate(fresh));
+        const std::size_t second = midWeekSplit(days, c.k + 150);
+        ASSERT_FALSE(
+            download(priceReply({{"N" + tag, received(std::span(days).subspan(c.k, second - c.k))}}),
+                     "first" + tag + ".rvb"));
+        ASSERT_FALSE(download(priceReply({{"N" + tag, received(std::span(days).subspan(second))}}),
+                              "second" + tag + ".rvb"));
+        EXPECT_EQ(host.lines,
+                  std::vector<std::string>({"Loading ASX stocks", "Loading ASX stocks"}));
+        // The row shows the states fed at download time, which are already those of all the days.
+        expectSummaryAs(reference, fresh);
+        EXPECT_EQ(mainPfoField(fresh, "CALCD").toInteger(), 0);
+        EXPECT_EQ(mainPfoField(fresh, "DAY1").toFloat(), days.back().date);
+        EXPECT_EQ(tableRows(fresh).size(), c.k);
+        EXPECT_EQ(update(fresh), UpdatePath::Incremental);
+        expectSameAs(reference, fresh);
+
+        // Days that reach back over stored ones go into the table at once; the entries that continue
+        // them are new days again.
+        const std::string old = addPricedStock("O" + tag, std::span(days).first(c.k));
+        ASSERT_TRUE(recalculate(old));
+        ASSERT_FALSE(download(priceReply({{"O" + tag, received(std::span(days).subspan(c.k - 10))}}),
+                              "old" + tag + ".rvb"));
+        EXPECT_EQ(tableRows(old).size(), c.k - 10 + replies::kMostDaysPerEntry);
+        EXPECT_FALSE(std::filesystem::exists(filesOf(old).qb));
+        expectSummaryAs(reference, old);
+        EXPECT_EQ(update(old), UpdatePath::FullRecalculation);
+        expectSameAs(reference, old);
+        host.lines.clear();
+    }
+}
+
+TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 40);
+    std::vector<PriceFileRow> stored = days;
+    stored.erase(stored.begin() + 20); // a day the table lacks
+    const std::string key = addPricedStock("ANZ", stored);
+    ASSERT_TRUE(recalculate(key));
+    const auto before = tableRows(key);
+
+    std::vector<DayRecord> again = received(std::span(days).subspan(18, 5)); // days 18..22
+    again[1].close = 1.23456f;                                               // day 19 corrected
+    ASSERT_FALSE(download(priceReply({{"ANZ", again}})));
+
+    const auto rows = tableRows(key);
+    ASSERT_EQ(rows.size(), days.size());
+    for (int c = 0; c < kStockPriceFieldCount; ++c) // the same prices: the row is as it was
+        EXPECT_EQ(rows[18][c].toText(), before[18][c].toText()) << c;
+    EXPECT_EQ(rows[19][spCLOSE].toFloat(), 1.2346);
+    EXPECT_EQ(rows[19][spMA1SHORT],
+              before[19][spMA1SHORT]); // its columns wait for the recalculation
+    EXPECT_EQ(rows[20][spSTKDATE].toFloat(), days[20].date);
+    for (int c = spMA1SHORT; c < kStockPriceFieldCount; ++c)
+        EXPECT_EQ(rows[20][c].toFloat(), 0.0) << c;
+
+    // The states and the row are those of the whole table, which ends on its own last day.
+    std::vector<PriceFileRow> now = days;
+    now[19].close = 1.2346;
+    TechniqueSet techniques{TechniqueParameters{}};
+    std::vector<PriceRow> table;
+    for (const PriceFileRow &day : now)
+        table.push_back(toPriceRow(day));
+    feedDays(techniques, table, [](const PriceRow &, const IndicatorRow &) {});
+    EXPECT_EQ(fileBytes(filesOf(key).tdf),
+              encodeStateFile(static_cast<float>(days.front().date),
+                              static_cast<float>(days.back().date),
+                              techniques));
+    EXPECT_FALSE(std::filesystem::exists(filesOf(key).qb));
+    EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
+    EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
+    EXPECT_EQ(mainPfoField(key, "PRICE").toFloat(), days.back().close);
+    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+    EXPECT_EQ(update(key), UpdatePath::FullRecalculation);
+    EXPECT_EQ(tableRows(key)[19][spCLOSE].toFloat(), 1.2346);
+}
+
+TEST_F(PriceDataTest, APendingListTakesEntriesBelowItsLimitAndGoesIntoTheTableAtIt)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/WOW.csv", 60);
+    // Entries pointing to a block of the stock without records, with names that make up the size.
+    test::ReceivedFileFixture file;
+    file.filler(3);
+    const std::int32_t empty = file.block("WOW", {});
+    file.save(data / "a.rvb");
+    file.save(data / std::string(90, 'b'));
+    file.save(data / std::string(91, 'b'));
+    for (const std::size_t limit : {std::size_t{4095}, std::size_t{4096}}) {
+        SCOPED_TRACE(limit);
+        const std::string key = addPricedStock("WOW", std::span(days).first(40));
+        ASSERT_TRUE(recalculate(key));
+        std::vector<std::uint8_t> list;
+        while (list.size() + 10 <= limit - 95)
+            for (std::uint8_t b : entryBytes("a.rvb", empty))
+                list.push_back(b);
+        const std::string filler(limit - list.size() - 5, 'b');
+        ASSERT_TRUE(std::filesystem::exists(data / filler)) << filler.size();
+        for (std::uint8_t b : entryBytes(filler, empty))
+            list.push_back(b);
+        ASSERT_EQ(list.size(), limit);
+        std::vector<std::uint8_t> tdf = fileBytes(filesOf(key).tdf);
+        tdf.insert(tdf.end(), list.begin(), list.end());
+        std::ofstream(filesOf(key).tdf, std::ios::binary)
+            .write(reinterpret_cast<const char *>(tdf.data()),
+                   static_cast<std::streamsize>(tdf.size()));
+
+        const ReplyBuilder reply = priceReply({{"WOW", received(std::span(days).subspan(40))}});
+        ASSERT_FALSE(download(reply));
+        if (limit == 4095) {
+            std::vector<std::uint8_t> expected = list;
+            for (std::uint8_t b :
+                 entryBytes("rec.rvb", static_cast<std::int32_t>(reply.entries()[0].offset)))
+                expected.push_back(b);
+            EXPECT_EQ(pendingList(key), expected);
+            EXPECT_EQ(tableRows(key).size(), 40u);
+        } else {
+            EXPECT_EQ(pendingList(key), std::vector<std::uint8_t>());
+            EXPECT_EQ(tableRows(key).size(), days.size());
+        }
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
+        db().exec("DELETE FROM mainPFO");
+        for (const char *ext : {".db", ".qb", ".tdf"})
+            std::filesystem::remove(*stockFilePath(data, "ASX", key, ext));
+    }
+}
+
+TEST_F(PriceDataTest, TheOldListIsCarriedOverInOrderWithTheEntryLastAndNothingStaleStays)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 80);
+    test::ReceivedFileFixture file;
+    const std::int32_t first = file.block("TLS", received(std::span(days).subspan(3, 2)));
+    const std::int32_t second = file.block("TLS", received(std::span(days).subspan(5, 2)));
+    file.save(data / "old.rvb");
+    std::vector<std::uint8_t> oldList = entryBytes("old.rvb", first);
+    for (std::uint8_t b : entryBytes("old.rvb", second))
+        oldList.push_back(b);
+
+    struct Case
+    {
+        const char *name;
+        bool offsetBeyondEnd;
+    } cases[] = {{"states that grow", false}, {"an offset beyond the file's end", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The states of three days, then two entries of days 4..7 not yet in the table.
+        const std::string key = addPricedStock("TLS", std::span(days).first(3));
+        ASSERT_TRUE(recalculate(key));
+        TechniqueSet techniques{TechniqueParameters{}};
+        std::vector<PriceRow> rows;
+        for (std::size_t i = 0; i < 7; ++i)
+            rows.push_back(toPriceRow(days[i]));
+        feedDays(techniques, rows, [](const PriceRow &, const IndicatorRow &) {});
+        std::vector<std::uint8_t> tdf = encodeStateFile(static_cast<float>(days[0].date),
+                                                        static_cast<float>(days[6].date),
+                                                        techniques);
+        const std::size_t states = tdf.size();
+        tdf.insert(tdf.end(), oldList.begin(), oldList.end());
+        if (c.offsetBeyondEnd) {
+            const float beyond = static_cast<float>(tdf.size() + 1);
+            std::memcpy(tdf.data() + 1, &beyond, 4);
+        }
+        std::ofstream(filesOf(key).tdf, std::ios::binary)
+            .write(reinterpret_cast<const char *>(tdf.data()),
+                   static_cast<std::streamsize>(tdf.size()));
+
+        const ReplyBuilder reply = priceReply({{"TLS", received(std::span(days).subspan(7))}});
+        ASSERT_FALSE(download(reply));
+        std::vector<std::uint8_t> expected = c.offsetBeyondEnd ? std::vector<std::uint8_t>()
+                                                               : oldList;
+        for (std::uint8_t b :
+             entryBytes("rec.rvb", static_cast<std::int32_t>(reply.entries()[0].offset)))
+            expected.push_back(b);
+        EXPECT_EQ(pendingList(key), expected);
+        EXPECT_EQ(fileBytes(filesOf(key).tdf).size(), states + expected.size());
+        EXPECT_FALSE(std::filesystem::exists(filesOf(key).ndf));
+        if (!c.offsetBeyondEnd) {
+            // The stock then ends as all its days recalculated.
+            EXPECT_EQ(update(key), UpdatePath::Incremental);
+            const auto table = tableRows(key);
+            ASSERT_EQ(table.size(), days.size());
+            for (std::size_t i = 0; i < days.size(); ++i)
+                ASSERT_EQ(table[i][spCLOSE].toFloat(), days[i].close) << i;
+        }
+        db().exec("DELETE FROM mainPFO");
+        for (const char *ext : {".db", ".qb", ".tdf"})
+            std::filesystem::remove(*stockFilePath(data, "ASX", key, ext));
+    }
+}
+
+TEST_F(PriceDataTest, UnknownSharesCountsWithoutRecordsHitsAndTheCsvFile)
+{
+    addStock("ASX", "AAA");
+    addStock("ASX", "CCC");
+    db().exec("UPDATE mainPFO SET STOPLOSS = 10.0, STARTGAIN = 20.0 WHERE ABBREVPFO = 'AAAASX'");
+    const float day = static_cast<float>(dayNumberFromDate(2024, 3, 4));
+    const std::vector<DayRecord> aaa = {{day, 10.5f, 10.5f, 10.0f, 11.0f, 100},
+                                        {day + 1, 10.5f, 10.5f, 9.99f, 20.5f, 0},
+                                        {day + 2, 10.0f, 10.0f, 9.5f, 21.0f, 5}};
+    ReplyBuilder reply;
+    reply.header(5, 1).endCatalogue().priceSection(2);
+    reply.prices("AAA", aaa)
+        .prices("BBB", aaa) // unknown
+        .entry("CCC", 200, {})
+        .prices("CCC",
+                std::vector<DayRecord>(1,
+                                       {day, 0.000005f, 123456789.0f, 0.00001234f, 1.23456789f, 7}))
+        .endPriceSection()
+        .endPrices();
+    host.makeCsvFile = true;
+    ASSERT_FALSE(download(reply));
+
+    const std::filesystem::path csv = data / "ASX" / "ASX.CSV";
+    EXPECT_EQ(host.lines,
+              std::vector<std::string>(
+                  {"Loading ASX stocks", "Unknown share BBBASX", "Created " + csv.string()}));
+    const std::vector<std::uint8_t> text = fileBytes(csv);
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              "AAA,20240304,10.5,10,11,10.5,100\r\n"
+              "AAA,20240305,10.5,9.99,20.5,10.5,0\r\n"
+              "AAA,20240306,10,9.5,21,10,5\r\n"
+              "CCC,20240304,5E-0006,0.00001234,1.234568,1.234568E0008,7\r\n");
+    // A hit is counted once per entry: 10.0 is no stop-loss hit, 9.99 is.
+    EXPECT_EQ(rows("SELECT PFO, ABBREVPFO FROM PFO ORDER BY PFO"), "START,AAAASX;STOP,AAAASX;");
+    EXPECT_EQ(mainPfoField("AAAASX", "DAY1").toFloat(), day + 2);
+    EXPECT_EQ(mainPfoField("CCCASX", "DAY1").toFloat(), day);
+    EXPECT_FALSE(std::filesystem::exists(*stockFilePath(data, "ASX", "BBBASX", ".tdf")));
+}
+
+TEST(PriceCsv, NumbersAsTheFilesWriteThem)
+{
+    const struct
+    {
+        double value;
+        const char *text;
+    } cases[] = {
+        {0, "0"},
+        {12.5, "12.5"},
+        {-0.5, "-0.5"},
+        {1234567, "1234567"},
+        {12345678, "1.234568E0007"},
+        {1.23456789, "1.234568"},
+        {0.00001234, "0.00001234"},
+        {0.0001, "0.0001"},
+        {0.000005, "5E-0006"},
+        {-0.000005, "-5E-0006"},
+        {1e-12, "1E-0012"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatCsvPrice(c.value), c.text) << c.value;
+}
+
+TEST_F(PriceDataTest, EveryCutOfAReplyLeavesWhatTheWholeReplyLeaves)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/RIO.csv", 30);
+    const std::string old = addPricedStock("RIO", std::span(days).first(20));
+    ASSERT_TRUE(recalculate(old));
+    addStock("ASX", "NEW");
+    db().exec("UPDATE mainPFO SET STOPLOSS = 1000 WHERE ABBREVPFO = 'RIOASX'");
+    const ReplyBuilder reply = priceReply({{"RIO", received(std::span(days).subspan(15, 3))},
+                                           {"XYZ", received(std::span(days).first(2))},
+                                           {"NEW", received(std::span(days).first(4))},
+                                           {"NEW", received(std::span(days).subspan(4, 2))}});
+    host.makeCsvFile = true;
+    const std::filesystem::path dir = data / "ASX";
+    const std::filesystem::path kept = dir.string() + ".kept";
+    std::filesystem::copy(dir, kept);
+    const auto outcome = [&](const replies::Blocks &blocks) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::copy(kept, dir);
+        host.lines.clear();
+        EXPECT_FALSE(download(reply, "rec.rvb", blocks));
+        std::string text = rows("SELECT PFO, ABBREVPFO FROM PFO ORDER BY PFO")
+                           + rows("SELECT ABBREVPFO, DAY1, PRICE, CALCD, fMa1Short FROM mainPFO "
+                                  "ORDER BY ABBREVPFO");
+        for (const auto &line : host.lines)
+            text += line + "\n";
+        std::map<std::string, std::string> files; // the state files and the CSV file by name
+        for (const auto &entry : std::filesystem::directory_iterator(dir))
+            if (const auto ext = entry.path().extension();
+                ext == ".tdf" || ext == ".qb" || ext == ".CSV") {
+                const auto bytes = fileBytes(entry.path());
+                files[entry.path().filename().string()] = std::string(bytes.begin(), bytes.end());
+            }
+        for (const auto &[name, content] : files)
+            text += name + ":" + content + "\n";
+        for (const auto &row : tableRows(old))
+            for (const Value &v : row)
+                text += v.toText() + ",";
+        return text;
+    };
+    const std::vector<std::uint8_t> &bytes = reply.bytes();
+    const std::string whole = outcome({bytes});
+    ASSERT_NE(whole.find("STOP,RIOASX"), std::string::npos);
+    for (std::size_t at : reply.boundaries()) {
+        if (at < bytes.size()) {
+            ASSERT_EQ(outcome(replies::cutAt(bytes, {at})), whole) << "cut at " << at;
+        }
+    }
+}
+
+} // namespace
+} // namespace qb
