@@ -448,6 +448,8 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
         log("Unable to read " + files.tdf.string() + ": kept as .tdf.bad");
         return false;
     }
+    if (*start == sizeOf(files.tdf))
+        return true; // an empty list
     Table stock(stockDb, kFileTableName);
     stock.Open();
     stock.Last();
