@@ -488,7 +488,9 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
             for (const DayRecord &day : days)
                 writeDay(stockDb, day);
         } catch (const DatabaseError &e) {
-            logException("QUILL_UPDATE_STOCKVALUES_READOLDDATA", e);
+            log("QUILL_UPDATE_STOCKVALUES_READFIRSTDATA Exception type " + exceptionKind(e)
+                + " for " + s.abbrevPfo);
+            log(std::string(" ") + e.what());
             log("Attempting to self correct...");
             RegenerateStockIndexes(stockDb);
             for (const DayRecord &day : days)

@@ -393,11 +393,28 @@ TEST_F(PriceDataTest, UnknownSharesCountsWithoutRecordsHitsAndTheCsvFile)
               "AAA,20240305,10.5,9.99,20.5,10.5,0\r\n"
               "AAA,20240306,10,9.5,21,10,5\r\n"
               "CCC,20240304,5E-0006,0.00001234,1.234568,1.234568E0008,7\r\n");
+    EXPECT_EQ(host.progress, std::vector<std::string>({"range 0..676", "26", "52", "78"}));
     // A hit is counted once per entry: 10.0 is no stop-loss hit, 9.99 is.
     EXPECT_EQ(rows("SELECT PFO, ABBREVPFO FROM PFO ORDER BY PFO"), "START,AAAASX;STOP,AAAASX;");
     EXPECT_EQ(mainPfoField("AAAASX", "DAY1").toFloat(), day + 2);
     EXPECT_EQ(mainPfoField("CCCASX", "DAY1").toFloat(), day);
     EXPECT_FALSE(std::filesystem::exists(*stockFilePath(data, "ASX", "BBBASX", ".tdf")));
+}
+
+TEST_F(PriceDataTest, AStateFileThatCannotBeWrittenLeavesTheRowAsItWas)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 30);
+    const std::string key = addPricedStock("AMP", std::span(days).first(20));
+    ASSERT_TRUE(recalculate(key));
+    const std::vector<std::uint8_t> tdf = fileBytes(filesOf(key).tdf);
+    std::filesystem::create_directory(filesOf(key).ndf); // the new .tdf cannot be written
+    EXPECT_TRUE(download(priceReply({{"AMP", received(std::span(days).subspan(20))}})));
+    ASSERT_FALSE(host.lines.empty());
+    EXPECT_EQ(host.lines[1],
+              "Unable to open " + filesOf(key).tdf.string() + " for writing for AMPASX");
+    EXPECT_EQ(fileBytes(filesOf(key).tdf), tdf);
+    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1); // as the recalculation left it
+    EXPECT_TRUE(mainPfoField(key, "DAY1").isNull());
 }
 
 TEST(PriceCsv, NumbersAsTheFilesWriteThem)
