@@ -418,8 +418,9 @@ WeeklyBar ReplyDecoder::weekAtLastDay()
 void ReplyDecoder::feedNewDays(const std::vector<DayRecord> &days)
 {
     PriceStock &s = price_;
+    // From reset states the first day starts the series (and the states cover from it on).
     bool first = !(s.lastDate > 0);
-    s.firstDate = std::min(s.firstDate, days.front().date);
+    s.firstDate = first ? days.front().date : std::min(s.firstDate, days.front().date);
     IndicatorRow results{};
     for (const DayRecord &r : days) {
         const DayPrices day = storedDay(r);

@@ -160,12 +160,14 @@ TEST_F(PriceDataTest, ReceivedDaysEndAsAFullRecalculationOfAllDaysLeavesThem)
     } cases[] = {
         {"daily units", dailyUnits(), 400},
         {"default units, split inside a week", TechniqueParameters{}, midWeek},
+        {"default units, from an empty table", TechniqueParameters{}, 0},
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << ", split after " << c.k << " days");
         ASSERT_TRUE(SaveAdvancedSelection(registry, c.parameters));
         const std::string tag = std::to_string(n++);
+        host.lines.clear();
         const std::string reference = addPricedStock("R" + tag, days);
         ASSERT_TRUE(recalculate(reference));
 
@@ -186,9 +188,14 @@ TEST_F(PriceDataTest, ReceivedDaysEndAsAFullRecalculationOfAllDaysLeavesThem)
         EXPECT_EQ(mainPfoField(fresh, "CALCD").toInteger(), 0);
         EXPECT_EQ(mainPfoField(fresh, "DAY1").toFloat(), days.back().date);
         EXPECT_EQ(tableRows(fresh).size(), c.k);
+        float firstDate = 0; // of the states: the table's first day, whether stored or pending
+        std::memcpy(&firstDate, fileBytes(filesOf(fresh).tdf).data() + 5, 4);
+        EXPECT_EQ(firstDate, days.front().date);
         EXPECT_EQ(update(fresh), UpdatePath::Incremental);
         expectSameAs(reference, fresh);
 
+        if (c.k == 0)
+            continue;
         // Days that reach back over stored ones go into the table at once; the entries that continue
         // them are new days again.
         const std::string old = addPricedStock("O" + tag, std::span(days).first(c.k));
@@ -200,7 +207,6 @@ TEST_F(PriceDataTest, ReceivedDaysEndAsAFullRecalculationOfAllDaysLeavesThem)
         expectSummaryAs(reference, old);
         EXPECT_EQ(update(old), UpdatePath::FullRecalculation);
         expectSameAs(reference, old);
-        host.lines.clear();
     }
 }
 
@@ -213,6 +219,14 @@ TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
     ASSERT_TRUE(recalculate(key));
     const auto before = tableRows(key);
 
+    // A pending day corrects day 10; it is applied before the received days.
+    test::ReceivedFileFixture pending;
+    std::vector<DayRecord> corrected = received(std::span(days).subspan(10, 1));
+    corrected[0].close = 2.34567f;
+    const std::int32_t at = pending.block("ANZ", corrected);
+    pending.save(data / "pending.rvb");
+    appendPendingEntry(filesOf(key).tdf, data, data / "pending.rvb", at);
+
     std::vector<DayRecord> again = received(std::span(days).subspan(18, 5)); // days 18..22
     again[1].close = 1.23456f;                                               // day 19 corrected
     ASSERT_FALSE(download(priceReply({{"ANZ", again}})));
@@ -221,6 +235,7 @@ TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
     ASSERT_EQ(rows.size(), days.size());
     for (int c = 0; c < kStockPriceFieldCount; ++c) // the same prices: the row is as it was
         EXPECT_EQ(rows[18][c].toText(), before[18][c].toText()) << c;
+    EXPECT_EQ(rows[10][spCLOSE].toFloat(), 2.3457);
     EXPECT_EQ(rows[19][spCLOSE].toFloat(), 1.2346);
     EXPECT_EQ(rows[19][spMA1SHORT],
               before[19][spMA1SHORT]); // its columns wait for the recalculation
@@ -230,6 +245,7 @@ TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
 
     // The states and the row are those of the whole table, which ends on its own last day.
     std::vector<PriceFileRow> now = days;
+    now[10].close = 2.3457;
     now[19].close = 1.2346;
     TechniqueSet techniques{TechniqueParameters{}};
     std::vector<PriceRow> table;
