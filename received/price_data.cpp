@@ -502,7 +502,6 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
         std::erase_if(rows, [](const PriceRow &row) { return !row.dated; });
         feedDays(*techniques_, rows, [](const PriceRow &, const IndicatorRow &) {});
         transaction.commit();
-        fed.rows = rows.size();
         if (!rows.empty()) {
             fed.firstDate = static_cast<float>(rows.front().date);
             fed.lastDate = static_cast<float>(std::trunc(rows.back().date));
