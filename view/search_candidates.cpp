@@ -76,14 +76,16 @@ std::string SearchCandidates::sql() const
     return sql + " ORDER BY ABBREVPFO";
 }
 
-void SearchCandidates::forEach(Database &db,
-                               const std::function<bool(const SearchCandidate &)> &visit) const
+void SearchCandidates::read(Database &db, std::vector<SearchCandidate> &rows) const
 {
     Statement s(db, sql());
     if (!condition_.empty())
         s.bind("code", Value(code_));
-    SearchCandidate c;
+    std::size_t count = 0;
     while (s.step()) {
+        if (count == rows.size())
+            rows.emplace_back();
+        SearchCandidate &c = rows[count++];
         c.abbrevPfo = s.column(0).toText();
         c.row.price = storedFloat(s, 1);
         int column = 2;
@@ -93,9 +95,8 @@ void SearchCandidates::forEach(Database &db,
         for (const Term term : kTerms)
             for (SignalCode &code : c.row.codes[term])
                 code = static_cast<SignalCode>(s.columnInteger(column++));
-        if (!visit(c))
-            return;
     }
+    rows.resize(count);
 }
 
 } // namespace qb

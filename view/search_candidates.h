@@ -3,8 +3,8 @@
 // named only from a number checked to lie in 1..32.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/signal_tests.h"
 
@@ -28,10 +28,11 @@ public:
     // The stocks that the portfolio's contents (PFO) name, each once.
     static SearchCandidates portfolio(std::string code);
 
-    // Steps through the candidates in ABBREVPFO order, read by one statement of only the columns the
-    // tests use, handing each to `visit` until it returns false. The row handed on is reused for the
-    // next candidate.
-    void forEach(Database &db, const std::function<bool(const SearchCandidate &)> &visit) const;
+    // Replaces the rows with the candidates in ABBREVPFO order, read by one statement of only the
+    // columns the tests use, which is done with before this returns (so nothing that the caller does
+    // with the rows meets an open statement). The rows keep their storage: a reader that reuses them
+    // allocates once.
+    void read(Database &db, std::vector<SearchCandidate> &rows) const;
     // That statement: ABBREVPFO, PRICE, the values and the codes; the code bound as ":code".
     std::string sql() const;
     const std::string &code() const { return code_; }

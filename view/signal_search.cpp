@@ -191,16 +191,16 @@ void SignalSearch::SelectTechnique(SignalTechnique technique,
                                 percent,
                                 minimumVolume};
     try {
-        candidates.forEach(*dm_.QuillbarrowDb, [&](const SearchCandidate &candidate) {
+        candidates.read(*dm_.QuillbarrowDb, rows_);
+        for (const SearchCandidate &candidate : rows_) {
             if (cancel_)
-                return false;
+                break;
             ++run.total;
             const SignalOutcome outcome = testSignal(candidate.row, request);
             run.data = run.data || outcome.data;
             if (outcome.hit)
                 addHit(run, candidate.abbrevPfo);
-            return true;
-        });
+        }
         if (!cancel_ && !run.data)
             dm_.notifier().warning(kNoEntriesCaption,
                                    "There is insufficient number of days trading information to "
@@ -230,17 +230,18 @@ void SignalSearch::SelectLights(const SearchCandidates &candidates,
     begin("Select Lights");
     Run run{tree, letters, lightsNodeText(letters)};
     try {
-        if (letters.find('B') == std::string::npos)
+        if (letters.find('B') == std::string::npos) {
             dm_.notifier().warning(kNoEntriesCaption, "No buttons selected!");
-        else
-            candidates.forEach(*dm_.QuillbarrowDb, [&](const SearchCandidate &candidate) {
+        } else {
+            candidates.read(*dm_.QuillbarrowDb, rows_);
+            for (const SearchCandidate &candidate : rows_) {
                 if (cancel_)
-                    return false;
+                    break;
                 ++run.total;
                 if (matchesLights(candidate.row, letters, minimumVolume))
                     addHit(run, candidate.abbrevPfo);
-                return true;
-            });
+            }
+        }
         if (!cancel_ && run.noHit)
             dm_.notifier().warning(kNoEntriesCaption, "Try less techniques.");
         summarise(run);

@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "analysis/signal_tests.h"
+#include "view/search_candidates.h"
 
 namespace qb {
 
 class Database;
 class Registry;
-class SearchCandidates;
 class TQuillbarrowDataModule;
 
 // The search window: its caption, its log (scrolled so that its newest lines are in view) and the
@@ -89,6 +89,7 @@ private:
     SearchProgress &progress_;
     bool busy_ = false;
     bool cancel_ = false;
+    std::vector<SearchCandidate> rows_; // the running search's candidates, kept for the next one
 };
 
 // The search that the stored settings ask for, as the stock view's Select command runs it: with

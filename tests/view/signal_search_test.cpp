@@ -105,11 +105,11 @@ protected:
     }
     Lines keys(const SearchCandidates &candidates)
     {
+        std::vector<SearchCandidate> rows(4); // more rows than some lists have
+        candidates.read(db(), rows);
         Lines out;
-        candidates.forEach(db(), [&](const SearchCandidate &c) {
+        for (const SearchCandidate &c : rows)
             out.push_back(c.abbrevPfo);
-            return true;
-        });
         return out;
     }
 
@@ -151,10 +151,7 @@ TEST_F(SignalSearchTest, CandidatesReadTheColumnsAsTheTestsTakeThem)
     set(key, "fRsiLong", Value(1e300));                            // beyond the float range
     set(key, "PRICE", Value(12.5));
     std::vector<SearchCandidate> rows;
-    SearchCandidates::allStocks().forEach(db(), [&](const SearchCandidate &c) {
-        rows.push_back(c);
-        return true;
-    });
+    SearchCandidates::allStocks().read(db(), rows);
     ASSERT_EQ(rows.size(), 1u);
     const SignalRow &row = rows[0].row;
     EXPECT_EQ(row.price, 12.5f);
