@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "received/background_worker.h"
 #include "ui/main_form.h"
 #include "ui/text_codec.h"
 
@@ -33,6 +34,11 @@ void MainFormProgressSink::hideBar()
 void MainFormProgressSink::pump()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+WorkerController::Body UiDataModuleHooks::BackgroundLoadWorker(TQuillbarrowDataModule &dataModule)
+{
+    return BackgroundLoad::body(dataModule);
 }
 
 void UiDataModuleHooks::SetStatusBarText(TQuillbarrowDataModule &, const std::string &text)

@@ -1,7 +1,7 @@
 // The data module's calls into the windows: the main window's status bar and progress bar, the stock
 // view's tree (through the main window's targets, once the view exists), the release of the windows
-// and the end of the program. The background worker and the version-upgrade window keep the defaults
-// until they exist.
+// and the end of the program, and the background worker's body. The version-upgrade window keeps the
+// default until it exists.
 #pragma once
 
 #include "database/data_module_hooks.h"
@@ -37,6 +37,8 @@ public:
         : form_(form)
         , progress_(form)
     {}
+    // The background worker that walks the queue of received files.
+    WorkerController::Body BackgroundLoadWorker(TQuillbarrowDataModule &dataModule) override;
     void SetStatusBarText(TQuillbarrowDataModule &, const std::string &text) override;
     ProgressSink *MainProgressBar(TQuillbarrowDataModule &) override
     {

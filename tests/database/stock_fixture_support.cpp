@@ -7,6 +7,8 @@
 #include "analysis/packed_value.h"
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
+#include "database/schema.h"
+#include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/query.h"
 
@@ -129,6 +131,46 @@ void StockFixture::expectSummary(const std::string &key,
                   floatBits(summary.values[i]))
             << kSummaryValueFields[i];
     }
+}
+
+void StockFixture::markReceived(const std::string &key)
+{
+    Table &mainPfo = dm->MainPFOTable;
+    ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(key)}));
+    mainPfo.Edit();
+    mainPfo.FieldByName("CALCD").setBool(false);
+    for (const char *field : kSummaryValueFields)
+        mainPfo.FieldByName(field).setFloat(0);
+    mainPfo.Post();
+}
+
+void StockFixture::expectSameAs(const std::string &reference, const std::string &key)
+{
+    const auto expected = tableRows(reference);
+    const auto rows = tableRows(key);
+    ASSERT_EQ(rows.size(), expected.size());
+    const auto bits = [](const Value &v) { return floatBits(static_cast<float>(v.toFloat())); };
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < kStockPriceFieldCount; ++c) {
+            if (c == spMAESHORT || c == spMAELONG || c >= spBBSHORT)
+                continue;
+            ASSERT_EQ(rows[r][c].isNull(), expected[r][c].isNull())
+                << "row " << r << " column " << c;
+            if (c == spSTKDATE || (c >= spOPEN && c <= spVOLUME))
+                ASSERT_EQ(rows[r][c].toFloat(), expected[r][c].toFloat());
+            else
+                ASSERT_EQ(bits(rows[r][c]), bits(expected[r][c])) << "row " << r << " column " << c;
+        }
+    EXPECT_EQ(fileBytes(filesOf(key).qb), fileBytes(filesOf(reference).qb));
+    EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(reference).tdf));
+    for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+        EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(),
+                  mainPfoField(reference, kSummarySignalFields[i]).toInteger());
+        EXPECT_EQ(mainPfoField(key, kSummaryValueFields[i]).toFloat(),
+                  mainPfoField(reference, kSummaryValueFields[i]).toFloat())
+            << kSummaryValueFields[i];
+    }
+    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
 }
 
 } // namespace qb::test

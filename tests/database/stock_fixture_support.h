@@ -47,6 +47,13 @@ protected:
     void expectTable(const std::string &key,
                      std::span<const PriceFileRow> days,
                      const std::vector<IndicatorRow> &columns);
+    // What the reply decoder leaves in the stock's row when it receives days: CALCD false and the
+    // summary values 0.
+    void markReceived(const std::string &key);
+    // The two stocks hold the same days: every column (the break-out, adverse-excursion and Bollinger
+    // columns aside, which appended rows carry as 0), the state files and the summary are equal, and
+    // the stock is calculated.
+    void expectSameAs(const std::string &reference, const std::string &key);
     // Checks that the summary columns and CALCD are what the calculators fed these days leave.
     void expectSummary(const std::string &key,
                        const TechniqueParameters &parameters,

@@ -67,54 +67,11 @@ protected:
             appendPendingEntry(filesOf(key).tdf, data, data / file, offset);
         markReceived(key);
     }
-    void markReceived(const std::string &key)
-    {
-        Table &mainPfo = dm->MainPFOTable;
-        ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(key)}));
-        mainPfo.Edit();
-        mainPfo.FieldByName("CALCD").setBool(false);
-        for (const char *field : kSummaryValueFields)
-            mainPfo.FieldByName(field).setFloat(0);
-        mainPfo.Post();
-    }
     UpdatePath update(const std::string &key)
     {
         UpdatePath path = UpdatePath::Failed;
         dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path);
         return path;
-    }
-    // The two stocks hold the same days: every column (the break-out, adverse-excursion and Bollinger
-    // columns aside, which appended rows carry as 0), the state files and the summary are equal.
-    void expectSameAs(const std::string &reference, const std::string &key)
-    {
-        const auto expected = tableRows(reference);
-        const auto rows = tableRows(key);
-        ASSERT_EQ(rows.size(), expected.size());
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < kStockPriceFieldCount; ++c) {
-                if (c == spMAESHORT || c == spMAELONG || c >= spBBSHORT)
-                    continue;
-                const auto bits = [](const Value &v) {
-                    return floatBits(static_cast<float>(v.toFloat()));
-                };
-                ASSERT_EQ(rows[r][c].isNull(), expected[r][c].isNull())
-                    << "row " << r << " column " << c;
-                if (c == spSTKDATE || (c >= spOPEN && c <= spVOLUME))
-                    ASSERT_EQ(rows[r][c].toFloat(), expected[r][c].toFloat());
-                else
-                    ASSERT_EQ(bits(rows[r][c]), bits(expected[r][c]))
-                        << "row " << r << " column " << c;
-            }
-        EXPECT_EQ(fileBytes(filesOf(key).qb), fileBytes(filesOf(reference).qb));
-        EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(reference).tdf));
-        for (std::size_t i = 0; i < kTechniqueCount; ++i) {
-            EXPECT_EQ(mainPfoField(key, kSummarySignalFields[i]).toInteger(),
-                      mainPfoField(reference, kSummarySignalFields[i]).toInteger());
-            EXPECT_EQ(mainPfoField(key, kSummaryValueFields[i]).toFloat(),
-                      mainPfoField(reference, kSummaryValueFields[i]).toFloat())
-                << kSummaryValueFields[i];
-        }
-        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
     }
 };
 

@@ -1,0 +1,137 @@
+// BackgroundLoad: the worker that finishes the work of downloads. It walks the queue of received files
+// ("activerec.fil"), and in each file's price data the stocks service by service; every stock it meets
+// is brought up to date from its pending list on the worker's own connections, under the stock's lock.
+// A stop request takes effect between stocks: the queue then records where the walk stopped (the
+// service and the offset of the next stock's ABBREV) and the next run resumes there. The worker writes
+// its log to "backgrnd.err" in the data directory, shows its first three errors in boxes on the main
+// thread, and reaches the data module's tables only through MainThread::runBlocking.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "analysis/incremental_update.h"
+#include "analysis/price_rows.h"
+#include "analysis/technique_parameters.h"
+#include "platform/binary_io.h"
+#include "received/queue_file.h"
+
+namespace qb {
+
+class Database;
+class Registry;
+class TQuillbarrowDataModule;
+
+// "debugback.txt" in the data directory turns tracing on for the workers made while it is there.
+inline constexpr const char *kTraceSwitchFile = "debugback.txt";
+inline constexpr const char *kQueueWorkFile = "activerec.tmp";
+
+// The way the per-stock update brought a stock up to date.
+enum class WorkerStockPath {
+    Skipped,           // calculated, with saved states: nothing opened
+    MarkedCalculated,  // saved states and nothing pending (or no .tdf): CALCD set
+    Incremental,       // the pending days appended from the saved states
+    FullRecalculation, // every row recalculated (with the pending days applied first)
+    Failed,            // reported; CALCD left as it was
+};
+const char *workerStockPathText(WorkerStockPath path);
+
+class BackgroundLoad
+{
+public:
+    // Made on the main thread from the running data module: the data directory, the registry's file,
+    // the notifier, the clock and the main thread are taken from it.
+    explicit BackgroundLoad(TQuillbarrowDataModule &dataModule);
+    ~BackgroundLoad();
+    BackgroundLoad(const BackgroundLoad &) = delete;
+    BackgroundLoad &operator=(const BackgroundLoad &) = delete;
+
+    // The worker's body for the data module's coordinator: lowers the thread's priority, then Execute.
+    static std::function<void(std::stop_token, std::uint64_t)> body(
+        TQuillbarrowDataModule &dataModule);
+
+    // One run over the queue until it is done or stop is requested.
+    void Execute(std::stop_token stop);
+
+    // Called on the worker's thread after each stock's update (for qbtool and tests).
+    std::function<void(const std::string &abbrevPfo, WorkerStockPath path)> onStock;
+
+    // ---- the frame ----
+    // Opens the worker's own connection to the main database and its own registry object; false after
+    // a report.
+    bool OpenQuillDb();
+    void DeleteQuillDb();
+    // One dated line of the log, always; only with tracing on; a checkpoint ("Debug Position <n>").
+    void WriteLog(const std::string &text);
+    void LogDebug(const std::string &text);
+    void SetDebugPosition(int position);
+    // Errors 1-3 as boxes, the 4th only the notice that more than three occurred, from the 5th the
+    // caption and the message as two log lines; every error is logged.
+    void ReportError(const std::string &message, const std::string &caption);
+    // Reads one NUL-terminated string of at most max bytes with its NUL; the failures are logged.
+    bool ReadStringFromFile(BinaryReader &in, std::string &text, std::size_t max);
+    // Creates the stock's price table from the template (its list's directory made when missing).
+    bool CreateStockTable(const std::filesystem::path &path);
+
+    // ---- the technique parameters and the full recalculation ----
+    // Loads the current technique parameters into Parameters.
+    void CreateTechniques();
+    // Recalculates every indicator column of the stock's table (the pending days applied first),
+    // writes its state files and its summary, and moves its DAY1 and RECDATE to its last day.
+    bool ReCalcDbContents(Database &table, const StockToUpdate &stock);
+
+    // ---- the walk ----
+    enum class FileWalk {
+        Finished,       // walked to its end, or abandoned before its price data: the file goes
+        KeptAfterError, // abandoned inside its price data: the entry goes, the file stays
+        Stopped,        // a stop request ended the walk; service and offset say where
+    };
+    FileWalk ReadReceivedFile(const std::filesystem::path &file,
+                              std::int32_t &service,
+                              std::int32_t &offset);
+
+    // ---- the per-stock update ----
+    // The stock whose received entries carry abbrev, in the list of that code (its key is both).
+    WorkerStockPath OpenStock1(const std::string &abbrev, const std::string &listCode);
+
+    // ---- the calls into the main thread ----
+    bool IsCalcd(const std::string &abbrevPfo);
+    void SetCalcd(const std::string &abbrevPfo);
+    void SetRecAndDay1(const std::string &abbrevPfo, float day);
+    void WriteSummary(const std::string &abbrevPfo, const TechniqueSummary &summary);
+
+    bool bTracing = false;
+    int iErrorCount = 0;
+    int iDebugPosition = 0;
+    TechniqueParameters Parameters;
+    std::filesystem::path sDataDirectory;
+    std::string sSessionName; // "iBkLoad<n>" of the open session
+
+private:
+    class ErrorReporter;
+    bool stopRequested() const { return stop_.stop_requested(); }
+    // The code of the list whose SERVICE is given; nullopt when none is.
+    std::optional<std::string> serviceCode(std::int32_t service);
+    void synchronised(const char *name, const std::function<void()> &call);
+    WorkerStockPath updateStock(Database &table, const StockToUpdate &stock);
+    // The entries left after a run replace the queue (through the work file), or the queue goes.
+    void finishQueue(const std::filesystem::path &queue, const std::vector<QueueEntry> &left);
+
+    TQuillbarrowDataModule &dataModule_;
+    std::filesystem::path registryFile_;
+    std::unique_ptr<Database> main_;
+    std::unique_ptr<Registry> registry_;
+    std::unique_ptr<ErrorReporter> reporter_;
+    PriceTableRows scratch_;
+    UniqueFile log_;
+    std::stop_token stop_;
+};
+
+} // namespace qb

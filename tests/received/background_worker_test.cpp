@@ -1,0 +1,338 @@
+// The background worker on real files: its walk over the queue (what each kind of entry and received
+// file leaves behind, the resume position of a stop and the run that continues from it), the way each
+// stock is brought up to date, and its error counter and log.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stop_token>
+
+#include "analysis/pending_list.h"
+#include "database/settings_records.h"
+#include "database/stock_fixture_support.h"
+#include "received/background_worker.h"
+#include "received/queue_file.h"
+#include "replies/reply_builder.h"
+
+namespace qb {
+namespace {
+
+using test::fileBytes;
+
+// The service number of the ASX list a new data module holds.
+constexpr std::int8_t kAsx = 2;
+
+void save(const std::filesystem::path &file, const std::vector<std::uint8_t> &bytes)
+{
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string fileText(const std::filesystem::path &file)
+{
+    const std::vector<std::uint8_t> bytes = fileBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+class BackgroundWorkerTest : public test::StockFixture
+{
+protected:
+    struct Receipt
+    {
+        std::string abbrev;
+        std::span<const PriceFileRow> days;
+    };
+    // A reply of the ASX service (service 2) carrying the days, saved as the received file and queued;
+    // each stock's entries appended to its pending list, as the decoder leaves them. The price
+    // entries' offsets.
+    std::vector<replies::PriceEntry> receive(const std::string &file,
+                                             const std::vector<Receipt> &receipts)
+    {
+        replies::ReplyBuilder reply;
+        reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+        for (const Receipt &r : receipts)
+            reply.stock(r.abbrev, "", 0);
+        reply.endStockList().endCatalogue().priceSection(kAsx);
+        for (const Receipt &r : receipts) {
+            std::vector<DayRecord> days;
+            for (const PriceFileRow &day : r.days)
+                days.push_back(test::receivedDay(day));
+            if (days.empty())
+                reply.entry(r.abbrev, 0, days);
+            else
+                reply.prices(r.abbrev, days);
+        }
+        reply.endPriceSection().endPrices();
+        save(data / file, reply.bytes());
+        for (const replies::PriceEntry &entry : reply.entries())
+            if (entry.count > 0)
+                appendPendingEntry(filesOf(entry.abbrev + "ASX").tdf,
+                                   data,
+                                   data / file,
+                                   static_cast<std::int32_t>(entry.offset));
+        for (const Receipt &r : receipts)
+            markReceived(r.abbrev + "ASX");
+        queueReceivedFile(data, file);
+        return reply.entries();
+    }
+
+    // One run of the worker on this thread; "<key> <way taken>" per stock. The stop is requested
+    // after stopAfter stocks.
+    std::vector<std::string> run(int stopAfter = -1)
+    {
+        BackgroundLoad worker(*dm);
+        std::stop_source stop;
+        std::vector<std::string> seen;
+        worker.onStock = [&](const std::string &key, WorkerStockPath path) {
+            seen.push_back(key + " " + workerStockPathText(path));
+            if (static_cast<int>(seen.size()) == stopAfter)
+                stop.request_stop();
+        };
+        worker.Execute(stop.get_token());
+        return seen;
+    }
+
+    std::vector<QueueEntry> queue()
+    {
+        std::vector<QueueEntry> entries;
+        EXPECT_EQ(readQueue(data / kQueueFileName, entries), QueueRead::Read);
+        return entries;
+    }
+    std::string log() { return fileText(data / kBackgroundLogFile); }
+};
+
+TEST_F(BackgroundWorkerTest, AStopAfterAnyStockAndASecondRunEqualOneUninterruptedRun)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    for (int stopAfter : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "stop after " << stopAfter << " stocks");
+        const std::string tag = std::to_string(stopAfter);
+        std::vector<std::string> keys;
+        std::vector<Receipt> receipts;
+        for (const char *abbrev : {"A", "B", "C"}) {
+            // Each stock holds a different part of the history, and receives the rest of it.
+            const std::size_t held = 200 + 20 * keys.size();
+            const std::string name = std::string(abbrev).append(tag);
+            keys.push_back(addPricedStock(name, all.first(held)));
+            ASSERT_TRUE(recalculate(keys.back()));
+            receipts.push_back({name, all.subspan(held)});
+        }
+        const std::string file = std::string("rec").append(tag).append(".rvb");
+        const std::vector<replies::PriceEntry> entries = receive(file, receipts);
+        std::vector<std::string> expected;
+        for (const std::string &key : keys)
+            expected.push_back(key + " incremental");
+
+        if (stopAfter > 0) {
+            const std::vector<std::string> first = run(stopAfter);
+            EXPECT_EQ(first, std::vector(expected.begin(), expected.begin() + stopAfter));
+            // The entry as stored, the service and the offset of the next stock's ABBREV.
+            const std::vector<QueueEntry> stopped = {
+                {file, kAsx, static_cast<std::int32_t>(entries[stopAfter].offset)}};
+            EXPECT_EQ(queue(), stopped);
+            EXPECT_TRUE(std::filesystem::exists(data / file));
+            expected.erase(expected.begin(), expected.begin() + stopAfter);
+        }
+        EXPECT_EQ(run(), expected);
+        EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+        EXPECT_FALSE(std::filesystem::exists(data / file));
+        for (const std::string &key : keys)
+            expectSameAs(reference, key);
+        EXPECT_TRUE(notifier.messages().empty());
+    }
+}
+
+TEST_F(BackgroundWorkerTest, AStopBetweenQueueEntriesLeavesTheRestQueued)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 60);
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i) {
+        const std::string abbrev = std::string("S").append(std::to_string(i));
+        ASSERT_TRUE(recalculate(addPricedStock(abbrev, days)));
+        files.push_back(std::string("rec").append(std::to_string(i)).append(".rvb"));
+        receive(files.back(), {{abbrev, {}}}); // an entry without days: nothing pending
+    }
+    EXPECT_EQ(run(2),
+              (std::vector<std::string>{"S0ASX marked calculated", "S1ASX marked calculated"}));
+    std::vector<QueueEntry> left;
+    for (int i = 2; i < 5; ++i)
+        left.push_back({files[i], 0, 0});
+    EXPECT_EQ(queue(), left);
+    EXPECT_FALSE(std::filesystem::exists(data / files[1]));
+    EXPECT_TRUE(std::filesystem::exists(data / files[2]));
+}
+
+TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
+{
+    const std::vector<std::uint8_t> empty = encodeQueue({});
+    std::vector<DayRecord> day = {{45000, 1, 1, 1, 1, 100}};
+    struct Case
+    {
+        const char *name;
+        std::vector<std::uint8_t> received; // the received file "r.rvb"; none when empty
+        std::vector<QueueEntry> queue;
+        bool queueStays; // the queue file is there afterwards, unchanged
+        bool fileStays;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"an empty queue", {}, {}, true, false, ""},
+        {"a missing received file", {}, {{"r.rvb", 0, 0}}, false, false, "does not exist"},
+        {"a name leading outside the data directory",
+         {},
+         {{"../r.rvb", 0, 0}},
+         false,
+         false,
+         "names no file in the data directory"},
+        {"a server message",
+         replies::ReplyBuilder().serverMessage(5, "Closed for the holidays").bytes(),
+         {{"r.rvb", 0, 0}},
+         false,
+         false,
+         "Closed for the holidays"},
+        {"an old version",
+         {'D', 1, 0, 0, 0},
+         {{"r.rvb", 0, 0}},
+         false,
+         false,
+         "Unable to read old version"},
+        // Pending lists may point into the price data that follows: the file stays.
+        {"an ABBREV of 20 characters",
+         replies::ReplyBuilder()
+             .header(5, 1)
+             .endCatalogue()
+             .priceSection(kAsx)
+             .prices("ABCDEFGHIJKLMNOPQRST", day)
+             .bytes(),
+         {{"r.rvb", 0, 0}},
+         false,
+         true,
+         "ReadStringFromFile exceeded max string size"},
+        {"an unknown service",
+         replies::ReplyBuilder()
+             .header(5, 1)
+             .endCatalogue()
+             .priceSection(7)
+             .prices("BHP", day)
+             .endPriceSection()
+             .endPrices()
+             .bytes(),
+         {{"r.rvb", 0, 0}},
+         false,
+         true,
+         "Unable to find Service 7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data / kBackgroundLogFile);
+        std::filesystem::remove(data / "r.rvb");
+        if (!c.received.empty())
+            save(data / "r.rvb", c.received);
+        const std::vector<std::uint8_t> queued = encodeQueue(c.queue);
+        save(data / kQueueFileName, queued);
+        EXPECT_TRUE(run().empty());
+        EXPECT_EQ(std::filesystem::exists(data / kQueueFileName), c.queueStays);
+        if (c.queueStays) {
+            EXPECT_EQ(fileBytes(data / kQueueFileName), queued);
+        }
+        EXPECT_EQ(std::filesystem::exists(data / "r.rvb"), c.fileStays);
+        EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+    }
+    EXPECT_TRUE(notifier.messages().empty());
+    // Without a queue the run ends at once.
+    std::filesystem::remove(data / kQueueFileName);
+    EXPECT_TRUE(run().empty());
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+}
+
+TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/WOW.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    BackgroundLoad worker(*dm);
+    ASSERT_TRUE(worker.OpenQuillDb());
+    worker.CreateTechniques();
+    const auto update = [&](const std::string &abbrev) { return worker.OpenStock1(abbrev, "ASX"); };
+
+    // Calculated, with saved states: nothing is opened.
+    const std::string done = addPricedStock("DONE", days);
+    ASSERT_TRUE(recalculate(done));
+    const std::vector<std::uint8_t> tdf = fileBytes(filesOf(done).tdf);
+    std::filesystem::remove(filesOf(done).table);
+    EXPECT_EQ(update("DONE"), WorkerStockPath::Skipped);
+    EXPECT_FALSE(std::filesystem::exists(filesOf(done).table));
+    EXPECT_EQ(fileBytes(filesOf(done).tdf), tdf);
+
+    // Saved states and nothing pending, or no .tdf: the stock only becomes calculated.
+    for (const char *abbrev : {"EMPTY", "NOTDF"}) {
+        const std::string key = addPricedStock(abbrev, days);
+        ASSERT_TRUE(recalculate(key));
+        markReceived(key);
+        if (std::string(abbrev) == "NOTDF")
+            std::filesystem::remove(filesOf(key).tdf);
+        EXPECT_EQ(update(abbrev), WorkerStockPath::MarkedCalculated) << abbrev;
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+    }
+
+    // No state files at all: every row is recalculated (not marked calculated over empty columns).
+    const std::string fresh = addPricedStock("FRESH", days);
+    EXPECT_EQ(update("FRESH"), WorkerStockPath::FullRecalculation);
+    expectSameAs(reference, fresh);
+    EXPECT_EQ(mainPfoField(fresh, "DAY1").toFloat(), days.back().date);
+
+    // A .tdf of an older version: its pending days are applied before every row is recalculated.
+    const std::string old = addPricedStock("OLD", all.first(200));
+    ASSERT_TRUE(recalculate(old));
+    receive("old.rvb", {{"OLD", all.subspan(200)}});
+    {
+        std::fstream patch(filesOf(old).tdf, std::ios::in | std::ios::out | std::ios::binary);
+        patch.put(4);
+    }
+    EXPECT_EQ(update("OLD"), WorkerStockPath::FullRecalculation);
+    expectSameAs(reference, old);
+
+    // States of other technique parameters: recalculated with the current ones.
+    const std::string changed = addPricedStock("CHG", all.first(200));
+    ASSERT_TRUE(recalculate(changed));
+    receive("chg.rvb", {{"CHG", all.subspan(200)}});
+    TechniqueParameters other;
+    other.movingAverage1[0].period += 3;
+    ASSERT_TRUE(SaveAdvancedSelection(registry, other));
+    worker.CreateTechniques();
+    const std::string otherReference = addPricedStock("OREF", days);
+    ASSERT_TRUE(recalculate(otherReference));
+    EXPECT_EQ(update("CHG"), WorkerStockPath::FullRecalculation);
+    expectSameAs(otherReference, changed);
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+TEST_F(BackgroundWorkerTest, FourErrorsShowThreeBoxesAndTheNoticeAndLaterOnesAreLogged)
+{
+    std::ofstream(data / kTraceSwitchFile).put('\n');
+    BackgroundLoad worker(*dm);
+    EXPECT_TRUE(worker.bTracing);
+    for (int i = 1; i <= 5; ++i)
+        worker.ReportError("message " + std::to_string(i), "caption " + std::to_string(i));
+    EXPECT_EQ(
+        messages(),
+        (std::vector<std::string>{
+            "caption 1: message 1",
+            "caption 2: message 2",
+            "caption 3: message 3",
+            "Background Load Major Error: More than three errors occurred in this background "
+            "load...Please go to File|Select click on the Settings... button and then ok. This "
+            "will recalculate all stocks"}));
+    worker.SetDebugPosition(50000);
+    const std::string text = log();
+    EXPECT_NE(text.find("caption 5\r\n"), std::string::npos);
+    EXPECT_NE(text.find("message 5\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Debug Position 50000\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace qb
