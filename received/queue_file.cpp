@@ -32,14 +32,20 @@ bool names(const std::filesystem::path &dataDirectory,
 
 } // namespace
 
-QueueRead readQueue(const std::filesystem::path &queue, std::vector<QueueEntry> &entries)
+QueueRead readQueue(const std::filesystem::path &queue,
+                    std::vector<QueueEntry> &entries,
+                    std::int64_t *damagedAt)
 {
     entries.clear();
     const UniqueFile file = openFile(queue, "rb");
+    if (damagedAt)
+        *damagedAt = 0;
     if (!file)
         return std::filesystem::exists(queue) ? QueueRead::Damaged : QueueRead::Missing;
     FileReader in(file.get());
     for (;;) {
+        if (damagedAt)
+            *damagedAt = in.position();
         QueueEntry entry;
         if (in.cString(entry.name, kMaxReceivedNameLength + 1) != StringReadStatus::Ok)
             return QueueRead::Damaged;

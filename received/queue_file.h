@@ -26,7 +26,11 @@ enum class QueueRead {
     Missing, // there is no queue file
     Damaged, // a read error, a name over the limit, an entry cut short or no closing byte
 };
-QueueRead readQueue(const std::filesystem::path &queue, std::vector<QueueEntry> &entries);
+// The entries read before a damage stay in entries; damagedAt, when given, gets the offset of the entry
+// that could not be read.
+QueueRead readQueue(const std::filesystem::path &queue,
+                    std::vector<QueueEntry> &entries,
+                    std::int64_t *damagedAt = nullptr);
 
 // The entries and the closing byte.
 std::vector<std::uint8_t> encodeQueue(const std::vector<QueueEntry> &entries);

@@ -145,6 +145,39 @@ TEST_F(BackgroundWorkerTest, AStopAfterAnyStockAndASecondRunEqualOneUninterrupte
     }
 }
 
+// The program's worker, started by the data module at start-up: on its own thread, reaching the main
+// stock list only through the main thread.
+class WorkerHooks final : public DataModuleHooks
+{
+public:
+    WorkerController::Body BackgroundLoadWorker(TQuillbarrowDataModule &dm) override
+    {
+        return BackgroundLoad::body(dm);
+    }
+};
+
+TEST_F(BackgroundWorkerTest, TheDataModuleStartsTheWorkerOnAThreadOfItsOwn)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/RIO.csv", 250);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    std::vector<Receipt> receipts;
+    for (const char *abbrev : {"A", "B"}) {
+        ASSERT_TRUE(recalculate(addPricedStock(abbrev, std::span(days).first(180))));
+        receipts.push_back({abbrev, std::span(days).subspan(180)});
+    }
+    receive("rec.rvb", receipts);
+    WorkerHooks worker;
+    hooks = &worker;
+    restart();
+    ASSERT_TRUE(dm->bBackgroundLoading());
+    mainThread.serveUntil([&] { return !dm->bBackgroundLoading(); });
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    for (const char *abbrev : {"AASX", "BASX"})
+        expectSameAs(reference, abbrev);
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
 TEST_F(BackgroundWorkerTest, AStopBetweenQueueEntriesLeavesTheRestQueued)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 60);

@@ -1,0 +1,52 @@
+// qbtool background and dump-queue as a script uses them: a decoded download queued, one run stopped
+// after its first stock with the queue pointing at the next stock's entry, and a second run that ends
+// the queue.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "qbtool_session.h"
+
+namespace {
+
+using BackgroundCommand = qb::test::QbtoolSession;
+using qb::test::Outcome;
+
+TEST_F(BackgroundCommand, AStoppedRunAndTheRunThatResumesIt)
+{
+    std::ofstream(path("a.spec"))
+        << "version 5\naccount 12\n"
+           "service \"NZSE\" 1 \"New Zealand\" 20240308\n"
+           "stock \"AIR\" \"Air NZ\" 00000002\nstock \"FBU\" \"Fletcher\" 00000001\n"
+           "prices 1\nentry \"AIR\"\nday 20240307 1.5 1.6 1.4 1.7 900\n"
+           "entry \"FBU\"\nday 20240307 2.5 2.6 2.4 2.7 700\n";
+    const Outcome made = qbtool("make-reply " + path("a.spec") + " " + path("a.rvb"));
+    ASSERT_EQ(made.status, 0);
+    std::istringstream entries(made.output);
+    std::string word, abbrev, fbuOffset;
+    entries >> word >> abbrev >> word >> word; // entry AIR <offset> <days>
+    entries >> word >> abbrev >> fbuOffset;
+    ASSERT_EQ(abbrev, "FBU");
+    ASSERT_EQ(qbtool("--now 20240310 decode" + data() + " " + path("a.rvb")).status, 0);
+    const std::string queue = "dump-queue " + path("data/activerec.fil");
+    EXPECT_EQ(qbtool(queue).output, "a.rvb 0 0\nend\n");
+
+    const Outcome first = qbtool("background" + data() + " --stop-after 1");
+    EXPECT_EQ(first.output.substr(0, 8), "AIRNZSE ");
+    EXPECT_NE(first.output.find("\nqueue: 1 entries\n"), std::string::npos) << first.output;
+    EXPECT_EQ(qbtool(queue).output, "a.rvb 1 " + fbuOffset + "\nend\n");
+
+    const Outcome second = qbtool("background" + data());
+    EXPECT_EQ(second.output.substr(0, 8), "FBUNZSE ");
+    EXPECT_NE(second.output.find("\nqueue: deleted\n"), std::string::npos) << second.output;
+    EXPECT_FALSE(std::filesystem::exists(path("data/a.rvb")));
+
+    std::ofstream(path("cut.fil")) << std::string("a.rvb\0\1\0", 8);
+    const Outcome cut = qbtool("dump-queue " + path("cut.fil"));
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.output, "damaged at 0\n");
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// qbtool background --data-dir DIR [--stop-after N]: one run of the background worker in the foreground
+// over the queue of received files; prints "<ABBREVPFO> <way taken>" per stock and then what is left of
+// the queue. --stop-after N requests the stop after N stocks, as closing the program would.
+#include <cstdio>
+#include <stop_token>
+#include <string>
+
+#include "command.h"
+#include "data_module_session.h"
+#include "options.h"
+#include "received/background_worker.h"
+#include "received/queue_file.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "background";
+constexpr const char *kUsage = "--data-dir DIR [--stop-after N]";
+
+int runBackground(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    const std::optional<std::string> stopAfter = takeOption(context.args, "--stop-after");
+    if (!context.args.empty())
+        return usageError(Command{kName, kUsage, "", {}});
+    long limit = -1;
+    if (stopAfter) {
+        char *end = nullptr;
+        limit = std::strtol(stopAfter->c_str(), &end, 10);
+        if (stopAfter->empty() || *end != '\0' || limit < 0)
+            return usageError(Command{kName, kUsage, "", {}});
+    }
+    DataModuleSession session(context, dir);
+    qb::BackgroundLoad worker(session.dm());
+    std::stop_source stop;
+    long stocks = 0;
+    worker.onStock = [&](const std::string &key, qb::WorkerStockPath path) {
+        std::printf("%s %s\n", key.c_str(), qb::workerStockPathText(path));
+        if (++stocks == limit)
+            stop.request_stop();
+    };
+    if (limit == 0)
+        stop.request_stop();
+    worker.Execute(stop.get_token());
+    std::vector<qb::QueueEntry> entries;
+    switch (qb::readQueue(std::filesystem::path(session.dm().sDataDirectory) / qb::kQueueFileName,
+                          entries)) {
+    case qb::QueueRead::Missing:
+        std::printf("queue: deleted\n");
+        break;
+    case qb::QueueRead::Read:
+        std::printf("queue: %zu entries\n", entries.size());
+        break;
+    case qb::QueueRead::Damaged:
+        std::printf("queue: damaged\n");
+        break;
+    }
+    return worker.iErrorCount == 0 ? 0 : 1;
+}
+
+QB_COMMAND(kName,
+           kUsage,
+           "runs the background worker once over the queue of received files; prints the way each "
+           "stock took and what is left of the queue",
+           runBackground);
+
+} // namespace
+} // namespace qbtool
