@@ -2,6 +2,8 @@
 // its technique parameters and full recalculation, and the per-stock update.
 #include "received/background_worker.h"
 
+#include <atomic>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -158,23 +160,6 @@ void BackgroundLoad::ReportError(const std::string &message, const std::string &
         else
             notifier.error(caption, message);
     });
-}
-
-bool BackgroundLoad::ReadStringFromFile(BinaryReader &in, std::string &text, std::size_t max)
-{
-    switch (in.cString(text, max)) {
-    case StringReadStatus::Ok:
-        return true;
-    case StringReadStatus::NoTerminator:
-        WriteLog("ReadStringFromFile exceeded max string size");
-        return false;
-    case StringReadStatus::EndOfFile:
-        WriteLog("Unexpected end of file.");
-        return false;
-    default:
-        WriteLog("Error reading file.");
-        return false;
-    }
 }
 
 bool BackgroundLoad::CreateStockTable(const std::filesystem::path &path)

@@ -7,7 +7,6 @@
 // thread, and reaches the data module's tables only through MainThread::runBlocking.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -75,8 +74,6 @@ public:
     // Errors 1-3 as boxes, the 4th only the notice that more than three occurred, from the 5th the
     // caption and the message as two log lines; every error is logged.
     void ReportError(const std::string &message, const std::string &caption);
-    // Reads one NUL-terminated string of at most max bytes with its NUL; the failures are logged.
-    bool ReadStringFromFile(BinaryReader &in, std::string &text, std::size_t max);
     // Creates the stock's price table from the template (its list's directory made when missing).
     bool CreateStockTable(const std::filesystem::path &path);
 

@@ -39,9 +39,12 @@ void BackgroundLoad::Execute(std::stop_token stop)
             } else {
                 CreateTechniques();
                 std::vector<QueueEntry> entries;
-                const bool damaged = readQueue(queue, entries) == QueueRead::Damaged;
+                std::int64_t damagedAt = 0;
+                const bool damaged = readQueue(queue, entries, &damagedAt) == QueueRead::Damaged;
                 if (damaged) {
-                    // The entries before the damage are worked through; the file is kept as it was.
+                    // The entries before the damage are worked through; the file is kept aside.
+                    WriteLog("activerec.fil cannot be read at offset " + std::to_string(damagedAt)
+                             + "; it is kept as activerec.fil.bad");
                     WriteLog("Reading activerec.fil caused the previous error");
                     std::filesystem::path aside = queue;
                     aside += ".bad";

@@ -274,6 +274,14 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
         EXPECT_EQ(std::filesystem::exists(data / "r.rvb"), c.fileStays);
         EXPECT_NE(log().find(c.logged), std::string::npos) << log();
     }
+    // A damaged queue: the entries before the damage are worked through, the file is kept aside.
+    std::vector<std::uint8_t> damaged = encodeQueue({{"gone.rvb", 0, 0}});
+    damaged.back() = 'x';
+    save(data / kQueueFileName, damaged);
+    EXPECT_TRUE(run().empty());
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_EQ(fileBytes(data / "activerec.fil.bad"), damaged);
+    EXPECT_NE(log().find("activerec.fil cannot be read at offset 17"), std::string::npos);
     EXPECT_TRUE(notifier.messages().empty());
     // Without a queue the run ends at once.
     std::filesystem::remove(data / kQueueFileName);
