@@ -433,6 +433,31 @@ TEST_F(PriceDataTest, AStateFileThatCannotBeWrittenLeavesTheRowAsItWas)
     EXPECT_TRUE(mainPfoField(key, "DAY1").isNull());
 }
 
+TEST_F(PriceDataTest, AContinuingEntryThatOverlapsGoesIntoTheTable)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BXB.csv", 8);
+    addStock("ASX", "BXB");
+    ASSERT_FALSE(download(priceReply({{"BXB", received(std::span(days).first(5))},
+                                      {"BXB", received(std::span(days).subspan(3))}})));
+    // The first entry's days waited in the pending list; the second's overlap them, so both went
+    // into the table, which the states now end on.
+    const auto rows = tableRows("BXBASX");
+    ASSERT_EQ(rows.size(), days.size());
+    for (std::size_t i = 0; i < days.size(); ++i)
+        EXPECT_EQ(rows[i][spCLOSE].toFloat(), days[i].close) << i;
+    EXPECT_EQ(pendingList("BXBASX"), std::vector<std::uint8_t>());
+    EXPECT_EQ(mainPfoField("BXBASX", "DAY1").toFloat(), days.back().date);
+    EXPECT_EQ(update("BXBASX"), UpdatePath::FullRecalculation);
+    const std::vector<IndicatorRow> expected = test::expectedColumns(TechniqueParameters{}, days);
+    const auto recalculated = tableRows("BXBASX");
+    for (std::size_t i = 0; i < days.size(); ++i)
+        for (std::size_t c = 0; c < kTechniqueCount; ++c)
+            EXPECT_EQ(floatBits(static_cast<float>(
+                          recalculated[i][static_cast<std::size_t>(kIndicatorColumns[c])].toFloat())),
+                      floatBits(expected[i][c]))
+                << "day " << i << " column " << kIndicatorColumns[c];
+}
+
 TEST(PriceCsv, NumbersAsTheFilesWriteThem)
 {
     const struct
