@@ -1,6 +1,7 @@
 // The background worker on real files: its walk over the queue (what each kind of entry and received
 // file leaves behind, the resume position of a stop and the run that continues from it), the way each
-// stock is brought up to date, and its error counter and log.
+// stock is brought up to date (a decoded download of new days included), and its error counter and
+// log.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,8 @@
 #include "analysis/pending_list.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
+#include "decoder_support.h"
+#include "platform/day_number.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
 #include "replies/reply_builder.h"
@@ -176,6 +179,63 @@ TEST_F(BackgroundWorkerTest, TheDataModuleStartsTheWorkerOnAThreadOfItsOwn)
     for (const char *abbrev : {"AASX", "BASX"})
         expectSameAs(reference, abbrev);
     EXPECT_TRUE(notifier.messages().empty());
+}
+
+TEST_F(BackgroundWorkerTest, ADownloadOfNewDaysThenTheWorkerEqualAFullRecalculation)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 400);
+    TechniqueParameters daily;
+    for (std::size_t t = 0; t < 2; ++t) {
+        daily.movingAverage1[t].unit = daily.movingAverage2[t].unit = daily.volumeAverage[t].unit
+            = kUnitDays;
+        daily.exponentialAverage1[t].unit = daily.exponentialAverage2[t].unit = kUnitDays;
+        daily.parabolic[t].unit = daily.volatility[t].unit = daily.directionalMovement[t].unit
+            = kUnitDays;
+        daily.relativeStrength[t].unit = kUnitDays;
+    }
+    std::size_t midWeek = 300;
+    while (weekEnd(days[midWeek - 1].date) != weekEnd(days[midWeek].date)
+           || dayOfWeek(days[midWeek - 1].date) < 3)
+        ++midWeek;
+    struct Case
+    {
+        const char *name;
+        TechniqueParameters parameters;
+        std::size_t held;
+    } cases[] = {{"daily units", daily, 300}, {"default units, cut inside a week", {}, midWeek}};
+    test::RecordingHost host;
+    ReplyDecoder decoder(*dm, host);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SaveAdvancedSelection(registry, c.parameters));
+        const std::string tag = std::to_string(n++);
+        const std::string reference = addPricedStock(std::string("R").append(tag), days);
+        ASSERT_TRUE(recalculate(reference));
+        const std::string abbrev = std::string("D").append(tag);
+        const std::string key = addPricedStock(abbrev, std::span(days).first(c.held));
+        ASSERT_TRUE(recalculate(key));
+
+        std::vector<DayRecord> records;
+        for (const PriceFileRow &day : std::span(days).subspan(c.held))
+            records.push_back(test::receivedDay(day));
+        replies::ReplyBuilder reply;
+        reply.header(5, 1).endCatalogue().priceSection(kAsx).prices(abbrev, records);
+        reply.endPriceSection().endPrices();
+        const std::string file = std::string("rec").append(tag).append(".rvb");
+        save(data / file, reply.bytes());
+        decoder.sReceivedFileName = (data / file).string();
+        decoder.CreateTechniques();
+        const std::span<const std::uint8_t> whole(reply.bytes());
+        ASSERT_FALSE(decodeBlocks(decoder, std::span(&whole, 1)));
+        decoder.FreeTechniques();
+        ASSERT_EQ(queue().size(), 1u);
+        // The new days wait in the pending list for the worker.
+        EXPECT_EQ(tableRows(key).size(), c.held);
+        EXPECT_EQ(run(), std::vector<std::string>{key + " incremental"});
+        EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+        expectSameAs(reference, key);
+    }
 }
 
 TEST_F(BackgroundWorkerTest, AStopBetweenQueueEntriesLeavesTheRestQueued)
