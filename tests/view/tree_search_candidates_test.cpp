@@ -19,11 +19,11 @@ protected:
                                                                                 group);
         if (!candidates)
             return "none";
+        std::vector<SearchCandidate> rows;
+        candidates->read(db(), rows);
         std::string out;
-        candidates->forEach(db(), [&](const SearchCandidate &c) {
+        for (const SearchCandidate &c : rows)
             out += c.abbrevPfo + ";";
-            return true;
-        });
         return out;
     }
 };
