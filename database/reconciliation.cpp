@@ -131,37 +131,23 @@ Holding workOut(const std::vector<TransactionRow> &rows,
                 const LastPrice &last,
                 const std::function<void()> &unknownType)
 {
-    Holding h;
+    HoldingTotals totals;
     std::vector<IrrCashFlow> flows;
     flows.reserve(rows.size());
     for (const TransactionRow &row : rows) {
         flows.push_back({row[tcDate].toFloat(), money(row[tcAmount])});
-        const std::string type = row[tcType].toText();
-        const std::optional<TransType> kind = type.empty() ? std::nullopt
-                                                           : transTypeFromCode(type.substr(0, 1));
+        const std::optional<TransType> kind = transTypeOfText(row[tcType].toText());
         if (!kind) {
             unknownType();
             continue;
         }
-        switch (*kind) {
-        case TransType::Buy:
-            h.boughtFor += tradeValue(row[tcQuantity].toInteger(), money(row[tcUnitPrice]))
-                           + money(row[tcComm]);
-            h.quantity += row[tcQuantity].toInteger();
-            break;
-        case TransType::Sell:
-            h.soldFor += tradeValue(row[tcQuantity].toInteger(), money(row[tcUnitPrice]))
-                         - money(row[tcComm]);
-            h.quantity -= row[tcQuantity].toInteger();
-            break;
-        case TransType::Dividend:
-            h.dividend += money(row[tcDividend]);
-            break;
-        case TransType::Instalment:
-            h.boughtFor += money(row[tcUnitPrice]);
-            break;
-        }
+        totals.add(*kind,
+                   row[tcQuantity].toInteger(),
+                   money(row[tcUnitPrice]),
+                   money(row[tcComm]),
+                   money(row[tcDividend]));
     }
+    Holding h{totals.quantity, totals.boughtFor, totals.dividend, totals.soldFor, 0};
     TqIRR irr;
     irr.ComputeIrr(flows, last.date, last.price * h.quantity, h.irr);
     return h;
@@ -338,6 +324,24 @@ void ProgressListReconciliationReport::problem(const std::vector<std::string> &l
 void ProgressListReconciliationReport::finished()
 {
     log({"Completed Financial update"});
+}
+
+StockHolding workOutStockHolding(Database &db,
+                                 const std::string &abbrevPfo,
+                                 const std::optional<std::string> &portfolioCode,
+                                 const std::function<void()> &unknownType)
+{
+    const std::optional<LastPrice> last = lastPriceOf(db, abbrevPfo);
+    const Holding h = workOut(readTransactions(db, abbrevPfo, portfolioCode),
+                              last.value_or(LastPrice{}),
+                              unknownType);
+    StockHolding stock;
+    stock.totals = {h.quantity, h.boughtFor, h.soldFor, h.dividend};
+    if (last) {
+        stock.worth = last->price * h.quantity;
+        stock.irr = h.irr;
+    }
+    return stock;
 }
 
 void reconcileStockTransactions(Database &db, Notifier &notifier, const std::string &abbrevPfo)

@@ -4,8 +4,12 @@
 // the one-stock pass store the same values.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "database/transaction_amounts.h"
 
 namespace qb {
 
@@ -53,6 +57,21 @@ private:
 // Every stock and portfolio line, in one transaction (nothing is changed when it throws). A line whose
 // stock is not in mainPFO has no rate of return (0). Throws when the database fails.
 void reconcileTransactions(Database &db, ReconciliationReport &report);
+// A stock's holding worked out as the passes work it out, without storing it: of all its transactions,
+// or of those allotted to `portfolioCode`. The worth is the held quantity at the stock's last price;
+// without a mainPFO row the worth and the rate stay 0. A row of an unknown type goes to `unknownType`
+// and counts for nothing; a row that cannot be read throws.
+struct StockHolding
+{
+    HoldingTotals totals;
+    Currency worth;
+    double irr = 0;
+};
+StockHolding workOutStockHolding(Database &db,
+                                 const std::string &abbrevPfo,
+                                 const std::optional<std::string> &portfolioCode,
+                                 const std::function<void()> &unknownType);
+
 // One stock and its portfolio lines; the boxes of failures are shown after the results are stored.
 void reconcileStockTransactions(Database &db, Notifier &notifier, const std::string &abbrevPfo);
 

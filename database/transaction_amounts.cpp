@@ -37,4 +37,28 @@ TransactionAmounts transactionAmounts(TransType type,
     return a;
 }
 
+std::optional<TransType> transTypeOfText(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    return transTypeFromCode(text.substr(0, 1));
+}
+
+void HoldingTotals::add(TransType type,
+                        std::int64_t count,
+                        Currency unitPrice,
+                        Currency commission,
+                        Currency dividendPaid)
+{
+    const TransactionAmounts a = transactionAmounts(type, count, unitPrice, commission, dividendPaid);
+    boughtFor += a.boughtFor;
+    soldFor += a.soldFor;
+    if (type == TransType::Dividend)
+        dividend += dividendPaid;
+    else if (type == TransType::Buy)
+        quantity += count;
+    else if (type == TransType::Sell)
+        quantity -= count;
+}
+
 } // namespace qb

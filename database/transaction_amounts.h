@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "database/schema.h"
 #include "platform/currency.h"
@@ -31,5 +33,25 @@ TransactionAmounts transactionAmounts(TransType type,
                                       Currency unitPrice,
                                       Currency commission,
                                       Currency dividend);
+
+// The type named by a TRANSTYPE text's first letter; nullopt for an empty text or an unknown letter.
+std::optional<TransType> transTypeOfText(std::string_view text);
+
+// The running sums of a holding's transactions, each transaction's money as transactionAmounts gives
+// it: the quantity held (buys add, sales take away), the money paid for buys and instalments, the
+// proceeds of sales and the dividends received.
+struct HoldingTotals
+{
+    std::int64_t quantity = 0;
+    Currency boughtFor;
+    Currency soldFor;
+    Currency dividend;
+
+    void add(TransType type,
+             std::int64_t quantity,
+             Currency unitPrice,
+             Currency commission,
+             Currency dividend);
+};
 
 } // namespace qb
