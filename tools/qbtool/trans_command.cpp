@@ -10,44 +10,43 @@
 //   trans restore --data-dir DIR [XML]                      appends the transactions of XML
 //   trans rename-restore --data-dir DIR                     sets Trans aside to restore Trans.xml at
 //                                                          the next start (asks; --yes/--no answer)
+//   trans edit --data-dir DIR INDEX FIELD VALUE   edits one column of the transaction as the Financial
+//                                                 grid does (FIELD its column: TrnDate, Dividend,
+//                                                 Quantity, UnitPrice, Comm, ImpCredit, TaxDeducted;
+//                                                 a date yyyymmdd, '.' decimals); prints
+//                                                 "BOUGHTFOR b SOLDFOR s EFFB4TAX e" ("NULL" for none),
+//                                                 or the refusal on stderr with exit status 1
+//   trans delete --data-dir DIR INDEX             deletes the transaction
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 #include "command.h"
 #include "data_module_session.h"
 #include "database/schema.h"
 #include "database/trans_xml.h"
+#include "options.h"
 #include "platform/currency.h"
 #include "platform/database.h"
+#include "platform/locale_format.h"
 #include "platform/table_def.h"
 #include "view/new_transaction.h"
 #include "view/portfolio_lists.h"
+#include "view/transaction_grid.h"
 
 namespace qbtool {
 namespace {
 
 constexpr const char *kName = "trans";
 constexpr const char *kUsage
-    = "add|save|restore|rename-restore --data-dir DIR ...\n"
+    = "add|save|restore|rename-restore|edit|delete --data-dir DIR ...\n"
       "      add STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE] | "
-      "save [--from-paradox FILE] [XML] | restore [XML] | rename-restore";
+      "save [--from-paradox FILE] [XML] | restore [XML] | rename-restore | "
+      "edit INDEX FIELD VALUE | delete INDEX";
 
 int usage()
 {
     return usageError(Command{kName, kUsage, "", {}});
-}
-
-std::optional<std::string> takeOption(std::vector<std::string> &args, const std::string &name)
-{
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] != name)
-            continue;
-        std::string value = args[i + 1];
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                   args.begin() + static_cast<std::ptrdiff_t>(i + 2));
-        return value;
-    }
-    return std::nullopt;
 }
 
 int fail(const std::string &what)
@@ -166,6 +165,73 @@ int renameRestore(Context &context, const std::filesystem::path &dir)
     return 0;
 }
 
+// The value as the grid takes it in the data module's locale: a date in the locale's order, the
+// locale's decimal point.
+std::optional<std::string> gridText(const std::string &field,
+                                    std::string value,
+                                    const qb::LocaleFormat &locale)
+{
+    if (field.size() == 7 && ::strncasecmp(field.c_str(), "TrnDate", 7) == 0) {
+        const std::optional<qb::DayNumber> day = qb::parseYyyymmdd(value);
+        if (!day)
+            return std::nullopt;
+        return qb::formatDate(*day, locale);
+    }
+    for (char &c : value)
+        if (c == '.')
+            c = locale.decimalSeparator;
+    return value;
+}
+
+std::string storedAmount(const qb::Value &v)
+{
+    return v.isNull() ? "NULL" : qb::currencyText(qb::Currency::fromDouble(v.toFloat()));
+}
+
+int edit(Context &context, const std::filesystem::path &dir)
+{
+    const std::vector<std::string> &args = context.args;
+    if (args.size() != 3)
+        return usage();
+    const std::optional<std::int32_t> index = parseInt32(args[0]);
+    if (!index)
+        return fail("INDEX must be a whole number");
+    DataModuleSession session(context, dir);
+    qb::TQuillbarrowDataModule &dm = session.dm();
+    const std::optional<std::string> text = gridText(args[1], args[2], dm.locale());
+    if (!text)
+        return fail("a date must be yyyymmdd");
+    const int year = qb::dateFromDayNumber(context.clock.now()).year;
+    if (const auto refusal = qb::editTransactionField(dm, *index, args[1], *text, year)) {
+        std::fprintf(stderr, "%s\n", refusal->c_str());
+        return 1;
+    }
+    qb::Statement row(session.db(),
+                      "SELECT BOUGHTFOR, SOLDFOR, EFFB4TAX FROM Trans WHERE \"INDEX\" = :iIndex");
+    row.bind(":iIndex", qb::Value(*index));
+    if (!row.step())
+        return fail("the transaction is gone");
+    std::printf("BOUGHTFOR %s SOLDFOR %s EFFB4TAX %s\n",
+                storedAmount(row.column(0)).c_str(),
+                storedAmount(row.column(1)).c_str(),
+                storedAmount(row.column(2)).c_str());
+    return 0;
+}
+
+int remove(Context &context, const std::filesystem::path &dir)
+{
+    if (context.args.size() != 1)
+        return usage();
+    const std::optional<std::int32_t> index = parseInt32(context.args[0]);
+    if (!index)
+        return fail("INDEX must be a whole number");
+    DataModuleSession session(context, dir);
+    if (!qb::deleteTransaction(session.dm(), *index))
+        return fail("no transaction " + context.args[0]);
+    std::printf("deleted %d\n", *index);
+    return 0;
+}
+
 int runTrans(Context &context)
 {
     std::vector<std::string> &args = context.args;
@@ -182,12 +248,16 @@ int runTrans(Context &context)
         return restore(context, dir);
     if (action == "rename-restore")
         return renameRestore(context, dir);
+    if (action == "edit")
+        return edit(context, dir);
+    if (action == "delete")
+        return remove(context, dir);
     return usage();
 }
 
 QB_COMMAND(kName,
            kUsage,
-           "enters a transaction; saves and restores the transactions as Trans.xml",
+           "enters, edits and deletes transactions; saves and restores them as Trans.xml",
            runTrans);
 
 } // namespace

@@ -1,0 +1,33 @@
+// qbtool trans edit and delete as a script uses them: an edit's stored amounts, a refusal on stderr,
+// a date, and a deletion by INDEX.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qbtool_session.h"
+
+namespace {
+
+using TransGridCommands = qb::test::QbtoolSession;
+
+TEST_F(TransGridCommands, EditAndDeleteByIndex)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " ASX ABC 'ABC Ltd' 2.5 20010305").status, 0);
+    ASSERT_EQ(qbtool("trans add" + data() + " ABCASX B 20010105 100 1.50 30").status, 0);
+
+    const qb::test::Outcome edited = qbtool("trans edit" + data() + " 1 Quantity 200");
+    EXPECT_EQ(edited.status, 0);
+    EXPECT_EQ(edited.output, "BOUGHTFOR 330 SOLDFOR NULL EFFB4TAX -330\n");
+    EXPECT_EQ(qbtool("trans edit" + data() + " 1 TrnDate 20010106").output,
+              "BOUGHTFOR 330 SOLDFOR NULL EFFB4TAX -330\n");
+    const qb::test::Outcome refused = qbtool("trans edit" + data() + " 1 Dividend 5");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, "Dividend data can only be edited on a dividend transaction\n");
+    EXPECT_EQ(qbtool("trans edit" + data() + " 1 TrnDate 2001-01-06").status, 1);
+
+    EXPECT_EQ(qbtool("trans delete" + data() + " 1").output, "deleted 1\n");
+    EXPECT_EQ(qbtool("trans delete" + data() + " 1").status, 1);
+}
+
+} // namespace
