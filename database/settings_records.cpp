@@ -141,6 +141,18 @@ std::string GetSupportEmail(Registry &registry)
     return productString(registry, "SupportEmail", std::string(kDefaultSupportEmail));
 }
 
+std::string GetDialNumber(Registry &registry)
+{
+    return productString(registry, "DialNumber", "");
+}
+
+std::string GetCommDevice(Registry &registry, int port)
+{
+    return productString(registry,
+                         "CommDevice" + std::to_string(port),
+                         "/dev/ttyS" + std::to_string(port - 1));
+}
+
 std::string GetSmsCountryCode(Registry &registry)
 {
     return productString(registry, "SmsCountryCode", "61");

@@ -57,6 +57,14 @@ std::uint16_t GetServerPort(Registry &registry);
 inline constexpr std::string_view kDefaultSupportEmail = "support@orvelle.example";
 std::string GetSupportEmail(Registry &registry);
 
+// The telephone number of the data server's modem line: "DialNumber" under the product key, empty
+// when missing or unreadable.
+std::string GetDialNumber(Registry &registry);
+
+// The device of serial port COM<port>: "CommDevice<port>" under the product key when present and not
+// empty, else "/dev/ttyS<port - 1>".
+std::string GetCommDevice(Registry &registry, int port);
+
 // The SMS telephone number: "SmsCountryCode" ("61" when missing, empty or unreadable) and "SmsPhone"
 // (when missing, empty or unreadable: the sample number, see GetSmsSamplePhone) under the product key.
 // The setters write only when the product key exists and ignore failures.

@@ -39,4 +39,14 @@ void OneShotDeadline::pause(std::chrono::milliseconds span, const std::function<
     }
 }
 
+std::chrono::nanoseconds OneShotDeadline::remaining() const
+{
+    return std::max<std::chrono::nanoseconds>(deadline_ - clock_.now(), std::chrono::nanoseconds(0));
+}
+
+void OneShotDeadline::restSlice()
+{
+    restUntil(clock_, deadline_);
+}
+
 } // namespace qb

@@ -26,6 +26,11 @@ public:
     // pump() after each; a span of 0 or less returns at once.
     void pause(std::chrono::milliseconds span, const std::function<void()> &pump);
 
+    // The time left until the deadline passes (0 once it has).
+    std::chrono::nanoseconds remaining() const;
+    // Rests one slice of the wait for the armed deadline: at most 100 ms, at least 1 ms.
+    void restSlice();
+
     MonotonicClock &clock() { return clock_; }
 
 private:

@@ -38,7 +38,8 @@ WorkerController::Body RecordingModuleHooks::BackgroundLoadWorker(TQuillbarrowDa
     };
 }
 
-ModuleFixture::ModuleFixture()
+ModuleFixture::ModuleFixture(MonotonicClock *monotonic)
+    : monotonicClock(monotonic)
 {
     std::filesystem::create_directories(data);
     restart();
@@ -50,7 +51,7 @@ void ModuleFixture::restart()
 {
     dm.reset();
     dm = std::make_unique<TQuillbarrowDataModule>(
-        DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, hooks});
+        DataModuleEnvironment{data, notifier, clock, registry, mainThread, {}, hooks, monotonicClock});
     dm->QuillbarrowDataModuleCreate();
 }
 

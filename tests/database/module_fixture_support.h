@@ -38,7 +38,8 @@ public:
 class ModuleFixture : public ::testing::Test
 {
 public:
-    ModuleFixture();
+    // `monotonic`: the clock of the data module's waits and deadline (none: the steady clock).
+    explicit ModuleFixture(MonotonicClock *monotonic = nullptr);
     ~ModuleFixture() override;
 
     // Ends the data module (without its destruction handler) and starts it again on the same files,
@@ -80,6 +81,7 @@ public:
     FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
     MainThread mainThread;
     DataModuleHooks *hooks = nullptr;
+    MonotonicClock *monotonicClock = nullptr;
     std::unique_ptr<TQuillbarrowDataModule> dm;
 };
 

@@ -321,5 +321,42 @@ TEST(ServerOptions, FaultsAndOptions)
         EXPECT_THROW(parseServerOptions(bad), std::invalid_argument);
 }
 
+TEST(ServerOptions, ModemOptionsAndFaultsOfRepeatedSendings)
+{
+    const Fault lost = parseFault("lost-header@3*2");
+    EXPECT_EQ(lost.kind, FaultKind::LostHeader);
+    EXPECT_EQ(lost.block, 3u);
+    EXPECT_EQ(lost.times, 2);
+    EXPECT_EQ(parseFault("lost-crc").times, 1);
+    EXPECT_THROW(parseFault("crc-high@1*0"), std::invalid_argument);
+
+    const ServerOptions options = parseServerOptions({"--modem",
+                                                      "--pty-link",
+                                                      "/tmp/ttyQ",
+                                                      "--dial-answer",
+                                                      "\\r\\nBUSY\\r\\n",
+                                                      "--dial-split",
+                                                      "3",
+                                                      "--ignore-openers",
+                                                      "2",
+                                                      "--opener-can",
+                                                      "--nak",
+                                                      "1:2",
+                                                      "--can",
+                                                      "4"});
+    ASSERT_TRUE(options.modem);
+    EXPECT_EQ(options.modem->ptyLink, "/tmp/ttyQ");
+    EXPECT_EQ(options.modem->dialAnswer, "\r\nBUSY\r\n");
+    EXPECT_EQ(options.modem->dialSplit, 3u);
+    EXPECT_EQ(options.modem->ignoreOpeners, 2);
+    EXPECT_TRUE(options.modem->openerCan);
+    EXPECT_EQ(options.modem->nakRequest, (std::map<std::uint32_t, int>{{1, 2}}));
+    EXPECT_EQ(options.modem->canRequest, 4u);
+    for (const std::vector<std::string> &bad : {std::vector<std::string>{"--modem"},
+                                                {"--pty-link", "/tmp/x"},
+                                                {"--modem", "--pty-link", "/x", "--nak", "1"}})
+        EXPECT_THROW(parseServerOptions(bad), std::invalid_argument);
+}
+
 } // namespace
 } // namespace qbserver

@@ -27,6 +27,8 @@ constexpr Name kNames[] = {
     {"no-first-byte", FaultKind::NoFirstByte},
     {"no-k", FaultKind::NoK},
     {"bad-k", FaultKind::BadK},
+    {"lost-header", FaultKind::LostHeader},
+    {"lost-crc", FaultKind::LostCrc},
 };
 
 template<class T>
@@ -44,6 +46,13 @@ T parseNumber(std::string_view text, std::string_view whole)
 Fault parseFault(std::string_view text)
 {
     Fault fault;
+    const std::string_view whole = text;
+    if (const auto star = text.find('*'); star != std::string_view::npos) {
+        fault.times = parseNumber<int>(text.substr(star + 1), whole);
+        if (fault.times < 1)
+            throw std::invalid_argument("bad fault '" + std::string(whole) + "'");
+        text = text.substr(0, star);
+    }
     std::string_view kind = text;
     if (const auto at = text.find('@'); at != std::string_view::npos) {
         fault.block = parseNumber<std::uint32_t>(text.substr(at + 1), text);

@@ -24,6 +24,8 @@ enum class FaultKind {
     NoFirstByte, // the byte that opens the reply never comes (the connection stays open)
     NoK,         // no acknowledgement of the request block in slow mode
     BadK,        // a wrong acknowledgement of the request block in slow mode
+    LostHeader,  // over the modem: only the block's control byte goes out
+    LostCrc,     // over the modem: the block goes out without its CRC
 };
 
 struct Fault
@@ -31,10 +33,12 @@ struct Fault
     FaultKind kind = FaultKind::CrcHigh;
     std::uint32_t block = 0;
     double seconds = 0; // of a stall
+    int times = 1;      // over the modem: how many sendings of the block carry the fault
 };
 
-// "KIND[@BLOCK]", KIND one of crc-high, crc-low, plain-crc, number, complement, control, length,
-// stall:S, short, close, no-first-byte, no-k, bad-k. Throws std::invalid_argument.
+// "KIND[@BLOCK][*TIMES]", KIND one of crc-high, crc-low, plain-crc, number, complement, control,
+// length, stall:S, short, close, no-first-byte, no-k, bad-k, lost-header, lost-crc. Throws
+// std::invalid_argument.
 Fault parseFault(std::string_view text);
 
 // The fault of that kind at that block, if any.

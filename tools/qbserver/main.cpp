@@ -1,10 +1,35 @@
-// qbserver: the test data server (see server.h). Writes one line per connection on stderr.
+// qbserver: the test data server (see server.h), or with --modem the fake modem on a pty (see
+// fake_modem.h). Writes one line per connection or call on stderr.
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "fake_modem.h"
 #include "server.h"
+
+namespace {
+
+int serveCalls(qbserver::ServerOptions options)
+{
+    const bool once = options.once;
+    qbserver::FakeModem modem(std::move(options));
+    std::fprintf(stderr, "qbserver: modem on %s\n", modem.device().c_str());
+    for (;;) {
+        const qbserver::CallReport report = modem.serveCall();
+        std::fprintf(stderr,
+                     "qbserver: call %s (%zu request bytes, %zu reply blocks)%s%s\n",
+                     report.hungUp ? "hung up" : "ended",
+                     report.request.size(),
+                     report.replyBlocks,
+                     report.problem.empty() ? "" : ": ",
+                     report.problem.c_str());
+        if (once)
+            return report.problem.empty() ? 0 : 1;
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,7 +39,10 @@ int main(int argc, char **argv)
             std::printf("usage: qbserver %s\n", qbserver::kServerUsage);
             return 0;
         }
-        qbserver::TestDataServer server(qbserver::parseServerOptions(args));
+        qbserver::ServerOptions options = qbserver::parseServerOptions(args);
+        if (options.modem)
+            return serveCalls(std::move(options));
+        qbserver::TestDataServer server(std::move(options));
         std::fprintf(stderr, "qbserver: listening on port %u\n", server.port());
         for (;;) {
             const qbserver::SessionReport report = server.serveOne();

@@ -152,12 +152,36 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The modem options, which only --modem allows.
+ModemOptions &modemOf(ServerOptions &options, const std::string &option)
+{
+    if (!options.modem)
+        throw std::invalid_argument(option + " wants --modem before it");
+    return *options.modem;
+}
+
+// "\r" and "\n" in a command-line text become the control characters.
+std::string unescape(const std::string &text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'r' || text[i + 1] == 'n')) {
+            out += text[++i] == 'r' ? '\r' : '\n';
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 } // namespace
 
 const char *const kServerUsage
     = "[--listen HOST:PORT] [--port-file F] [--once] [--dump-request F] [--max-data N]\n"
       "    [--account N] [--message TEXT] [--reply F] [--service NUM,CODE,DESC,DIR]...\n"
-      "    [--synthetic NUM,CODE,STOCKS,DAYS]... [--fault KIND[@BLOCK]]...";
+      "    [--synthetic NUM,CODE,STOCKS,DAYS]... [--fault KIND[@BLOCK][*TIMES]]...\n"
+      "    [--modem --pty-link PATH [--dial-answer TEXT] [--dial-split N] [--ignore-openers N]\n"
+      "     [--opener-can] [--nak BLOCK:TIMES]... [--can BLOCK]]";
 
 ServerOptions parseServerOptions(const std::vector<std::string> &args)
 {
@@ -166,6 +190,14 @@ ServerOptions parseServerOptions(const std::vector<std::string> &args)
         const std::string &option = args[i];
         if (option == "--once") {
             options.once = true;
+            continue;
+        }
+        if (option == "--modem") {
+            options.modem.emplace();
+            continue;
+        }
+        if (option == "--opener-can") {
+            modemOf(options, option).openerCan = true;
             continue;
         }
         if (i + 1 == args.size())
@@ -209,11 +241,38 @@ ServerOptions parseServerOptions(const std::vector<std::string> &args)
                                  number<int>(parts[3], "day count", 0, 100000)));
         } else if (option == "--fault") {
             options.faults.push_back(parseFault(value));
+        } else if (option == "--pty-link") {
+            modemOf(options, option).ptyLink = value;
+        } else if (option == "--dial-answer") {
+            modemOf(options, option).dialAnswer = unescape(value);
+        } else if (option == "--dial-split") {
+            modemOf(options, option).dialSplit = number<std::size_t>(value, option, 1, 256);
+        } else if (option == "--ignore-openers") {
+            modemOf(options, option).ignoreOpeners = number<int>(value, option, 0, 100);
+        } else if (option == "--nak") {
+            const auto colon = value.find(':');
+            if (colon == std::string::npos)
+                throw std::invalid_argument("--nak wants BLOCK:TIMES");
+            modemOf(options, option)
+                .nakRequest[number<std::uint32_t>(value.substr(0, colon), option, 0, 65535)]
+                = number<int>(value.substr(colon + 1), option, 1, 100);
+        } else if (option == "--can") {
+            modemOf(options, option).canRequest = number<std::uint32_t>(value, option, 0, 65535);
         } else {
             throw std::invalid_argument("unknown option " + option);
         }
     }
+    if (options.modem && options.modem->ptyLink.empty())
+        throw std::invalid_argument("--modem wants --pty-link PATH");
     return options;
+}
+
+ReplyContent replyForRequest(const ServerOptions &options, const std::vector<std::uint8_t> &request)
+{
+    const Request parsed = parseRequest(request);
+    if (options.fixedReply)
+        return *options.fixedReply;
+    return replyFor(parsed, options.market, options.reply);
 }
 
 TestDataServer::TestDataServer(ServerOptions options)

@@ -13,6 +13,7 @@
 
 #include "faults.h"
 #include "market.h"
+#include "modem_options.h"
 #include "reply_content.h"
 
 namespace qbserver {
@@ -31,10 +32,13 @@ struct ServerOptions
     std::vector<Fault> faults;
     std::chrono::milliseconds readTimeout{60000};
     std::chrono::milliseconds shortPause{200}; // between the two parts of a short block
+    std::optional<ModemOptions> modem;         // serves calls on a pty instead of TCP
 };
 
 // Parses the command line (without the program name). Throws std::invalid_argument.
 ServerOptions parseServerOptions(const std::vector<std::string> &args);
+// The reply for a request's content: the fixed reply, else the market's answer. Throws RequestError.
+ReplyContent replyForRequest(const ServerOptions &options, const std::vector<std::uint8_t> &request);
 extern const char *const kServerUsage;
 
 // What one connection came to.
