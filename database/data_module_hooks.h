@@ -1,7 +1,8 @@
 // What the data module calls of work that lives elsewhere: the background worker's body, the loader
-// that recalculates every stock, the version-upgrade window, and the main window's and stock view's
-// services (status bar, progress bar, the investment tree, their release and the end of the program).
-// The defaults do nothing (and start no worker), so the data module runs headless without them.
+// that recalculates every stock or loads a received file, the version-upgrade window, and the main
+// window's and stock view's services (status bar, progress bar, the investment tree, their release and
+// the end of the program). The defaults do nothing (and start no worker), so the data module runs
+// headless without them.
 #pragma once
 
 #include <string>
@@ -31,6 +32,18 @@ public:
     {
         return false;
     }
+    // Starts the loader LoadStockTable on a received file (CSV output off; with resynchViews the views
+    // resynchronised) on a worker of its own, which reports to the view, and returns without waiting
+    // for it. False: no such loader; nothing is loaded.
+    virtual bool StartLoadStockTable(TQuillbarrowDataModule &,
+                                     const std::string & /*file*/,
+                                     LoaderView &,
+                                     bool /*resynchViews*/)
+    {
+        return false;
+    }
+    // True while a loader started by StartLoadStockTable still runs.
+    virtual bool LoadStockTableRunning(TQuillbarrowDataModule &) { return false; }
     // Shows the version-upgrade window modally.
     virtual void ShowVersionUpgrade(TQuillbarrowDataModule &) {}
     // The main window's status bar: sets its simple text.
