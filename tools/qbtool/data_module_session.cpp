@@ -1,6 +1,9 @@
 // The headless data module of qbtool's subcommands.
 #include "data_module_session.h"
 
+#include <algorithm>
+
+#include "database/list_rows.h"
 #include "platform/aliases.h"
 #include "platform/data_dir.h"
 
@@ -13,6 +16,17 @@ std::filesystem::path dataDirectoryFrom(Context &context)
     qb::Aliases aliases(registry);
     return qb::chooseDataDirectory(
         {fromArgs, qb::processEnvironment, [&] { return aliases.find(qb::kDataAlias); }});
+}
+
+std::optional<int> listRowOf(qb::Database &db, const std::string &code)
+{
+    const std::vector<qb::ListRow> lists = qb::readListRows(db);
+    const auto found = std::find_if(lists.begin(), lists.end(), [&](const qb::ListRow &l) {
+        return l.code == code;
+    });
+    if (found == lists.end())
+        return std::nullopt;
+    return static_cast<int>(found - lists.begin()) + 1;
 }
 
 DataModuleSession::DataModuleSession(Context &context,

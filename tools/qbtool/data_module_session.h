@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "command.h"
 #include "database/data_module.h"
@@ -22,6 +24,10 @@ public:
     void EndApplication(qb::TQuillbarrowDataModule &) override { endRequested = true; }
     bool endRequested = false;
 };
+
+// The 1-based row of the list `code` in the list table, as the request writers number the lists;
+// nullopt when no list has that code.
+std::optional<int> listRowOf(qb::Database &db, const std::string &code);
 
 class DataModuleSession
 {

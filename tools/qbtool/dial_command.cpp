@@ -15,7 +15,6 @@
 #include "command.h"
 #include "data_module_session.h"
 #include "link/dial_download.h"
-#include "link/list_rows.h"
 #include "options.h"
 #include "platform/locale_format.h"
 
@@ -59,15 +58,12 @@ int runDial(Context &context)
     qb::TQuillbarrowDataModule &dm = session.dm();
     int row = 0;
     if (list) {
-        const std::vector<qb::ListRow> lists = qb::readListRows(session.db());
-        const auto found = std::find_if(lists.begin(), lists.end(), [&](const qb::ListRow &l) {
-            return l.code == *list;
-        });
-        if (found == lists.end()) {
+        const std::optional<int> listRow = listRowOf(session.db(), *list);
+        if (!listRow) {
             std::fprintf(stderr, "qbtool %s: no list %s\n", kDial, list->c_str());
             return 1;
         }
-        row = static_cast<int>(found - lists.begin()) + 1;
+        row = *listRow;
     }
     if (!qb::ConfirmDialCost(context.notifier))
         return 1;

@@ -12,7 +12,6 @@
 
 #include "command.h"
 #include "data_module_session.h"
-#include "database/list_rows.h"
 #include "link/block_encoding.h"
 #include "link/request_files.h"
 #include "options.h"
@@ -108,15 +107,12 @@ int runRequestFile(Context &context)
     } else {
         int chosenRow = *row;
         if (list) {
-            const std::vector<qb::ListRow> lists = qb::readListRows(session.db());
-            const auto found = std::find_if(lists.begin(), lists.end(), [&](const qb::ListRow &l) {
-                return l.code == *list;
-            });
-            if (found == lists.end()) {
+            const std::optional<int> listRow = listRowOf(session.db(), *list);
+            if (!listRow) {
                 std::fprintf(stderr, "qbtool %s: no list %s\n", kName, list->c_str());
                 return 1;
             }
-            chosenRow = static_cast<int>(found - lists.begin()) + 1;
+            chosenRow = *listRow;
         }
         written = qb::WriteRequestFile(dm, path, chosenRow, *group);
     }
