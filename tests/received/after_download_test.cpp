@@ -7,7 +7,7 @@
 
 #include "decoder_support.h"
 #include "platform/query.h"
-#include "replies/reply_spec.h"
+#include "replies/reply_script.h"
 
 namespace qb {
 namespace {
@@ -18,9 +18,9 @@ class AfterDownloadTest : public test::DecoderFixture
 {
 public:
     // Saves the reply as the received file and runs the delisting check over it.
-    bool delist(const std::string &spec)
+    bool delist(const std::string &script)
     {
-        const std::vector<std::uint8_t> bytes = replies::buildReply(spec).bytes();
+        const std::vector<std::uint8_t> bytes = replies::buildReply(script).bytes();
         std::ofstream(receivedFile, std::ios::binary)
             .write(reinterpret_cast<const char *>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -36,10 +36,10 @@ std::string listed(const std::string &code,
                    std::int8_t service,
                    const std::vector<std::string> &abbrevs)
 {
-    std::string spec = "service \"" + code + "\" " + std::to_string(service) + " \"\" 20240304\n";
+    std::string script = "service \"" + code + "\" " + std::to_string(service) + " \"\" 20240304\n";
     for (const std::string &abbrev : abbrevs)
-        spec += "stock \"" + abbrev + "\" \"\" 00000000\n";
-    return spec;
+        script += "stock \"" + abbrev + "\" \"\" 00000000\n";
+    return script;
 }
 
 TEST_F(AfterDownloadTest, StocksNoLongerListedBeforeTheLastListedOneAreDeleted)
@@ -78,9 +78,9 @@ TEST_F(AfterDownloadTest, StocksNoLongerListedBeforeTheLastListedOneAreDeleted)
 TEST_F(AfterDownloadTest, NothingToCheckWithoutACatalogue)
 {
     addStock("NZSE", "A");
-    for (const std::string spec :
+    for (const std::string script :
          {"version 65\naccount 1\n", "version 5\naccount 0\nmessage \"No\"", ""}) {
-        EXPECT_TRUE(delist(spec)) << spec;
+        EXPECT_TRUE(delist(script)) << script;
         EXPECT_EQ(stocks(), "ANZSE;");
         EXPECT_EQ(host.lines, Lines{});
     }
@@ -91,7 +91,7 @@ TEST_F(AfterDownloadTest, AFileThatEndsInsideTheCatalogueIsReported)
     const std::string service = "service \"NZSE\" 1 \"\" 20240304\n";
     struct Case
     {
-        std::string spec;
+        std::string script;
         Lines lines;
     };
     const Case cases[] = {
@@ -110,9 +110,9 @@ TEST_F(AfterDownloadTest, AFileThatEndsInsideTheCatalogueIsReported)
          {"Unexpected eof when reading Description when checking for delisted stocks"}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.script);
         host = {};
-        EXPECT_FALSE(delist(c.spec));
+        EXPECT_FALSE(delist(c.script));
         EXPECT_EQ(host.lines, c.lines);
     }
 }

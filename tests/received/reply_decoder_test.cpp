@@ -8,7 +8,7 @@
 #include "database/schema.h"
 #include "decoder_support.h"
 #include "platform/database.h"
-#include "replies/reply_spec.h"
+#include "replies/reply_script.h"
 
 namespace qb {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(ReplyDecoderTest, TheHeaderStoresTheAccountAndClearsTheProgramsLists)
 {
     struct Case
     {
-        std::string spec;
+        std::string script;
         std::int32_t storedBefore;
         Lines lines;
         bool stopped;
@@ -87,13 +87,13 @@ TEST_F(ReplyDecoderTest, TheHeaderStoresTheAccountAndClearsTheProgramsLists)
         {"version 5\naccount 42", 7, {}, false, 7, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.script);
         db().exec("DELETE FROM PFOList WHERE SERVICE = -2");
         addList(20, "STOP", ServiceKind::UserPortfolio, "Stop Loss");
         addList(21, "START", ServiceKind::UserPortfolio, "Start Gain");
         ASSERT_TRUE(SetAccountId(registry, c.storedBefore));
         host.lines.clear();
-        EXPECT_EQ(decode(replies::buildReply(c.spec).bytes()), c.stopped);
+        EXPECT_EQ(decode(replies::buildReply(c.script).bytes()), c.stopped);
         EXPECT_EQ(host.lines, c.lines);
         EXPECT_EQ(GetAccountId(registry), c.storedAfter);
         EXPECT_EQ(rows("SELECT CODE FROM PFOList WHERE SERVICE = -2 ORDER BY CODE"),
@@ -218,7 +218,7 @@ TEST_F(ReplyDecoderTest, FailuresStopDecodingAndKeepWhatWasWritten)
     struct Case
     {
         std::string name;
-        std::string spec;
+        std::string script;
         std::function<void()> setUp;
         Lines lines; // after "Loading NZSE Descriptions"
         std::string stocks;
@@ -274,7 +274,7 @@ TEST_F(ReplyDecoderTest, FailuresStopDecodingAndKeepWhatWasWritten)
         std::filesystem::remove_all(data / "NZSE"); // the state files the price data writes
         host.lines.clear();
         c.setUp();
-        EXPECT_TRUE(decode(replies::buildReply(c.spec).bytes()));
+        EXPECT_TRUE(decode(replies::buildReply(c.script).bytes()));
         ASSERT_EQ(host.lines.size(), c.lines.size() + 1);
         EXPECT_EQ(host.lines[0], "Loading NZSE Descriptions");
         for (std::size_t i = 0; i < c.lines.size(); ++i)

@@ -6,7 +6,7 @@
 
 #include "decoder_support.h"
 #include "received/reply_stream.h"
-#include "replies/reply_spec.h"
+#include "replies/reply_script.h"
 
 namespace qb {
 namespace {
@@ -164,7 +164,7 @@ TEST(ReplyStream, VersionsAndServerMessages)
 {
     struct Case
     {
-        std::string spec;
+        std::string script;
         std::vector<std::string> items;
     };
     const Case cases[] = {
@@ -175,7 +175,7 @@ TEST(ReplyStream, VersionsAndServerMessages)
         {"version 5\naccount -3\nreserved 00000001", {"0-9 header 5 -3 1", "9-10 end", "10-11 end"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(readWhole(replies::buildReply(c.spec).bytes()), c.items) << c.spec;
+        EXPECT_EQ(readWhole(replies::buildReply(c.script).bytes()), c.items) << c.script;
 }
 
 TEST(ReplyStream, DamageIsReportedAtItsField)
@@ -185,7 +185,7 @@ TEST(ReplyStream, DamageIsReportedAtItsField)
     const std::string longText(128, 'd');
     struct Case
     {
-        std::string spec;
+        std::string script;
         std::string failure;
     };
     const Case cases[] = {
@@ -212,9 +212,9 @@ TEST(ReplyStream, DamageIsReportedAtItsField)
          "failed Received text longer than 255 characters at 5 in server message of item at 0"},
     };
     for (const Case &c : cases) {
-        const std::vector<std::string> items = readWhole(replies::buildReply(c.spec).bytes());
-        ASSERT_FALSE(items.empty()) << c.spec;
-        EXPECT_EQ(items.back(), c.failure) << c.spec;
+        const std::vector<std::string> items = readWhole(replies::buildReply(c.script).bytes());
+        ASSERT_FALSE(items.empty()) << c.script;
+        EXPECT_EQ(items.back(), c.failure) << c.script;
     }
     // At their limits the texts pass: a price ABBREV of 19, a description of 127, a message of 255.
     EXPECT_EQ(readWhole(replies::buildReply(header + "prices 1\nentry \"ABCDEFGHIJKLMNOPQRS\"")

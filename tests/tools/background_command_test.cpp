@@ -16,13 +16,13 @@ using qb::test::Outcome;
 
 TEST_F(BackgroundCommand, AStoppedRunAndTheRunThatResumesIt)
 {
-    std::ofstream(path("a.spec"))
+    std::ofstream(path("a.txt"))
         << "version 5\naccount 12\n"
            "service \"NZSE\" 1 \"New Zealand\" 20240308\n"
            "stock \"AIR\" \"Air NZ\" 00000002\nstock \"FBU\" \"Fletcher\" 00000001\n"
            "prices 1\nentry \"AIR\"\nday 20240307 1.5 1.6 1.4 1.7 900\n"
            "entry \"FBU\"\nday 20240307 2.5 2.6 2.4 2.7 700\n";
-    const Outcome made = qbtool("make-reply " + path("a.spec") + " " + path("a.rvb"));
+    const Outcome made = qbtool("make-reply " + path("a.txt") + " " + path("a.rvb"));
     ASSERT_EQ(made.status, 0);
     std::istringstream entries(made.output);
     std::string word, abbrev, fbuOffset;

@@ -1,4 +1,4 @@
-// qbtool make-reply, dump-reply and decode as a script uses them: a reply written from SPEC text with
+// qbtool make-reply, dump-reply and decode as a script uses them: a reply written from reply scripts with
 // its price entries' offsets, dumped back to text that makes the same bytes, and decoded as a download
 // on a fixed day in small and random blocks; a file elsewhere is copied in unless its name is taken.
 #include <gtest/gtest.h>
@@ -24,19 +24,19 @@ std::vector<char> bytesOf(const std::string &path)
 
 TEST_F(ReplyCommands, MakeDumpAndDecodeAReply)
 {
-    std::ofstream(path("a.spec"))
+    std::ofstream(path("a.txt"))
         << "version 5\naccount 12\n"
            "service \"NZSE\" 1 \"New Zealand\" 20240308\ngroup 2 \"Energy\"\n"
            "stock \"AIR\" \"Air NZ\" 00000002\nstock \"FBU\" \"Fletcher\" 00000001\n"
            "prices 1\nentry \"AIR\"\nday 20240307 1.5 1.6 1.4 1.7 900\n"
            "day 20240308 1.6 1.7 1.5 1.8 800\n";
-    const Outcome made = qbtool("make-reply " + path("a.spec") + " " + path("a.rvb"));
+    const Outcome made = qbtool("make-reply " + path("a.txt") + " " + path("a.rvb"));
     EXPECT_EQ(made.status, 0);
     EXPECT_EQ(made.output, "entry AIR 104 2\nend 159\n");
 
     // The dump makes the same bytes again.
-    std::ofstream(path("b.spec")) << qbtool("dump-reply " + path("a.rvb")).output;
-    EXPECT_EQ(qbtool("make-reply " + path("b.spec") + " " + path("b.rvb")).output, made.output);
+    std::ofstream(path("b.txt")) << qbtool("dump-reply " + path("a.rvb")).output;
+    EXPECT_EQ(qbtool("make-reply " + path("b.txt") + " " + path("b.rvb")).output, made.output);
     EXPECT_EQ(bytesOf(path("b.rvb")), bytesOf(path("a.rvb")));
 
     // Decoded as a download on a fixed day, in blocks of 7 bytes, with the prices' CSV file.
@@ -63,12 +63,12 @@ TEST_F(ReplyCommands, MakeDumpAndDecodeAReply)
 
     // The copy in the data directory is taken as it is; another file of that name is refused.
     EXPECT_EQ(qbtool(decode + path("data/a.rvb") + " --blocks random:3").status, 0);
-    std::ofstream(path("old.spec")) << "version 65\n";
+    std::ofstream(path("old.txt")) << "version 65\n";
     std::filesystem::create_directory(path("other"));
-    qbtool("make-reply " + path("old.spec") + " " + path("other/a.rvb"));
+    qbtool("make-reply " + path("old.txt") + " " + path("other/a.rvb"));
     EXPECT_EQ(qbtool(decode + path("other/a.rvb")).output,
               "qbtool decode: a.rvb is taken in the data directory\n");
-    qbtool("make-reply " + path("old.spec") + " " + path("other/old.rvb"));
+    qbtool("make-reply " + path("old.txt") + " " + path("other/old.rvb"));
     const Outcome old = qbtool(decode + path("other/old.rvb"));
     EXPECT_EQ(old.status, 1);
     EXPECT_EQ(old.output, "Unable to read old version\n");

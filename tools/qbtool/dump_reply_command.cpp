@@ -1,4 +1,4 @@
-// qbtool dump-reply FILE: prints a received file (a reply stream) as SPEC text, which make-reply turns
+// qbtool dump-reply FILE: prints a received file (a reply stream) as a reply script, which make-reply turns
 // into the same bytes: each item with "# at <offset>", a damage as "# damaged at <offset>: <what>"
 // and the bytes from there on as raw bytes. Needs no database; exit 1 when the stream is damaged.
 #include <cstdio>
@@ -35,7 +35,7 @@ int runDumpReply(Context &context)
     return dump.damaged ? 1 : 0;
 }
 
-QB_COMMAND(kName, kUsage, "prints a received file as the SPEC text of make-reply", runDumpReply);
+QB_COMMAND(kName, kUsage, "prints a received file as the reply script of make-reply", runDumpReply);
 
 } // namespace
 } // namespace qbtool

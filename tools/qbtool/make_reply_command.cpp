@@ -1,5 +1,5 @@
-// qbtool make-reply SPEC OUT: writes the reply stream that the SPEC text describes (see
-// tools/replies/reply_spec.h; "-" reads standard input) and prints "entry <ABBREV> <offset> <count>"
+// qbtool make-reply SCRIPT OUT: writes the reply stream that the reply script describes (see
+// tools/replies/reply_script.h; "-" reads standard input) and prints "entry <ABBREV> <offset> <count>"
 // for each price entry, then "end <size>".
 #include <cstdio>
 #include <fstream>
@@ -8,35 +8,35 @@
 #include <string>
 
 #include "command.h"
-#include "replies/reply_spec.h"
+#include "replies/reply_script.h"
 
 namespace qbtool {
 namespace {
 
 constexpr const char *kName = "make-reply";
-constexpr const char *kUsage = "SPEC OUT";
+constexpr const char *kUsage = "SCRIPT OUT";
 
 int runMakeReply(Context &context)
 {
     if (context.args.size() != 2)
         return usageError(Command{kName, kUsage, "", {}});
-    const std::string &specPath = context.args[0];
-    std::string spec;
-    if (specPath == "-") {
-        spec.assign(std::istreambuf_iterator<char>(std::cin), {});
+    const std::string &scriptPath = context.args[0];
+    std::string script;
+    if (scriptPath == "-") {
+        script.assign(std::istreambuf_iterator<char>(std::cin), {});
     } else {
-        std::ifstream in(specPath, std::ios::binary);
+        std::ifstream in(scriptPath, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "qbtool make-reply: cannot read %s\n", specPath.c_str());
+            std::fprintf(stderr, "qbtool make-reply: cannot read %s\n", scriptPath.c_str());
             return 1;
         }
-        spec.assign(std::istreambuf_iterator<char>(in), {});
+        script.assign(std::istreambuf_iterator<char>(in), {});
     }
     qb::replies::ReplyBuilder reply;
     try {
-        reply = qb::replies::buildReply(spec);
-    } catch (const qb::replies::SpecError &e) {
-        std::fprintf(stderr, "qbtool make-reply: %s: %s\n", specPath.c_str(), e.what());
+        reply = qb::replies::buildReply(script);
+    } catch (const qb::replies::ScriptError &e) {
+        std::fprintf(stderr, "qbtool make-reply: %s: %s\n", scriptPath.c_str(), e.what());
         return 1;
     }
     std::ofstream out(context.args[1], std::ios::binary | std::ios::trunc);
@@ -53,10 +53,11 @@ int runMakeReply(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
-           "writes the reply stream that a SPEC text describes; prints its price entries' offsets",
-           runMakeReply);
+QB_COMMAND(
+    kName,
+    kUsage,
+    "writes the reply stream that a reply script describes; prints its price entries' offsets",
+    runMakeReply);
 
 } // namespace
 } // namespace qbtool

@@ -1,4 +1,4 @@
-// Writing a reply stream as SPEC text.
+// Writing a reply stream as a reply script.
 #include "replies/reply_dump.h"
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "received/reply_stream.h"
-#include "replies/reply_spec.h"
+#include "replies/reply_script.h"
 
 namespace qb::replies {
 
@@ -38,35 +38,35 @@ void writeItem(std::string &out, const ReplyItem &item)
         add(out, {"version ", std::to_string(item.version), at(item.offset)});
         add(out, {"account ", std::to_string(item.account), "\n"});
         if (item.kind == ReplyItemKind::ServerMessage)
-            add(out, {"message ", specText(item.message), "\n"});
+            add(out, {"message ", scriptText(item.message), "\n"});
         else if (item.reserved != 0)
-            add(out, {"reserved ", specHex8(item.reserved), "\n"});
+            add(out, {"reserved ", scriptHex8(item.reserved), "\n"});
         break;
     case ReplyItemKind::Service: {
         const ReplyService &s = item.service;
         add(out,
             {"service ",
-             specText(s.code),
+             scriptText(s.code),
              " ",
              std::to_string(s.number),
              " ",
-             specText(s.description),
+             scriptText(s.description),
              " ",
-             specDate(s.received),
+             scriptDate(s.received),
              at(item.offset)});
         for (std::size_t i = 0; i < kReplyGroupCount; ++i)
             if (!s.groupNames[i].empty())
-                add(out, {"group ", std::to_string(i + 1), " ", specText(s.groupNames[i]), "\n"});
+                add(out, {"group ", std::to_string(i + 1), " ", scriptText(s.groupNames[i]), "\n"});
         break;
     }
     case ReplyItemKind::Stock:
         add(out,
             {"stock ",
-             specText(item.stock.abbrev),
+             scriptText(item.stock.abbrev),
              " ",
-             specText(item.stock.description),
+             scriptText(item.stock.description),
              " ",
-             specHex8(item.stock.groupWord),
+             scriptHex8(item.stock.groupWord),
              at(item.offset)});
         break;
     case ReplyItemKind::PriceSection:
@@ -74,22 +74,22 @@ void writeItem(std::string &out, const ReplyItem &item)
         break;
     case ReplyItemKind::PriceEntry: {
         const ReplyPriceEntry &e = item.entry;
-        add(out, {"entry ", specText(e.abbrev)});
+        add(out, {"entry ", scriptText(e.abbrev)});
         if (e.countByte != e.records.size())
             add(out, {" count ", std::to_string(e.countByte)});
         out += at(item.offset);
         for (const DayRecord &d : e.records)
             add(out,
                 {"day ",
-                 specDate(d.date),
+                 scriptDate(d.date),
                  " ",
-                 specFloat(d.open),
+                 scriptFloat(d.open),
                  " ",
-                 specFloat(d.close),
+                 scriptFloat(d.close),
                  " ",
-                 specFloat(d.low),
+                 scriptFloat(d.low),
                  " ",
-                 specFloat(d.high),
+                 scriptFloat(d.high),
                  " ",
                  std::to_string(d.volume),
                  "\n"});
@@ -105,7 +105,7 @@ std::string hexWords(std::span<const std::uint8_t> bytes)
 {
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 32)
-        add(out, {" ", specHex(bytes.subspan(i, std::min<std::size_t>(32, bytes.size() - i)))});
+        add(out, {" ", scriptHex(bytes.subspan(i, std::min<std::size_t>(32, bytes.size() - i)))});
     return out;
 }
 

@@ -1,4 +1,4 @@
-// A reply stream written back as SPEC text (see reply_spec.h) through the received-data reader: each
+// A reply stream written back as a reply script (see reply_script.h) through the received-data reader: each
 // item with "# at <offset>", a damage as "# damaged at <offset>: <what>" followed by the bytes from
 // there on as raw bytes, so that the text builds the same bytes again.
 #pragma once

@@ -1,4 +1,4 @@
-// Replies as SPEC text: every item written as the stream lays it out, the closing bytes added where
+// Replies as reply scripts: every item written as the stream lays it out, the closing bytes added where
 // needed, lines that cannot be read named with their number; the dump back to text gives the same
 // bytes for whole, cut and damaged streams; the cuts hold every byte once.
 #include <gtest/gtest.h>
@@ -10,14 +10,14 @@
 
 #include "replies/reply_cuts.h"
 #include "replies/reply_dump.h"
-#include "replies/reply_spec.h"
+#include "replies/reply_script.h"
 
 namespace qb::replies {
 namespace {
 
-std::vector<std::uint8_t> build(const std::string &spec)
+std::vector<std::uint8_t> build(const std::string &script)
 {
-    return buildReply(spec).bytes();
+    return buildReply(script).bytes();
 }
 
 const std::string kSample = R"(# a reply of every kind of item
@@ -38,7 +38,7 @@ entry "FBU" count 200
 prices -2
 )";
 
-TEST(ReplySpec, EveryItemAsTheStreamLaysItOut)
+TEST(ReplyScript, EveryItemAsTheStreamLaysItOut)
 {
     ReplyBuilder expected;
     std::array<std::string, kGroupCount> groups;
@@ -84,11 +84,11 @@ TEST(ReplySpec, EveryItemAsTheStreamLaysItOut)
                     + " 00000000 414243"));
 }
 
-TEST(ReplySpec, LinesThatCannotBeReadAreNamed)
+TEST(ReplyScript, LinesThatCannotBeReadAreNamed)
 {
     struct Case
     {
-        std::string spec;
+        std::string script;
         std::string error;
     };
     const Case cases[] = {
@@ -112,15 +112,15 @@ TEST(ReplySpec, LinesThatCannotBeReadAreNamed)
     };
     for (const Case &c : cases) {
         try {
-            buildReply(c.spec);
-            ADD_FAILURE() << c.spec;
-        } catch (const SpecError &e) {
+            buildReply(c.script);
+            ADD_FAILURE() << c.script;
+        } catch (const ScriptError &e) {
             EXPECT_EQ(e.what(), c.error);
         }
     }
 }
 
-TEST(ReplySpec, TheDumpBuildsTheSameBytes)
+TEST(ReplyScript, TheDumpBuildsTheSameBytes)
 {
     const std::vector<std::uint8_t> whole = build(kSample);
     const ReplyDump dump = dumpReply(whole);

@@ -1,5 +1,5 @@
-// Reading SPEC text into a reply stream, and writing its pieces.
-#include "replies/reply_spec.h"
+// Reading reply scripts into a reply stream, and writing its pieces.
+#include "replies/reply_script.h"
 
 #include <array>
 #include <bit>
@@ -60,7 +60,7 @@ std::vector<Word> wordsOf(std::string_view line)
         word.quoted = true;
         for (++i;; ++i) {
             if (i == line.size())
-                throw SpecError("a text without its closing quote");
+                throw ScriptError("a text without its closing quote");
             const char c = line[i];
             if (c == '"')
                 break;
@@ -69,7 +69,7 @@ std::vector<Word> wordsOf(std::string_view line)
                 continue;
             }
             if (++i == line.size())
-                throw SpecError("a text without its closing quote");
+                throw ScriptError("a text without its closing quote");
             if (line[i] == '"' || line[i] == '\\') {
                 word.text += line[i];
             } else if (line[i] == 'x' && i + 2 < line.size() && hexDigit(line[i + 1]) >= 0
@@ -77,7 +77,7 @@ std::vector<Word> wordsOf(std::string_view line)
                 word.text += static_cast<char>(hexDigit(line[i + 1]) * 16 + hexDigit(line[i + 2]));
                 i += 2;
             } else {
-                throw SpecError("an escape other than \\\", \\\\ or \\xHH");
+                throw ScriptError("an escape other than \\\", \\\\ or \\xHH");
             }
         }
         ++i;
@@ -92,7 +92,7 @@ T integer(const Word &word, long long lowest, long long highest, const char *wha
     const char *end = word.text.data() + word.text.size();
     const auto [at, error] = std::from_chars(word.text.data(), end, value);
     if (word.quoted || error != std::errc() || at != end || value < lowest || value > highest)
-        throw SpecError(std::string("not ") + what + ": " + word.text);
+        throw ScriptError(std::string("not ") + what + ": " + word.text);
     return static_cast<T>(value);
 }
 
@@ -103,7 +103,7 @@ std::uint32_t hex8(const Word &word)
     const auto [at, error] = std::from_chars(word.text.data(), end, value, 16);
     if (word.quoted || word.text.empty() || word.text.size() > 8 || error != std::errc()
         || at != end)
-        throw SpecError("not up to eight hex digits: " + word.text);
+        throw ScriptError("not up to eight hex digits: " + word.text);
     return value;
 }
 
@@ -116,20 +116,20 @@ float number(std::string_view text)
                                                  bits,
                                                  16);
         if (text.size() != 10 || error != std::errc() || at != text.data() + text.size())
-            throw SpecError("not a float's eight hex digits: " + std::string(text));
+            throw ScriptError("not a float's eight hex digits: " + std::string(text));
         return std::bit_cast<float>(bits);
     }
     float value = 0;
     const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || at != text.data() + text.size())
-        throw SpecError("not a number: " + std::string(text));
+        throw ScriptError("not a number: " + std::string(text));
     return value;
 }
 
 float number(const Word &word)
 {
     if (word.quoted)
-        throw SpecError("not a number: \"" + word.text + "\"");
+        throw ScriptError("not a number: \"" + word.text + "\"");
     return number(word.text);
 }
 
@@ -139,14 +139,14 @@ float date(const Word &word)
         return number(std::string_view(word.text).substr(1));
     const std::optional<DayNumber> day = word.quoted ? std::nullopt : parseYyyymmdd(word.text);
     if (!day)
-        throw SpecError("not a date (yyyymmdd or #day number): " + word.text);
+        throw ScriptError("not a date (yyyymmdd or #day number): " + word.text);
     return static_cast<float>(*day);
 }
 
 const std::string &text(const Word &word)
 {
     if (!word.quoted)
-        throw SpecError("not a quoted text: " + word.text);
+        throw ScriptError("not a quoted text: " + word.text);
     return word.text;
 }
 
@@ -156,11 +156,11 @@ std::vector<std::uint8_t> hexBytes(const std::vector<Word> &words)
     for (std::size_t w = 1; w < words.size(); ++w) {
         const std::string &digits = words[w].text;
         if (words[w].quoted || digits.size() % 2 != 0)
-            throw SpecError("not hex bytes: " + digits);
+            throw ScriptError("not hex bytes: " + digits);
         for (std::size_t i = 0; i < digits.size(); i += 2) {
             const int high = hexDigit(digits[i]), low = hexDigit(digits[i + 1]);
             if (high < 0 || low < 0)
-                throw SpecError("not hex bytes: " + digits);
+                throw ScriptError("not hex bytes: " + digits);
             bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
         }
     }
@@ -168,7 +168,7 @@ std::vector<std::uint8_t> hexBytes(const std::vector<Word> &words)
 }
 
 // Writes the items in their order, adding the closing bytes where the next item needs them.
-class SpecWriter
+class ScriptWriter
 {
 public:
     void line(const std::vector<Word> &words);
@@ -181,7 +181,7 @@ private:
     void expect(std::size_t count, const std::vector<Word> &words, const char *form) const
     {
         if (words.size() != count)
-            throw SpecError(std::string("expected ") + form);
+            throw ScriptError(std::string("expected ") + form);
     }
     // The items before this one written: a service's fixed fields, an entry with its days.
     void flush();
@@ -215,7 +215,7 @@ private:
     std::optional<PendingEntry> entry_;
 };
 
-void SpecWriter::flush()
+void ScriptWriter::flush()
 {
     if (service_) {
         builder_.service(service_->code,
@@ -234,24 +234,24 @@ void SpecWriter::flush()
     }
 }
 
-void SpecWriter::completeHeader()
+void ScriptWriter::completeHeader()
 {
     if (header_ == Header::Account) {
         builder_.reserved(0);
         header_ = Header::Complete;
     }
     if (header_ != Header::Complete)
-        throw SpecError("the header (version, then a non-zero account) comes first");
+        throw ScriptError("the header (version, then a non-zero account) comes first");
 }
 
-void SpecWriter::closeStockList()
+void ScriptWriter::closeStockList()
 {
     if (stockListOpen_)
         builder_.endStockList();
     stockListOpen_ = false;
 }
 
-void SpecWriter::closeCatalogue()
+void ScriptWriter::closeCatalogue()
 {
     if (part_ != Part::Catalogue)
         return;
@@ -260,14 +260,14 @@ void SpecWriter::closeCatalogue()
     part_ = Part::Prices;
 }
 
-void SpecWriter::closeSection()
+void ScriptWriter::closeSection()
 {
     if (sectionOpen_)
         builder_.endPriceSection();
     sectionOpen_ = false;
 }
 
-void SpecWriter::line(const std::vector<Word> &words)
+void ScriptWriter::line(const std::vector<Word> &words)
 {
     if (words.empty())
         return;
@@ -275,7 +275,7 @@ void SpecWriter::line(const std::vector<Word> &words)
     if (item == "day") {
         expect(7, words, "day DATE OPEN CLOSE LOW HIGH VOLUME");
         if (!entry_)
-            throw SpecError("a day outside an entry");
+            throw ScriptError("a day outside an entry");
         entry_->days.push_back({date(words[1]),
                                 number(words[2]),
                                 number(words[3]),
@@ -288,7 +288,7 @@ void SpecWriter::line(const std::vector<Word> &words)
     if (item == "group") {
         expect(3, words, "group I \"NAME\"");
         if (!service_)
-            throw SpecError("a group name outside a service");
+            throw ScriptError("a group name outside a service");
         service_->groups[integer<std::size_t>(words[1], 1, kGroupCount, "a group 1..32") - 1] = text(
             words[2]);
         return;
@@ -303,33 +303,33 @@ void SpecWriter::line(const std::vector<Word> &words)
     } else if (item == "version") {
         expect(2, words, "version N");
         if (header_ != Header::None)
-            throw SpecError("a second version");
+            throw ScriptError("a second version");
         builder_.version(integer<std::uint8_t>(words[1], 0, 255, "a byte"));
         header_ = Header::Version;
     } else if (item == "account") {
         expect(2, words, "account N");
         if (header_ != Header::Version)
-            throw SpecError("an account not right after the version");
+            throw ScriptError("an account not right after the version");
         const auto account = integer<std::int32_t>(words[1], INT32_MIN, INT32_MAX, "an account");
         builder_.account(account);
         header_ = account == 0 ? Header::Message : Header::Account;
     } else if (item == "reserved") {
         expect(2, words, "reserved HEX8");
         if (header_ != Header::Account)
-            throw SpecError("a reserved word not right after a non-zero account");
+            throw ScriptError("a reserved word not right after a non-zero account");
         builder_.reserved(hex8(words[1]));
         header_ = Header::Complete;
     } else if (item == "message") {
         expect(2, words, "message \"T\"");
         if (header_ != Header::Message)
-            throw SpecError("a message not right after account 0");
+            throw ScriptError("a message not right after account 0");
         builder_.message(text(words[1]));
         part_ = Part::Ended;
     } else if (item == "service") {
         expect(5, words, "service \"CODE\" N \"DESCRIP\" DATE");
         completeHeader();
         if (part_ != Part::Catalogue)
-            throw SpecError("a service after the price data began");
+            throw ScriptError("a service after the price data began");
         closeStockList();
         service_ = PendingService{text(words[1]),
                                   text(words[3]),
@@ -340,31 +340,31 @@ void SpecWriter::line(const std::vector<Word> &words)
     } else if (item == "stock") {
         expect(4, words, "stock \"ABBREV\" \"DESCRIP\" HEX8");
         if (!stockListOpen_)
-            throw SpecError("a stock outside a service");
+            throw ScriptError("a stock outside a service");
         builder_.stock(text(words[1]), text(words[2]), hex8(words[3]));
     } else if (item == "prices") {
         expect(2, words, "prices N");
         completeHeader();
         if (part_ == Part::Ended)
-            throw SpecError("prices after the end");
+            throw ScriptError("prices after the end");
         closeCatalogue();
         closeSection();
         builder_.priceSection(integer<std::int8_t>(words[1], -128, 127, "a signed byte"));
         sectionOpen_ = true;
     } else if (item == "entry") {
         if (words.size() != 2 && (words.size() != 4 || words[2].text != "count"))
-            throw SpecError("expected entry \"ABBREV\" [count N]");
+            throw ScriptError("expected entry \"ABBREV\" [count N]");
         if (!sectionOpen_)
-            throw SpecError("an entry outside a price section");
+            throw ScriptError("an entry outside a price section");
         entry_ = PendingEntry{text(words[1]), std::nullopt, {}};
         if (words.size() == 4)
             entry_->count = integer<std::uint8_t>(words[3], 0, 255, "a count byte");
     } else {
-        throw SpecError("unknown item: " + item);
+        throw ScriptError("unknown item: " + item);
     }
 }
 
-ReplyBuilder SpecWriter::finish()
+ReplyBuilder ScriptWriter::finish()
 {
     flush();
     if (header_ == Header::Account)
@@ -380,25 +380,25 @@ ReplyBuilder SpecWriter::finish()
 
 } // namespace
 
-ReplyBuilder buildReply(std::string_view spec)
+ReplyBuilder buildReply(std::string_view script)
 {
-    SpecWriter writer;
+    ScriptWriter writer;
     std::size_t lineNumber = 0;
-    while (!spec.empty()) {
+    while (!script.empty()) {
         ++lineNumber;
-        const std::size_t end = spec.find('\n');
-        const std::string_view line = spec.substr(0, end);
-        spec = end == std::string_view::npos ? std::string_view() : spec.substr(end + 1);
+        const std::size_t end = script.find('\n');
+        const std::string_view line = script.substr(0, end);
+        script = end == std::string_view::npos ? std::string_view() : script.substr(end + 1);
         try {
             writer.line(wordsOf(line));
-        } catch (const SpecError &e) {
-            throw SpecError("line " + std::to_string(lineNumber) + ": " + e.what());
+        } catch (const ScriptError &e) {
+            throw ScriptError("line " + std::to_string(lineNumber) + ": " + e.what());
         }
     }
     return writer.finish();
 }
 
-std::string specText(std::string_view bytes)
+std::string scriptText(std::string_view bytes)
 {
     std::string out = "\"";
     for (const char c : bytes) {
@@ -417,34 +417,34 @@ std::string specText(std::string_view bytes)
     return out + '"';
 }
 
-std::string specDate(float day)
+std::string scriptDate(float day)
 {
     static const float first = static_cast<float>(dayNumberFromDate(1000, 1, 1));
     static const float last = static_cast<float>(dayNumberFromDate(9999, 12, 31));
     if (day >= first && day <= last && day == std::floor(day))
         return yyyymmdd(day);
-    std::string text = specFloat(day);
+    std::string text = scriptFloat(day);
     text.insert(text.begin(), '#');
     return text;
 }
 
-std::string specFloat(float value)
+std::string scriptFloat(float value)
 {
     if (std::isnan(value))
-        return std::string("0x").append(specHex8(std::bit_cast<std::uint32_t>(value)));
+        return std::string("0x").append(scriptHex8(std::bit_cast<std::uint32_t>(value)));
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value);
     return std::string(text, end);
 }
 
-std::string specHex8(std::uint32_t value)
+std::string scriptHex8(std::uint32_t value)
 {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", value);
     return text;
 }
 
-std::string specHex(std::span<const std::uint8_t> bytes)
+std::string scriptHex(std::span<const std::uint8_t> bytes)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;

@@ -1,4 +1,4 @@
-// A reply stream described as text (SPEC), one item a line, and the pieces of that text:
+// A reply stream described as text (a reply script), one item a line, and the pieces of that text:
 //
 //   version N                  account N                  reserved HEX8 (default 0)
 //   message "T"                service "CODE" N "DESCRIP" DATE
@@ -23,21 +23,21 @@
 
 namespace qb::replies {
 
-class SpecError : public std::runtime_error
+class ScriptError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Builds the stream the text describes; SpecError ("line N: ...") for a line that cannot be read or
+// Builds the stream the text describes; ScriptError ("line N: ...") for a line that cannot be read or
 // an item out of its place.
-ReplyBuilder buildReply(std::string_view spec);
+ReplyBuilder buildReply(std::string_view script);
 
 // The pieces as the text writes them, so that reading them gives the same bytes.
-std::string specText(std::string_view bytes); // quoted
-std::string specDate(float day);              // yyyymmdd when that is exact, else #day number
-std::string specFloat(float value);           // the shortest exact decimal; NaN as 0x and its bits
-std::string specHex8(std::uint32_t value);    // eight hex digits
-std::string specHex(std::span<const std::uint8_t> bytes);
+std::string scriptText(std::string_view bytes); // quoted
+std::string scriptDate(float day);              // yyyymmdd when that is exact, else #day number
+std::string scriptFloat(float value);        // the shortest exact decimal; NaN as 0x and its bits
+std::string scriptHex8(std::uint32_t value); // eight hex digits
+std::string scriptHex(std::span<const std::uint8_t> bytes);
 
 } // namespace qb::replies
