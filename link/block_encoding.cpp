@@ -46,4 +46,20 @@ RequestFileReader::Result RequestFileReader::next(RecordBuffer &record)
     return Result::Record;
 }
 
+const char *requestFileProblemText(RequestFileReader::Result result)
+{
+    switch (result) {
+    case RequestFileReader::Result::LengthError:
+        return "Error reading zip file (Length)";
+    case RequestFileReader::Result::DataError:
+        return "Error reading receive file (Data)";
+    case RequestFileReader::Result::UnexpectedEnd:
+        return "Unexpected eof in zipfile";
+    case RequestFileReader::Result::Record:
+    case RequestFileReader::Result::End:
+        break;
+    }
+    return "";
+}
+
 } // namespace qb

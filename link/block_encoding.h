@@ -45,4 +45,8 @@ private:
     std::FILE *file_;
 };
 
+// The line that reports a reader's failure ("Error reading zip file (Length)", ...); "" for a record
+// or the end.
+const char *requestFileProblemText(RequestFileReader::Result result);
+
 } // namespace qb

@@ -26,20 +26,12 @@ bool BlockLink::SendZipFile(const std::filesystem::path &path)
 
         RequestFileReader reader(file.get());
         for (;;) {
-            switch (reader.next(TxBuffer)) {
-            case RequestFileReader::Result::End:
+            const RequestFileReader::Result read = reader.next(TxBuffer);
+            if (read == RequestFileReader::Result::End)
                 return true;
-            case RequestFileReader::Result::LengthError:
-                DisplayMessage("Error reading zip file (Length)");
+            if (read != RequestFileReader::Result::Record) {
+                DisplayMessage(requestFileProblemText(read));
                 return false;
-            case RequestFileReader::Result::DataError:
-                DisplayMessage("Error reading receive file (Data)");
-                return false;
-            case RequestFileReader::Result::UnexpectedEnd:
-                DisplayMessage("Unexpected eof in zipfile");
-                return false;
-            case RequestFileReader::Result::Record:
-                break;
             }
             if (!SendInetBuffer())
                 return false;

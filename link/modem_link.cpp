@@ -623,20 +623,12 @@ bool ModemLink::SendZipFile(const std::filesystem::path &fileName)
         }
         RequestFileReader reader(file.get());
         for (;;) {
-            switch (reader.next(TxBuffer)) {
-            case RequestFileReader::Result::End:
+            const RequestFileReader::Result read = reader.next(TxBuffer);
+            if (read == RequestFileReader::Result::End)
                 return true;
-            case RequestFileReader::Result::LengthError:
-                log("Error reading zip file (Length)");
+            if (read != RequestFileReader::Result::Record) {
+                log(requestFileProblemText(read));
                 return false;
-            case RequestFileReader::Result::DataError:
-                log("Error reading receive file (Data)");
-                return false;
-            case RequestFileReader::Result::UnexpectedEnd:
-                log("Unexpected eof in zipfile");
-                return false;
-            case RequestFileReader::Result::Record:
-                break;
             }
             LinkStepResult result;
             while ((result = SendTransmitBuffer()) == LinkPending) {

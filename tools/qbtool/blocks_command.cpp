@@ -14,20 +14,6 @@ namespace {
 constexpr const char *kName = "blocks";
 constexpr const char *kUsage = "[--first N] FILE";
 
-const char *problemText(qb::RequestFileReader::Result result)
-{
-    switch (result) {
-    case qb::RequestFileReader::Result::LengthError:
-        return "Error reading zip file (Length)";
-    case qb::RequestFileReader::Result::DataError:
-        return "Error reading receive file (Data)";
-    case qb::RequestFileReader::Result::UnexpectedEnd:
-        return "Unexpected eof in zipfile";
-    default:
-        return "";
-    }
-}
-
 int runBlocks(Context &context)
 {
     const auto &args = context.args;
@@ -55,7 +41,7 @@ int runBlocks(Context &context)
         if (result == qb::RequestFileReader::Result::End)
             return 0;
         if (result != qb::RequestFileReader::Result::Record) {
-            std::fprintf(stderr, "%s\n", problemText(result));
+            std::fprintf(stderr, "%s\n", qb::requestFileProblemText(result));
             return 1;
         }
         std::printf("%u %s\n", number, toHex(qb::encodeBlock(record, number).bytes()).c_str());
