@@ -33,22 +33,6 @@ bool followList(const PendingListSource &list,
                              onDay);
 }
 
-// Every field of a new row, in table order.
-std::string appendSql()
-{
-    const TableDef &def = stockPriceTableDef();
-    std::string columns, values;
-    for (std::size_t i = 0; i < def.fields.size(); ++i) {
-        if (i > 0) {
-            columns += ", ";
-            values += ", ";
-        }
-        columns += quoteName(def.fields[i].name);
-        values += sqlParameter(i + 1);
-    }
-    return "INSERT INTO " + quoteName(def.name) + "(" + columns + ") VALUES(" + values + ")";
-}
-
 double currencyValue(float price)
 {
     return Currency::fromDouble(price).toDouble();
@@ -128,7 +112,7 @@ ContinuedDays appendPendingDays(Database &db,
                                 float lastFed)
 {
     WeeklyBar week = weekOfDay(db, lastFed);
-    Statement &insert = db.cached(appendSql());
+    Statement &insert = db.cached(stockPriceInsertSql());
     ContinuedDays done;
     done.lastDate = lastFed;
     bool first = !(lastFed > 0.0f);

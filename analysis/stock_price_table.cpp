@@ -35,4 +35,19 @@ void createStockPriceFile(const std::filesystem::path &path)
     db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=16384; VACUUM; PRAGMA journal_mode=WAL;");
 }
 
+std::string stockPriceInsertSql()
+{
+    const TableDef &def = stockPriceTableDef();
+    std::string columns, values;
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        if (i > 0) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += quoteName(def.fields[i].name);
+        values += sqlParameter(i + 1);
+    }
+    return "INSERT INTO " + quoteName(def.name) + "(" + columns + ") VALUES(" + values + ")";
+}
+
 } // namespace qb

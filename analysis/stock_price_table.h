@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/table_def.h"
 
@@ -48,6 +49,9 @@ enum StockPriceField : int {
 
 // The definition, named kFileTableName as the one table of its file.
 const TableDef &stockPriceTableDef();
+
+// The INSERT of a new row with every field, in table order, bound as ?1..?N.
+std::string stockPriceInsertSql();
 
 // Creates the empty price-table file at path (replacing a table already in it).
 void createStockPriceFile(const std::filesystem::path &path);

@@ -93,21 +93,6 @@ bool tableHasRows(const std::filesystem::path &table)
     return rowCount(db, kFileTableName) > 0;
 }
 
-std::string appendSql()
-{
-    const TableDef &def = stockPriceTableDef();
-    std::string columns, values;
-    for (std::size_t i = 0; i < def.fields.size(); ++i) {
-        if (i > 0) {
-            columns += ", ";
-            values += ", ";
-        }
-        columns += quoteName(def.fields[i].name);
-        values += sqlParameter(i + 1);
-    }
-    return "INSERT INTO " + quoteName(def.name) + "(" + columns + ") VALUES(" + values + ")";
-}
-
 // Writes one received day into the stock's table: a stored day is rewritten only when a price (as the
 // table stores it) or the volume differs; a missing day is appended with 0 in its indicator columns.
 void writeDay(Database &db, const DayRecord &r)
@@ -135,7 +120,7 @@ void writeDay(Database &db, const DayRecord &r)
         return;
     }
     find.reset();
-    static const std::string sql = appendSql();
+    static const std::string sql = stockPriceInsertSql();
     Statement &insert = db.cached(sql);
     insert.bindDouble(1 + spSTKDATE, r.date).bindDouble(1 + spOPEN, open);
     insert.bindDouble(1 + spLOW, low).bindDouble(1 + spHIGH, high).bindDouble(1 + spCLOSE, close);
