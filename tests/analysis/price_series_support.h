@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "analysis/price_file.h"
+#include "analysis/technique_parameters.h"
 
 namespace qb::test {
 
@@ -21,5 +23,11 @@ struct DayBar
 std::vector<PriceFileRow> realHistory(const std::string &relativePath, std::size_t maxDays);
 // The same days with their prices and volume as floats.
 std::vector<DayBar> loadPriceSeries(const std::string &relativePath, std::size_t maxDays);
+
+// The default parameters with every technique in days (the defaults' long term is in weeks).
+TechniqueParameters dailyUnits();
+// The first day from `from` on that falls in the same week as the day before it, a Tuesday or later
+// (a split inside a week); fails the calling test when there is none.
+std::size_t midWeekSplit(std::span<const PriceFileRow> days, std::size_t from);
 
 } // namespace qb::test

@@ -47,13 +47,7 @@ std::size_t summaryAt(std::string_view signalField)
 
 TechniqueParameters dailyParameters()
 {
-    TechniqueParameters p;
-    for (std::size_t t = 0; t < 2; ++t) {
-        p.movingAverage1[t].unit = p.movingAverage2[t].unit = p.volumeAverage[t].unit = kUnitDays;
-        p.exponentialAverage1[t].unit = p.exponentialAverage2[t].unit = kUnitDays;
-        p.parabolic[t].unit = p.volatility[t].unit = p.directionalMovement[t].unit
-            = p.relativeStrength[t].unit = kUnitDays;
-    }
+    TechniqueParameters p = test::dailyUnits();
     // Every calculator of a kind different from its twin, so that a swap shows.
     p.movingAverage1[kLongTerm] = {30, kUnitDays, 2.0f, false};
     p.exponentialAverage1[kLongTerm].period = 20.0f;

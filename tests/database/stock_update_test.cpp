@@ -75,30 +75,12 @@ protected:
     }
 };
 
-// The first day after `from` that falls in the same week as the day before it (a split inside a week).
-std::size_t midWeekSplit(const std::vector<PriceFileRow> &days, std::size_t from)
-{
-    for (std::size_t k = from; k < days.size(); ++k)
-        if (weekEnd(days[k - 1].date) == weekEnd(days[k].date) && dayOfWeek(days[k - 1].date) >= 3)
-            return k;
-    ADD_FAILURE() << "no split inside a week";
-    return from;
-}
-
 TEST_F(StockUpdateTest, DaysBroughtInThroughThePendingListEqualAFullRecalculation)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 700);
-    TechniqueParameters daily;
-    for (std::size_t t = 0; t < 2; ++t) {
-        daily.movingAverage1[t].unit = daily.movingAverage2[t].unit = daily.volumeAverage[t].unit
-            = kUnitDays;
-        daily.exponentialAverage1[t].unit = daily.exponentialAverage2[t].unit = kUnitDays;
-        daily.parabolic[t].unit = daily.volatility[t].unit = daily.directionalMovement[t].unit
-            = kUnitDays;
-        daily.relativeStrength[t].unit = kUnitDays;
-    }
+    const TechniqueParameters daily = test::dailyUnits();
     const TechniqueParameters defaults; // the long term in weeks
-    const std::size_t midWeek = midWeekSplit(days, 400);
+    const std::size_t midWeek = test::midWeekSplit(days, 400);
     struct Case
     {
         const char *name;

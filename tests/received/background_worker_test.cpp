@@ -184,19 +184,8 @@ TEST_F(BackgroundWorkerTest, TheDataModuleStartsTheWorkerOnAThreadOfItsOwn)
 TEST_F(BackgroundWorkerTest, ADownloadOfNewDaysThenTheWorkerEqualAFullRecalculation)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 400);
-    TechniqueParameters daily;
-    for (std::size_t t = 0; t < 2; ++t) {
-        daily.movingAverage1[t].unit = daily.movingAverage2[t].unit = daily.volumeAverage[t].unit
-            = kUnitDays;
-        daily.exponentialAverage1[t].unit = daily.exponentialAverage2[t].unit = kUnitDays;
-        daily.parabolic[t].unit = daily.volatility[t].unit = daily.directionalMovement[t].unit
-            = kUnitDays;
-        daily.relativeStrength[t].unit = kUnitDays;
-    }
-    std::size_t midWeek = 300;
-    while (weekEnd(days[midWeek - 1].date) != weekEnd(days[midWeek].date)
-           || dayOfWeek(days[midWeek - 1].date) < 3)
-        ++midWeek;
+    const TechniqueParameters daily = test::dailyUnits();
+    const std::size_t midWeek = test::midWeekSplit(days, 300);
     struct Case
     {
         const char *name;

@@ -124,41 +124,17 @@ protected:
     ReplyDecoder decoder{*dm, host};
 };
 
-TechniqueParameters dailyUnits()
-{
-    TechniqueParameters daily;
-    for (std::size_t t = 0; t < 2; ++t) {
-        daily.movingAverage1[t].unit = daily.movingAverage2[t].unit = daily.volumeAverage[t].unit
-            = kUnitDays;
-        daily.exponentialAverage1[t].unit = daily.exponentialAverage2[t].unit = kUnitDays;
-        daily.parabolic[t].unit = daily.volatility[t].unit = daily.directionalMovement[t].unit
-            = kUnitDays;
-        daily.relativeStrength[t].unit = kUnitDays;
-    }
-    return daily;
-}
-
-// The first day from `from` on that falls in the same week as the day before it, a Tuesday or later.
-std::size_t midWeekSplit(std::span<const PriceFileRow> days, std::size_t from)
-{
-    for (std::size_t k = from; k < days.size(); ++k)
-        if (weekEnd(days[k - 1].date) == weekEnd(days[k].date) && dayOfWeek(days[k - 1].date) >= 3)
-            return k;
-    ADD_FAILURE() << "no split inside a week";
-    return from;
-}
-
 TEST_F(PriceDataTest, ReceivedDaysEndAsAFullRecalculationOfAllDaysLeavesThem)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 700);
-    const std::size_t midWeek = midWeekSplit(days, 400);
+    const std::size_t midWeek = test::midWeekSplit(days, 400);
     struct Case
     {
         const char *name;
         TechniqueParameters parameters;
         std::size_t k;
     } cases[] = {
-        {"daily units", dailyUnits(), 400},
+        {"daily units", test::dailyUnits(), 400},
         {"default units, split inside a week", TechniqueParameters{}, midWeek},
         {"default units, from an empty table", TechniqueParameters{}, 0},
     };
@@ -175,7 +151,7 @@ TEST_F(PriceDataTest, ReceivedDaysEndAsAFullRecalculationOfAllDaysLeavesThem)
         // the week the first one ended in.
         const std::string fresh = addPricedStock("N" + tag, std::span(days).first(c.k));
         ASSERT_TRUE(recalculate(fresh));
-        const std::size_t second = midWeekSplit(days, c.k + 150);
+        const std::size_t second = test::midWeekSplit(days, c.k + 150);
         ASSERT_FALSE(
             download(priceReply({{"N" + tag, received(std::span(days).subspan(c.k, second - c.k))}}),
                      "first" + tag + ".rvb"));
