@@ -14,6 +14,7 @@
 
 #include "analysis/stock_price_table.h"
 #include "graph/graph.h"
+#include "graph_support.h"
 #include "platform/database.h"
 #include "platform/notifier.h"
 #include "platform/registry.h"
@@ -24,6 +25,7 @@ namespace {
 using namespace qb;
 using bench::haveHistory;
 using bench::PriceTable;
+using bench::QuietHost;
 
 constexpr std::size_t kTenYears = 2520;
 
@@ -64,14 +66,6 @@ void BM_PlainSelectIntoVectors(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * table.rows());
 }
 BENCHMARK(BM_PlainSelectIntoVectors)->Unit(benchmark::kMicrosecond);
-
-class QuietHost final : public GraphHost
-{
-public:
-    void Repaint() override {}
-    void ScrollBarChanged(const GraphScrollBar &) override {}
-    std::int32_t ScrollBarHeight() const override { return 16; }
-};
 
 // The weekly window over every week of the history (the count walks back to the first record).
 void BM_WeeklyFirstVisibleDate(benchmark::State &state)

@@ -20,6 +20,7 @@
 #include "analysis/packed_value.h"
 #include "analysis/stock_price_table.h"
 #include "graph/graph.h"
+#include "graph_support.h"
 #include "platform/database.h"
 #include "platform/notifier.h"
 #include "platform/registry.h"
@@ -30,8 +31,17 @@
 namespace {
 
 using namespace qb;
+using bench::BenchGraph;
 using bench::haveHistory;
 using bench::PriceTable;
+
+// A few indicators, as the stock view shows them.
+void addViewIndicators(qGraphTraces &traces)
+{
+    traces.AddIndicator(Indicator::Ma1Short);
+    traces.AddIndicator(Indicator::DmShort);
+    traces.AddIndicator(Indicator::RsiShort);
+}
 
 constexpr std::size_t kTenYears = 2520;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
@@ -48,60 +58,6 @@ QGuiApplication &application()
     return instance;
 }
 
-class QuietHost final : public GraphHost
-{
-public:
-    void Repaint() override {}
-    void ScrollBarChanged(const GraphScrollBar &) override {}
-    std::int32_t ScrollBarHeight() const override { return 16; }
-};
-
-// A graph as the stock view shows it, with a few indicators, over a price table.
-class BenchGraph
-{
-public:
-    explicit BenchGraph(const PriceTable &table)
-        : dir_(makeDir())
-        , registry_(dir_ / "registry.db")
-        , graph_(GraphEnvironment{registry_, notifier_, {}, host_})
-        , db_(table.file())
-    {
-        data_.loadStockPriceTable(db_);
-        graph_.SetDataSource(&data_);
-        qGraphTraces &traces = graph_.Traces();
-        traces.ShowPriceAsCandles();
-        traces.AddVolumeBars();
-        traces.SetStopLoss(0, 0);
-        traces.SetStartGain(0, 0);
-        traces.SetDateLine(0);
-        traces.AddIndicator(Indicator::Ma1Short);
-        traces.AddIndicator(Indicator::DmShort);
-        traces.AddIndicator(Indicator::RsiShort);
-        graph_.SetKind(gkXY);
-        graph_.SetSize(kScreenWidth, kScreenHeight);
-    }
-    ~BenchGraph() { std::filesystem::remove_all(dir_); }
-
-    TqGraph &graph() { return graph_; }
-    GraphDataSet &data() { return data_; }
-    Database &db() { return db_; }
-
-private:
-    static std::filesystem::path makeDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        return ::mkdtemp(pattern.data());
-    }
-
-    std::filesystem::path dir_;
-    Registry registry_;
-    RecordingNotifier notifier_;
-    QuietHost host_;
-    TqGraph graph_;
-    Database db_;
-    GraphDataSet data_;
-};
-
 // ---- the drag's feedback ------------------------------------------------------------------------
 
 void BM_DragFeedbackFrame(benchmark::State &state)
@@ -110,7 +66,7 @@ void BM_DragFeedbackFrame(benchmark::State &state)
         return;
     application();
     const PriceTable table(kHistory, kTenYears);
-    BenchGraph bench(table);
+    BenchGraph bench(table, kScreenWidth, kScreenHeight, addViewIndicators);
     TqGraph &graph = bench.graph();
     QImage frame(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
     ui::QPainterCanvas canvas(frame);
@@ -152,7 +108,7 @@ void BM_HintText(benchmark::State &state)
         return;
     application();
     const PriceTable table(kHistory, kTenYears);
-    BenchGraph bench(table);
+    BenchGraph bench(table, kScreenWidth, kScreenHeight, addViewIndicators);
     TqGraph &graph = bench.graph();
     graph.SetTimeBase(static_cast<std::int32_t>(state.range(0)));
     QImage frame(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
@@ -220,7 +176,7 @@ void BM_AddGannFourKinds(benchmark::State &state)
     if (!haveHistory(state, kLongest))
         return;
     const PriceTable table(kLongest, 0);
-    BenchGraph bench(table);
+    BenchGraph bench(table, kScreenWidth, kScreenHeight, addViewIndicators);
     markSwings(bench.db(), bench.data());
     bench.data().loadStockPriceTable(bench.db());
     TqGraph &graph = bench.graph();

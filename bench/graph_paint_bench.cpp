@@ -21,6 +21,7 @@
 #include "analysis/packed_value.h"
 #include "analysis/stock_price_table.h"
 #include "graph/graph.h"
+#include "graph_support.h"
 #include "platform/database.h"
 #include "platform/notifier.h"
 #include "platform/registry.h"
@@ -30,8 +31,18 @@
 namespace {
 
 using namespace qb;
+using bench::BenchGraph;
 using bench::haveHistory;
 using bench::PriceTable;
+
+// The benchmark's indicators: a moving average with its bands, RSI and MACD.
+void addPaintedIndicators(qGraphTraces &traces)
+{
+    traces.AddIndicator(Indicator::Ma1Short);
+    traces.ToggleBands(Indicator::Ma1Short);
+    traces.AddIndicator(Indicator::RsiShort);
+    traces.AddIndicator(Indicator::MacdShort);
+}
 
 constexpr std::size_t kTenYears = 2520;
 constexpr int kWideWidth = 10240, kWideHeight = 600;
@@ -47,14 +58,6 @@ QGuiApplication &application()
     static QGuiApplication instance(argc, argv);
     return instance;
 }
-
-class QuietHost final : public GraphHost
-{
-public:
-    void Repaint() override {}
-    void ScrollBarChanged(const GraphScrollBar &) override {}
-    std::int32_t ScrollBarHeight() const override { return 16; }
-};
 
 // Counts the operations and draws nothing: what remains of a paint is the core's own work.
 class CountingCanvas final : public Canvas
@@ -83,53 +86,6 @@ public:
 protected:
     void penChanged() override { ++operations; }
     void brushChanged() override { ++operations; }
-};
-
-// A graph as the stock view shows it, with the benchmark's indicators, over a price table.
-class BenchGraph
-{
-public:
-    BenchGraph(const PriceTable &table, int width, int height)
-        : dir_(makeDir())
-        , registry_(dir_ / "registry.db")
-        , graph_(GraphEnvironment{registry_, notifier_, {}, host_})
-        , db_(table.file())
-    {
-        data_.loadStockPriceTable(db_);
-        graph_.SetDataSource(&data_);
-        qGraphTraces &traces = graph_.Traces();
-        traces.ShowPriceAsCandles();
-        traces.AddVolumeBars();
-        traces.SetStopLoss(0, 0);
-        traces.SetStartGain(0, 0);
-        traces.SetDateLine(0);
-        traces.AddIndicator(Indicator::Ma1Short);
-        traces.ToggleBands(Indicator::Ma1Short);
-        traces.AddIndicator(Indicator::RsiShort);
-        traces.AddIndicator(Indicator::MacdShort);
-        graph_.SetKind(gkXY);
-        graph_.SetSize(width, height);
-    }
-    ~BenchGraph() { std::filesystem::remove_all(dir_); }
-
-    TqGraph &graph() { return graph_; }
-    GraphDataSet &data() { return data_; }
-    Database &db() { return db_; }
-
-private:
-    static std::filesystem::path makeDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        return ::mkdtemp(pattern.data());
-    }
-
-    std::filesystem::path dir_;
-    Registry registry_;
-    RecordingNotifier notifier_;
-    QuietHost host_;
-    TqGraph graph_;
-    Database db_;
-    GraphDataSet data_;
 };
 
 // ---- the yardstick --------------------------------------------------------------------------
@@ -255,7 +211,7 @@ void BM_PaintTenYearsOfCandles(benchmark::State &state)
         return;
     application();
     const PriceTable table(kHistory, kTenYears);
-    BenchGraph bench(table, kWideWidth, kWideHeight);
+    BenchGraph bench(table, kWideWidth, kWideHeight, addPaintedIndicators);
     QImage image(kWideWidth, kWideHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         ui::QPainterCanvas canvas(image);
@@ -285,7 +241,7 @@ void BM_PaintTenYearsOfCandlesCoreShare(benchmark::State &state)
     if (!haveHistory(state, kHistory))
         return;
     const PriceTable table(kHistory, kTenYears);
-    BenchGraph bench(table, kWideWidth, kWideHeight);
+    BenchGraph bench(table, kWideWidth, kWideHeight, addPaintedIndicators);
     std::int64_t operations = 0;
     for (auto _ : state) {
         CountingCanvas canvas;
@@ -303,7 +259,7 @@ void BM_StockSwitch(benchmark::State &state)
         return;
     application();
     const PriceTable table(kHistory, kTenYears);
-    BenchGraph bench(table, kScreenWidth, kScreenHeight);
+    BenchGraph bench(table, kScreenWidth, kScreenHeight, addPaintedIndicators);
     QImage image(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         bench.data().loadStockPriceTable(bench.db());
