@@ -132,4 +132,13 @@ const Value &Query::Fields(int i) const
                          : rows_[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(i)];
 }
 
+const Value &Query::Cell(int row, int field) const
+{
+    if (row < 0 || row >= RecordCount())
+        throw DatabaseError("Row index out of range: " + std::to_string(row));
+    if (field < 0 || field >= fieldCount())
+        throw DatabaseError("Field index out of range: " + std::to_string(field));
+    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(field)];
+}
+
 } // namespace qb

@@ -47,6 +47,9 @@ public:
     // The current row's value (NULL when there is none); throws DatabaseError for an unknown field.
     const Value &FieldByName(std::string_view name) const;
     const Value &Fields(int i) const;
+    // The value of a field of any row (0-based), without moving the cursor: for grids that show every
+    // row. DatabaseError for a row or field outside the result.
+    const Value &Cell(int row, int field) const;
 
 private:
     void bindAll(class Statement &s) const;

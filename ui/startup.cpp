@@ -128,8 +128,15 @@ int runStartup(const StartupEnvironment &env)
     const DialogEnvironment dialogEnv{*dm, env.help, lists};
     addStockDialogTargets(targets, *mainForm, dialogEnv, env.dialogs);
     // The stock view: the main window's one child window, maximised, for the whole run.
-    auto *view = new TViewQuillbarrow(ViewEnvironment{
-        *dm, env.notifier, env.dialogs, env.help, lists, env.registry, env.locale, mainForm.get()});
+    auto *view = new TViewQuillbarrow(ViewEnvironment{*dm,
+                                                      env.notifier,
+                                                      env.dialogs,
+                                                      env.help,
+                                                      lists,
+                                                      env.registry,
+                                                      env.locale,
+                                                      mainForm.get(),
+                                                      mainForm.get()});
     const QPointer<QMdiSubWindow> viewWindow = mainForm->mdiArea()->addSubWindow(view);
     viewWindow->showMaximized();
     // The signal search's windows, each once for the whole run.

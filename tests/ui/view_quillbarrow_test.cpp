@@ -403,6 +403,9 @@ TEST_F(ViewQuillbarrowTest, InsertAndDeleteKeys)
 TEST_F(ViewQuillbarrowTest, LeftStepsTheDateLineAndOnTheGraphPageKeepsTheStock)
 {
     makeView();
+    select("ASX Australia");
+    select("AAAASX AAA Ltd");
+    // The graph shows other days than the stock's from here on.
     const std::filesystem::path prices = dir / "prices.db";
     qb::test::writePriceTable(prices, qb::test::consecutiveDays(45000, 5));
     GraphDataSet days;
@@ -414,8 +417,6 @@ TEST_F(ViewQuillbarrowTest, LeftStepsTheDateLineAndOnTheGraphPageKeepsTheStock)
     graph.SetDataSource(&days);
     qTrace *line = graph.Traces().SetDateLine(45003);
     line->Lastx = 1; // drawn by the last paint
-    select("ASX Australia");
-    select("AAAASX AAA Ltd");
 
     // On the Graph page a Left that moved the line is the tree's no more.
     EXPECT_TRUE(view->TreeView1KeyDown(Qt::Key_Left));

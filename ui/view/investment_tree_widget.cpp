@@ -157,6 +157,15 @@ QTreeWidgetItem *groupNodeOf(QTreeWidgetItem *item)
     return item;
 }
 
+int stockChildCount(const QTreeWidgetItem *group)
+{
+    int count = 0;
+    for (int i = 0; i < group->childCount(); ++i)
+        if (nodeKind(group->child(i)) == TreeNodeKind::Stock)
+            ++count;
+    return count;
+}
+
 InvestmentTreeWidget::InvestmentTreeWidget(QWidget *parent)
     : QTreeWidget(parent)
 {

@@ -38,6 +38,8 @@ int nodeLevel(const QTreeWidgetItem *item);
 QTreeWidgetItem *topNodeOf(QTreeWidgetItem *item);
 // The node itself when it is a group or top node, else its parent.
 QTreeWidgetItem *groupNodeOf(QTreeWidgetItem *item);
+// The stock nodes among a group's children.
+int stockChildCount(const QTreeWidgetItem *group);
 
 // The tree's painting held for the guard's life: a rebuild or a filling repaints once.
 class TreeUpdate

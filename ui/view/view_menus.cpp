@@ -25,9 +25,9 @@ QAction *addItem(QMenu *menu, const char *name, const char *caption)
 }
 
 // The item runs the command when it is set; an unset one leaves the item disabled.
-void bindItem(QAction *action, const std::function<void()> &command)
+void bindItem(QAction *action, const std::function<void()> &command, bool allowed = true)
 {
-    action->setEnabled(static_cast<bool>(command));
+    action->setEnabled(allowed && static_cast<bool>(command));
 }
 
 } // namespace
@@ -133,19 +133,20 @@ void TViewQuillbarrow::bindCommands()
 
 void TViewQuillbarrow::updateCommandStates()
 {
-    bindItem(Contract1, commands_.contract);
-    bindItem(Expand1, commands_.expand);
+    // Contract, Expand, Overlay Stock and Recalculate work on the stock shown.
+    bindItem(Contract1, commands_.contract, stockShown_);
+    bindItem(Expand1, commands_.expand, stockShown_);
     bindItem(ExporttoCSVfile1, commands_.exportToCsv);
     bindItem(ExporttoCSVFile2, commands_.exportToCsv);
     bindItem(NewSMSAlert1, commands_.newSmsAlert);
     bindItem(NewSMSAlert2, commands_.newSmsAlert);
-    bindItem(OverlayStock2, commands_.overlayStock);
+    bindItem(OverlayStock2, commands_.overlayStock, stockShown_);
     bindItem(Properties1, commands_.properties);
     bindItem(DeleteSMSAlert1, commands_.deleteSmsAlert);
     bindItem(Internet1, commands_.internet);
     bindItem(NewTransaction1, commands_.newTransaction);
     bindItem(ReadCSVFile1, commands_.readCsvFile);
-    bindItem(Recalculate1, commands_.recalculate);
+    bindItem(Recalculate1, commands_.recalculate, stockShown_);
 }
 
 void TViewQuillbarrow::rebuildAddToMenu(QMenu &menu)

@@ -16,10 +16,13 @@
 #include <filesystem>
 
 #include "database/data_module.h"
+#include "platform/query.h"
 #include "ui/graph/graph_pointer.h"
 #include "ui/graph/graph_widget.h"
 #include "ui/qdb_grid.h"
+#include "ui/view/indexed_table_model.h"
 #include "ui/view/investment_tree_widget.h"
+#include "ui/view/query_model.h"
 #include "view/portfolio_lists.h"
 
 namespace qb::ui {
@@ -53,6 +56,9 @@ TViewQuillbarrow::TViewQuillbarrow(const ViewEnvironment &env, QWidget *parent)
     , dialogs_(env.dialogs)
     , help_(env.help)
     , lists_(env.lists)
+    , mainForm_(env.mainForm)
+    , locale_(env.locale)
+    , registry_(env.registry)
 {
     setObjectName("ViewQuillbarrow");
     setWindowTitle("ViewQuillbarrow");
@@ -126,6 +132,8 @@ TViewQuillbarrow::TViewQuillbarrow(const ViewEnvironment &env, QWidget *parent)
             this,
             [this](Qt::MouseButton button, auto, QPoint at) { FinancialGridMouseDown(button, at); });
 
+    makePageData();
+
     bLiveData = std::filesystem::exists(dataDir / "LiveData.txt");
     PageControl1->setTabVisible(PageControl1->indexOf(Live), bLiveData);
 
@@ -166,7 +174,29 @@ void TViewQuillbarrow::buildPages()
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
         updateCommandStates();
         PageControl1Changing();
+        PageControl1Change();
     });
+}
+
+void TViewQuillbarrow::makePageData()
+{
+    Database &db = dm_.mainDatabase();
+    for (std::unique_ptr<Query> *query :
+         {&ViewMainDataQ, &ViewMainFinancialQ, &ViewMainGraphQ, &LivePFOQuery, &SmsQuery})
+        *query = std::make_unique<Query>(db);
+    ViewMainDataSource = new QueryModel(locale_, this);
+    ViewMainFinancialSource = new QueryModel(locale_, this);
+    TransactionSource = new IndexedTableModel(locale_, this);
+    LivePFOSource = new QueryModel(locale_, this);
+    SmsSource = new QueryModel(locale_, this);
+    DataGrid->setModel(ViewMainDataSource);
+    FinancialGrid->setModel(ViewMainFinancialSource);
+    DBGrid1->setModel(LivePFOSource);
+    DBGrid2->setModel(SmsSource);
+    // Prices change through the price dialog, imports and downloads; alerts and live rows through
+    // their own commands.
+    for (TqDbGrid *grid : {DataGrid, DBGrid1, DBGrid2})
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 void TViewQuillbarrow::setPageCommands(ViewPageCommands commands)

@@ -1,17 +1,19 @@
 // TViewQuillbarrow: the stock view, the one MDI child of the main window. On the left the investment
 // tree (top nodes, a group node per list and per named group of a list, stock nodes filled in when a
 // group is first selected or expanded), on the right the pages Graph, Financial, Data, Live and Sms.
-// This unit is the frame: the tree with its loading, filling and guards, its editing, drag and drop,
-// the two popup menus and the portfolio and stock commands of the tree. What the pages show comes
-// with the pages (ViewPageCommands); a command whose part is not there yet stays disabled.
+// The tree is loaded, filled and guarded here, edited, dragged onto and commanded through its two
+// popup menus; selecting a node fills the active page with the group or the stock it names. The
+// commands of the pages come through ViewPageCommands; one not set leaves its item disabled.
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "graph/graph_data_set.h"
 #include "platform/locale_format.h"
 #include "view/investment_tree.h"
 #include "view/signal_search.h"
@@ -27,9 +29,12 @@ class QTimer;
 class QTreeWidgetItem;
 
 namespace qb {
+struct GroupShown;
+struct OverviewLabels;
 class GraphLights;
 class Notifier;
 class PortfolioLists;
+class Query;
 class Registry;
 class TQuillbarrowDataModule;
 } // namespace qb
@@ -38,7 +43,10 @@ namespace qb::ui {
 
 class DialogRunner;
 class HelpService;
+class IndexedTableModel;
 class InvestmentTreeWidget;
+class QueryModel;
+class TMainForm;
 class TqDbGrid;
 class TqGraphWidget;
 class TPerformSelection;
@@ -55,15 +63,16 @@ struct ViewEnvironment
     Registry &registry;
     LocaleFormat locale;
     GraphLights *lights = nullptr; // the main window's signal lights
+    // The main window whose indicator buttons, Collect Live Data button, lights and break-out states
+    // the pages follow; none: they are left alone.
+    TMainForm *mainForm = nullptr;
 };
 
-// The commands of the view's pages and of the parts that come later; each unset one leaves its menu
-// item disabled (or, for showStock and the transactions, does nothing).
+// The commands of the view's pages; each unset one leaves its menu item disabled (or, for the
+// transactions, does nothing).
 struct ViewPageCommands
 {
     using Command = std::function<void()>;
-    // Fills the pages for a stock node.
-    std::function<void(QTreeWidgetItem *stock)> showStock;
     // The Financial page's Add To (the item's position among the user portfolios).
     std::function<void(int portfolioPosition)> allocateToPortfolioItem;
     // Allots the Financial grid's transactions to the portfolio.
@@ -111,6 +120,21 @@ public:
     TqGraphWidget *pGraph;
     TqDbGrid *DataGrid, *FinancialGrid;
 
+    // ---- what the pages show ----
+    // The queries of the pages, on the main database: a group's stocks (Data page) and the stocks of
+    // the portfolio its Live page shows; a group's holdings (Financial page); the pie's worths; the
+    // live quotes; the SMS alerts.
+    std::unique_ptr<Query> ViewMainDataQ, ViewMainFinancialQ, ViewMainGraphQ, LivePFOQuery,
+        SmsQuery;
+    // A stock's days as its Data page shows them (on the stock's own table).
+    std::unique_ptr<Query> Stock1Rows;
+    // The grids' models: the Data grid's; the Financial grid's for a group (its holdings) and for a
+    // stock (its transactions, each row known by its INDEX); the Live and Sms grids'.
+    QueryModel *ViewMainDataSource, *ViewMainFinancialSource, *LivePFOSource, *SmsSource;
+    IndexedTableModel *TransactionSource;
+    // The graph's data: the shown stock's price table, or a group's worths for the pie.
+    GraphDataSet ViewMainGraphSource;
+
     // ---- members ----
     bool bLoadingTree = false;
     bool bDateLineStepped = false;
@@ -126,7 +150,17 @@ public:
     void LoadTree();
     void ReloadTree();
     void ReDisplayTreeView();
+    // Fills the active page for the node: a stock through ShowStock, a group (or top node) as a whole.
     void TreeView1Change(QTreeWidgetItem *node);
+    // Fills the page just made active for the selection (a group's Graph page shows the stock under
+    // the Data grid's or the Sms grid's cursor).
+    void PageControl1Change();
+    // Fills the active page for a stock node.
+    void ShowStock(QTreeWidgetItem *node);
+    // Fills the Sms page with the alerts of the node's list (every alert for a top node).
+    void ShowSmsAlerts(QTreeWidgetItem *node);
+    // ABBREVPFO of the stock shown; empty when a group is shown.
+    const std::string &shownStock() const { return shownStock_; }
     void TreeView1Expanding(QTreeWidgetItem *node);
     // Drops the stock nodes of every group node of the list with this code.
     void UpdateTreeAbbrevs(const std::string &code);
@@ -202,6 +236,30 @@ private:
     // The first column of the Data grid's current row.
     std::string dataGridCurrentKey() const;
 
+    // ---- the pages (view_group_pages.cpp, view_stock_pages.cpp) ----
+    void makePageData();
+    // Fills the active page for a group or top node.
+    void showGroup(QTreeWidgetItem *node);
+    void showGroupPage(QTreeWidgetItem *node, const GroupShown &group);
+    void showEmptyPage(QTreeWidgetItem *node);
+    void showGroupData(const GroupShown &group);
+    void showGroupFinancial(const GroupShown &group);
+    void showGroupLive(const GroupShown &group);
+    void showGroupGraph(const GroupShown &group);
+    void showStockData(const std::string &abbrevPfo, const std::string &qbPath);
+    void showStockGraph(QTreeWidgetItem *node,
+                        const std::string &abbrevPfo,
+                        const std::string &qbPath);
+    void showStockFinancial(QTreeWidgetItem *node, const std::string &abbrevPfo);
+    void setFinancialLabels(const OverviewLabels &labels);
+    // AddToStock1IfReqd for the stock; whether Stock1 is then open on the stock's own table.
+    bool bringStockUpToDate(const std::string &abbrevPfo, const std::string &qbPath);
+    // The graph shows the stock's price table, read again from Stock1 (none when it is not open).
+    void loadStockGraphData(bool open);
+    // The main window's buttons, when there is one.
+    void showIndicatorButtons(bool show);
+    void showCollectLiveData(bool show);
+
     TQuillbarrowDataModule &dm_;
     Notifier &notifier_;
     DialogRunner &dialogs_;
@@ -214,6 +272,18 @@ private:
     QWidget *activePage_ = nullptr;
     TSelect *select_ = nullptr;
     TPerformSelection *performSelection_ = nullptr;
+    TMainForm *mainForm_ = nullptr;
+    LocaleFormat locale_;
+    std::string shownStock_;
+    bool stockShown_ = false;
+    Registry &registry_;
+    // The shown stock's lines, read from its mainPFO row.
+    struct StockLines
+    {
+        double slDate = 0, sgDate = 0;
+        float stopLoss = 0, startGain = 0;
+        std::string pfoCode;
+    } stockLines_;
 };
 
 } // namespace qb::ui

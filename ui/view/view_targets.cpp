@@ -12,6 +12,7 @@ void addStockViewTargets(MainFormTargets &targets, TViewQuillbarrow &view)
 {
     TViewQuillbarrow *v = &view;
     targets.graph = &view.pGraph->graph();
+    targets.shownStock = [v] { return v->shownStock(); };
     targets.findStockInTree = [v](const std::string &abbrevPfo) { v->FindStockInTree(abbrevPfo); };
     targets.selectedPortfolioOrdinal = [v] { return v->SelectedPortfolioOrdinal(); };
     targets.refreshActivePage = [v] { v->refreshActivePage(); };

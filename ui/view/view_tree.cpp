@@ -17,15 +17,6 @@ namespace qb::ui {
 
 namespace {
 
-int stockChildCount(const QTreeWidgetItem *group)
-{
-    int count = 0;
-    for (int i = 0; i < group->childCount(); ++i)
-        if (nodeKind(group->child(i)) == TreeNodeKind::Stock)
-            ++count;
-    return count;
-}
-
 std::string searchErrorText(std::int64_t pfoIndex, const char *tail)
 {
     return std::to_string(pfoIndex)
@@ -132,32 +123,6 @@ void TViewQuillbarrow::TreeView1Expanding(QTreeWidgetItem *node)
     guarded(notifier_, "Tree Loading Error", [&] {
         if (const std::optional<ListRow> list = listOfNode(node))
             fillGroup(node, *list);
-    });
-}
-
-void TViewQuillbarrow::TreeView1Change(QTreeWidgetItem *node)
-{
-    bDateLineStepped = false;
-    if (bLoadingTree || !node)
-        return;
-    guarded(notifier_, "TViewQuillbarrow::TreeView1Change Error", [&] {
-        guarded(notifier_, "Tree Change Error", [&] {
-            if (nodeKind(node) == TreeNodeKind::Stock) {
-                if (commands_.showStock)
-                    commands_.showStock(node);
-                return;
-            }
-            if (nodeLevel(node) == 0)
-                return;
-            const std::optional<ListRow> list = listOfNode(node);
-            if (!list)
-                return;
-            setWindowTitle(fromSingleByte(list->description));
-            if (stockChildCount(node) == 0)
-                fillGroup(node, *list);
-        });
-        if (PageControl1->currentWidget() == Graph)
-            pGraph->update();
     });
 }
 
