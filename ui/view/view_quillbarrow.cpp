@@ -88,6 +88,8 @@ TViewQuillbarrow::TViewQuillbarrow(const ViewEnvironment &env, QWidget *parent)
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->addItems({"Daily Data", "Weekly Data"});
     ComboBox1->setCurrentIndex(0);
+    // Beside the page tabs, shown with a stock's price graph.
+    PageControl1->setCornerWidget(ComboBox1, Qt::TopRightCorner);
     ComboBox1->hide();
     MovieSpeedEdit = new QLineEdit(panel1);
     MovieSpeedEdit->setObjectName("MovieSpeedEdit");
