@@ -125,6 +125,11 @@ TEST_F(TableDefTest, QueryBindsParametersAndWalksRows)
     q.Next();
     EXPECT_TRUE(q.Eof());
     EXPECT_EQ(q.RecNo(), 2);
+    // Any row's cell without moving; nothing outside the result.
+    EXPECT_EQ(q.Cell(0, 0), Value("C"));
+    EXPECT_EQ(q.RecNo(), 2);
+    EXPECT_THROW(q.Cell(2, 0), DatabaseError);
+    EXPECT_THROW(q.Cell(0, 1), DatabaseError);
     q.SetSql("UPDATE PFOList SET \"ON\" = 1 WHERE KIND < :k");
     EXPECT_THROW(q.ExecSQL(), DatabaseError); // a parameter without a value
     q.ParamByName("k", Value(3));

@@ -146,6 +146,11 @@ TViewQuillbarrow::TViewQuillbarrow(const ViewEnvironment &env, QWidget *parent)
 TViewQuillbarrow::~TViewQuillbarrow()
 {
     lists_.setChanges({});
+    // The graph and the grids outlive the data they show by a little: they let go of it first.
+    pGraph->graph().SetDataSource(nullptr);
+    for (QueryModel *model : {ViewMainDataSource, ViewMainFinancialSource, LivePFOSource, SmsSource})
+        model->clear();
+    TransactionSource->clear();
 }
 
 void TViewQuillbarrow::buildPages()
