@@ -134,18 +134,12 @@ int TQuillbarrowDataModule::DeleteStartGainPortfolio()
 
 bool TQuillbarrowDataModule::AddToStopLossPortfolio(const std::string &abbrevPfo)
 {
-    return portfolios().addToProgramList(kStopCode,
-                                         "Stop Loss",
-                                         "Stop Loss Addition Error",
-                                         abbrevPfo);
+    return portfolios().addToStopLossList(abbrevPfo);
 }
 
 bool TQuillbarrowDataModule::AddToStartGainPortfolio(const std::string &abbrevPfo)
 {
-    return portfolios().addToProgramList(kStartCode,
-                                         "Start Gain",
-                                         "Start Gain Addition Error",
-                                         abbrevPfo);
+    return portfolios().addToStartGainList(abbrevPfo);
 }
 
 void TQuillbarrowDataModule::DeleteSelectionPortfolios()

@@ -445,6 +445,16 @@ bool PortfolioStore::addToProgramList(const std::string &code,
     return addStock(code, abbrevPfo) != 0;
 }
 
+bool PortfolioStore::addToStopLossList(const std::string &abbrevPfo)
+{
+    return addToProgramList(kStopCode, "Stop Loss", "Stop Loss Addition Error", abbrevPfo);
+}
+
+bool PortfolioStore::addToStartGainList(const std::string &abbrevPfo)
+{
+    return addToProgramList(kStartCode, "Start Gain", "Start Gain Addition Error", abbrevPfo);
+}
+
 void PortfolioStore::deleteSelectionLists()
 {
     try {

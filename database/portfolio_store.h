@@ -54,16 +54,19 @@ public:
     // investments (whose files the caller deletes). nullopt after a reported failure.
     std::optional<std::vector<std::string>> deleteOtherInvestmentList(
         const std::string &portfolioCode);
-    // Adds the stock to the program's list (kStopCode or kStartCode), making the list when it is
-    // missing, once only: false when the stock is there, true when it could not be stored.
-    bool addToProgramList(const std::string &code,
-                          const std::string &description,
-                          const std::string &caption,
-                          const std::string &abbrevPfo);
+    // Adds the stock to the program's list "STOP" ("START"), making the list when it is missing, once
+    // only: false when the stock is there, true when it could not be stored.
+    bool addToStopLossList(const std::string &abbrevPfo);
+    bool addToStartGainList(const std::string &abbrevPfo);
     // Deletes every search result list (SERVICE -3).
     void deleteSelectionLists();
 
 private:
+    bool addToProgramList(const std::string &code,
+                          const std::string &description,
+                          const std::string &caption,
+                          const std::string &abbrevPfo);
+
     Database &db_;
     Notifier &notifier_;
 };

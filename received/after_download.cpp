@@ -2,8 +2,8 @@
 // list, and reconciling every holding.
 #include <algorithm>
 
-#include "database/data_module.h"
 #include "database/reconciliation.h"
+#include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/query.h"
 #include "received/reply_decoder.h"
@@ -110,7 +110,7 @@ bool ReplyDecoder::CheckForDelistedStocks(std::FILE *file)
         if (!DelistFromMainPfo(reader, code)) {
             log("Attempting to self correct...");
             try {
-                dm_.RegenerateMainPfo();
+                site_.regenerateMainPfo();
             } catch (const std::exception &e) {
                 log("RegenerateMainPfo " + exceptionText(e));
             }
@@ -175,14 +175,16 @@ bool ReplyDecoder::DelistFromMainPfo(ReplyFileReader &reader, const std::string 
     }
 }
 
-void ReplyDecoder::ReconcileTransactions()
+bool ReplyDecoder::ReconcileTransactions()
 {
     DownloadReconciliationReport report(host_);
     try {
         reconcileTransactions(db(), report);
+        return true;
     } catch (const std::exception &e) {
         log("ReconcileTransactions Exception type " + exceptionKind(e));
         log(std::string("Error: ") + e.what());
+        return false;
     }
 }
 

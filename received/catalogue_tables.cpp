@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/database.h"
+#include "platform/errors.h"
 #include "received/reply_stream.h"
 
 namespace qb {
@@ -123,6 +124,26 @@ bool rowHolds(Statement &row, const ReplyService &service, const ServiceTexts &t
 std::string columnText(const std::string &text)
 {
     return text.substr(0, kCatalogueTextColumn);
+}
+
+void checkDataService(const ReplyService &service)
+{
+    if (service.number <= 0)
+        throw FormatError("Received service number " + std::to_string(service.number)
+                          + " is not a data service");
+}
+
+bool CatalogueStockRow::takeReceived(const std::string &receivedDescription,
+                                     std::uint32_t receivedGroupWord,
+                                     DayNumber day)
+{
+    const std::string text = columnText(receivedDescription);
+    if (groupWord == receivedGroupWord && description == text && updated == day)
+        return false;
+    description = text;
+    groupWord = receivedGroupWord;
+    updated = day;
+    return true;
 }
 
 void ServiceStockRows::assign(std::vector<CatalogueStockRow> rows)

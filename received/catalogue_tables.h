@@ -26,6 +26,12 @@ struct CatalogueStockRow
     std::string description;
     std::uint32_t groupWord = 0; // BIT1 .. BIT32 as bits 0 .. 31 (a NULL bit is clear)
     std::optional<DayNumber> updated;
+
+    // Takes the received description (cut to its column), group word and the day of the download;
+    // false when the row held them already (it need not be written).
+    bool takeReceived(const std::string &receivedDescription,
+                      std::uint32_t receivedGroupWord,
+                      DayNumber day);
 };
 
 // The stock rows of one service, in key order (byte-wise, as the database sorts them).
@@ -70,6 +76,10 @@ public:
 private:
     Database &db_;
 };
+
+// Lists of the user's own and the delisted stocks have numbers below 1: a received service must not
+// take their rows. Throws FormatError for such a number.
+void checkDataService(const ReplyService &service);
 
 // The text as its column keeps it.
 std::string columnText(const std::string &text);

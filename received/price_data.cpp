@@ -11,8 +11,9 @@
 #include "analysis/pending_list.h"
 #include "analysis/pending_reader.h"
 #include "analysis/state_file.h"
+#include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
-#include "database/data_module.h"
+#include "database/portfolio_store.h"
 #include "database/stock_summary.h"
 #include "platform/aliases.h"
 #include "platform/currency.h"
@@ -178,7 +179,7 @@ void ReplyDecoder::setUpService(std::int8_t service)
     }
     try {
         price_.serviceCode = code;
-        const std::optional<std::filesystem::path> csv = stockFilePath(dm_.sDataDirectory,
+        const std::optional<std::filesystem::path> csv = stockFilePath(site_.dataDirectory(),
                                                                        code,
                                                                        code,
                                                                        ".CSV");
@@ -188,7 +189,7 @@ void ReplyDecoder::setUpService(std::int8_t service)
         price_.firstLetter = 0;
         log("Loading " + code + " stocks");
         host_.SetProgressRange(0, kProgressPlaces);
-        Aliases aliases(dm_.registry());
+        Aliases aliases(site_.registry());
         if (!aliases.exists(code))
             aliases.add(code, directory.string());
         std::filesystem::create_directory(directory);
@@ -262,7 +263,7 @@ bool ReplyDecoder::findStock()
         log("Unknown share " + price_.abbrevPfo);
         return false;
     }
-    const std::optional<std::filesystem::path> qb = stockFilePath(dm_.sDataDirectory,
+    const std::optional<std::filesystem::path> qb = stockFilePath(site_.dataDirectory(),
                                                                   price_.serviceCode,
                                                                   price_.abbrevPfo,
                                                                   ".qb");
@@ -304,7 +305,7 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
     if (days.empty())
         return;
 
-    const StockLocks::Held held = dm_.stockLocks().lock(s.abbrevPfo);
+    const StockLocks::Held held = site_.stockLocks().lock(s.abbrevPfo);
     iStockValuesState = QUILL_UPDATE_STOCKVALUES_READFIRSTDATA;
     bool newData = false;
     try {
@@ -383,11 +384,11 @@ WeeklyBar ReplyDecoder::weekAtLastDay()
         const std::optional<std::int64_t> start = pendingListStart(header, sizeOf(s.files.tdf));
         if (start && in.seek(*start))
             followPendingList(in,
-                              dm_.sDataDirectory,
+                              site_.dataDirectory(),
                               s.abbrevPfo,
                               s.abbrev,
                               MissingFile::SkipsTheEntry,
-                              dm_.notifier(),
+                              site_.notifier(),
                               [&](const DayRecord &day) {
                                   if (day.date >= from && day.date <= s.lastDate)
                                       days[day.date] = storedDay(day);
@@ -441,8 +442,8 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
     stock.Last();
     const float lastDate = stock.Eof() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
     return applyPendingDays(stock,
-                            dm_.notifier(),
-                            dm_.sDataDirectory,
+                            site_.notifier(),
+                            site_.dataDirectory(),
                             in,
                             kNoDate,
                             lastDate,
@@ -531,7 +532,7 @@ bool ReplyDecoder::WriteMainPfoValues()
     bool rowWanted = true;
     if (s.pendingEntryWanted) {
         try {
-            const std::optional<std::string> name = receivedFileName(dm_.sDataDirectory,
+            const std::optional<std::string> name = receivedFileName(site_.dataDirectory(),
                                                                      sReceivedFileName);
             if (!name)
                 throw FileError(sReceivedFileName
@@ -559,7 +560,7 @@ bool ReplyDecoder::WriteMainPfoValues()
             writeReceivedSummary(db(), s.abbrevPfo, s.recordDate, s.price, techniques_->Summary());
         } catch (const std::exception &e) {
             log("WriteMainPfoValues 2 Exception type " + exceptionKind(e) + s.abbrevPfo
-                + " Portfolio Post Error " + formatDate(s.recordDate, dm_.locale()));
+                + " Portfolio Post Error " + formatDate(s.recordDate, site_.locale()));
             log(std::string("Error: ") + e.what());
             iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
         }
@@ -567,11 +568,11 @@ bool ReplyDecoder::WriteMainPfoValues()
     try {
         if (s.stopLossHit) {
             s.stopLossHit = false;
-            dm_.AddToStopLossPortfolio(s.abbrevPfo);
+            PortfolioStore(db(), site_.notifier()).addToStopLossList(s.abbrevPfo);
         }
         if (s.startGainHit) {
             s.startGainHit = false;
-            dm_.AddToStartGainPortfolio(s.abbrevPfo);
+            PortfolioStore(db(), site_.notifier()).addToStartGainList(s.abbrevPfo);
         }
     } catch (const std::exception &e) {
         log("WriteMainPfoValues 3 Exception type " + exceptionKind(e) + s.abbrevPfo);

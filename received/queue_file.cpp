@@ -1,6 +1,9 @@
 // Reading, writing and adding to the queue of received files.
 #include "received/queue_file.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "analysis/pending_list.h"
 #include "analysis/state_file.h"
 #include "platform/binary_io.h"
@@ -30,7 +33,47 @@ bool names(const std::filesystem::path &dataDirectory,
     return file && receivedFileName(dataDirectory, *file) == name;
 }
 
+bool sameBytes(const std::filesystem::path &a, const std::filesystem::path &b)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(a, error) != std::filesystem::file_size(b, error) || error)
+        return false;
+    const UniqueFile fa = openFile(a, "rb"), fb = openFile(b, "rb");
+    if (!fa || !fb)
+        return false;
+    std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
+    for (;;) {
+        const std::size_t na = std::fread(bufferA.data(), 1, bufferA.size(), fa.get());
+        const std::size_t nb = std::fread(bufferB.data(), 1, bufferB.size(), fb.get());
+        if (na != nb || !std::equal(bufferA.begin(), bufferA.begin() + na, bufferB.begin()))
+            return false;
+        if (na == 0)
+            return !std::ferror(fa.get()) && !std::ferror(fb.get());
+    }
+}
+
 } // namespace
+
+std::filesystem::path placeReceivedFile(const std::filesystem::path &file,
+                                        const std::filesystem::path &dataDirectory)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(file, error);
+    if (receivedFileName(dataDirectory, absolute))
+        return absolute;
+    const fs::path placed = fs::absolute(dataDirectory, error) / file.filename();
+    if (fs::exists(placed, error)) {
+        if (sameBytes(absolute, placed))
+            return placed;
+        throw FileError("Unable to copy " + file.string() + " into the data directory: "
+                        + file.filename().string() + " is taken there");
+    }
+    if (!fs::copy_file(absolute, placed, error))
+        throw FileError("Unable to copy " + file.string()
+                        + " into the data directory: " + error.message());
+    return placed;
+}
 
 QueueRead readQueue(const std::filesystem::path &queue,
                     std::vector<QueueEntry> &entries,

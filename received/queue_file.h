@@ -47,4 +47,11 @@ struct QueueAddition
 QueueAddition queueReceivedFile(const std::filesystem::path &dataDirectory,
                                 const std::string &receivedName);
 
+// The received file inside the data directory, where the queue and the pending lists can name it: the
+// file itself when it lies there, else a copy made in the data directory under its own name (an equal
+// file of that name is taken as the copy). Throws FileError when the name is taken by another file or
+// the copy fails.
+std::filesystem::path placeReceivedFile(const std::filesystem::path &file,
+                                        const std::filesystem::path &dataDirectory);
+
 } // namespace qb

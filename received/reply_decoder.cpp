@@ -5,6 +5,7 @@
 
 #include "database/data_module.h"
 #include "database/data_version.h"
+#include "database/portfolio_store.h"
 #include "database/settings_records.h"
 #include "platform/errors.h"
 #include "received/queue_file.h"
@@ -42,10 +43,37 @@ int stepOfField(ReplyField field)
     }
 }
 
+// The data module's own connection and services.
+class DataModuleSite final : public ReceivedDataSite
+{
+public:
+    explicit DataModuleSite(TQuillbarrowDataModule &dm)
+        : dm_(dm)
+    {}
+    Database &database() override { return dm_.mainDatabase(); }
+    const std::string &dataDirectory() const override { return dm_.sDataDirectory; }
+    Registry &registry() override { return dm_.registry(); }
+    Notifier &notifier() override { return dm_.notifier(); }
+    const Clock &clock() const override { return dm_.clock(); }
+    const LocaleFormat &locale() const override { return dm_.locale(); }
+    StockLocks &stockLocks() override { return dm_.stockLocks(); }
+    void stopWorkerAndWait() override { dm_.StopBackGroundLoadAndWait(); }
+    void regenerateMainPfo() override { dm_.RegenerateMainPfo(); }
+
+private:
+    TQuillbarrowDataModule &dm_;
+};
+
 } // namespace
 
 ReplyDecoder::ReplyDecoder(TQuillbarrowDataModule &dataModule, ReplyDecoderHost &host)
-    : dm_(dataModule)
+    : ownSite_(std::make_unique<DataModuleSite>(dataModule))
+    , site_(*ownSite_)
+    , host_(host)
+{}
+
+ReplyDecoder::ReplyDecoder(ReceivedDataSite &site, ReplyDecoderHost &host)
+    : site_(site)
     , host_(host)
 {}
 
@@ -53,7 +81,7 @@ ReplyDecoder::~ReplyDecoder() = default;
 
 Database &ReplyDecoder::db()
 {
-    return dm_.mainDatabase();
+    return site_.database();
 }
 
 void ReplyDecoder::CreateTechniques()
@@ -65,8 +93,8 @@ void ReplyDecoder::CreateTechniques()
     stream_ = ReplyStream();
     price_ = PriceStock{};
     // No worker may use the queue or the tables while a download writes them.
-    dm_.StopBackGroundLoadAndWait();
-    LoadAdvancedSelection(dm_.registry(), rTechniqueParameters);
+    site_.stopWorkerAndWait();
+    LoadAdvancedSelection(site_.registry(), rTechniqueParameters);
     techniques_ = std::make_unique<TechniqueSet>(rTechniqueParameters);
 }
 
@@ -197,13 +225,12 @@ void ReplyDecoder::decodeItems()
 void ReplyDecoder::takeHeader(const ReplyItem &item)
 {
     iErrorStep = 0;
-    dNewStockDay1 = dm_.clock().now() - kNewStockDays;
-    downloadDay_ = dm_.clock().today();
-    if (GetAccountId(dm_.registry()) == 0)
-        SetAccountId(dm_.registry(), item.account);
+    dNewStockDay1 = site_.clock().now() - kNewStockDays;
+    downloadDay_ = site_.clock().today();
+    if (GetAccountId(site_.registry()) == 0)
+        SetAccountId(site_.registry(), item.account);
     // The price data fills them again; a download that never got this far keeps the old ones.
-    dm_.DeleteStopLossPortfolio();
-    dm_.DeleteStartGainPortfolio();
+    DeleteProgramLists();
     iUpdateState = QUILL_UPDATE_PFOLIST;
 }
 
@@ -211,12 +238,8 @@ bool ReplyDecoder::AddReceivedPfoList(const ReplyItem &item)
 {
     switch (item.kind) {
     case ReplyItemKind::Service:
-        // Lists of the user's own and the delisted stocks have numbers below 1: a service must not
-        // take their rows.
         iErrorStep = 21;
-        if (item.service.number <= 0)
-            throw FormatError("Received service number " + std::to_string(item.service.number)
-                              + " is not a data service");
+        checkDataService(item.service);
         iErrorStep = 23;
         service_ = item.service;
         serviceRows_.assign(CatalogueTables(db()).serviceStocks(service_.code));
@@ -283,13 +306,9 @@ void ReplyDecoder::UpdateMainPfoGroupBits(CatalogueStockRow &row,
                                           std::uint32_t groupWord)
 {
     iErrorStep = 40;
-    const std::string text = columnText(description);
-    if (row.groupWord == groupWord && row.description == text && row.updated == downloadDay_)
+    if (!row.takeReceived(description, groupWord, downloadDay_))
         return;
     iErrorStep = 42;
-    row.description = text;
-    row.groupWord = groupWord;
-    row.updated = downloadDay_;
     CatalogueTables(db()).updateStock(row);
 }
 
@@ -299,9 +318,16 @@ void ReplyDecoder::PostPfoListRow()
     CatalogueTables(db()).writeServiceRow(service_);
 }
 
+void ReplyDecoder::DeleteProgramLists()
+{
+    PortfolioStore lists(db(), site_.notifier());
+    lists.deleteList(kStopCode);
+    lists.deleteList(kStartCode);
+}
+
 void ReplyDecoder::QueueReceivedFile()
 {
-    const std::filesystem::path dataDirectory = dm_.sDataDirectory;
+    const std::filesystem::path dataDirectory = site_.dataDirectory();
     const std::optional<std::string> name = receivedFileName(dataDirectory, sReceivedFileName);
     if (!name)
         throw FileError("Unable to queue " + sReceivedFileName

@@ -18,6 +18,7 @@
 #include "analysis/technique_set.h"
 #include "platform/binary_io.h"
 #include "received/catalogue_tables.h"
+#include "received/received_data_site.h"
 #include "received/reply_stream.h"
 
 namespace qb {
@@ -65,7 +66,10 @@ public:
     // The progress bar of a stock list: a place per first letter.
     static constexpr int kProgressLetters = 26;
 
+    // A download's decoder, on the data module's connection.
     ReplyDecoder(TQuillbarrowDataModule &dataModule, ReplyDecoderHost &host);
+    // A decoder on another connection (a loader's), which must outlive it.
+    ReplyDecoder(ReceivedDataSite &site, ReplyDecoderHost &host);
     ~ReplyDecoder();
     ReplyDecoder(const ReplyDecoder &) = delete;
     ReplyDecoder &operator=(const ReplyDecoder &) = delete;
@@ -85,6 +89,8 @@ public:
     // ends with failure.
     bool bUpdateStopped() const { return bUpdateStopped_; }
 
+    // Deletes the lists "STOP" and "START", which the price data fills again.
+    void DeleteProgramLists();
     // Adds sReceivedFileName to the queue file, named relative to the data directory, unless it is
     // listed there (a damaged queue is kept aside first). Throws FileError when the file lies outside
     // the data directory or the queue cannot be written.
@@ -98,8 +104,9 @@ public:
     // listed stock has its key and it sorts before the largest listed key (so a listed stock is never
     // deleted, whatever the order of the list). True when the list was read to its end.
     bool DelistFromMainPfo(ReplyFileReader &reader, const std::string &code);
-    // Works out every holding again from the transactions, with the window's progress bar.
-    void ReconcileTransactions();
+    // Works out every holding again from the transactions, with the window's progress bar. False
+    // when it failed (and changed nothing).
+    bool ReconcileTransactions();
 
     // ---- the price data (price_data.cpp) ----
     // One item of the price data: a service set up, an entry's days taken in, a service ended. True
@@ -181,7 +188,8 @@ private:
         bool stopLossHit = false, startGainHit = false, pendingEntryWanted = false;
     };
 
-    TQuillbarrowDataModule &dm_;
+    std::unique_ptr<ReceivedDataSite> ownSite_; // the data module's, for a download
+    ReceivedDataSite &site_;
     ReplyDecoderHost &host_;
     PriceStock price_;
     PriceTableRows priceRows_;
