@@ -1,6 +1,7 @@
 // qbtool make-reply, dump-reply and decode as a script uses them: a reply written from reply scripts with
 // its price entries' offsets, dumped back to text that makes the same bytes, and decoded as a download
-// on a fixed day in small and random blocks; a file elsewhere is copied in unless its name is taken.
+// on a fixed day in small and random blocks; a file elsewhere is copied in unless its name is taken;
+// load-received's closing line and exit status.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,7 +68,8 @@ TEST_F(ReplyCommands, MakeDumpAndDecodeAReply)
     std::filesystem::create_directory(path("other"));
     qbtool("make-reply " + path("old.txt") + " " + path("other/a.rvb"));
     EXPECT_EQ(qbtool(decode + path("other/a.rvb")).output,
-              "qbtool decode: a.rvb is taken in the data directory\n");
+              "qbtool decode: Unable to copy " + path("other/a.rvb")
+                  + " into the data directory: a.rvb is taken there\n");
     qbtool("make-reply " + path("old.txt") + " " + path("other/old.rvb"));
     const Outcome old = qbtool(decode + path("other/old.rvb"));
     EXPECT_EQ(old.status, 1);
@@ -75,6 +77,30 @@ TEST_F(ReplyCommands, MakeDumpAndDecodeAReply)
 
     EXPECT_EQ(qbtool(decode + path("a.rvb") + " --blocks at:9,3").status, 2);
     EXPECT_EQ(qbtool("--now 2024031 version").status, 2);
+}
+
+TEST_F(ReplyCommands, LoadReceivedEndsWithItsClosingLine)
+{
+    std::ofstream(path("a.txt")) << "version 5\naccount 12\n"
+                                    "service \"NZSE\" 1 \"New Zealand\" 20240308\n"
+                                    "stock \"AIR\" \"Air NZ\" 00000002\n";
+    qbtool("make-reply " + path("a.txt") + " " + path("a.rvb"));
+    const Outcome loaded = qbtool("--now 20240310 load-received" + data() + " " + path("a.rvb"));
+    EXPECT_EQ(loaded.status, 0);
+    EXPECT_EQ(loaded.output,
+              "Loading NZSE Descriptions\nRecalculating Stock Financial Values\n"
+              "Recalculating Portfolio Financial Values\nComplete...\n");
+    EXPECT_EQ(qbtool("sql " + path("data/Quillbarrow.db")
+                     + " \"SELECT ABBREVPFO, DAY1 FROM mainPFO\"")
+                  .output,
+              "ABBREVPFO|DAY1\nAIRNZSE|44996\n"); // a year before the day
+
+    std::ofstream(path("old.txt")) << "version 65\n";
+    qbtool("make-reply " + path("old.txt") + " " + path("old.rvb"));
+    const Outcome old = qbtool("load-received" + data() + " " + path("old.rvb"));
+    EXPECT_EQ(old.status, 1);
+    EXPECT_EQ(old.output, "Unable to read old version\nComplete with errors...\n");
+    EXPECT_EQ(qbtool("load-received" + data()).status, 2);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // file as a download would, in blocks of 1021 bytes or cut as --blocks says (with --csv the "Make CSV
 // File" box checked: each service's prices go to "<CODE>/<CODE>.CSV"), then (unless decoding stopped) runs
 // the delisting check and the reconciliation. A file outside DIR is copied in under its own name
-// first (refused when that name is taken there). Prints every log line without its date; exit 1 when
+// first (refused when another file has that name there). Prints every log line without its date; exit 1 when
 // decoding stopped.
 #include <cstdio>
 #include <fstream>
@@ -14,6 +14,8 @@
 #include "data_module_session.h"
 #include "link/record_buffer.h"
 #include "platform/binary_io.h"
+#include "platform/errors.h"
+#include "received/queue_file.h"
 #include "received/reply_decoder.h"
 #include "replies/reply_cuts.h"
 
@@ -82,32 +84,6 @@ bool cut(const std::string &how, std::span<const std::uint8_t> stream, qb::repli
     return true;
 }
 
-// The received file inside the data directory: the file itself, or a copy made there.
-bool placeInDataDirectory(const std::filesystem::path &file,
-                          const std::filesystem::path &dir,
-                          std::filesystem::path &placed)
-{
-    namespace fs = std::filesystem;
-    placed = dir / file.filename();
-    std::error_code error;
-    if (fs::equivalent(file, placed, error))
-        return true;
-    if (fs::exists(placed)) {
-        std::fprintf(stderr,
-                     "qbtool decode: %s is taken in the data directory\n",
-                     file.filename().string().c_str());
-        return false;
-    }
-    if (!fs::copy_file(file, placed, error)) {
-        std::fprintf(stderr,
-                     "qbtool decode: cannot copy %s: %s\n",
-                     file.string().c_str(),
-                     error.message().c_str());
-        return false;
-    }
-    return true;
-}
-
 int runDecode(Context &context)
 {
     const Command self{kName, kUsage, "", {}};
@@ -139,8 +115,12 @@ int runDecode(Context &context)
     const std::filesystem::path file = std::filesystem::absolute(files[0]);
     DataModuleSession session(context, dir); // enters the data directory
     std::filesystem::path received;
-    if (!placeInDataDirectory(file, dir, received))
+    try {
+        received = qb::placeReceivedFile(file, dir);
+    } catch (const qb::FileError &e) {
+        std::fprintf(stderr, "qbtool decode: %s\n", e.what());
         return 1;
+    }
     PrintingHost host(csv);
     qb::ReplyDecoder decoder(session.dm(), host);
     decoder.sReceivedFileName = std::filesystem::absolute(received).string();
