@@ -116,7 +116,7 @@ std::vector<std::string> priceFailureLines(const ReplyFailure &failure, const Re
                                 "Error reading stock data service data",
                                 "Unexpected eof while reading service data")};
     case ReplyField::PriceAbbrev:
-        return {"Error reading abbrev - " + item.entry.abbrev, failure.text()};
+        return {failure.text(), "Error reading abbrev - " + item.entry.abbrev};
     case ReplyField::RecordCount:
         return {readFailureLine(failure,
                                 "Error reading number of records",
