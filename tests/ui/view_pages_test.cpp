@@ -33,6 +33,7 @@ protected:
         db().exec("DELETE FROM PFOList");
         addList(1, "ASX", 1, "Australia");
         addList(2, "NZSE", 2, "New Zealand");
+        addList(4, "1ZNZSE", 0, "NZSE delisted"); // no "ZDELISTED" row
         addList(5, "P003", -2, "Third");
         addList(8, "O001", -4, "Things");
         db().exec("UPDATE PFOList SET DESCBIT2 = 'Banks' WHERE CODE = 'ASX'");
@@ -41,6 +42,7 @@ protected:
         addStock("ASX", "CCC", "CCC Ltd", 1, kLastDay);
         addStock("NZSE", "DDD", "DDD Ltd", 3, kLastDay);
         addStock("O001", "GOLD", "Gold", 10, kLastDay);
+        addStock("1ZNZSE", "EEE", "EEE Ltd");
         db().exec("UPDATE mainPFO SET BIT2 = 1 WHERE ABBREVPFO IN ('BBBASX', 'CCCASX')");
         addContent("P003", "AAAASX");
         addContent("P003", "DDDNZSE");
@@ -154,12 +156,14 @@ TEST_F(ViewPagesTest, DataPageListsAGroupsStocksAndAStocksDays)
     select("ASX Australia");
     EXPECT_EQ(node("ASX Australia")->childCount(), 4);
 
-    // Each node's list: a named group, a portfolio, every stock under "Stocks", nothing under the
-    // other top nodes.
+    // Each node's list: a named group, a portfolio, a delisted list, every stock under "Stocks";
+    // nothing under the other top nodes or the delisted lists' node that stands for no list.
     const std::pair<const char *, const char *> lists[] = {
         {"Banks", "BBBASX,CCCASX"},
         {"Third", "AAAASX,DDDNZSE"},
-        {"Stocks", "AAAASX,BBBASX,CCCASX,DDDNZSE,GOLDO001"},
+        {"NZSE delisted", "EEE1ZNZSE"},
+        {"ZDELISTED Delisted Stocks", ""},
+        {"Stocks", "AAAASX,BBBASX,CCCASX,DDDNZSE,EEE1ZNZSE,GOLDO001"},
         {"Portfolios", ""},
         {"Other Investments", ""},
     };

@@ -108,29 +108,10 @@ std::vector<std::vector<Value>> IndexedTableModel::readRows()
 
 int IndexedTableModel::fieldSlot(std::string_view field) const
 {
-    const auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i]))
-                != std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        return true;
-    };
-    std::size_t slot = 0;
-    for (const std::string &name : spec_.columns) {
-        if (same(name, field))
+    const int index = table_ ? table_->FieldIndex(field) : -1;
+    for (std::size_t slot = 0; index >= 0 && slot < fields_.size(); ++slot)
+        if (fields_[slot] == index)
             return static_cast<int>(slot);
-        ++slot;
-    }
-    if (same(spec_.keyField, field))
-        return static_cast<int>(slot);
-    ++slot;
-    for (const std::string &name : spec_.kept) {
-        if (same(name, field))
-            return static_cast<int>(slot);
-        ++slot;
-    }
     return -1;
 }
 
