@@ -25,16 +25,6 @@ int open(Query &query, std::string sql, const std::string *code)
 
 } // namespace
 
-int QueryLivePortfolioStocks(Query &query, const std::string &code)
-{
-    return open(query,
-                std::string(
-                    "SELECT m.ABBREVPFO AS ABBREVPFO, m.ABBREV AS ABBREV, m.PRICE AS PRICE, "
-                    "m.RECDATE AS RECDATE, m.DAY1 AS DAY1")
-                    + kPortfolioJoin + kOfPortfolio + " ORDER BY m.ABBREVPFO",
-                &code);
-}
-
 int AddLivePortfolioRows(Database &db, const std::string &code, const std::string &internet)
 {
     Statement insert(db,

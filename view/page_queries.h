@@ -1,6 +1,6 @@
-// The queries of the stock view's Live and Sms pages: a portfolio's stocks and their live quotes, the
-// live rows the portfolio's stocks get, and the SMS alerts of a list or of every list. Each fills the
-// caller's query (read-only), opens it and returns 0; codes go in as parameters.
+// The queries of the stock view's Live and Sms pages: the live rows a portfolio's stocks get and their
+// live quotes, and the SMS alerts of a list or of every list. Each query fills the caller's query
+// (read-only), opens it and returns 0; codes go in as parameters.
 #pragma once
 
 #include <string>
@@ -10,8 +10,6 @@ namespace qb {
 class Database;
 class Query;
 
-// ABBREVPFO, ABBREV, PRICE, RECDATE, DAY1 of the portfolio's stocks, by ABBREVPFO.
-int QueryLivePortfolioStocks(Query &query, const std::string &code);
 // A live row (ABBREVPFO, ABBREV, PFOCODE = the portfolio's code, INTERNET = the quote source) for each
 // stock of the portfolio that has none yet, in one statement; returns the rows added.
 int AddLivePortfolioRows(Database &db, const std::string &code, const std::string &internet);

@@ -191,7 +191,6 @@ void TViewQuillbarrow::showGroupLive(const GroupShown &group)
                               "other investment");
         return;
     }
-    QueryLivePortfolioStocks(*ViewMainDataQ, group.code);
     AddLivePortfolioRows(dm_.mainDatabase(), group.code, liveQuoteSource(registry_));
     QueryLiveQuotes(*LivePFOQuery, group.code);
     LivePFOSource->show(*LivePFOQuery);

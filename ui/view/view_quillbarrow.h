@@ -121,9 +121,8 @@ public:
     TqDbGrid *DataGrid, *FinancialGrid;
 
     // ---- what the pages show ----
-    // The queries of the pages, on the main database: a group's stocks (Data page) and the stocks of
-    // the portfolio its Live page shows; a group's holdings (Financial page); the pie's worths; the
-    // live quotes; the SMS alerts.
+    // The queries of the pages, on the main database: a group's stocks (Data page), its holdings
+    // (Financial page), the pie's worths, the live quotes and the SMS alerts.
     std::unique_ptr<Query> ViewMainDataQ, ViewMainFinancialQ, ViewMainGraphQ, LivePFOQuery,
         SmsQuery;
     // A stock's days as its Data page shows them (on the stock's own table).
