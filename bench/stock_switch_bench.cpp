@@ -112,7 +112,9 @@ public:
         ui::addStockViewTargets(targets, *view);
         form->SetTargets(std::move(targets));
         view->resize(1000, 600);
-        view->FormActivate();
+        // Shown, so that the graph has the size it paints at.
+        view->show();
+        QApplication::processEvents();
         view->PageControl1->setCurrentWidget(view->Graph);
         QTreeWidgetItem *service = view->pStocksNode->child(0);
         view->selectNode(service);
@@ -172,7 +174,8 @@ void BM_ShowNextStockOnTheGraphPage(benchmark::State &state)
         benchmark::DoNotOptimize(&inst.view->pGraph->frameCanvas());
         next ^= 1;
     }
-    if (inst.view->shownStock().empty() || inst.view->pGraph->graph().Kind() != gkXY
+    if (inst.view->pGraph->width() < 600 || inst.view->shownStock().empty()
+        || inst.view->pGraph->graph().Kind() != gkXY
         || inst.view->pGraph->graph().GetDataSource()->RecordCount() != static_cast<int>(kDays))
         state.SkipWithError("the view did not show the stock's price graph");
 }

@@ -384,8 +384,9 @@ TEST_F(ViewPagesTest, AStockGoneFromTheStockListIsReportedAndItsLinesLieAtZero)
     EXPECT_EQ(date, 0.0);
 }
 
-TEST_F(ViewPagesTest, SwitchingToTheGraphPageShowsTheStockUnderTheDataGridsCursor)
+TEST_F(ViewPagesTest, SwitchingToTheGraphPageShowsTheStockUnderTheGridsCursor)
 {
+    db().exec("INSERT INTO sms (UNIQUEID, ABBREVPFO, PFOCODE) VALUES (1, 'DDDNZSE', 'NZSE')");
     makeView();
     show(view->Data, "ASX Australia");
     view->DataGrid->setCurrentIndex(view->DataGrid->model()->index(1, 0));
@@ -393,6 +394,14 @@ TEST_F(ViewPagesTest, SwitchingToTheGraphPageShowsTheStockUnderTheDataGridsCurso
     EXPECT_EQ(view->selectedNode()->text(0), "BBBASX BBB Ltd");
     EXPECT_EQ(graph().Kind(), gkXY);
     EXPECT_EQ(view->shownStock(), "BBBASX");
+
+    // From the Sms page the alert's stock is found from "Stocks".
+    show(view->Sms, "NZSE New Zealand");
+    view->DBGrid2->setCurrentIndex(view->DBGrid2->model()->index(0, 0));
+    view->PageControl1->setCurrentWidget(view->Graph);
+    EXPECT_EQ(view->selectedNode()->text(0), "DDDNZSE DDD Ltd");
+    EXPECT_EQ(view->shownStock(), "DDDNZSE");
+    EXPECT_TRUE(messages().empty()) << lastMessage();
 }
 
 TEST_F(ViewPagesTest, Screenshots)
