@@ -99,11 +99,10 @@ void TViewQuillbarrow::showGroup(QTreeWidgetItem *node)
     ComboBox1->hide();
     updateCommandStates();
 
-    const bool top = nodeLevel(node) == 0;
     std::optional<ListRow> list;
     // "Stocks" shows every stock; the other top nodes, and the delisted lists' node when no
     // "ZDELISTED" row exists, stand for no list and show empty pages.
-    if (!top && nodePfoIndex(node) != 0) {
+    if (nodeLevel(node) > 0 && nodePfoIndex(node) != 0) {
         list = listOfNode(node);
         if (!list)
             return;
