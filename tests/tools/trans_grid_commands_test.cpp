@@ -1,5 +1,5 @@
-// qbtool trans edit and delete as a script uses them: an edit's stored amounts, a refusal on stderr,
-// a date, and a deletion by INDEX.
+// qbtool trans edit, allot and delete as a script uses them: an edit's stored amounts, a refusal on
+// stderr, a date, an allotment to a portfolio and a deletion by INDEX.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +25,11 @@ TEST_F(TransGridCommands, EditAndDeleteByIndex)
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.output, "Dividend data can only be edited on a dividend transaction\n");
     EXPECT_EQ(qbtool("trans edit" + data() + " 1 TrnDate 2001-01-06").status, 1);
+
+    ASSERT_EQ(qbtool("portfolio new" + data() + " Mine").status, 0);
+    EXPECT_EQ(qbtool("trans allot" + data() + " 1 P001").output, "allotted 1 to P001\n");
+    EXPECT_EQ(qbtool("trans allot" + data() + " 1 ASX").status, 1);
+    EXPECT_EQ(qbtool("trans allot" + data() + " 7 P001").status, 1);
 
     EXPECT_EQ(qbtool("trans delete" + data() + " 1").output, "deleted 1\n");
     EXPECT_EQ(qbtool("trans delete" + data() + " 1").status, 1);

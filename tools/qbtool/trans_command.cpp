@@ -17,12 +17,15 @@
 //                                                 "BOUGHTFOR b SOLDFOR s EFFB4TAX e" ("NULL" for none),
 //                                                 or the refusal on stderr with exit status 1
 //   trans delete --data-dir DIR INDEX             deletes the transaction
+//   trans allot --data-dir DIR INDEX CODE         allots the transaction to the user portfolio CODE,
+//                                                 which gets the transaction's stock when it lacks it
 #include <cstdio>
 #include <string>
 #include <strings.h>
 
 #include "command.h"
 #include "data_module_session.h"
+#include "database/list_rows.h"
 #include "database/schema.h"
 #include "database/trans_xml.h"
 #include "options.h"
@@ -32,6 +35,7 @@
 #include "platform/table_def.h"
 #include "view/new_transaction.h"
 #include "view/portfolio_lists.h"
+#include "view/transaction_allocation.h"
 #include "view/transaction_grid.h"
 
 namespace qbtool {
@@ -39,10 +43,10 @@ namespace {
 
 constexpr const char *kName = "trans";
 constexpr const char *kUsage
-    = "add|save|restore|rename-restore|edit|delete --data-dir DIR ...\n"
+    = "add|save|restore|rename-restore|edit|delete|allot --data-dir DIR ...\n"
       "      add STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE] | "
       "save [--from-paradox FILE] [XML] | restore [XML] | rename-restore | "
-      "edit INDEX FIELD VALUE | delete INDEX";
+      "edit INDEX FIELD VALUE | delete INDEX | allot INDEX CODE";
 
 int usage()
 {
@@ -232,6 +236,25 @@ int remove(Context &context, const std::filesystem::path &dir)
     return 0;
 }
 
+int allot(Context &context, const std::filesystem::path &dir)
+{
+    const std::vector<std::string> &args = context.args;
+    if (args.size() != 2)
+        return usage();
+    const std::optional<std::int32_t> index = parseInt32(args[0]);
+    if (!index)
+        return fail("INDEX must be a whole number");
+    DataModuleSession session(context, dir);
+    const std::optional<qb::ListRow> portfolio = qb::findListByCode(session.db(), args[1]);
+    if (!portfolio || portfolio->service != qb::ServiceKind::UserPortfolio)
+        return fail("no user portfolio " + args[1]);
+    qb::PortfolioLists lists(session.dm());
+    if (!qb::allotTransaction(session.dm(), lists, *index, portfolio->code))
+        return fail("no transaction " + args[0]);
+    std::printf("allotted %d to %s\n", *index, portfolio->code.c_str());
+    return 0;
+}
+
 int runTrans(Context &context)
 {
     std::vector<std::string> &args = context.args;
@@ -252,12 +275,14 @@ int runTrans(Context &context)
         return edit(context, dir);
     if (action == "delete")
         return remove(context, dir);
+    if (action == "allot")
+        return allot(context, dir);
     return usage();
 }
 
 QB_COMMAND(kName,
            kUsage,
-           "enters, edits and deletes transactions; saves and restores them as Trans.xml",
+           "enters, edits, deletes and allots transactions; saves and restores them as Trans.xml",
            runTrans);
 
 } // namespace
