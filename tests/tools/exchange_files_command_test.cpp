@@ -30,6 +30,17 @@ TEST_F(ExchangeFilesCommand, PricesInAndOutAndTheArchive)
     std::string first;
     std::getline(exported, first);
     EXPECT_EQ(first, ",20191216,39.5,39.48,40.11,39.99,6509445\r");
+    // Without --out the file is the one the stock view writes.
+    const std::string asx = (dir / "data" / "ASX.csv").string();
+    EXPECT_EQ(qbtool("export-csv" + data() + " BHPASX").output,
+              "information: Successful Completion: " + asx + " loaded with data from BHPASX\n" + asx
+                  + "\n");
+    const std::string list = (dir / "data" / "Australian Stock Exchange.csv").string();
+    EXPECT_EQ(qbtool("export-csv" + data() + " --list ASX").output,
+              "information: Successful Completion: " + list + " loaded with data\n" + list + "\n");
+    EXPECT_EQ(qbtool("export-csv" + data() + " --all").status, 0);
+    EXPECT_EQ(qbtool("export-csv" + data() + " --list ASX --sub 33").status, 2);
+    EXPECT_EQ(qbtool("export-csv" + data() + " --list NONE").status, 1);
 
     const Outcome written = qbtool("archive write" + data());
     EXPECT_EQ(written.status, 0);

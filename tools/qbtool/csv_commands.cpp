@@ -2,6 +2,10 @@
 //   export-csv --data-dir DIR --out FILE [--prefix TEXT] STOCK...
 //       the stocks' price tables one after the other into FILE, each row beginning with the stock's
 //       ABBREV, or TEXT for every stock when given (it may be empty)
+//   export-csv --data-dir DIR (STOCK | --list CODE [--sub N] | --all)
+//       writes the file that the stock view's export writes, without asking, into the data directory:
+//       "<list code>.csv" for a stock, the list's or group N's name for a list, "Stocks.csv" for all;
+//       prints its path
 //   import-csv --data-dir DIR [--date-order dmy|mdy|ymd] STOCK FILE
 //       a CSV file with a title row into the stock's table, then the stock recalculated; prints
 //       "appended <a> updated <u> unchanged <s> skipped <k>"
@@ -13,7 +17,10 @@
 #include "analysis/stock_files.h"
 #include "command.h"
 #include "data_module_session.h"
+#include "database/list_rows.h"
 #include "maintenance/price_csv_file.h"
+#include "maintenance/price_export.h"
+#include "options.h"
 #include "platform/binary_io.h"
 #include "platform/query.h"
 #include "platform/table.h"
@@ -22,31 +29,56 @@ namespace qbtool {
 namespace {
 
 constexpr const char *kExportName = "export-csv";
-constexpr const char *kExportUsage = "--data-dir DIR --out FILE [--prefix TEXT] STOCK...";
+constexpr const char *kExportUsage = "--data-dir DIR (--out FILE [--prefix TEXT] STOCK... | STOCK "
+                                     "| --list CODE [--sub N] | --all)";
 constexpr const char *kImportName = "import-csv";
 constexpr const char *kImportUsage = "--data-dir DIR [--date-order dmy|mdy|ymd] STOCK FILE";
 
-// Takes "NAME VALUE" out of the arguments.
-std::optional<std::string> takeOption(std::vector<std::string> &args, const std::string &name)
+int exportUsage()
 {
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == name) {
-            std::string value = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            return value;
+    return usageError(Command{kExportName, kExportUsage, "", {}});
+}
+
+// The view's export of a stock, a list or every stock into the data directory.
+int exportAsTheView(Context &context, const std::filesystem::path &dir)
+{
+    std::vector<std::string> &args = context.args;
+    const std::optional<std::string> list = takeOption(args, "--list");
+    const std::optional<std::string> sub = takeOption(args, "--sub");
+    const std::optional<std::int32_t> group = sub ? parseInt32(*sub) : std::optional(0);
+    const bool all = takeFlag(args, "--all");
+    const std::size_t stocks = list || all ? 0 : 1;
+    if (!group || *group < 0 || *group > qb::kLastGroupNumber || (list && all) || (sub && !list)
+        || args.size() != stocks)
+        return exportUsage();
+    DataModuleSession session(context, dir);
+    qb::PriceExportTarget target{qb::PriceExportTarget::Kind::Stock, all ? "" : args[0], 0, 0};
+    if (all)
+        target.kind = qb::PriceExportTarget::Kind::All;
+    if (list) {
+        const std::optional<qb::ListRow> row = qb::findListByCode(session.db(), *list);
+        if (!row) {
+            std::fprintf(stderr, "qbtool export-csv: no list %s\n", list->c_str());
+            return 1;
         }
+        target = {qb::PriceExportTarget::Kind::List, "", row->pfoIndex, *group};
     }
-    return std::nullopt;
+    const std::optional<std::string> written = qb::ExporttoCSVfile(session.dm(), target, false);
+    if (!written)
+        return 1;
+    std::printf("%s\n", written->c_str());
+    return 0;
 }
 
 int runExport(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     const std::optional<std::string> out = takeOption(context.args, "--out");
+    if (!out)
+        return exportAsTheView(context, dir);
     const std::optional<std::string> prefix = takeOption(context.args, "--prefix");
-    if (!out || context.args.empty())
-        return usageError(Command{kExportName, kExportUsage, "", {}});
+    if (context.args.empty())
+        return exportUsage();
     const std::string outPath = std::filesystem::absolute(*out).string();
     DataModuleSession session(context, dir);
     const qb::UniqueFile file = qb::openFile(outPath, "wb");
