@@ -18,7 +18,9 @@
 #include "ui/select_dialog.h"
 #include "ui/splash_screen.h"
 #include "ui/stock_dialog_targets.h"
+#include "ui/text_codec.h"
 #include "ui/ui_data_module_hooks.h"
+#include "ui/view/view_page_commands.h"
 #include "ui/view/view_quillbarrow.h"
 #include "ui/view/view_targets.h"
 #include "ui/window_notifier.h"
@@ -128,15 +130,16 @@ int runStartup(const StartupEnvironment &env)
     const DialogEnvironment dialogEnv{*dm, env.help, lists};
     addStockDialogTargets(targets, *mainForm, dialogEnv, env.dialogs);
     // The stock view: the main window's one child window, maximised, for the whole run.
-    auto *view = new TViewQuillbarrow(ViewEnvironment{*dm,
-                                                      env.notifier,
-                                                      env.dialogs,
-                                                      env.help,
-                                                      lists,
-                                                      env.registry,
-                                                      env.locale,
-                                                      mainForm.get(),
-                                                      mainForm.get()});
+    const ViewEnvironment viewEnv{*dm,
+                                  env.notifier,
+                                  env.dialogs,
+                                  env.help,
+                                  lists,
+                                  env.registry,
+                                  env.locale,
+                                  mainForm.get(),
+                                  mainForm.get()};
+    auto *view = new TViewQuillbarrow(viewEnv);
     const QPointer<QMdiSubWindow> viewWindow = mainForm->mdiArea()->addSubWindow(view);
     viewWindow->showMaximized();
     // The signal search's windows, each once for the whole run.
@@ -148,6 +151,9 @@ int runStartup(const StartupEnvironment &env)
                                             mainForm.get());
     view->setSearchWindows(Select.get(), PerformSelection.get());
     addStockViewTargets(targets, *view);
+    addViewPageCommands(*view, viewEnv, targets, [main = mainForm.get()](const std::string &text) {
+        main->SetStatusBarText(fromSingleByte(text));
+    });
     mainForm->SetTargets(std::move(targets));
 
     splash.reset();

@@ -1,0 +1,23 @@
+// The stock view's page commands set into the view and the main window.
+#include "ui/view/view_page_commands.h"
+
+#include "ui/main_form_targets.h"
+#include "ui/view/view_price_commands.h"
+#include "ui/view/view_quillbarrow.h"
+
+namespace qb::ui {
+
+void addViewPageCommands(TViewQuillbarrow &view,
+                         const ViewEnvironment &env,
+                         MainFormTargets &targets,
+                         std::function<void(const std::string &)> status)
+{
+    ViewPageCommands commands;
+    auto *prices = new ViewPriceCommands(view, env, std::move(status));
+    prices->addTo(commands);
+    targets.newSmsAlert = commands.newSmsAlert;
+    targets.exportToCsv = commands.exportToCsv;
+    view.setPageCommands(std::move(commands));
+}
+
+} // namespace qb::ui
