@@ -151,9 +151,13 @@ int runStartup(const StartupEnvironment &env)
                                             mainForm.get());
     view->setSearchWindows(Select.get(), PerformSelection.get());
     addStockViewTargets(targets, *view);
-    addViewPageCommands(*view, viewEnv, targets, [main = mainForm.get()](const std::string &text) {
-        main->SetStatusBarText(fromSingleByte(text));
-    });
+    TMainForm *main = mainForm.get();
+    addViewPageCommands(
+        *view,
+        viewEnv,
+        targets,
+        [main](const std::string &text) { main->SetStatusBarText(fromSingleByte(text)); },
+        [main](bool down) { main->toolButton(8)->setChecked(down); });
     mainForm->SetTargets(std::move(targets));
 
     splash.reset();

@@ -2,6 +2,7 @@
 #include "ui/view/view_page_commands.h"
 
 #include "ui/main_form_targets.h"
+#include "ui/view/view_graph_commands.h"
 #include "ui/view/view_price_commands.h"
 #include "ui/view/view_quillbarrow.h"
 
@@ -10,11 +11,15 @@ namespace qb::ui {
 void addViewPageCommands(TViewQuillbarrow &view,
                          const ViewEnvironment &env,
                          MainFormTargets &targets,
-                         std::function<void(const std::string &)> status)
+                         std::function<void(const std::string &)> status,
+                         std::function<void(bool)> movieButton)
 {
     ViewPageCommands commands;
-    auto *prices = new ViewPriceCommands(view, env, std::move(status));
+    auto *prices = new ViewPriceCommands(view, env, status);
     prices->addTo(commands);
+    auto *graph = new ViewGraphCommands(view, env, status, std::move(movieButton));
+    graph->addTo(commands);
+    targets.toggleMovie = [graph] { graph->ToggleMovie(); };
     targets.newSmsAlert = commands.newSmsAlert;
     targets.exportToCsv = commands.exportToCsv;
     view.setPageCommands(std::move(commands));

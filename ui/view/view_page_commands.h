@@ -12,10 +12,11 @@ struct ViewEnvironment;
 class TViewQuillbarrow;
 
 // Makes the commands (children of the view) and sets them into the view and the targets. `status`
-// shows a text in the main window's status bar.
+// shows a text in the main window's status bar; `movieButton` sets its Movie button's Down state.
 void addViewPageCommands(TViewQuillbarrow &view,
                          const ViewEnvironment &env,
                          MainFormTargets &targets,
-                         std::function<void(const std::string &)> status);
+                         std::function<void(const std::string &)> status,
+                         std::function<void(bool)> movieButton);
 
 } // namespace qb::ui
