@@ -85,25 +85,6 @@ std::string transactionDate(TQuillbarrowDataModule &dm, std::int64_t index)
     return row.step() ? formatDate(row.columnDouble(0), dm.locale()) : std::string();
 }
 
-} // namespace
-
-bool allotTransaction(TQuillbarrowDataModule &dm,
-                      PortfolioLists &lists,
-                      std::int64_t index,
-                      const std::string &portfolioCode)
-{
-    Statement row(dm.mainDatabase(), "SELECT ABBREVPFO FROM Trans WHERE \"INDEX\" = :iIndex");
-    row.bind(":iIndex", Value(index));
-    if (!row.step())
-        return false;
-    const std::string stock = row.column(0).toText();
-    row.reset();
-    allot(dm, lists, Allotment{stock, index, std::nullopt}, portfolioCode, true);
-    return true;
-}
-
-namespace {
-
 // One transaction of the selected stock node.
 bool allocateShownTransaction(TQuillbarrowDataModule &dm,
                               PortfolioLists &lists,
@@ -188,6 +169,21 @@ bool allocateStockTransactions(TQuillbarrowDataModule &dm,
 }
 
 } // namespace
+
+bool allotTransaction(TQuillbarrowDataModule &dm,
+                      PortfolioLists &lists,
+                      std::int64_t index,
+                      const std::string &portfolioCode)
+{
+    Statement row(dm.mainDatabase(), "SELECT ABBREVPFO FROM Trans WHERE \"INDEX\" = :iIndex");
+    row.bind(":iIndex", Value(index));
+    if (!row.step())
+        return false;
+    const std::string stock = row.column(0).toText();
+    row.reset();
+    allot(dm, lists, Allotment{stock, index, std::nullopt}, portfolioCode, true);
+    return true;
+}
 
 bool AllocateTransactionsToPortfolio(TQuillbarrowDataModule &dm,
                                      PortfolioLists &lists,
