@@ -17,7 +17,6 @@
 #include "ui/busy_cursor.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialog_runner.h"
-#include "ui/graph/graph_widget.h"
 #include "ui/new_sms_form.h"
 #include "ui/qdb_grid.h"
 #include "ui/text_codec.h"
@@ -90,6 +89,8 @@ void ViewPriceCommands::ReadCSVFile1Click()
     if (env_.dialogs.run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     ReadCSVFile(env_.dm, selectedKey(), toSingleByte(dialog.selectedFiles().front()));
+    // The stock's table changed under the page that shows it.
+    view_.refreshActivePage();
 }
 
 void ViewPriceCommands::Recalculate1Click()
@@ -115,7 +116,8 @@ void ViewPriceCommands::Recalculate1Click()
             });
         }
     }
-    view_.pGraph->update();
+    // The page shows the stock's table as the recalculation left it.
+    view_.refreshActivePage();
 }
 
 void ViewPriceCommands::NewSMSAlert1Click()
