@@ -76,20 +76,12 @@ protected:
     // The stock's price graph as the Graph page shows it.
     void showStockGraph(const char *key)
     {
+        view->show();
+        view->PageControl1->setCurrentWidget(view->Graph);
         select("ASX Australia");
         view->TreeView1Expanding(node("ASX Australia"));
         select((std::string(key) + " " + std::string(key, 3) + " Ltd").c_str());
-        Database prices(*stockFilePath(data, "ASX", key, ".db"));
-        shown.loadStockPriceTable(prices);
-        TqGraph &graph = view->pGraph->graph();
-        graph.SetDataSource(&shown);
-        graph.Traces().ShowPriceAsCandles();
-        graph.Traces().SetStopLoss(0, 0);
-        graph.Traces().SetStartGain(0, 0);
-        graph.SetKind(gkXY);
-        graph.Rescale();
-        view->show();
-        view->PageControl1->setCurrentWidget(view->Graph);
+        ASSERT_EQ(view->pGraph->graph().Kind(), gkXY);
         view->pGraph->frameCanvas();
     }
     std::vector<std::string> overlayTraces()
@@ -115,7 +107,6 @@ protected:
     test::ScriptedDialogRunner dialogs;
     std::unique_ptr<TViewQuillbarrow> view;
     ViewGraphCommands *commands = nullptr; // the view's child
-    GraphDataSet shown;
     std::string status;
     std::vector<bool> movieButton;
 };
@@ -152,6 +143,7 @@ TEST_F(ViewGraphCommandsTest, TheMouseOnAStocksPriceGraph)
 
 TEST_F(ViewGraphCommandsTest, ZoomTimeBaseAndProperties)
 {
+    showStockGraph("AAAASX");
     TqGraph &graph = view->pGraph->graph();
     view->Contract1->trigger();
     EXPECT_EQ(graph.OneXWidth, 1);

@@ -133,7 +133,8 @@ void TViewQuillbarrow::bindCommands()
 
 void TViewQuillbarrow::updateCommandStates()
 {
-    // Contract, Expand, Overlay Stock and Recalculate work on the stock shown.
+    // Contract, Expand and Overlay Stock work on the stock's price graph; Recalculate takes the selected
+    // node's first word and says when no stock has that key.
     bindItem(Contract1, commands_.contract, stockShown_);
     bindItem(Expand1, commands_.expand, stockShown_);
     bindItem(ExporttoCSVfile1, commands_.exportToCsv);
@@ -146,7 +147,7 @@ void TViewQuillbarrow::updateCommandStates()
     bindItem(Internet1, commands_.internet);
     bindItem(NewTransaction1, commands_.newTransaction);
     bindItem(ReadCSVFile1, commands_.readCsvFile);
-    bindItem(Recalculate1, commands_.recalculate, stockShown_);
+    bindItem(Recalculate1, commands_.recalculate);
 }
 
 void TViewQuillbarrow::rebuildAddToMenu(QMenu &menu)
