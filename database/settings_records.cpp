@@ -141,6 +141,11 @@ std::string GetSupportEmail(Registry &registry)
     return productString(registry, "SupportEmail", std::string(kDefaultSupportEmail));
 }
 
+std::string GetDefaultServer(Registry &registry)
+{
+    return productString(registry, "DefaultServer", std::string(kDefaultServerHost));
+}
+
 std::string GetDialNumber(Registry &registry)
 {
     return productString(registry, "DialNumber", "");

@@ -57,6 +57,11 @@ std::uint16_t GetServerPort(Registry &registry);
 inline constexpr std::string_view kDefaultSupportEmail = "support@orvelle.example";
 std::string GetSupportEmail(Registry &registry);
 
+// The data server's host when no address file names one: "DefaultServer" under the product key when
+// present and not empty, else kDefaultServerHost.
+inline constexpr std::string_view kDefaultServerHost = "localhost";
+std::string GetDefaultServer(Registry &registry);
+
 // The telephone number of the data server's modem line: "DialNumber" under the product key, empty
 // when missing or unreadable.
 std::string GetDialNumber(Registry &registry);

@@ -267,6 +267,7 @@ TEST_F(SettingsRecordsTest, ServerPortAndSupportAddress)
 {
     EXPECT_EQ(GetServerPort(reg), 6711); // no key: the default, and nothing created
     EXPECT_EQ(GetSupportEmail(reg), kDefaultSupportEmail);
+    EXPECT_EQ(GetDefaultServer(reg), kDefaultServerHost);
     EXPECT_FALSE(exists(kProductKey));
     const struct
     {
@@ -280,9 +281,11 @@ TEST_F(SettingsRecordsTest, ServerPortAndSupportAddress)
     inKey(kProductKey, [&] {
         reg.WriteString("ServerPort", "7000"); // not an integer
         reg.WriteString("SupportEmail", "help@example.org");
+        reg.WriteString("DefaultServer", "data.example.org");
     });
     EXPECT_EQ(GetServerPort(reg), 6711);
     EXPECT_EQ(GetSupportEmail(reg), "help@example.org");
+    EXPECT_EQ(GetDefaultServer(reg), "data.example.org");
 }
 
 TEST_F(SettingsRecordsTest, ProductKeyValuesFallBackToDefaults)

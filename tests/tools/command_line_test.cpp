@@ -1,9 +1,10 @@
 // The programs as scripts use them: qbtool's --help and --version, qbtool crc and blocks, qbtool
-// exchange against a qbserver process on a free port, and the transactions' file, table deletion and
+// exchange and download against a qbserver process on a free port, and the transactions' file, table deletion and
 // regeneration subcommands.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -168,6 +169,61 @@ TEST(CommandLine, ExchangeWithTheServer)
     EXPECT_EQ(
         failed.output,
         "UpLoading request for stock data\nCRC complement failure\nComplete with errors...\n");
+}
+
+TEST(CommandLine, DownloadFromTheServer)
+{
+    qb::test::TempDir dir;
+    const std::string data = (dir / "data").string();
+    const std::string qbtool = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " "
+                               + kQbtool + " --now 20240305120000";
+    ASSERT_EQ(run(qbtool + " init --data-dir " + data).status, 0);
+    const std::string log = "Zipping request...\n"
+                            "UpLoading request for stock data\n"
+                            "Loading NZSE Descriptions\n"
+                            "Loading NZSE stocks\n"
+                            "Delisting NZSE Stocks\n"
+                            "Recalculating Stock Financial Values\n"
+                            "Recalculating Portfolio Financial Values\n"
+                            "Download complete\n";
+    {
+        ServerProcess server("--synthetic 1,NZSE,3,10");
+        const Outcome first = run(qbtool + " download --data-dir " + data
+                                  + " --server 127.0.0.1:" + server.port);
+        EXPECT_EQ(first.status, 0);
+        EXPECT_EQ(first.output,
+                  log + "received-file 20240305120000.rvb "
+                      + std::to_string(std::filesystem::file_size(dir / "data/20240305120000.rvb"))
+                      + "\n");
+        EXPECT_EQ(server.finish(), 0);
+    }
+    {
+        // The address the first download kept, the port from the setting; the stocks of one list.
+        ServerProcess server("--synthetic 1,NZSE,3,10 --dump-request " + (dir / "request").string());
+        ASSERT_EQ(run(qbtool + " reg set '\\SOFTWARE\\Orvelle Systems Ltd\\Quillbarrow' ServerPort "
+                      + "integer " + server.port)
+                      .status,
+                  0);
+        const Outcome second = run(qbtool + " download --data-dir " + data + " --list NZSE");
+        EXPECT_EQ(second.status, 0);
+        EXPECT_NE(second.output.find("received-file 20240305120000-2.rvb"), std::string::npos)
+            << second.output;
+        EXPECT_EQ(server.finish(), 0);
+    }
+    std::ifstream request(dir / "request", std::ios::binary);
+    const std::string requested{std::istreambuf_iterator<char>(request), {}};
+    for (const char *stock : {"S0000", "S0001", "S0002"})
+        EXPECT_NE(requested.find(stock), std::string::npos) << stock;
+
+    // Cancel in the question: no request, no received file, exit 1.
+    const std::string declined = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " "
+                                 + kQbtool + " --no download --data-dir " + data;
+    std::filesystem::remove(dir / "data/quill.tx");
+    const Outcome cancelled = run(declined + " 2>/dev/null");
+    EXPECT_EQ(cancelled.status, 1);
+    EXPECT_EQ(cancelled.output, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/quill.tx"));
+    EXPECT_EQ(run(kQbtool + " download --data-dir " + data + " --group 2 2>/dev/null").status, 2);
 }
 
 TEST(CommandLine, TransactionFileDeletionAndRegeneration)

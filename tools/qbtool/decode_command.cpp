@@ -12,6 +12,7 @@
 
 #include "command.h"
 #include "data_module_session.h"
+#include "link/internet_download.h"
 #include "link/record_buffer.h"
 #include "platform/binary_io.h"
 #include "platform/errors.h"
@@ -125,18 +126,17 @@ int runDecode(Context &context)
     qb::ReplyDecoder decoder(session.dm(), host);
     decoder.sReceivedFileName = std::filesystem::absolute(received).string();
     decoder.CreateTechniques();
-    if (!qb::decodeBlocks(decoder, blocks)) {
-        const qb::UniqueFile file = qb::openFile(received, "rb");
-        if (!file) {
-            host.DisplayMessage("Unable to open " + received.string() + " for reading.");
-            decoder.FreeTechniques();
-            return 1;
-        }
-        decoder.CheckForDelistedStocks(file.get());
-        decoder.ReconcileTransactions();
-    }
+    const bool stopped = qb::decodeBlocks(decoder, blocks);
+    const bool followedUp = !stopped
+                            && qb::FollowUpReply(session.dm(),
+                                                 decoder,
+                                                 received.string(),
+                                                 nullptr,
+                                                 [&](const std::string &text) {
+                                                     host.DisplayMessage(text);
+                                                 });
     decoder.FreeTechniques();
-    return decoder.bUpdateStopped() ? 1 : 0;
+    return followedUp ? 0 : 1;
 }
 
 QB_COMMAND(kName,

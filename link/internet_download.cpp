@@ -1,0 +1,213 @@
+// The Connect course of the Internet Download window.
+#include "link/internet_download.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "database/data_module.h"
+#include "database/settings_records.h"
+#include "link/internet_address.h"
+#include "link/request_files.h"
+#include "link/tcp_exchange.h"
+#include "platform/errors.h"
+
+namespace qb {
+
+namespace {
+
+std::string receivedFileStem(DayNumber now)
+{
+    const CalendarDate date = dateFromDayNumber(now);
+    const TimeOfDay time = timeFromDayNumber(now);
+    char stem[32];
+    std::snprintf(stem,
+                  sizeof stem,
+                  "%04d%02d%02d%02d%02d%02d",
+                  date.year,
+                  date.month,
+                  date.day,
+                  time.hour,
+                  time.minute,
+                  time.second);
+    return stem;
+}
+
+} // namespace
+
+UniqueFile CreateReceivedFile(const std::filesystem::path &dir, DayNumber now, std::string &name)
+{
+    const std::string stem = receivedFileStem(now);
+    for (int n = 1;; ++n) {
+        std::string file = stem;
+        if (n > 1)
+            file += '-' + std::to_string(n);
+        file += kReceivedFileExtension;
+        name = (dir / file).string();
+        // "x": created here or not at all, so a name in use is never written over.
+        UniqueFile created = openFile(name, "wbx");
+        if (created || errno != EEXIST)
+            return created;
+    }
+}
+
+bool FollowUpReply(TQuillbarrowDataModule &dm,
+                   ReplyDecoder &decoder,
+                   const std::string &receivedFile,
+                   ProgressSink *log,
+                   const std::function<void(const std::string &)> &display)
+{
+    UniqueFile file = openFile(receivedFile, "rb");
+    if (!file) {
+        display("Unable to open " + receivedFile + " for reading.");
+        return false;
+    }
+    try {
+        decoder.CheckForDelistedStocks(file.get());
+        file.reset();
+        dm.MainPFOTable.setFilter("");
+        dm.ProgressListBox = log;
+        decoder.ReconcileTransactions();
+        dm.ProgressListBox = nullptr;
+        return true;
+    } catch (const std::exception &e) {
+        display(exceptionText(e));
+        dm.ProgressListBox = nullptr;
+        return false;
+    }
+}
+
+InternetDownloadCourse::InternetDownloadCourse(TQuillbarrowDataModule &dm,
+                                               InternetDownloadWindow &window,
+                                               LinkTimeouts timeouts)
+    : ServerPort(GetServerPort(dm.registry()))
+    , dm_(dm)
+    , window_(window)
+    , link_({window.logList(),
+             dm.notifier(),
+             dm.clock(),
+             dm.locale(),
+             dm.Deadline,
+             [this](std::uint32_t block) { window_.showReceivedBlock(block); }},
+            LinkFlavour::download(),
+            timeouts)
+    , decoder_(dm, *this)
+{
+    link_.Consumer = this;
+}
+
+bool InternetDownloadCourse::Button1Click(int row, int group, bool gridHasRows)
+{
+    downloading_ = true;
+    bool success = false;
+    window_.showDownloading();
+    try {
+        decoder_.CreateTechniques();
+        if (!gridHasRows)
+            row = group = 0;
+        window_.clearLog();
+        if (dm_.notifier().show(MessageKind::Information,
+                                "Internet Download",
+                                "Please connect to the internet and click 'Ok' when the connection "
+                                "is established",
+                                kOkCancel)
+            == Answer::Ok) {
+            success = download(row, group);
+            if (success) {
+                link_.DisplayMessage("Download complete");
+            } else {
+                link_.DisplayMessage("Complete with errors...");
+                window_.scrollLogTo(progressTopIndex(window_.logLineCount()));
+            }
+        }
+    } catch (const std::exception &e) {
+        success = false;
+        link_.DisplayMessage("inetdownload " + exceptionText(e));
+    }
+    // Every Connect, also a declined or failed one, hands the received files to the worker.
+    try {
+        dm_.MainPFOTable.setFilter("");
+        dm_.StartBackGroundLoad();
+    } catch (const std::exception &e) {
+        link_.DisplayMessage("inetdownload " + exceptionText(e));
+    }
+    decoder_.FreeTechniques();
+    downloading_ = false;
+    window_.showDone();
+    return success;
+}
+
+void InternetDownloadCourse::RequestBreak()
+{
+    link_.BreakRequested = true;
+    link_.DisplayMessage("User break...");
+}
+
+bool InternetDownloadCourse::download(int row, int group)
+{
+    window_.hideCsvBox();
+    std::string request = kRequestFile;
+    dm_.MakeDataPath(request);
+    const std::string address = window_.serverAddress();
+    SaveInternetAddress(dm_, address);
+    link_.DisplayMessage("Zipping request...");
+    if (!WriteRequestFile(dm_, request, row, group))
+        return false;
+    // The decoder writes the tables and the queue that a worker uses.
+    dm_.StopBackGroundLoadAndWait();
+    link_.UploadDelay = GetUploadDelay(dm_.registry());
+
+    UniqueFile received;
+    ReceivedFile receivedFile;
+    const ServerEndpoint server{address, ServerPort, GetSupportEmail(dm_.registry())};
+    const bool exchanged = ExchangeWithServer(link_, server, request, [&]() -> ReceivedFile * {
+        received = openReceivedFile();
+        if (!received)
+            return nullptr;
+        receivedFile = {received.get(), ReceivedFileName};
+        return &receivedFile;
+    });
+    if (!exchanged || decoder_.bUpdateStopped())
+        return false;
+    return afterReply(received);
+}
+
+UniqueFile InternetDownloadCourse::openReceivedFile()
+{
+    UniqueFile file = CreateReceivedFile(dm_.sDataDirectory, dm_.clock().now(), ReceivedFileName);
+    decoder_.sReceivedFileName = ReceivedFileName;
+    if (!file) {
+        link_.DisplayMessage("Unable to open " + ReceivedFileName + " for writing.");
+        dm_.notifier().error("File Open Error", "Unable to open receive file");
+    }
+    return file;
+}
+
+bool InternetDownloadCourse::afterReply(UniqueFile &received)
+{
+    window_.showProgressBar();
+    received.reset();
+    return FollowUpReply(dm_,
+                         decoder_,
+                         ReceivedFileName,
+                         &window_.logList(),
+                         [this](const std::string &text) { link_.DisplayMessage(text); });
+}
+
+void InternetDownloadCourse::SetProgressRange(int minimum, int maximum)
+{
+    window_.setProgressRange(minimum, maximum);
+}
+
+void InternetDownloadCourse::SetProgressPosition(int position)
+{
+    window_.setProgressPosition(position);
+}
+
+void InternetDownloadCourse::UpdateDataWithRxBuffer(const RecordBuffer &rxBuffer, std::int32_t)
+{
+    decoder_.UpdateDataWithRxBuffer({rxBuffer.data(), rxBuffer.length()});
+    if (rxBuffer.data()[rxBuffer.length()] == kReplyEndMark)
+        decoder_.EndOfReply();
+}
+
+} // namespace qb
