@@ -13,6 +13,7 @@
 #include "ui/dialog_runner.h"
 #include "ui/disclaimer_form.h"
 #include "ui/help_service.h"
+#include "ui/link/internet_download_form.h"
 #include "ui/main_form.h"
 #include "ui/perform_selection.h"
 #include "ui/select_dialog.h"
@@ -150,6 +151,15 @@ int runStartup(const StartupEnvironment &env)
                                                                        mainForm->imageList()},
                                             mainForm.get());
     view->setSearchWindows(Select.get(), PerformSelection.get());
+    // The Internet Download window, once for the whole run: the main window's command and button and
+    // the tree's "Internet..." show it modally.
+    auto InternetDownload = std::make_unique<TInternetDownload>(dialogEnv,
+                                                                env.dialogs,
+                                                                mainForm.get());
+    targets.internetDownload = [&env, window = InternetDownload.get()] { env.dialogs.run(*window); };
+    ViewPageCommands pageCommands;
+    pageCommands.internet = targets.internetDownload;
+    view->setPageCommands(std::move(pageCommands));
     addStockViewTargets(targets, *view);
     TMainForm *main = mainForm.get();
     addViewPageCommands(
@@ -172,6 +182,7 @@ int runStartup(const StartupEnvironment &env)
     }
     mainForm->SetTargets({});
     delete viewWindow; // before the portfolio lists it follows go
+    InternetDownload.reset();
     Select.reset();
     PerformSelection.reset();
     mainForm->SetDataModule(nullptr);

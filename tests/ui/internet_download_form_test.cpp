@@ -1,0 +1,212 @@
+// The Internet Download window as the user meets it: the lists and groups to choose from, the grid with
+// DAY1 the one column to edit, a download from the test data server over loopback TCP, a declined
+// question; the previous-download window's file dialog; their pictures.
+#include "ui/link/internet_download_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include "database/registry_keys.h"
+#include "dialog_support.h"
+#include "link/link_support.h"
+#include "ui/qdb_grid.h"
+
+namespace qb::ui {
+namespace {
+
+QStringList items(const QComboBox &box)
+{
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts.append(box.itemText(i));
+    return texts;
+}
+
+QStringList column(const QAbstractItemModel &model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.index(row, column).data().toString());
+    return texts;
+}
+
+class InternetDownloadFormTest : public test::DialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        // NZSE names groups 1 and 3; FBU is in group 3.
+        db().exec("UPDATE PFOList SET DESCBIT1 = 'Banks', DESCBIT3 = 'Miners' WHERE CODE = 'NZSE'");
+        addStock("NZSE", "AIR", "Air New Zealand");
+        addStock("NZSE", "FBU", "Fletcher Building");
+        addStock("ASX", "BHP", "BHP Group");
+        db().exec("UPDATE mainPFO SET BIT3 = 1 WHERE ABBREV = 'FBU'");
+        addList(50, "P001", -1, "My shares");
+        addContent("P001", "BHPASX");
+    }
+
+    test::ScriptedDialogRunner dialogs;
+};
+
+TEST_F(InternetDownloadFormTest, ChoicesFillTheGridAndOnlyDay1IsEdited)
+{
+    TInternetDownload form(env, dialogs);
+    showAndShoot(form, "internet-download-choosing");
+    EXPECT_EQ(form.windowTitle(), "Internet Download");
+    EXPECT_EQ(items(*form.ComboBox1),
+              (QStringList{"Download all stocks",
+                           "Australian Stock Exchange",
+                           "New Zealand Stock Exchange",
+                           "My shares"}));
+    EXPECT_FALSE(form.ComboBox2->isVisible());
+    EXPECT_FALSE(form.ListBox1->isVisible());
+    EXPECT_EQ(form.Edit1->text(), "localhost"); // no address file: the default, no box
+    EXPECT_TRUE(messages().empty());
+    QAbstractItemModel &grid = *form.DBGrid1->model();
+    EXPECT_EQ(column(grid, 0), (QStringList{"AIRNZSE", "BHPASX", "FBUNZSE"}));
+
+    test::pick(*form.ComboBox1, 2);
+    EXPECT_TRUE(form.ComboBox2->isVisible());
+    EXPECT_EQ(items(*form.ComboBox2), (QStringList{"Whole Portfolio", "Banks", "Miners"}));
+    test::pick(*form.ComboBox2, 2); // Miners: group 3
+    EXPECT_EQ(column(grid, 0), QStringList{"FBUNZSE"});
+    EXPECT_EQ(form.choice().narrowingGroup(), 3);
+    showAndShoot(form, "internet-download-group");
+    // Another list goes back to its whole list.
+    test::pick(*form.ComboBox1, 3);
+    EXPECT_FALSE(form.ComboBox2->isVisible());
+    EXPECT_EQ(column(grid, 0), QStringList{"BHPASX"});
+    test::pick(*form.ComboBox1, 2);
+    EXPECT_EQ(form.ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(column(grid, 0), (QStringList{"AIRNZSE", "FBUNZSE"}));
+
+    // The key cannot be edited; DAY1 is stored as soon as it is entered, and a text that is no
+    // date gives the stored value back.
+    EXPECT_FALSE(grid.flags(grid.index(0, TInternetDownload::AbbrevColumn)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid.flags(grid.index(0, TInternetDownload::DescriptionColumn))
+                 & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid.flags(grid.index(0, TInternetDownload::Day1Column)) & Qt::ItemIsEditable);
+    grid.setData(grid.index(0, TInternetDownload::Day1Column), "02/01/2024");
+    EXPECT_EQ(rows("SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = 'AIRNZSE'"),
+              "45293;"); // 2 January 2024
+    grid.setData(grid.index(0, TInternetDownload::Day1Column), "soon");
+    EXPECT_EQ(grid.index(0, TInternetDownload::Day1Column).data().toString(), "02/01/2024");
+
+    // The CSV box's note.
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind("Make CSV File: Note that making a csv file", 0), 0u);
+}
+
+TEST_F(InternetDownloadFormTest, ADownloadFromTheServer)
+{
+    qbserver::ServerOptions options;
+    options.market = {qbserver::syntheticService(1, "NZSE", 4, 10)};
+    options.maxData = 200;
+    qb::test::InProcessServer server(options);
+    registry.OpenKey(kProductKey, true);
+    registry.WriteInteger("ServerPort", server.port());
+    registry.CloseKey();
+
+    TInternetDownload form(env, dialogs);
+    form.show();
+    form.Edit1->setText("127.0.0.1");
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    server.report();
+    showAndShoot(form, "internet-download-done");
+    EXPECT_TRUE(form.ListBox1->isVisible());
+    EXPECT_FALSE(form.DBGrid1->isVisible());
+    EXPECT_FALSE(form.Button1->isVisible());
+    EXPECT_EQ(form.CancelBtn->text(), "Close");
+    EXPECT_TRUE(
+        form.ListBox1->item(form.ListBox1->count() - 1)->text().endsWith("Download complete"));
+    EXPECT_TRUE(form.Label3->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(form.ReceivedFileName()));
+
+    // The next activation chooses again.
+    form.hide();
+    form.show();
+    EXPECT_TRUE(form.DBGrid1->isVisible());
+    EXPECT_EQ(form.CancelBtn->text(), "Cancel");
+    EXPECT_EQ(form.Edit1->text(), "127.0.0.1");
+    QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+TEST_F(InternetDownloadFormTest, DecliningTheQuestionLeavesAnEmptyLogAndClose)
+{
+    notifier.script({Answer::Cancel});
+    TInternetDownload form(env, dialogs);
+    form.show();
+    form.ListBox1->addItem("an old line");
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    EXPECT_EQ(form.ListBox1->count(), 0);
+    EXPECT_TRUE(form.ListBox1->isVisible());
+    EXPECT_EQ(form.CancelBtn->text(), "Close");
+    EXPECT_FALSE(std::filesystem::exists(data / "quill.tx"));
+}
+
+// Records the loaders the window asks for.
+class LoaderHooks final : public DataModuleHooks
+{
+public:
+    bool StartLoadStockTable(TQuillbarrowDataModule &,
+                             const std::string &file,
+                             LoaderView &,
+                             bool resynchViews) override
+    {
+        started.push_back(file + (resynchViews ? " resynch" : ""));
+        return true;
+    }
+    std::vector<std::string> started;
+};
+
+class UnzipPreviousDownloadTest : public qb::test::ModuleFixture
+{
+protected:
+    UnzipPreviousDownloadTest()
+    {
+        test::app();
+        hooks = &loaders;
+        restart();
+    }
+    LoaderHooks loaders;
+};
+
+TEST_F(UnzipPreviousDownloadTest, ACancelledFileDialogStartsNoLoader)
+{
+    TUnzipPreviousDownload window(*dm);
+    EXPECT_EQ(window.windowTitle(), "Unzip Previous Download");
+    EXPECT_EQ(window.size(), QSize(504, 393));
+    window.ListBox1->addItem("kept");
+    QString chosen;
+    window.setFileChooser([&](QWidget *) { return chosen; });
+    window.LoadPreviousDownload(false);
+    EXPECT_TRUE(loaders.started.empty());
+    EXPECT_EQ(window.ListBox1->count(), 1);
+    window.LoadPreviousDownload(true);
+    EXPECT_EQ(window.ListBox1->count(), 0);
+    EXPECT_TRUE(loaders.started.empty());
+
+    chosen = QString::fromStdString((data / "20240305120000.rvb").string());
+    window.LoadPreviousDownload(true);
+    EXPECT_EQ(loaders.started,
+              std::vector<std::string>{(data / "20240305120000.rvb").string() + " resynch"});
+    window.SetWaitButton();
+    EXPECT_EQ(window.CancelBtn->text(), "Wait...");
+    window.SetCloseButton();
+    QTest::mouseClick(window.CancelBtn, Qt::LeftButton);
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+} // namespace
+} // namespace qb::ui

@@ -1,0 +1,365 @@
+// The Internet Download window.
+#include "ui/link/internet_download_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include "database/data_module.h"
+#include "database/data_module_hooks.h"
+#include "link/internet_address.h"
+#include "platform/errors.h"
+#include "platform/locale_format.h"
+#include "ui/dialog_runner.h"
+#include "ui/help_service.h"
+#include "ui/link/day1_forms.h"
+#include "ui/qdb_grid.h"
+#include "ui/text_codec.h"
+
+namespace qb::ui {
+
+namespace {
+
+constexpr int kAddressLimit = static_cast<int>(kAddressBufferSize) - 1;
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &at)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(at);
+    return button;
+}
+
+QStandardItem *readOnlyItem(const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+
+} // namespace
+
+TInternetDownload::TInternetDownload(const DialogEnvironment &env,
+                                     DialogRunner &dialogs,
+                                     QWidget *owner)
+    : TUnzipPreviousDownload(env.dm, owner)
+    , DBGrid1(new TqDbGrid(Panel2))
+    , Button1(makeButton(this, "Button1", "Connect", {16, 355, 75, 25}))
+    , Button2(makeButton(this, "Button2", "Help", {182, 355, 75, 25}))
+    , Day1Button(makeButton(this, "Day1Button", "Day1", {99, 355, 75, 25}))
+    , Panel1(new QFrame(this))
+    , Label1(new QLabel("Quillbarrow Server", Panel1))
+    , Label2(new QLabel("Received Block", Panel1))
+    , Label3(new QLabel(Panel1))
+    , Edit1(new QLineEdit(Panel1))
+    , ComboBox1(makePickList(Panel1, "ComboBox1", {8, 36, 224, 24}))
+    , ComboBox2(makePickList(Panel1, "ComboBox2", {240, 36, 224, 24}))
+    , CheckBox1(new QCheckBox("Make CSV File", Panel1))
+    , env_(env)
+    , dialogs_(dialogs)
+    , gridRows_(new QStandardItemModel(this))
+    , log_(ListBox1, ProgressBar1)
+    , choice_(env.dm)
+    , course_(std::make_unique<InternetDownloadCourse>(env.dm,
+                                                       static_cast<InternetDownloadWindow &>(*this)))
+{
+    setObjectName("InternetDownload");
+    setWindowTitle("Internet Download");
+    Panel1->setObjectName("Panel1");
+    Panel1->setGeometry(16, 16, 472, 68);
+    Panel2->setGeometry(16, 92, 472, 245);
+    ListBox1->setGeometry(Panel2->rect());
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(8, 8, 120, 20);
+    Edit1->setObjectName("Edit1");
+    Edit1->setGeometry(130, 6, 196, 24);
+    Edit1->setMaxLength(kAddressLimit);
+    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1->setGeometry(336, 6, 128, 24);
+    Label2->setObjectName("Label2");
+    Label2->setGeometry(336, 8, 96, 20);
+    Label3->setObjectName("Label3");
+    Label3->setGeometry(432, 8, 32, 20);
+    // The progress bar takes the group box's place once the reply is in.
+    ProgressBar1->setParent(Panel1);
+    ProgressBar1->setGeometry(ComboBox2->geometry());
+
+    DBGrid1->setObjectName("DBGrid1");
+    DBGrid1->setGeometry(Panel2->rect());
+    DBGrid1->setModel(gridRows_);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridRows_->setHorizontalHeaderLabels({"ABBREVPFO", "RECDATE", "DAY1", "DESCRIP"});
+    Button1->setDefault(true);
+
+    connect(Button1, &QPushButton::clicked, this, &TInternetDownload::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        env_.help.showContext(kInternetDownloadHelpContext);
+    });
+    connect(Day1Button, &QPushButton::clicked, this, &TInternetDownload::Day1ButtonClick);
+    connect(ComboBox1, &QComboBox::activated, this, &TInternetDownload::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::activated, this, &TInternetDownload::ComboBox2Change);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TInternetDownload::CheckBox1Click);
+    connect(gridRows_, &QStandardItemModel::itemChanged, this, &TInternetDownload::storeDay1);
+}
+
+TInternetDownload::~TInternetDownload() = default;
+
+void TInternetDownload::setLinkTimeouts(LinkTimeouts timeouts)
+{
+    course_ = std::make_unique<InternetDownloadCourse>(env_.dm,
+                                                       static_cast<InternetDownloadWindow &>(*this),
+                                                       timeouts);
+}
+
+void TInternetDownload::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TInternetDownload::showChoosing()
+{
+    Label2->hide();
+    Label3->hide();
+    ListBox1->hide();
+    ProgressBar1->hide();
+    DBGrid1->show();
+    Button1->show();
+    Button2->show();
+    Day1Button->show();
+    CheckBox1->show();
+    CancelBtn->setText("Cancel");
+    closesWindow_ = true;
+}
+
+void TInternetDownload::FormActivate()
+{
+    env_.dm.StopBackGroundLoad();
+    showChoosing();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        FitToScreen(screen->availableGeometry().height());
+    try {
+        choice_.readLists();
+        ComboBox1->clear();
+        for (const std::string &text : choice_.itemTexts())
+            ComboBox1->addItem(fromSingleByte(text));
+        ComboBox1Change(choice_.SelectedItem);
+    } catch (const std::exception &e) {
+        env_.dm.notifier().error("Internet Download", exceptionText(e));
+    }
+    Edit1->setText(fromSingleByte(LoadInternetAddress(env_.dm)));
+    if (AutoConnect)
+        QTimer::singleShot(0, this, &TInternetDownload::Button1Click);
+}
+
+void TInternetDownload::FitToScreen(int screenHeight)
+{
+    const int excess = height() - screenHeight;
+    if (excess <= 0)
+        return;
+    Panel2->resize(Panel2->width(), Panel2->height() - excess - 10);
+    Bevel1->resize(Bevel1->width(), Bevel1->height() - excess - 10);
+    ListBox1->setGeometry(Panel2->rect());
+    DBGrid1->setGeometry(Panel2->rect());
+    for (QPushButton *button : {Button1, CancelBtn, Day1Button, Button2})
+        button->move(button->x(), button->y() - excess - 15);
+    setFixedSize(width(), height() - excess - 10);
+}
+
+void TInternetDownload::ComboBox1Change(int item)
+{
+    choice_.chooseItem(item);
+    ComboBox1->setCurrentIndex(choice_.SelectedItem);
+    ComboBox2->clear();
+    for (const GroupChoice &group : choice_.groupChoices())
+        ComboBox2->addItem(fromSingleByte(group.name));
+    ComboBox2->setVisible(choice_.groupBoxShown());
+    ComboBox2->setCurrentIndex(choice_.groupItem());
+    fillGrid();
+}
+
+void TInternetDownload::ComboBox2Change(int item)
+{
+    choice_.chooseGroup(item);
+    ComboBox1Change(choice_.SelectedItem);
+}
+
+void TInternetDownload::fillGrid()
+{
+    fillingGrid_ = true;
+    gridRows_->removeRows(0, gridRows_->rowCount());
+    const auto dateText = [&](const std::optional<DayNumber> &day) {
+        return day ? fromSingleByte(formatDateTime(*day, env_.dm.locale())) : QString();
+    };
+    try {
+        for (const DownloadGridRow &row : choice_.gridRows()) {
+            auto *day1 = new QStandardItem(dateText(row.day1));
+            day1->setEditable(true);
+            gridRows_->appendRow({readOnlyItem(fromSingleByte(row.abbrevPfo)),
+                                  readOnlyItem(dateText(row.recDate)),
+                                  day1,
+                                  readOnlyItem(fromSingleByte(row.description))});
+        }
+    } catch (const std::exception &e) {
+        env_.dm.notifier().error("Internet Download", exceptionText(e));
+    }
+    fillingGrid_ = false;
+}
+
+void TInternetDownload::storeDay1(QStandardItem *item)
+{
+    if (fillingGrid_ || item->column() != Day1Column)
+        return;
+    const std::string key = toSingleByte(gridRows_->item(item->row(), AbbrevColumn)->text());
+    const std::optional<DayNumber> day
+        = parseLocaleDate(toSingleByte(item->text()),
+                          env_.dm.locale(),
+                          dateFromDayNumber(env_.dm.clock().today()).year);
+    if (!day || !choice_.setDay1(key, *day)) {
+        // Not a date, or not stored: the grid shows the stored value again.
+        fillGrid();
+        return;
+    }
+    fillingGrid_ = true;
+    item->setText(fromSingleByte(formatDateTime(*day, env_.dm.locale())));
+    fillingGrid_ = false;
+}
+
+void TInternetDownload::Day1ButtonClick()
+{
+    TDay1EditForm day1(env_, this);
+    const ListRow *list = choice_.selectedList();
+    day1.SetPortfolioNode(list ? static_cast<float>(list->pfoIndex) : 0.0f);
+    if (dialogs_.run(day1) == QDialog::Accepted)
+        ComboBox1Change(choice_.SelectedItem);
+}
+
+void TInternetDownload::CheckBox1Click(bool checked)
+{
+    if (checked)
+        env_.dm.notifier().information(
+            "Make CSV File",
+            "Note that making a csv file will add significantly to the download time. It may be "
+            "more time effective to right click the mouse on a portfolio or stock in the tree and "
+            "export a selected number of files");
+}
+
+void TInternetDownload::CancelBtnClick()
+{
+    reject();
+}
+
+void TInternetDownload::reject()
+{
+    if (course_->downloading() && !closesWindow_) {
+        CancelBtn->setText("Close");
+        closesWindow_ = true;
+        course_->RequestBreak();
+        return;
+    }
+    if (DataModuleHooks *hooks = env_.dm.hooks())
+        hooks->ReloadTree(env_.dm);
+    QDialog::reject();
+}
+
+void TInternetDownload::Button1Click()
+{
+    if (course_->downloading())
+        return;
+    bool hasRows = false;
+    try {
+        hasRows = choice_.gridHasRows();
+    } catch (const std::exception &) {
+        // The course requests all stocks, as for an empty grid.
+    }
+    course_->Button1Click(choice_.SelectedRow, choice_.narrowingGroup(), hasRows);
+    AutoConnect = false;
+}
+
+// ---- the window as the course works it ----
+
+int TInternetDownload::logLineCount() const
+{
+    return ListBox1->count();
+}
+
+void TInternetDownload::clearLog()
+{
+    ListBox1->clear();
+}
+
+void TInternetDownload::scrollLogTo(int topIndex)
+{
+    if (QListWidgetItem *top = ListBox1->item(topIndex))
+        ListBox1->scrollToItem(top, QAbstractItemView::PositionAtTop);
+}
+
+void TInternetDownload::showDownloading()
+{
+    DBGrid1->hide();
+    Button1->hide();
+    Button2->hide();
+    Day1Button->hide();
+    ListBox1->show();
+    CancelBtn->setText("Cancel");
+    closesWindow_ = false;
+}
+
+void TInternetDownload::hideCsvBox()
+{
+    CheckBox1->hide();
+}
+
+bool TInternetDownload::makeCsvFile() const
+{
+    return CheckBox1->isChecked();
+}
+
+std::string TInternetDownload::serverAddress() const
+{
+    return toSingleByte(Edit1->text());
+}
+
+void TInternetDownload::showReceivedBlock(std::uint32_t block)
+{
+    Label2->show();
+    Label3->show();
+    Label3->setText(QString::number(block));
+}
+
+void TInternetDownload::showProgressBar()
+{
+    ComboBox2->hide();
+    ProgressBar1->show();
+}
+
+void TInternetDownload::setProgressRange(int minimum, int maximum)
+{
+    showProgressBar();
+    ProgressBar1->setRange(minimum, maximum);
+    ProgressBar1->setValue(minimum);
+}
+
+void TInternetDownload::setProgressPosition(int position)
+{
+    ProgressBar1->setValue(position);
+}
+
+void TInternetDownload::showDone()
+{
+    closesWindow_ = true;
+    CancelBtn->setText("Close");
+}
+
+} // namespace qb::ui
