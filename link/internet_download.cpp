@@ -98,6 +98,7 @@ InternetDownloadCourse::InternetDownloadCourse(TQuillbarrowDataModule &dm,
 bool InternetDownloadCourse::Button1Click(int row, int group, bool gridHasRows)
 {
     downloading_ = true;
+    userBreak_ = false;
     bool success = false;
     window_.showDownloading();
     try {
@@ -138,6 +139,7 @@ bool InternetDownloadCourse::Button1Click(int row, int group, bool gridHasRows)
 
 void InternetDownloadCourse::RequestBreak()
 {
+    userBreak_ = true;
     link_.BreakRequested = true;
     link_.DisplayMessage("User break...");
 }
@@ -150,7 +152,8 @@ bool InternetDownloadCourse::download(int row, int group)
     const std::string address = window_.serverAddress();
     SaveInternetAddress(dm_, address);
     link_.DisplayMessage("Zipping request...");
-    if (!WriteRequestFile(dm_, request, row, group))
+    // A break asked for before the exchange starts (which clears the link's flag) ends it here.
+    if (!WriteRequestFile(dm_, request, row, group) || userBreak_)
         return false;
     // The decoder writes the tables and the queue that a worker uses.
     dm_.StopBackGroundLoadAndWait();

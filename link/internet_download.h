@@ -96,6 +96,7 @@ private:
     BlockLink link_;
     ReplyDecoder decoder_;
     bool downloading_ = false;
+    bool userBreak_ = false;
 };
 
 // The work after a whole reply, also for a received file decoded from disk: the delisting check over

@@ -365,6 +365,14 @@ TEST_F(InternetDownloadTest, TheAddressFile)
                       ? Lines{"Error Loading inet.dat: Unable to load internet address."}
                       : Lines{});
     }
+
+    // A read error has its own box.
+    notifier.clear();
+    test::FailingReads failing({'h', 'o', 's', 't', 0}, 2);
+    std::string buffer = "old";
+    EXPECT_FALSE(ReadAddressString(failing.file(), buffer, notifier));
+    EXPECT_EQ(buffer, "");
+    EXPECT_EQ(messages(), Lines{"Error Reading String: Watch for NZSE dialling errors!!!!"});
 }
 
 } // namespace

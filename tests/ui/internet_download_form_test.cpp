@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 
 #include "database/registry_keys.h"
 #include "dialog_support.h"
@@ -153,6 +154,28 @@ TEST_F(InternetDownloadFormTest, DecliningTheQuestionLeavesAnEmptyLogAndClose)
     EXPECT_TRUE(form.ListBox1->isVisible());
     EXPECT_EQ(form.CancelBtn->text(), "Close");
     EXPECT_FALSE(std::filesystem::exists(data / "quill.tx"));
+}
+
+TEST_F(InternetDownloadFormTest, CancelDuringTheDownloadAsksForABreak)
+{
+    qbserver::ServerOptions options;
+    options.market = {qbserver::syntheticService(1, "NZSE", 4, 10)};
+    qb::test::InProcessServer server(options);
+    TInternetDownload form(env, dialogs);
+    form.show();
+    form.Edit1->setText("127.0.0.1");
+    // The user's click reaches the window at the download's first pause.
+    QTimer::singleShot(0, &form, [&] { QTest::mouseClick(form.CancelBtn, Qt::LeftButton); });
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible()); // the first Cancel only asks for the break
+    EXPECT_EQ(form.CancelBtn->text(), "Close");
+    QStringList texts;
+    for (int i = 0; i < form.ListBox1->count(); ++i)
+        texts.append(form.ListBox1->item(i)->text().mid(20));
+    EXPECT_TRUE(texts.contains("User break...")) << texts.join('|').toStdString();
+    EXPECT_EQ(texts.last(), "Complete with errors...");
+    QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
 }
 
 // Records the loaders the window asks for.
