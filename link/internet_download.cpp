@@ -79,8 +79,7 @@ bool FollowUpReply(TQuillbarrowDataModule &dm,
 InternetDownloadCourse::InternetDownloadCourse(TQuillbarrowDataModule &dm,
                                                InternetDownloadWindow &window,
                                                LinkTimeouts timeouts)
-    : ServerPort(GetServerPort(dm.registry()))
-    , dm_(dm)
+    : dm_(dm)
     , window_(window)
     , link_({window.logList(),
              dm.notifier(),
@@ -161,7 +160,9 @@ bool InternetDownloadCourse::download(int row, int group)
 
     UniqueFile received;
     ReceivedFile receivedFile;
-    const ServerEndpoint server{address, ServerPort, GetSupportEmail(dm_.registry())};
+    const ServerEndpoint server{address,
+                                ServerPort.value_or(GetServerPort(dm_.registry())),
+                                GetSupportEmail(dm_.registry())};
     const bool exchanged = ExchangeWithServer(link_, server, request, [&]() -> ReceivedFile * {
         received = openReceivedFile();
         if (!received)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/block_link.h"
@@ -71,8 +72,8 @@ public:
 
     // The full path of the received file of the current or last download; empty before one is made.
     std::string ReceivedFileName;
-    // The server's TCP port, "ServerPort" unless changed.
-    std::uint16_t ServerPort;
+    // The server's TCP port when set; otherwise each download reads "ServerPort".
+    std::optional<std::uint16_t> ServerPort;
 
 private:
     // Steps 5 to 15: true when the reply was received, decoded and followed up.
