@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include "dialog_support.h"
 #include "link/link_support.h"
 #include "ui/qdb_grid.h"
+#include "view/portfolio_lists.h"
 
 namespace qb::ui {
 namespace {
@@ -176,6 +179,44 @@ TEST_F(InternetDownloadFormTest, CancelDuringTheDownloadAsksForABreak)
     EXPECT_EQ(texts.last(), "Complete with errors...");
     QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The worker that the window's activation stops runs again after a Connect or when the window closes
+// without one.
+class DownloadWorkerTest : public qb::test::ModuleFixture
+{
+protected:
+    DownloadWorkerTest()
+    {
+        test::app();
+        hooks = &recorded;
+        restart();
+        recorded.calls.clear();
+    }
+    int workerStarts() const
+    {
+        return static_cast<int>(
+            std::count(recorded.calls.begin(), recorded.calls.end(), "start worker"));
+    }
+    qb::test::RecordingModuleHooks recorded;
+};
+
+TEST_F(DownloadWorkerTest, ClosingWithoutAConnectStartsTheWorkerAgain)
+{
+    HelpService help(notifier, QString(), [](const QUrl &) { return true; });
+    PortfolioLists lists(*dm);
+    test::ScriptedDialogRunner dialogs;
+    TInternetDownload form({*dm, help, lists}, dialogs);
+    form.show();
+    EXPECT_FALSE(dm->bBackgroundLoading());
+    QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    EXPECT_EQ(workerStarts(), 1);
+
+    notifier.script({Answer::Cancel});
+    form.show();
+    QTest::mouseClick(form.Button1, Qt::LeftButton); // declined: the course starts it
+    QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    EXPECT_EQ(workerStarts(), 2);
 }
 
 // Records the loaders the window asks for.

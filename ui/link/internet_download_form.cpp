@@ -146,6 +146,7 @@ void TInternetDownload::showChoosing()
 void TInternetDownload::FormActivate()
 {
     env_.dm.StopBackGroundLoad();
+    connected_ = false;
     showChoosing();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         FitToScreen(screen->availableGeometry().height());
@@ -268,6 +269,9 @@ void TInternetDownload::reject()
         course_->RequestBreak();
         return;
     }
+    // The activation stopped the worker; a Connect starts it again, and so does closing without one.
+    if (!connected_)
+        env_.dm.StartBackGroundLoad();
     if (DataModuleHooks *hooks = env_.dm.hooks())
         hooks->ReloadTree(env_.dm);
     QDialog::reject();
@@ -283,6 +287,7 @@ void TInternetDownload::Button1Click()
     } catch (const std::exception &) {
         // The course requests all stocks, as for an empty grid.
     }
+    connected_ = true;
     course_->Button1Click(choice_.SelectedRow, choice_.narrowingGroup(), hasRows);
     AutoConnect = false;
 }

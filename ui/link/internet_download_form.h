@@ -104,6 +104,7 @@ private:
     std::unique_ptr<InternetDownloadCourse> course_;
     bool fillingGrid_ = false;
     bool closesWindow_ = true; // Cancel closes the window (outside a download)
+    bool connected_ = false;   // a Connect ran since the activation
 };
 
 } // namespace qb::ui
