@@ -5,6 +5,7 @@
 #include "ui/view/view_graph_commands.h"
 #include "ui/view/view_price_commands.h"
 #include "ui/view/view_quillbarrow.h"
+#include "ui/view/view_transaction_commands.h"
 
 namespace qb::ui {
 
@@ -20,6 +21,9 @@ void addViewPageCommands(TViewQuillbarrow &view,
     auto *graph = new ViewGraphCommands(view, env, status, std::move(movieButton));
     graph->addTo(commands);
     targets.toggleMovie = [graph] { graph->ToggleMovie(); };
+    auto *transactions = new ViewTransactionCommands(view, env);
+    transactions->addTo(commands);
+    targets.newTransaction = commands.newTransaction;
     targets.newSmsAlert = commands.newSmsAlert;
     targets.exportToCsv = commands.exportToCsv;
     view.setPageCommands(std::move(commands));

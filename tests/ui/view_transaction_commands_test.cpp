@@ -1,0 +1,210 @@
+// The Financial grid on a stock's transactions, offscreen: the column rule as a column is entered, an
+// edit stored through the grid while it has the focus (and refused without it), the overview worked
+// out again, Delete Transaction on one of two rows of a date, and the shown row allotted to a
+// portfolio from the Add To menu.
+#include "ui/view/view_transaction_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QTabWidget>
+
+#include "dialog_support.h"
+#include "ui/new_transaction_form.h"
+#include "ui/qdb_grid.h"
+#include "ui/view/indexed_table_model.h"
+#include "ui/view/investment_tree_widget.h"
+
+namespace qb::ui {
+namespace {
+
+class ViewTransactionCommandsTest : public test::DialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        db().exec("DELETE FROM PFOList");
+        addList(1, "ASX", 1, "Australia");
+        addList(2, "P001", -2, "Mine");
+        addList(3, "P002", -2, "Other");
+        addStock("ASX", "ABC", "ABC Ltd", 2.5, kDay + 10);
+        // Two buys of one date, told apart only by their INDEX, and a sale.
+        addTransaction("ABCASX", "B", kDay, 100, 1.50, 30);
+        addTransaction("ABCASX", "B", kDay, 100, 1.50, 30);
+        addTransaction("ABCASX", "S", kDay + 1, 50, 3, 10);
+        dm->ReconcileStockTransactions("ABCASX");
+        view = std::make_unique<TViewQuillbarrow>(
+            ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr});
+        view->resize(760, 420);
+        view->FormActivate();
+        commands = new ViewTransactionCommands(
+            *view, ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr});
+        ViewPageCommands pageCommands;
+        commands->addTo(pageCommands);
+        view->setPageCommands(std::move(pageCommands));
+        view->PageControl1->setCurrentWidget(view->Financial);
+    }
+    QTreeWidgetItem *node(const char *text) const
+    {
+        const auto found = view->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_FALSE(found.isEmpty()) << text;
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    void select(const char *text) { view->selectNode(node(text)); }
+    void showStock()
+    {
+        select("ASX Australia");
+        view->TreeView1Expanding(node("ASX Australia"));
+        select("ABCASX ABC Ltd");
+        ASSERT_EQ(view->FinancialGrid->model(), view->TransactionSource);
+    }
+    // Enters the cell of the grid as the user does.
+    void enter(int row, const char *column)
+    {
+        const std::vector<std::string> &columns = view->TransactionSource->rows().columns;
+        const auto at = std::find(columns.begin(), columns.end(), column);
+        ASSERT_NE(at, columns.end()) << column;
+        view->FinancialGrid->setCurrentIndex(
+            view->TransactionSource->index(row, static_cast<int>(at - columns.begin())));
+    }
+    bool type(int row, const char *column, const char *text)
+    {
+        enter(row, column);
+        return view->TransactionSource->setData(view->FinancialGrid->currentIndex(), text);
+    }
+    void focus(QEvent::Type type)
+    {
+        QFocusEvent event(type);
+        QApplication::sendEvent(view->FinancialGrid, &event);
+    }
+    std::string transactions()
+    {
+        return rows(
+            "SELECT \"INDEX\", QUANTITY, BOUGHTFOR, EFFB4TAX, AUXPFOCODE FROM Trans ORDER BY "
+            "\"INDEX\"");
+    }
+    bool editable() const
+    {
+        return view->FinancialGrid->editTriggers() != QAbstractItemView::NoEditTriggers;
+    }
+
+    static constexpr DayNumber kDay = 36896; // 5 January 2001
+    test::ScriptedDialogRunner dialogs;
+    std::unique_ptr<TViewQuillbarrow> view;
+    ViewTransactionCommands *commands = nullptr; // the view's child
+};
+
+TEST_F(ViewTransactionCommandsTest, EnteringAColumnAppliesTheRowsRule)
+{
+    showStock();
+    struct Case
+    {
+        int row;
+        const char *column;
+        const char *refusal; // nullptr: editable
+    } cases[] = {
+        {0, "Boughtfor", "Boughtfor is calculated value. Modify Quantity, UnitPrice or Commission"},
+        {0, "Quantity", nullptr},
+        {2, "Dividend", "Dividend data can only be edited on a dividend transaction"},
+        {2, "UnitPrice", nullptr},
+        {1, "TaxDeducted", "Tax deducted can only be edited in dividend transactions"},
+    };
+    for (const Case &c : cases) {
+        notifier.clear();
+        enter(c.row, c.column);
+        EXPECT_EQ(editable(), c.refusal == nullptr) << c.column;
+        EXPECT_EQ(messages(),
+                  c.refusal ? std::vector<std::string>{std::string("Modify Error: ") + c.refusal}
+                            : std::vector<std::string>{})
+            << c.column;
+    }
+    EXPECT_EQ(commands->iEditedTransIndex, 2);
+    EXPECT_EQ(commands->sEditedTransType, "B");
+}
+
+TEST_F(ViewTransactionCommandsTest, AnEditIsStoredOnlyWhileTheGridHasTheFocus)
+{
+    showStock();
+    const std::string before = transactions();
+    EXPECT_FALSE(type(1, "Quantity", "200")) << "no focus, no editor";
+    EXPECT_EQ(transactions(), before);
+
+    focus(QEvent::FocusIn);
+    EXPECT_EQ(view->Label7->text(), "360.00");
+    ASSERT_TRUE(type(1, "Quantity", "200"));
+    // The second buy alone: 200 at 1.50 with 30 commission; the overview's bought grows by 150.
+    EXPECT_EQ(transactions(), "1,100,180,-180,;2,200,330,-330,;3,50,0,140,;");
+    EXPECT_EQ(view->Label7->text(), "510.00");
+    test::saveScreenshot(*view, "view-financial-edited");
+    notifier.clear();
+    EXPECT_FALSE(type(1, "Quantity", "2.5"));
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Modify Error: '2.5' is not a valid integer value"});
+
+    focus(QEvent::FocusOut);
+    EXPECT_FALSE(type(1, "Quantity", "300"));
+    EXPECT_EQ(rows("SELECT QUANTITY FROM Trans WHERE \"INDEX\" = 2"), "200;");
+}
+
+TEST_F(ViewTransactionCommandsTest, DeleteTransactionGuardsAndTheRowShown)
+{
+    select("ASX Australia");
+    view->PageControl1->setCurrentWidget(view->Data);
+    commands->DeleteTransaction1Click();
+    view->PageControl1->setCurrentWidget(view->Financial);
+    commands->DeleteTransaction1Click();
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "Delete Transaction: To delete a transaction the Financial tab must be selected.",
+                  "Delete Transaction: To delete a transaction a stock must be selected in the "
+                  "tree."}));
+
+    showStock();
+    enter(1, "TrnDate");
+    notifier.clear();
+    notifier.script({Answer::No, Answer::Yes});
+    commands->DeleteTransaction1Click();
+    commands->DeleteTransaction1Click();
+    const std::string question = "Delete Transaction: Do you wish to delete the transaction on "
+                                 "05/01/2001 for the stock ABCASX";
+    EXPECT_EQ(messages(), (std::vector<std::string>{question, question}));
+    // The second buy of that date went, not the first.
+    EXPECT_EQ(rows("SELECT \"INDEX\" FROM Trans ORDER BY \"INDEX\""), "1;3;");
+
+    db().exec("DELETE FROM Trans");
+    showStock();
+    notifier.clear();
+    commands->DeleteTransaction1Click();
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Delete Transaction: There are no transactions to delete."});
+}
+
+TEST_F(ViewTransactionCommandsTest, AddToAllotsTheRowShown)
+{
+    showStock();
+    enter(1, "TrnDate");
+    notifier.script({Answer::Yes});
+    view->AddToPortfolioClick(1); // "Other", the second user portfolio
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Add Transactions to Portfolio: Do you wish to add ABCASX "
+                                       "to the portfolio Other and also add the transaction from "
+                                       "05/01/2001"});
+    EXPECT_EQ(transactions(), "1,100,180,-180,;2,100,180,-180,P002;3,50,0,140,;");
+    EXPECT_EQ(rows("SELECT PFO, QUANTITY FROM PFO"), "P002,100;");
+}
+
+TEST_F(ViewTransactionCommandsTest, NewTransactionOpensTheDialogOnTheSelectedStock)
+{
+    showStock();
+    bool opened = false;
+    dialogs.script([&](QDialog &dialog) {
+        opened = dynamic_cast<TNewTransactionForm *>(&dialog) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    view->NewTransaction1->trigger();
+    EXPECT_TRUE(opened);
+}
+
+} // namespace
+} // namespace qb::ui
