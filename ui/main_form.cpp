@@ -264,9 +264,10 @@ void TMainForm::listChildWindows()
 
 void TMainForm::updateCommandStates()
 {
+    // The menu's own items: the stock view below the window has items of the same names.
     for (const MenuRow &row : kMainMenu)
         if (row.ready && row.handler)
-            if (QAction *action = findChild<QAction *>(row.name))
+            if (QAction *action = menuBar()->findChild<QAction *>(row.name))
                 action->setEnabled(row.ready(targets_));
     toolButton(0)->setEnabled(findReady(targets_));
     toolButton(5)->setEnabled(static_cast<bool>(targets_.select));

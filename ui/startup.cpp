@@ -157,9 +157,6 @@ int runStartup(const StartupEnvironment &env)
                                                                 env.dialogs,
                                                                 mainForm.get());
     targets.internetDownload = [&env, window = InternetDownload.get()] { env.dialogs.run(*window); };
-    ViewPageCommands pageCommands;
-    pageCommands.internet = targets.internetDownload;
-    view->setPageCommands(std::move(pageCommands));
     addStockViewTargets(targets, *view);
     TMainForm *main = mainForm.get();
     addViewPageCommands(

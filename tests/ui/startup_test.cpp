@@ -250,6 +250,31 @@ TEST_F(StartupTest, RestoringTheTransactionsEndsTheProgramAndTheNextStartBringsT
     EXPECT_EQ(rowCount(db, "Trans"), 1);
 }
 
+TEST_F(StartupTest, TheStockViewsCommandsReachItsMenusAndTheMainWindow)
+{
+    ASSERT_TRUE(SetAccountId(registry, 5));
+    accept();
+    loop = [](TMainForm &form) {
+        // The main window's Movie, Transaction, SMS Alert and Export, and the view's popup items.
+        for (const char *name : {"Movie1",
+                                 "Transaction1",
+                                 "SMSAlert1",
+                                 "ExporttoCSVfile1",
+                                 "Internet1",
+                                 "NewTransaction1",
+                                 "ReadCSVFile1",
+                                 "Recalculate1",
+                                 "DeleteSMSAlert1",
+                                 "Properties1"}) {
+            const QList<QAction *> items = form.findChildren<QAction *>(name);
+            EXPECT_FALSE(items.isEmpty()) << name;
+            for (const QAction *item : items)
+                EXPECT_TRUE(item->isEnabled()) << name;
+        }
+    };
+    EXPECT_EQ(start(), 0);
+}
+
 TEST_F(StartupTest, ConditionsOfUse)
 {
     qb::test::TempDir helpDir;

@@ -16,6 +16,8 @@ void addViewPageCommands(TViewQuillbarrow &view,
                          std::function<void(bool)> movieButton)
 {
     ViewPageCommands commands;
+    // The tree's "Internet..." runs the main window's Internet Download.
+    commands.internet = targets.internetDownload;
     auto *prices = new ViewPriceCommands(view, env, status);
     prices->addTo(commands);
     auto *graph = new ViewGraphCommands(view, env, status, std::move(movieButton));

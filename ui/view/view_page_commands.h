@@ -11,7 +11,8 @@ struct MainFormTargets;
 struct ViewEnvironment;
 class TViewQuillbarrow;
 
-// Makes the commands (children of the view) and sets them into the view and the targets. `status`
+// Makes the commands (children of the view) and sets them into the view and the targets (the view's
+// "Internet..." takes the targets' Internet Download, set before). `status`
 // shows a text in the main window's status bar; `movieButton` sets its Movie button's Down state.
 void addViewPageCommands(TViewQuillbarrow &view,
                          const ViewEnvironment &env,
