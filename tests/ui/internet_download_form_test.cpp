@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "database/registry_keys.h"
 #include "dialog_support.h"
 #include "link/link_support.h"
+#include "ui/link/day1_forms.h"
 #include "ui/qdb_grid.h"
 #include "view/portfolio_lists.h"
 
@@ -108,6 +110,27 @@ TEST_F(InternetDownloadFormTest, ChoicesFillTheGridAndOnlyDay1IsEdited)
     QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].rfind("Make CSV File: Note that making a csv file", 0), 0u);
+}
+
+TEST_F(InternetDownloadFormTest, Day1OpensOnTheChosenListAndTheGridShowsItsOk)
+{
+    TInternetDownload form(env, dialogs);
+    form.show();
+    test::pick(*form.ComboBox1, 2); // New Zealand Stock Exchange
+    dialogs.script([&](QDialog &dialog) {
+        auto &day1 = dynamic_cast<TDay1EditForm &>(dialog);
+        dialog.show();
+        EXPECT_EQ(day1.ComboBox1->currentText(), "New Zealand Stock Exchange");
+        EXPECT_EQ(day1.ComboBox2->currentText(), "Whole Portfolio");
+        day1.DateTimePicker1->setDate(QDate(2024, 1, 2));
+        QTest::mouseClick(day1.OKBtn, Qt::LeftButton);
+        return day1.result();
+    });
+    QTest::mouseClick(form.Day1Button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.runs, 1);
+    EXPECT_EQ(column(*form.DBGrid1->model(), TInternetDownload::Day1Column),
+              (QStringList{"02/01/2024", "02/01/2024"}));
+    EXPECT_EQ(rows("SELECT ABBREV FROM mainPFO WHERE DAY1 = 45293 ORDER BY 1"), "AIR;FBU;");
 }
 
 TEST_F(InternetDownloadFormTest, ADownloadFromTheServer)
