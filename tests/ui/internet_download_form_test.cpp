@@ -133,6 +133,22 @@ TEST_F(InternetDownloadFormTest, Day1OpensOnTheChosenListAndTheGridShowsItsOk)
     EXPECT_EQ(rows("SELECT ABBREV FROM mainPFO WHERE DAY1 = 45293 ORDER BY 1"), "AIR;FBU;");
 }
 
+TEST_F(InternetDownloadFormTest, AWindowTallerThanTheScreenIsFittedToIt)
+{
+    TInternetDownload form(env, dialogs);
+    const int height = form.height();
+    form.FitToScreen(height + 50); // fits: unchanged
+    EXPECT_EQ(form.height(), height);
+    form.FitToScreen(300);
+    EXPECT_LE(form.height(), 300);
+    for (const QWidget *control : {static_cast<QWidget *>(form.Button1),
+                                   static_cast<QWidget *>(form.CancelBtn),
+                                   static_cast<QWidget *>(form.Panel2)})
+        EXPECT_LE(control->geometry().bottom(), form.height())
+            << control->objectName().toStdString();
+    EXPECT_LT(form.Panel2->geometry().bottom(), form.Button1->geometry().top());
+}
+
 TEST_F(InternetDownloadFormTest, ADownloadFromTheServer)
 {
     qbserver::ServerOptions options;
