@@ -194,6 +194,28 @@ TEST_F(ViewTransactionCommandsTest, AddToAllotsTheRowShown)
     EXPECT_EQ(rows("SELECT PFO, QUANTITY FROM PFO"), "P002,100;");
 }
 
+TEST_F(ViewTransactionCommandsTest, ARowDroppedOnAPortfolioOrAGroupsStockMoves)
+{
+    showStock();
+    enter(2, "TrnDate");
+    notifier.script({Answer::Yes});
+    view->TreeView1DragDrop(DropSource::FinancialGrid, node("Mine"));
+    EXPECT_EQ(transactions(), "1,100,180,-180,;2,100,180,-180,;3,50,0,140,P001;");
+
+    // On a group's Financial page the grid lists its stocks: all of the stock's transactions move.
+    select("ASX Australia");
+    ASSERT_NE(view->FinancialGrid->model(), view->TransactionSource);
+    view->FinancialGrid->setCurrentIndex(view->FinancialGrid->model()->index(0, 0));
+    notifier.clear();
+    notifier.script({Answer::Yes});
+    view->AddToPortfolioClick(1);
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Add Stock and Transactions to Portfolio: Do you wish to "
+                                       "add ABCASX and associated transactions to the portfolio "
+                                       "Other"});
+    EXPECT_EQ(transactions(), "1,100,180,-180,P002;2,100,180,-180,P002;3,50,0,140,P002;");
+}
+
 TEST_F(ViewTransactionCommandsTest, NewTransactionOpensTheDialogOnTheSelectedStock)
 {
     showStock();
