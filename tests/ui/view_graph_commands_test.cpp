@@ -219,6 +219,12 @@ TEST_F(ViewGraphCommandsTest, ANewOverlayReplacesTheOverlayTrace)
     chooseOverlay("AAAASX AAA Ltd");
     chooseOverlay("BBBASX BBB Ltd");
     EXPECT_EQ(overlayTraces(), std::vector<std::string>{"BBBASX"});
+    commands->ToggleMovie();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->MovieSpeedEdit->visibleRegion().isEmpty());
+    EXPECT_FALSE(view->OverlayCheckBox->visibleRegion().isEmpty());
+    test::saveScreenshot(*view, "view-graph-overlay-and-movie");
+    commands->ToggleMovie();
     EXPECT_EQ(view->OverlayCheckBox->text(), "BBBASX");
     EXPECT_FALSE(view->OverlayCheckBox->isHidden());
     EXPECT_EQ(view->pGraph->graph().OverlayCount(), 1);

@@ -3,7 +3,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
@@ -49,6 +51,18 @@ ViewGraphCommands::ViewGraphCommands(TViewQuillbarrow &view,
     , status_(std::move(status))
     , movieButton_(std::move(movieButton))
 {
+    // The overlay's box and the movie's speed, when shown, stand beside the daily/weekly box.
+    auto *corner = new QWidget(view_.PageControl1);
+    corner->setObjectName("GraphControls");
+    auto *row = new QHBoxLayout(corner);
+    row->setContentsMargins(0, 0, 0, 0);
+    view_.MovieSpeedEdit->setMaximumWidth(60);
+    view_.MovieSpeedEdit->setToolTip("Movie Speed");
+    for (QWidget *control : {static_cast<QWidget *>(view_.OverlayCheckBox),
+                             static_cast<QWidget *>(view_.MovieSpeedEdit),
+                             static_cast<QWidget *>(view_.ComboBox1)})
+        row->addWidget(control);
+    view_.PageControl1->setCornerWidget(corner, Qt::TopRightCorner);
     if (auto *router = view_.findChild<GraphPointerRouter *>()) {
         router->setMovesWanted([this] { return stockGraphShown(); });
         router->setHintShown(
