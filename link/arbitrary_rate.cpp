@@ -29,4 +29,13 @@ bool setArbitraryRate(int fd, std::uint32_t rate)
     return true;
 }
 
+bool readOutputRate(int fd, std::uint32_t &rate)
+{
+    termios2 settings{};
+    if (::ioctl(fd, TCGETS2, &settings) != 0)
+        return false;
+    rate = settings.c_ospeed;
+    return true;
+}
+
 } // namespace qb

@@ -50,6 +50,27 @@ SerialPortOpener settingsPortOpener(TQuillbarrowDataModule &dm)
     };
 }
 
+int ReportCommError(TQuillbarrowDataModule &dm, int code, std::string_view where, bool showBox)
+{
+    if (code != 0) {
+        const std::string text = std::strerror(code);
+        const std::string caption = "Comm Initialisation Error (" + std::string(where) + ")";
+        if (showBox)
+            dm.notifier().error(caption, text);
+        dm.LogProgress(text + " " + caption);
+    } else {
+        const std::string message = std::to_string(code) + " - Unable to format error message from"
+                                    + std::string(where);
+        if (showBox) {
+            dm.notifier().error("Comm Error", message);
+            dm.LogProgress(message);
+        } else {
+            dm.LogProgress(std::string(where) + message);
+        }
+    }
+    return 1;
+}
+
 std::string_view ClearCommErrorText(std::uint32_t errorWord)
 {
     switch (errorWord) {
@@ -171,24 +192,7 @@ std::optional<std::size_t> ModemLink::read(std::span<std::uint8_t> into)
 
 int ModemLink::ReportCommError(std::string_view where, bool showBox)
 {
-    const int code = lastError_;
-    if (code != 0) {
-        const std::string text = std::strerror(code);
-        const std::string caption = "Comm Initialisation Error (" + std::string(where) + ")";
-        if (showBox)
-            dm_.notifier().error(caption, text);
-        log(text + " " + caption);
-    } else {
-        const std::string message = std::to_string(code) + " - Unable to format error message from"
-                                    + std::string(where);
-        if (showBox) {
-            dm_.notifier().error("Comm Error", message);
-            log(message);
-        } else {
-            log(std::string(where) + message);
-        }
-    }
-    return 1;
+    return qb::ReportCommError(dm_, lastError_, where, showBox);
 }
 
 // ---- the port ----

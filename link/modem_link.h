@@ -38,6 +38,10 @@ using SerialPortOpener = std::function<std::unique_ptr<SerialPort>(int port, int
 // The termios port on the device that the setting "CommDevice<port>" names.
 SerialPortOpener settingsPortOpener(TQuillbarrowDataModule &dm);
 
+// Reports a failed call of a port at `where` with its system error number: a line through LogProgress,
+// and with showBox an error box. Returns 1.
+int ReportCommError(TQuillbarrowDataModule &dm, int error, std::string_view where, bool showBox);
+
 // The text logged for a non-zero line-error word (a word with several bits selects the last one).
 std::string_view ClearCommErrorText(std::uint32_t errorWord);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,10 +85,17 @@ std::unique_ptr<TermiosSerialPort> TermiosSerialPort::open(const std::string &de
         error = errno;
         return nullptr;
     }
+    // The terminal's exclusive mode keeps other opens out, except those of root; the lock keeps out
+    // every program that locks the device too, root's included.
     const int flags = ::fcntl(fd, F_GETFL);
     if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0 || flags < 0
         || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         error = errno;
+        ::close(fd);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
         return nullptr;
     }
@@ -226,6 +234,37 @@ bool TermiosSerialPort::waitForInput(std::chrono::milliseconds span)
     if (rc > 0)
         std::this_thread::sleep_for(span);
     return false;
+}
+
+std::optional<termios> TermiosSerialPort::lineSettings()
+{
+    termios settings{};
+    if (::tcgetattr(fd_, &settings) != 0) {
+        fail();
+        return std::nullopt;
+    }
+    return settings;
+}
+
+std::optional<std::uint32_t> TermiosSerialPort::outputRate()
+{
+    std::uint32_t rate = 0;
+    if (!readOutputRate(fd_, rate)) {
+        fail();
+        return std::nullopt;
+    }
+    return rate;
+}
+
+std::optional<int> TermiosSerialPort::modemLines()
+{
+    int lines = 0;
+    if (::ioctl(fd_, TIOCMGET, &lines) == 0)
+        return lines;
+    if (noModemLines(errno))
+        return 0;
+    fail();
+    return std::nullopt;
 }
 
 bool TermiosSerialPort::CloseHandle()

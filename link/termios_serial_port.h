@@ -1,9 +1,12 @@
-// The SerialPort over a terminal device with termios: opened exclusively without becoming the
-// controlling terminal, raw, with the receiver on, modem control lines ignored, the line hung up at
-// close, no flow control, DTR and RTS raised. Rates without a termios constant go through the kernel's
+// The SerialPort over a terminal device with termios: opened exclusively (the terminal's exclusive
+// mode and a lock on the device) without becoming the controlling terminal, raw, with the receiver
+// on, modem control lines ignored, the line hung up at close, no flow control, DTR and RTS raised. Rates without a termios constant go through the kernel's
 // arbitrary-rate call. Line errors come from the driver's interrupt counters (none on a pty).
 #pragma once
 
+#include <termios.h>
+
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +32,12 @@ public:
     std::optional<std::size_t> WriteFile(std::span<const std::uint8_t> bytes) override;
     bool waitForInput(std::chrono::milliseconds span) override;
     bool CloseHandle() override;
+    // How the line is set up, for the port view: its termios settings, its output rate in baud and
+    // its raised modem lines (TIOCM_ bits; none on a device without modem lines). nullopt, with
+    // lastError() set, when the device does not tell.
+    std::optional<termios> lineSettings();
+    std::optional<std::uint32_t> outputRate();
+    std::optional<int> modemLines();
     int lastError() const override { return lastError_; }
 
 private:

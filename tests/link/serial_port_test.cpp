@@ -202,8 +202,7 @@ TEST_F(PtyPortTest, OpeningFailsWithTheSystemErrorNumber)
     std::fclose(f);
     EXPECT_FALSE(TermiosSerialPort::open(plain.string(), error)); // not a terminal
     EXPECT_EQ(error, ENOTTY);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the exclusive open does not hold against root";
+    // The port is held open by the fixture: a second open is refused, for root too.
     EXPECT_FALSE(TermiosSerialPort::open(device.string(), error));
     EXPECT_EQ(error, EBUSY);
 }

@@ -1,10 +1,15 @@
 // qbtool request-file and day1 as a script uses them, on a data directory of its own: the records of
 // the download request for all stocks and for one list, of the SMS upload and of the test request, the
 // writer's error on stderr with exit status 1; the list a node value opens the Day1 dialog on, its
-// preset dates and the rows its OK changes.
+// preset dates and the rows its OK changes; serial-view on a pseudo-terminal as COM3.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "database/registry_keys.h"
+#include "platform/registry.h"
+#include "pty_line.h"
 
 #include "qbtool_session.h"
 
@@ -58,6 +63,45 @@ TEST_F(LinkCommands, Day1)
               "AIRNZSE 20240201\nBHPASX 20240201\n");
     EXPECT_EQ(qbtool("day1" + data() + " --list NOPE").status, 1);
     EXPECT_EQ(qbtool("day1" + data() + " --all --stock AIRNZSE").status, 2);
+}
+
+TEST_F(LinkCommands, SerialView)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    const Outcome missing = qbtool("serial-view" + data());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("Unable to open phone.dat for reading."), std::string::npos);
+
+    auto line = std::make_unique<qb::test::PtyLine>();
+    ASSERT_TRUE(line->set(B19200, [](termios &t) {
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 1;
+    }));
+    {
+        qb::Registry registry(dir / "registry.db");
+        registry.setRootKey(qb::RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(std::string(qb::kProductKey), true));
+        registry.WriteString("CommDevice3", line->device());
+    }
+    ASSERT_EQ(qbtool("phone-settings" + data() + " --set 3 19200 AT 5550100 ATZ").status, 0);
+    const Outcome view = qbtool("serial-view" + data());
+    EXPECT_EQ(view.status, 0);
+    EXPECT_EQ(view.output,
+              "COM3\nDCBlength 28\nBaudRate 19200\nfBinary 1\nfParity 0\nfOutxCtsFlow 0\n"
+              "fOutxDsrFlow 0\nfDtrControl 0\nfDsrSensitivity 0\nfTXContinueOnXoff 0\nfOutX 0\n"
+              "fInX 0\nfErrorChar 0\nfNull 0\nfRtsControl 0\nfAbortOnError 0\nfDummy2 0\n"
+              "wReserved 0\nXonLim 0\nXoffLim 0\nByteSize 8\nParity 0\nStopBits 0\n"
+              "XonChar 17\nXoffChar 19\nErrorChar 0\nEofChar 4\nEvtChar 0\nwReserved1 0\n"
+              "ReadIntervalTimeout 0\nReadTotalTimeoutMultiplier 0\nReadTotalTimeoutConstant 100\n"
+              "WriteTotalTimeoutMultiplier 0\nWriteTotalTimeoutConstant 0\n");
+    line.reset();
+
+    // The port's device is gone: the caption line, then the reason.
+    const Outcome gone = qbtool("serial-view" + data());
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.output.find("COM3\n"), std::string::npos);
+    EXPECT_NE(gone.output.find("Comm Initialisation Error (CreateFile)"), std::string::npos)
+        << gone.output;
 }
 
 } // namespace
