@@ -203,6 +203,23 @@ TEST(ServerReply, SmsAlertsComeBackWithTheirNewStatus)
                                                                   {104, 1}}));
 }
 
+TEST(ServerReply, HeldSmsAlertsFollowTheUploadedOnes)
+{
+    SmsRequest request;
+    request.account = 7;
+    ReplySettings settings;
+    settings.heldSmsAlerts.push_back({"XYZASX", 77, "021", 45300.5f, 1.25f, 0.5f, 4});
+    const ReplyContent reply = smsReply(request, settings);
+    // Header, then the held alert field by field, then the empty key; a block may end after each.
+    const Bytes alert = {'X', 'Y', 'Z', 'A', 'S', 'X', 0, 77, 0, 0, 0, '0', '2', '1', 0};
+    ASSERT_EQ(reply.bytes.size(), 9 + alert.size() + 16 + 1);
+    EXPECT_TRUE(std::equal(alert.begin(), alert.end(), reply.bytes.begin() + 9));
+    std::int32_t status = 0;
+    std::memcpy(&status, &reply.bytes[9 + alert.size() + 12], 4);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(reply.boundaries, (std::vector<std::size_t>{9, 16, 20, 24, 28, 32, 36, 40, 41}));
+}
+
 TEST(ReplyBuilder, LongHistoriesGoOutInEntriesOf127Days)
 {
     ReplyBuilder builder;
@@ -302,7 +319,9 @@ TEST(ServerOptions, FaultsAndOptions)
                                                       "--fault",
                                                       "short@2",
                                                       "--message",
-                                                      "Hello, world"});
+                                                      "Hello, world",
+                                                      "--sms-extra",
+                                                      "XYZASX,77,021 555,45300.5,1.25,0.5,4"});
     EXPECT_EQ(options.host, "::1");
     EXPECT_EQ(options.port, 0);
     EXPECT_TRUE(options.once);
@@ -313,10 +332,21 @@ TEST(ServerOptions, FaultsAndOptions)
     EXPECT_EQ(options.market[0].stocks[0].days.size(), 4u);
     EXPECT_EQ(options.faults.size(), 1u);
     EXPECT_EQ(options.reply.message, "Hello, world");
+    ASSERT_EQ(options.reply.heldSmsAlerts.size(), 1u);
+    const HeldSmsAlert &held = options.reply.heldSmsAlerts[0];
+    EXPECT_EQ(held.abbrevPfo, "XYZASX");
+    EXPECT_EQ(held.uniqueId, 77);
+    EXPECT_EQ(held.phone, "021 555");
+    EXPECT_EQ(held.expire, 45300.5f);
+    EXPECT_EQ(held.startGain, 1.25f);
+    EXPECT_EQ(held.stopLoss, 0.5f);
+    EXPECT_EQ(held.statusCode, 4);
     for (const std::vector<std::string> &bad : {std::vector<std::string>{"--max-data", "1022"},
                                                 {"--listen", "nocolon"},
                                                 {"--bogus", "1"},
                                                 {"--synthetic", "1,X,2"},
+                                                {"--sms-extra", "K,1,P,1,2,3"},
+                                                {"--sms-extra", "K,1,P,x,2,3,4"},
                                                 {"--account"}})
         EXPECT_THROW(parseServerOptions(bad), std::invalid_argument);
 }

@@ -150,6 +150,15 @@ ReplyContent smsReply(const SmsRequest &request, const ReplySettings &settings)
         writer.number(alert.stopLoss);
         writer.number(kept ? alert.statusCode : kConfirmed);
     }
+    for (const HeldSmsAlert &held : settings.heldSmsAlerts) {
+        writer.text(held.abbrevPfo);
+        writer.number(held.uniqueId);
+        writer.text(held.phone);
+        writer.number(held.expire);
+        writer.number(held.startGain);
+        writer.number(held.stopLoss);
+        writer.number(held.statusCode);
+    }
     writer.text("");
     return writer.content();
 }

@@ -22,10 +22,21 @@ struct ReplyContent
     std::vector<std::size_t> boundaries;
 };
 
+// An alert the server holds beside those uploaded, returned as it stands.
+struct HeldSmsAlert
+{
+    std::string abbrevPfo;
+    std::int32_t uniqueId = 0;
+    std::string phone;
+    float expire = 0, startGain = 0, stopLoss = 0;
+    std::int32_t statusCode = 0;
+};
+
 struct ReplySettings
 {
     std::int32_t account = 1;           // given to a request that carries account 0
     std::optional<std::string> message; // answers every request with this message (account 0)
+    std::vector<HeldSmsAlert> heldSmsAlerts = {}; // returned after the uploaded alerts
 };
 
 // Version 5, the account, every service with its stocks; then prices: from DAY1 on for the stocks the
@@ -35,7 +46,7 @@ ReplyContent downloadReply(const DownloadRequest &request,
                            const ReplySettings &settings);
 
 // Every alert back with its new status (a new one confirmed, a kept status kept), but those whose
-// deletion was asked for, then the empty key that ends the list.
+// deletion was asked for, then the alerts the server holds, then the empty key that ends the list.
 ReplyContent smsReply(const SmsRequest &request, const ReplySettings &settings);
 
 ReplyContent replyFor(const Request &request,

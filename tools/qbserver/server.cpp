@@ -144,6 +144,34 @@ std::vector<std::string> splitCommas(const std::string &text)
     return parts;
 }
 
+float decimal(const std::string &text, const std::string &what)
+{
+    std::size_t used = 0;
+    float value = 0;
+    try {
+        value = std::stof(text, &used);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty())
+        throw std::invalid_argument("bad " + what + " '" + text + "'");
+    return value;
+}
+
+HeldSmsAlert parseHeldSmsAlert(const std::string &text)
+{
+    const auto parts = splitCommas(text);
+    if (parts.size() != 7)
+        throw std::invalid_argument("--sms-extra wants KEY,ID,PHONE,EXPIRE,START,STOP,STATUS");
+    return {parts[0],
+            number<std::int32_t>(parts[1], "alert identifier", INT32_MIN, INT32_MAX),
+            parts[2],
+            decimal(parts[3], "alert expiry"),
+            decimal(parts[4], "alert start gain"),
+            decimal(parts[5], "alert stop loss"),
+            number<std::int32_t>(parts[6], "alert status", INT32_MIN, INT32_MAX)};
+}
+
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -179,6 +207,7 @@ std::string unescape(const std::string &text)
 const char *const kServerUsage
     = "[--listen HOST:PORT] [--port-file F] [--once] [--dump-request F] [--max-data N]\n"
       "    [--account N] [--message TEXT] [--reply F] [--service NUM,CODE,DESC,DIR]...\n"
+      "    [--sms-extra KEY,ID,PHONE,EXPIRE,START,STOP,STATUS]...\n"
       "    [--synthetic NUM,CODE,STOCKS,DAYS]... [--fault KIND[@BLOCK][*TIMES]]...\n"
       "    [--modem --pty-link PATH [--dial-answer TEXT] [--dial-split N] [--ignore-openers N]\n"
       "     [--opener-can] [--nak BLOCK:TIMES]... [--can BLOCK]]";
@@ -217,6 +246,8 @@ ServerOptions parseServerOptions(const std::vector<std::string> &args)
             options.reply.account = number<std::int32_t>(value, "--account", 1, INT32_MAX);
         } else if (option == "--message") {
             options.reply.message = value;
+        } else if (option == "--sms-extra") {
+            options.reply.heldSmsAlerts.push_back(parseHeldSmsAlert(value));
         } else if (option == "--reply") {
             options.fixedReply = ReplyContent{readWholeFile(value), {}};
         } else if (option == "--service") {
