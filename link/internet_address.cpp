@@ -21,7 +21,10 @@ std::string addressFilePath(const TQuillbarrowDataModule &dm)
 
 } // namespace
 
-bool ReadAddressString(std::FILE *file, std::string &buffer, Notifier &notifier)
+bool ReadAddressString(std::FILE *file,
+                       std::string &buffer,
+                       Notifier &notifier,
+                       std::string_view readError)
 {
     buffer.clear();
     std::string text;
@@ -29,7 +32,7 @@ bool ReadAddressString(std::FILE *file, std::string &buffer, Notifier &notifier)
         const int c = std::fgetc(file);
         if (c == EOF) {
             if (std::ferror(file))
-                notifier.error("Error Reading String", "Watch for NZSE dialling errors!!!!");
+                notifier.error("Error Reading String", readError);
             return false;
         }
         if (c == 0)
@@ -42,7 +45,7 @@ bool ReadAddressString(std::FILE *file, std::string &buffer, Notifier &notifier)
     return true;
 }
 
-std::string LoadInternetAddress(TQuillbarrowDataModule &dm)
+std::string LoadInternetAddress(TQuillbarrowDataModule &dm, std::string_view readError)
 {
     const std::string path = addressFilePath(dm);
     std::error_code error;
@@ -50,7 +53,7 @@ std::string LoadInternetAddress(TQuillbarrowDataModule &dm)
         return GetDefaultServer(dm.registry());
     std::string buffer;
     const UniqueFile file = openFile(path, "rb");
-    if (!file || !ReadAddressString(file.get(), buffer, dm.notifier()))
+    if (!file || !ReadAddressString(file.get(), buffer, dm.notifier(), readError))
         dm.notifier().error("Error Loading inet.dat", "Unable to load internet address.");
     return buffer;
 }

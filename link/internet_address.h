@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace qb {
 
@@ -17,15 +18,24 @@ inline constexpr const char *kInternetAddressFile = "inet.dat";
 // The address with its NUL fills at most this many bytes.
 inline constexpr std::size_t kAddressBufferSize = 256;
 
+// What a read error shows ("Error Reading String") in the Internet Download window and in the SMS
+// alert upload window.
+inline constexpr const char *kDownloadAddressReadError = "Watch for NZSE dialling errors!!!!";
+inline constexpr const char *kSmsAddressReadError = "Unable to read file string";
+
 // Reads the file's first NUL-terminated string into buffer. False, with buffer empty, at the end of
 // the file before a NUL, for a string that does not fit the address buffer, and after a read error,
-// which shows "Watch for NZSE dialling errors!!!!" ("Error Reading String").
-bool ReadAddressString(std::FILE *file, std::string &buffer, Notifier &notifier);
+// which shows readError ("Error Reading String").
+bool ReadAddressString(std::FILE *file,
+                       std::string &buffer,
+                       Notifier &notifier,
+                       std::string_view readError = kDownloadAddressReadError);
 
 // The address for the address box: the default host, or what "inet.dat" holds when it exists. A file
 // that cannot be opened or read shows "Unable to load internet address." ("Error Loading inet.dat")
 // and gives an empty address.
-std::string LoadInternetAddress(TQuillbarrowDataModule &dm);
+std::string LoadInternetAddress(TQuillbarrowDataModule &dm,
+                                std::string_view readError = kDownloadAddressReadError);
 
 // Replaces "inet.dat" with the address and its NUL; nothing happens when it cannot be written.
 void SaveInternetAddress(TQuillbarrowDataModule &dm, const std::string &address);
