@@ -1,6 +1,6 @@
 // The programs as scripts use them: qbtool's --help and --version, qbtool crc and blocks, qbtool
-// exchange and download against a qbserver process on a free port, and the transactions' file, table deletion and
-// regeneration subcommands.
+// exchange, download and sms-upload against a qbserver process on a free port, and the transactions'
+// file, table deletion and regeneration subcommands.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -224,6 +224,54 @@ TEST(CommandLine, DownloadFromTheServer)
     EXPECT_EQ(cancelled.output, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "data/quill.tx"));
     EXPECT_EQ(run(kQbtool + " download --data-dir " + data + " --group 2 2>/dev/null").status, 2);
+}
+
+TEST(CommandLine, SmsUploadToTheServer)
+{
+    qb::test::TempDir dir;
+    const std::string data = " --data-dir " + (dir / "data").string();
+    const std::string registry = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " ";
+    const std::string qbtool = registry + kQbtool + " --now 20240305120000 ";
+    ASSERT_EQ(run(qbtool + "init" + data).status, 0);
+    ASSERT_EQ(run(qbtool + "stock add" + data + " ASX BHP BHP 45.5 20240301").status, 0);
+    ASSERT_EQ(run(qbtool + "stock add" + data + " NZSE AIR Air 1.5 20240301").status, 0);
+    ASSERT_EQ(run(qbtool + "sms new" + data + " BHPASX 0274 50 40").output, "4500\n");
+    ASSERT_EQ(run(qbtool + "sms new" + data + " AIRNZSE 0275 2 1").output, "4499\n");
+    {
+        // Account 0: the server's message; every alert waits for the next upload.
+        ServerProcess server("--message 'Account closed'");
+        const Outcome refused = run(qbtool + "sms-upload" + data
+                                    + " --server 127.0.0.1:" + server.port);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.output,
+                  "Zipping request...\nUpLoading SMS Alerts\nAccount closed\n"
+                  "Complete with errors...\n"
+                  "4499 AIRNZSE 4 Waiting Confirm\n4500 BHPASX 4 Waiting Confirm\n");
+        server.finish();
+    }
+    {
+        // Small blocks; an alert the server holds for a stock here and one for a stock not here.
+        ServerProcess server("--max-data 12 --sms-extra AIRNZSE,77,021,45400,3.5,2.5,3 "
+                             "--sms-extra GONEASX,78,021,45400,1,1,1");
+        const Outcome done = run(qbtool + "sms-upload" + data
+                                 + " --server 127.0.0.1:" + server.port);
+        EXPECT_EQ(done.status, 0);
+        EXPECT_EQ(done.output,
+                  "Zipping request...\nUpLoading SMS Alerts\n"
+                  "LoadSmsReturn unable to Locate AbbrevPfo GONEASX\nDownload complete\n"
+                  "77 AIRNZSE 3 SMS Message Sent\n4499 AIRNZSE 1 Confirmed\n"
+                  "4500 BHPASX 1 Confirmed\n");
+        EXPECT_EQ(server.finish(), 0);
+    }
+    // Cancel in the question: no request, no status changed.
+    std::filesystem::remove(dir / "data/quill.tx");
+    const Outcome cancelled = run(registry + kQbtool + " --no sms-upload" + data
+                                  + " --server 127.0.0.1:1 2>/dev/null");
+    EXPECT_EQ(cancelled.status, 1);
+    EXPECT_EQ(cancelled.output,
+              "77 AIRNZSE 3 SMS Message Sent\n4499 AIRNZSE 1 Confirmed\n4500 BHPASX 1 Confirmed\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/quill.tx"));
+    EXPECT_EQ(run(kQbtool + " sms-upload" + data + " --server host:x 2>/dev/null").status, 2);
 }
 
 TEST(CommandLine, TransactionFileDeletionAndRegeneration)

@@ -15,6 +15,7 @@
 #include "link/download_choice.h"
 #include "link/internet_address.h"
 #include "link/internet_download.h"
+#include "link_command_support.h"
 #include "options.h"
 
 namespace qbtool {
@@ -24,35 +25,17 @@ constexpr const char *kName = "download";
 constexpr const char *kUsage
     = "--data-dir DIR [--server HOST:PORT] [--list CODE [--group N]] [--csv]";
 
-// The text of a log line without the "dd/mm/yyyy" and " hh:mm:ss" in front of it.
-std::string_view undated(std::string_view line)
-{
-    const auto digits = [&](std::size_t at, std::size_t count) {
-        for (std::size_t i = at; i < at + count; ++i)
-            if (i >= line.size() || line[i] < '0' || line[i] > '9')
-                return false;
-        return true;
-    };
-    if (!(digits(0, 2) && digits(3, 2) && digits(6, 4)))
-        return line;
-    std::size_t at = 10;
-    if (line.size() > at + 9 && line[at] == ' ' && digits(at + 1, 2) && digits(at + 4, 2)
-        && digits(at + 7, 2))
-        at += 9;
-    return line.size() > at && line[at] == ' ' ? line.substr(at + 1) : line;
-}
-
 // The window as the course works it: its log printed, the rest kept.
-class HeadlessWindow final : public qb::InternetDownloadWindow, private qb::ProgressSink
+class HeadlessWindow final : public qb::InternetDownloadWindow
 {
 public:
     HeadlessWindow(std::string address, bool csv)
         : address_(std::move(address))
         , csv_(csv)
     {}
-    qb::ProgressSink &logList() override { return *this; }
-    int logLineCount() const override { return lines_; }
-    void clearLog() override { lines_ = 0; }
+    qb::ProgressSink &logList() override { return log_; }
+    int logLineCount() const override { return log_.lineCount(); }
+    void clearLog() override { log_.clear(); }
     void scrollLogTo(int) override {}
     void showDownloading() override {}
     void hideCsvBox() override {}
@@ -65,38 +48,10 @@ public:
     void showDone() override {}
 
 private:
-    void logLine(std::string_view line) override
-    {
-        ++lines_;
-        const std::string_view text = undated(line);
-        std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
-        std::fflush(stdout);
-    }
-    void setupBar(int, int, int) override {}
-    void stepBar() override {}
-    void hideBar() override {}
-    bool cancelRequested() const override { return false; }
-    void pump() override {}
-
     std::string address_;
     bool csv_;
-    int lines_ = 0;
+    PrintedLog log_;
 };
-
-// HOST[:PORT]; false when the port is not a number 1..65535.
-bool splitServer(const std::string &server, std::string &host, std::optional<std::uint16_t> &port)
-{
-    host = server;
-    const auto colon = server.rfind(':');
-    if (colon == std::string::npos)
-        return true;
-    const std::optional<std::int32_t> number = parseInt32(server.substr(colon + 1));
-    if (!number || *number < 1 || *number > 65535)
-        return false;
-    host = server.substr(0, colon);
-    port = static_cast<std::uint16_t>(*number);
-    return true;
-}
 
 int runDownload(Context &context)
 {
