@@ -14,6 +14,7 @@
 #include "ui/disclaimer_form.h"
 #include "ui/help_service.h"
 #include "ui/link/internet_download_form.h"
+#include "ui/link/sms_upload_form.h"
 #include "ui/main_form.h"
 #include "ui/perform_selection.h"
 #include "ui/select_dialog.h"
@@ -157,6 +158,11 @@ int runStartup(const StartupEnvironment &env)
                                                                 env.dialogs,
                                                                 mainForm.get());
     targets.internetDownload = [&env, window = InternetDownload.get()] { env.dialogs.run(*window); };
+    // SMS Alert Upload: a window without owner for each showing.
+    targets.smsAlertUpload = [&env, module = dm.get()] {
+        TSmsUploadForm SmsUploadForm(*module);
+        env.dialogs.run(SmsUploadForm);
+    };
     addStockViewTargets(targets, *view);
     TMainForm *main = mainForm.get();
     addViewPageCommands(

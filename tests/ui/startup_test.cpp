@@ -22,6 +22,7 @@
 #include "temp_dir.h"
 #include "ui/disclaimer_form.h"
 #include "ui/help_service.h"
+#include "ui/link/sms_upload_form.h"
 #include "ui/main_form.h"
 #include "ui/splash_screen.h"
 #include "ui_support.h"
@@ -271,6 +272,25 @@ TEST_F(StartupTest, TheStockViewsCommandsReachItsMenusAndTheMainWindow)
             for (const QAction *item : items)
                 EXPECT_TRUE(item->isEnabled()) << name;
         }
+    };
+    EXPECT_EQ(start(), 0);
+}
+
+TEST_F(StartupTest, TheSmsAlertUploadCommandShowsItsWindow)
+{
+    accept();
+    loop = [this](TMainForm &form) {
+        QAction *upload = form.findChild<QAction *>("SMSAlertUploadtoServer1");
+        ASSERT_TRUE(upload->isEnabled());
+        dialogs.script([](QDialog &dialog) {
+            EXPECT_NE(dynamic_cast<TSmsUploadForm *>(&dialog), nullptr);
+            EXPECT_EQ(dialog.parent(), nullptr);
+            return test::closeBox(dialog);
+        });
+        upload->trigger();
+        EXPECT_EQ(dialogs.runs, 2); // the conditions, then the window
+        notifier.script({Answer::Yes});
+        form.close();
     };
     EXPECT_EQ(start(), 0);
 }
