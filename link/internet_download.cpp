@@ -105,12 +105,7 @@ bool InternetDownloadCourse::Button1Click(int row, int group, bool gridHasRows)
         if (!gridHasRows)
             row = group = 0;
         window_.clearLog();
-        if (dm_.notifier().show(MessageKind::Information,
-                                "Internet Download",
-                                "Please connect to the internet and click 'Ok' when the connection "
-                                "is established",
-                                kOkCancel)
-            == Answer::Ok) {
+        if (AskToConnect(dm_.notifier())) {
             success = download(row, group);
             if (success) {
                 link_.DisplayMessage("Download complete");

@@ -31,12 +31,7 @@ bool SmsUploadCourse::Button1Click()
     bool success = false;
     try {
         window_.clearLog();
-        if (dm_.notifier().show(MessageKind::Information,
-                                "Internet Download",
-                                "Please connect to the internet and click 'Ok' when the connection "
-                                "is established",
-                                kOkCancel)
-            == Answer::Ok) {
+        if (AskToConnect(dm_.notifier())) {
             success = upload();
             if (success) {
                 // The worker is not stopped for an upload; one is started only when none runs.

@@ -30,6 +30,16 @@ std::vector<std::string> connectionFailureLines(const TransportError &error,
     }
 }
 
+bool AskToConnect(Notifier &notifier)
+{
+    return notifier.show(MessageKind::Information,
+                         "Internet Download",
+                         "Please connect to the internet and click 'Ok' when the connection is "
+                         "established",
+                         kOkCancel)
+           == Answer::Ok;
+}
+
 namespace {
 
 // Sends the request and receives the reply over the connected stream.

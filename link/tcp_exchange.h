@@ -36,6 +36,9 @@ bool ExchangeWithServer(BlockLink &link,
                         const std::filesystem::path &requestPath,
                         const ReceivedFileOpener &openReceivedFile = {});
 
+// Asks the user to connect to the internet first; true when he answers OK.
+bool AskToConnect(Notifier &notifier);
+
 // The log lines of a connection that could not be made.
 std::vector<std::string> connectionFailureLines(const TransportError &error,
                                                 std::string_view supportEmail);
