@@ -2,7 +2,6 @@
 #include "link/sms_reply_decoder.h"
 
 #include <limits>
-#include <optional>
 
 #include "database/data_module.h"
 #include "database/schema.h"
