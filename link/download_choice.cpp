@@ -1,4 +1,4 @@
-// The Internet Download window's choices.
+// The download windows' choices.
 #include "link/download_choice.h"
 
 #include "database/data_module.h"
@@ -17,8 +17,9 @@ std::optional<DayNumber> dateOf(const Value &value)
 
 } // namespace
 
-DownloadChoice::DownloadChoice(TQuillbarrowDataModule &dm)
+DownloadChoice::DownloadChoice(TQuillbarrowDataModule &dm, PortfolioGroups portfolioGroups)
     : dm_(dm)
+    , portfolioGroups_(portfolioGroups)
 {
     readLists();
 }
@@ -77,7 +78,9 @@ const ListRow *DownloadChoice::selectedList() const
 bool DownloadChoice::groupBoxShown() const
 {
     const ListRow *list = selectedList();
-    return list && list->service > 0;
+    return list
+           && (list->service > 0
+               || (list->service < 0 && portfolioGroups_ == PortfolioGroups::Narrow));
 }
 
 std::vector<GroupChoice> DownloadChoice::groupChoices() const
@@ -103,6 +106,8 @@ StockSelection DownloadChoice::gridSelection() const
     const ListRow *list = selectedList();
     if (!list)
         return StockSelection::allServices();
+    if (list->service < 0 && portfolioGroups_ == PortfolioGroups::Narrow)
+        return StockSelection::portfolio(list->code, narrowingGroup());
     return StockSelection::ofList(list->service, list->code, narrowingGroup());
 }
 

@@ -1,5 +1,6 @@
-// What the Internet Download window lets the user choose, without its widgets: all stocks, one data
-// service (optionally one of its named groups) or one portfolio, the stocks that choice will request
+// What the download windows let the user choose, without their widgets: all stocks, one data
+// service (optionally one of its named groups) or one portfolio (in the dial-up window also narrowed
+// by one of its groups), the stocks that choice will request
 // (the window's grid: ABBREVPFO, RECDATE, DAY1, DESCRIP), and the list row and group the request is
 // written for. A group narrows the request only when it narrowed the grid, and choosing another list
 // goes back to the whole list.
@@ -29,10 +30,14 @@ struct DownloadGridRow
     std::string description;
 };
 
+// Whether a portfolio's own group names are offered and narrow its stocks.
+enum class PortfolioGroups { Ignored, Narrow };
+
 class DownloadChoice
 {
 public:
-    explicit DownloadChoice(TQuillbarrowDataModule &dm);
+    explicit DownloadChoice(TQuillbarrowDataModule &dm,
+                            PortfolioGroups portfolioGroups = PortfolioGroups::Ignored);
 
     // Reads the list table again (the window's activation fills its list box afresh).
     void readLists();
@@ -48,7 +53,7 @@ public:
     // Chooses the group box's item (one outside the box chooses the whole list).
     void chooseGroup(int groupItem);
 
-    // The group box is shown for a data service; it offers "Whole Portfolio" and, when the service
+    // The group box is shown for a data service (and a portfolio when its groups narrow); it offers "Whole Portfolio" and, when the service
     // names groups, each named group with its number.
     bool groupBoxShown() const;
     std::vector<GroupChoice> groupChoices() const;
@@ -73,6 +78,7 @@ public:
 
 private:
     TQuillbarrowDataModule &dm_;
+    PortfolioGroups portfolioGroups_;
     std::vector<ListRow> lists_; // in list-table order
     std::vector<int> itemRows_;  // item i (from 1) -> its list's 1-based row
 };

@@ -58,11 +58,14 @@ std::string LoadInternetAddress(TQuillbarrowDataModule &dm, std::string_view rea
     return buffer;
 }
 
-void SaveInternetAddress(TQuillbarrowDataModule &dm, const std::string &address)
+bool SaveInternetAddress(TQuillbarrowDataModule &dm, const std::string &address)
 {
-    const UniqueFile file = openFile(addressFilePath(dm), "wb");
-    if (file)
-        std::fwrite(address.c_str(), 1, address.size() + 1, file.get());
+    UniqueFile file = openFile(addressFilePath(dm), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(address.c_str(), 1, address.size() + 1, file.get())
+                         == address.size() + 1;
+    return std::fclose(file.release()) == 0 && written;
 }
 
 } // namespace qb

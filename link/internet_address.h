@@ -37,7 +37,7 @@ bool ReadAddressString(std::FILE *file,
 std::string LoadInternetAddress(TQuillbarrowDataModule &dm,
                                 std::string_view readError = kDownloadAddressReadError);
 
-// Replaces "inet.dat" with the address and its NUL; nothing happens when it cannot be written.
-void SaveInternetAddress(TQuillbarrowDataModule &dm, const std::string &address);
+// Replaces "inet.dat" with the address and its NUL; false when it cannot be written.
+bool SaveInternetAddress(TQuillbarrowDataModule &dm, const std::string &address);
 
 } // namespace qb

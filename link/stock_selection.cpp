@@ -11,20 +11,29 @@ StockSelection StockSelection::allServices()
     return {"PFOCODE IN (SELECT l.CODE FROM PFOList l WHERE l.SERVICE > 0)", {}};
 }
 
-StockSelection StockSelection::list(std::string code, int group)
+namespace {
+
+// " AND BIT<group> <> 0" for a group 1..32, nothing for 0; FormatError for any other group.
+std::string groupCondition(int group)
 {
     if (group < 0 || group > kLastGroupNumber)
         throw FormatError("Group " + std::to_string(group) + " is not between 1 and "
                           + std::to_string(kLastGroupNumber));
-    std::string condition = "PFOCODE = :sCode";
-    if (group > 0)
-        condition += " AND BIT" + std::to_string(group) + " <> 0";
-    return {std::move(condition), std::move(code)};
+    return group > 0 ? " AND BIT" + std::to_string(group) + " <> 0" : std::string();
 }
 
-StockSelection StockSelection::portfolio(std::string code)
+} // namespace
+
+StockSelection StockSelection::list(std::string code, int group)
 {
-    return {"ABBREVPFO IN (SELECT p.ABBREVPFO FROM PFO p WHERE p.PFO = :sCode)", std::move(code)};
+    return {"PFOCODE = :sCode" + groupCondition(group), std::move(code)};
+}
+
+StockSelection StockSelection::portfolio(std::string code, int group)
+{
+    return {"ABBREVPFO IN (SELECT p.ABBREVPFO FROM PFO p WHERE p.PFO = :sCode)"
+                + groupCondition(group),
+            std::move(code)};
 }
 
 StockSelection StockSelection::ofList(std::int32_t service, std::string code, int group)

@@ -25,8 +25,9 @@ public:
     // The stocks whose PFOCODE is the code; for a group 1..32 only those whose BIT<group> is set, for
     // group 0 all of them. FormatError for any other group.
     static StockSelection list(std::string code, int group = 0);
-    // The stocks that the portfolio contents (PFO) list under the code.
-    static StockSelection portfolio(std::string code);
+    // The stocks that the portfolio contents (PFO) list under the code; for a group 1..32 only those
+    // whose BIT<group> is set. FormatError for any other group.
+    static StockSelection portfolio(std::string code, int group = 0);
     // What a list row stands for: a data service's stocks (of the group when it is above 0), else the
     // stocks of its contents, which groups do not narrow.
     static StockSelection ofList(std::int32_t service, std::string code, int group);

@@ -13,6 +13,7 @@
 #include "ui/dialog_runner.h"
 #include "ui/disclaimer_form.h"
 #include "ui/help_service.h"
+#include "ui/link/dial_server_form.h"
 #include "ui/link/internet_download_form.h"
 #include "ui/link/sms_upload_form.h"
 #include "ui/main_form.h"
@@ -175,6 +176,9 @@ int runStartup(const StartupEnvironment &env)
 
     splash.reset();
     env.notifier.setOwner(nullptr);
+    // The dial-up download window, made last for the whole run; its making reads the modem settings.
+    // No command shows it.
+    auto DialServer = std::make_unique<TDialServer>(dialogEnv, env.dialogs, mainForm.get());
 
     int status = kFailed;
     try {
@@ -185,6 +189,7 @@ int runStartup(const StartupEnvironment &env)
     }
     mainForm->SetTargets({});
     delete viewWindow; // before the portfolio lists it follows go
+    DialServer.reset();
     InternetDownload.reset();
     Select.reset();
     PerformSelection.reset();

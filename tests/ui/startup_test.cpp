@@ -174,6 +174,21 @@ TEST_F(StartupTest, NoDataHintOnlyWithoutAnAccountNumber)
     EXPECT_TRUE(buttonSaveStored());
 }
 
+TEST_F(StartupTest, TheDialUpWindowIsMadeWithTheModemSettings)
+{
+    // Port 9 and 19200 baud: the window's making shows the port it cannot offer, and nothing shows
+    // the window itself.
+    const char settings[] = {9, 0, 0x00, 0x4b, 0, 0, 'A', 'T', 0, '1', 0};
+    std::ofstream(data / "phone.dat", std::ios::binary).write(settings, sizeof settings);
+    ASSERT_TRUE(SetAccountId(registry, 5));
+    accept();
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(notifier.messages(),
+              (std::vector<std::string>{"Error: Unknown COM port",
+                                        "Quillbarrow: Do you wish to exit Quillbarrow"}));
+    EXPECT_EQ(dialogs.runs, 1); // the conditions only
+}
+
 TEST_F(StartupTest, SplashIsUpWhileTheDataModuleStarts)
 {
     std::ofstream(data / "Quillbarrow.db") << "not a database";
