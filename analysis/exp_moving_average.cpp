@@ -138,7 +138,20 @@ bool ExpMovingAverage::readRecord(BinaryReader &in)
     in.f64(savedSumSquares_);
     in.f32(lastInput_);
     in.u8(firstValue_);
+    lastResult_ = resultFromState();
     return in.ok() && kind == kKind;
+}
+
+// The record does not keep the last day's result: it is the average with the band that BandWidth gave
+// that day, which follows from the sums the day left.
+float ExpMovingAverage::resultFromState() const
+{
+    if (sampleCount_ == 0.0f)
+        return kNoValue; // never fed
+    const bool noBand = savedSumSquares_ == 0.0 || sumSquares_ < 1e-12;
+    const float bandWidth = noBand ? 0.0f
+                                   : static_cast<float>(std::sqrt(sumSquares_ / sampleCount_));
+    return PackValuePair(ema_, bandWidth);
 }
 
 bool ExpMovingAverage::ReadState(BinaryReader &in, int /*fileVersion*/)

@@ -28,7 +28,8 @@ public:
     float BandWidth(float deviation);
     std::string GetName() const override;
 
-    // The record holds the factor, not the period: alpha() reports the stored factor after ReadState.
+    // The record holds the factor, not the period: alpha() reports the stored factor after ReadState,
+    // and lastResult() the result of the day fed last, worked out from the record.
     void WriteState(BinaryWriter &out) const override;
     bool ReadState(BinaryReader &in, int fileVersion) override;
     static bool SkipState(BinaryReader &in, int fileVersion);
@@ -43,6 +44,7 @@ private:
     std::int32_t trendState(float x, float bandWidth) const;
     float finishDay(float x);
     bool readRecord(BinaryReader &in);
+    float resultFromState() const;
 
     double sumSquares_ = 0.0;
     double savedSumSquares_ = 0.0;

@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "analysis/pending_reader.h"
+#include "analysis/state_digest.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_price_table.h"
 #include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/notifier.h"
 #include "platform/table.h"
 
@@ -131,6 +133,7 @@ std::optional<TechniqueSummary> recalculateStock(Database &table,
                                      && saved.MatchesSettings(parameters);
         RecalculatedTable done;
         bool pendingListApplied = false;
+        std::vector<std::uint8_t> states;
         {
             Transaction transaction(table);
             pendingListApplied = applyPendingList(table, stock, notifier);
@@ -140,6 +143,8 @@ std::optional<TechniqueSummary> recalculateStock(Database &table,
                                                    scratch,
                                                    mostlyUnchanged,
                                                    trace);
+                states = encodeStateFile(done.firstDate, done.lastDate, techniques);
+                storeStateDigest(table, states);
                 transaction.commit();
             } catch (const std::exception &e) {
                 transaction.rollback(); // rows the pending list appended are gone again
@@ -147,9 +152,9 @@ std::optional<TechniqueSummary> recalculateStock(Database &table,
                 return std::nullopt;
             }
         }
-        saveStateFiles(stock.files,
-                       encodeStateFile(done.firstDate, done.lastDate, techniques),
-                       pendingListApplied);
+        faultPoint("recalculation: rows written");
+        saveStateFiles(stock.files, states, pendingListApplied);
+        faultPoint("recalculation: state files written");
         return techniques.Summary();
     } catch (const std::exception &e) {
         notifier.error("RecalculateStock1", stock.abbrevPfo + " " + exceptionText(e));

@@ -58,12 +58,15 @@ RecalculatedTable recalculateIndicatorColumns(Database &db,
 
 // Recalculates the stock whose price table `table` is open on, from the parameters given: the days of
 // its pending list are written into the table first, then every row is recalculated, all in one
-// transaction; then its ".qb" and, when the pending list was followed to its end, its ".tdf" are
-// written. Returns the summary for the stock's row of the main stock list. A failure is reported
-// through the notifier ("RecalculateStock a" for the table's rows, which are then left as they were;
-// "RecalculateStock1" for anything else) and gives nullopt; no state file is left that does not
-// describe the table. The caller holds the stock's lock. With a trace file, recalculateIndicatorColumns
-// writes its lines there; `scratch` is kept by the caller across stocks.
+// transaction with the new states' digest; then its ".qb" and, when the pending list was followed to
+// its end, its ".tdf" are written (fault points "recalculation: rows written" and "recalculation: state
+// files written" after each step). Returns the summary for the stock's row of the main stock list. A
+// failure is reported through the notifier ("RecalculateStock a" for the table's rows, which are then
+// left as they were; "RecalculateStock1" for anything else) and gives nullopt; no state file is left
+// that does not describe the table. The caller holds the stock's lock, clears the stock's CALCD before
+// (so that a crash after the table's commit cannot leave the old summary marked calculated) and stores
+// the summary after. With a trace file, recalculateIndicatorColumns writes its lines there; `scratch`
+// is kept by the caller across stocks.
 std::optional<TechniqueSummary> recalculateStock(Database &table,
                                                  const StockToUpdate &stock,
                                                  const TechniqueParameters &parameters,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/pending_list.h"
+#include "analysis/state_digest.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_price_table.h"
 #include "platform/binary_io.h"
@@ -12,6 +13,7 @@
 #include "platform/database.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/notifier.h"
 #include "platform/table_def.h"
 
@@ -46,6 +48,33 @@ float lastDayOf(Database &db)
     const double date = last.step() ? last.columnDouble(0) : 0.0;
     last.reset();
     return static_cast<float>(std::trunc(date));
+}
+
+// True when the states end on the table's last row: its day, and the twenty values it was written with.
+bool statesEndOnTable(Database &db, const TechniqueSet &techniques, float lastFed)
+{
+    if (lastFed != lastDayOf(db))
+        return false;
+    static const std::string sql = [] {
+        std::string columns;
+        for (int column : kIndicatorColumns) {
+            columns += columns.empty() ? "" : ", ";
+            columns += quoteName(stockPriceTableDef().fields[static_cast<std::size_t>(column)].name);
+        }
+        return "SELECT " + columns + " FROM " + quoteName(kFileTableName)
+               + " ORDER BY STKDATE DESC, rowid DESC LIMIT 1";
+    }();
+    Statement &last = db.cached(sql);
+    if (!last.step())
+        return true; // an empty table: nothing to compare
+    IndicatorRow row{};
+    bool stored = true;
+    for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+        stored = stored && !last.columnIsNull(static_cast<int>(i));
+        row[i] = static_cast<float>(last.columnDouble(static_cast<int>(i)));
+    }
+    last.reset();
+    return stored && techniques.LastResultsAre(row);
 }
 
 } // namespace
@@ -165,8 +194,9 @@ PendingUpdate updateStockFromPendingList(Database &table,
 
     TechniqueSet techniques(parameters);
     StateFileHeader saved;
-    if (!listStart || !readStateFile(files.qb, saved, techniques)
-        || saved.lastDate != lastDayOf(table))
+    const std::optional<std::vector<std::uint8_t>> qb = readStateFileBytes(files.qb);
+    if (!listStart || !qb || !stateDigestMatches(table, *qb) || !readStates(*qb, saved, techniques)
+        || !statesEndOnTable(table, techniques, saved.lastDate))
         return {UpdatePath::ReplayStatesUnusable, std::nullopt};
     if (!techniques.MatchesSettings(parameters))
         return {UpdatePath::ReplaySettingsChanged, std::nullopt};
@@ -182,14 +212,24 @@ PendingUpdate updateStockFromPendingList(Database &table,
         return {UpdatePath::Failed, std::nullopt};
     if (!scan.continuesStates)
         return {UpdatePath::ReplayOverlap, std::nullopt};
-    if (*listStart == static_cast<std::int64_t>(std::filesystem::file_size(files.tdf)))
-        return {UpdatePath::NothingPending, std::nullopt};
+    if (*listStart == static_cast<std::int64_t>(std::filesystem::file_size(files.tdf))) {
+        // The states describe the table: the summary is theirs (it may not have been stored yet), and
+        // a .tdf that a crash left behind the .qb is brought level (its list is empty).
+        if (readStateFileBytes(files.tdf) != qb)
+            replaceFileWith(files.tdf, files.ndf, *qb);
+        return {UpdatePath::NothingPending, techniques.Summary()};
+    }
 
     ContinuedDays done;
+    std::vector<std::uint8_t> states;
     {
         Transaction transaction(table);
         try {
             done = appendPendingDays(table, techniques, list, saved.lastDate);
+            const float firstDate = saved.lastDate > 0.0f ? saved.firstDate : done.firstDay;
+            // The new .tdf holds the states that the table now ends on, and no pending list.
+            states = encodeStateFile(firstDate, done.lastDate, techniques);
+            storeStateDigest(table, states);
             transaction.commit();
         } catch (const std::exception &e) {
             transaction.rollback();
@@ -198,9 +238,9 @@ PendingUpdate updateStockFromPendingList(Database &table,
             return {UpdatePath::Failed, std::nullopt};
         }
     }
-    const float firstDate = saved.lastDate > 0.0f ? saved.firstDate : done.firstDay;
-    // The new .tdf holds the states that the table now ends on, and no pending list.
-    saveStateFiles(files, encodeStateFile(firstDate, done.lastDate, techniques), true);
+    faultPoint("update: rows written");
+    saveStateFiles(files, states, true);
+    faultPoint("update: state files written");
     return {UpdatePath::Incremental, techniques.Summary()};
 }
 

@@ -75,18 +75,22 @@ ContinuedDays appendPendingDays(Database &db,
 
 struct PendingUpdate
 {
-    // Incremental (summary set), NothingPending (no summary: the stock only becomes calculated), one of
-    // the Replay paths (nothing done: the stock is to be recalculated in full), or Failed (reported).
+    // Incremental or NothingPending (with the summary of the states the table now ends on), one of the
+    // Replay paths (nothing done: the stock is to be recalculated in full), or Failed (reported).
     UpdatePath path = UpdatePath::Failed;
     std::optional<TechniqueSummary> summary;
 };
 // Brings the stock whose price table `table` is open on up to date from its saved states and its
-// pending list, with the parameters given. The saved states must be readable, of these parameters and
-// end on the table's last day, and the pending days must all follow that day in order; otherwise the
-// answer is the Replay path that says why. The days are appended in one transaction; then the ".qb" and
-// the ".tdf" (without a pending list) are written. A list that cannot be read, or days that cannot be
-// appended ("Append Record Error"), change nothing and give Failed. Throws when the state files cannot
-// be written (the ".qb" is then removed). The caller holds the stock's lock.
+// pending list, with the parameters given. The saved states must be the ones written for the table
+// (their digest, stateDigestMatches), readable, of these parameters and end on the table's last row
+// (its day and its twenty values), and the pending days must all follow that day in order; otherwise
+// the answer is the Replay path that says why. The days are appended in one transaction with the new
+// states' digest; then the ".qb" and the ".tdf" (without a pending list) are written (fault points
+// "update: rows written" and "update: state files written" after each step): a crash between the steps
+// leaves states that the next update recalculates or continues. A list that cannot be read, or days
+// that cannot be appended ("Append Record Error"), change nothing and give Failed. Throws when the state
+// files cannot be written (the ".qb" is then removed). The caller holds the stock's lock and stores the
+// summary after.
 PendingUpdate updateStockFromPendingList(Database &table,
                                          const StockToUpdate &stock,
                                          const TechniqueParameters &parameters,

@@ -258,8 +258,26 @@ bool MovingAverage::readRecord(BinaryReader &in, int fileVersion)
         reserved_ = 0;
     }
     statePeriod_ = storedPeriod;
+    lastResult_ = resultFromState();
     // Every later Add and ReplaceLast indexes the rings by the position.
     return position_ < ringCapacity(period_);
+}
+
+// The record does not keep the last day's result: it is the average of that day with the band that
+// BandWidth gave it, which follows from the sums the day left (no band on the first day with one, when
+// the sum of squares was still 0).
+float MovingAverage::resultFromState() const
+{
+    const bool fed = position_ != 0 || ringFull_;
+    if (!fed || previousAverage_ == kNoValue)
+        return kNoValue;
+    float bandWidth = 0.0f;
+    if (savedSumSquares_ != 0.0 && !(sumSquares_ < 1e-12)) {
+        bandWidth = static_cast<float>(std::sqrt(sumSquares_ / sampleCount_));
+        if (bandMultiplier_ > 0.0f)
+            bandWidth = bandWidth * bandMultiplier_;
+    }
+    return PackValuePair(previousAverage_, bandWidth);
 }
 
 bool MovingAverage::ReadState(BinaryReader &in, int fileVersion)

@@ -34,6 +34,7 @@ public:
     void WriteState(BinaryWriter &out) const override;
     // Keeps the object's own period and rings: a longer stored ring is cut, a shorter one fills the first
     // slots; period() then reports the stored period so that a changed setting is seen.
+    // lastResult() is then the result of the day fed last, worked out from the record.
     bool ReadState(BinaryReader &in, int fileVersion) override;
     static bool SkipState(BinaryReader &in, int fileVersion);
     static std::size_t RecordSize(std::uint32_t period, int fileVersion);
@@ -52,6 +53,7 @@ private:
     float finishDay(float x, float average, std::uint32_t slot);
     bool readRing(BinaryReader &in, std::vector<float> &ring, std::uint32_t storedPeriod);
     bool readRecord(BinaryReader &in, int fileVersion);
+    float resultFromState() const;
 
     double sumSquares_ = 0.0;
     double savedSumSquares_ = 0.0;

@@ -38,6 +38,8 @@ public:
     static std::size_t RecordSize(std::uint32_t period, int fileVersion);
 
     float rsi() const { return lastRsi_; }
+    // True while no day but the one Start took has been fed (Start's result is 0, not packed).
+    bool onlyStarted() const { return !ringFull_ && position_ == 0 && savedPosition_ == 0; }
     // The period the running state was computed with (the stored one after ReadState).
     std::uint32_t period() const { return statePeriod_; }
 

@@ -8,6 +8,7 @@
 #include "analysis/technique_set.h"
 #include "platform/binary_io.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 
 namespace qb {
 
@@ -26,16 +27,38 @@ std::optional<std::int64_t> pendingListStart(const StateFileHeader &header, std:
     return static_cast<std::int64_t>(header.pendingOffset);
 }
 
+std::optional<std::vector<std::uint8_t>> readStateFileBytes(const std::filesystem::path &file)
+{
+    // Far larger than any state file: a file beyond it is not read at all.
+    constexpr long kLargest = 16 << 20;
+    const UniqueFile in = openFile(file, "rb");
+    if (!in || std::fseek(in.get(), 0, SEEK_END) != 0)
+        return std::nullopt;
+    const long size = std::ftell(in.get());
+    if (size < 0 || size > kLargest || std::fseek(in.get(), 0, SEEK_SET) != 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size())
+        return std::nullopt;
+    return bytes;
+}
+
+bool readStates(std::span<const std::uint8_t> bytes,
+                StateFileHeader &header,
+                TechniqueSet &techniques)
+{
+    BufferReader reader(bytes);
+    reader.refuseNonFinite();
+    return readStateHeader(reader, header) && header.version >= kStateFileVersion
+           && techniques.ReadStates(reader, header.version);
+}
+
 bool readStateFile(const std::filesystem::path &file,
                    StateFileHeader &header,
                    TechniqueSet &techniques)
 {
-    const UniqueFile in = openFile(file, "rb");
-    if (!in)
-        return false;
-    FileReader reader(in.get());
-    return readStateHeader(reader, header) && header.version >= kStateFileVersion
-           && techniques.ReadStates(reader, header.version);
+    const std::optional<std::vector<std::uint8_t>> bytes = readStateFileBytes(file);
+    return bytes && readStates(*bytes, header, techniques);
 }
 
 std::vector<std::uint8_t> encodeStateFile(float firstDate,
@@ -69,6 +92,7 @@ void replaceFileWith(const std::filesystem::path &target,
         std::filesystem::remove(work, ignored);
         throw FileError("Unable to write " + work.string());
     }
+    faultPoint("replace: written, not renamed");
     std::error_code ec;
     std::filesystem::rename(work, target, ec);
     if (ec)
@@ -92,6 +116,7 @@ void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> state
         std::filesystem::remove(files.qb, ignored);
         throw;
     }
+    faultPoint("state files: .qb written");
     if (withTdf)
         replaceFileWith(files.tdf, files.ndf, states);
 }

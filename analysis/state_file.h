@@ -38,8 +38,16 @@ bool readStateHeader(BinaryReader &in, StateFileHeader &header);
 // after the header and within the file; nullopt for an offset that does not.
 std::optional<std::int64_t> pendingListStart(const StateFileHeader &header, std::int64_t fileSize);
 
-// Reads a state file's header and its states into techniques (built from the current parameters).
-// False when the file is missing or empty, of a version below 5, or a state record cannot be read.
+// A state file's bytes (a few kilobytes); nullopt when it does not open or cannot be read whole.
+std::optional<std::vector<std::uint8_t>> readStateFileBytes(const std::filesystem::path &file);
+
+// Reads a state file's header and its states into techniques (built from the current parameters);
+// bytes after the states are left alone. False when the bytes end early, the version is below 5, a
+// state record cannot be read, or a value in them is not a finite number (none is ever written).
+bool readStates(std::span<const std::uint8_t> bytes,
+                StateFileHeader &header,
+                TechniqueSet &techniques);
+// The same from the file; false also when it is missing.
 bool readStateFile(const std::filesystem::path &file,
                    StateFileHeader &header,
                    TechniqueSet &techniques);
@@ -51,7 +59,7 @@ std::vector<std::uint8_t> encodeStateFile(float firstDate,
                                           const TechniqueSet &techniques);
 
 // Writes bytes to work, then renames work over target in one step: the target is always either the old
-// file or the whole new one. Throws FileError.
+// file or the whole new one (fault point "replace: written, not renamed" in between). Throws FileError.
 void replaceFileWith(const std::filesystem::path &target,
                      const std::filesystem::path &work,
                      std::span<const std::uint8_t> bytes);
@@ -61,7 +69,8 @@ void replaceFile(const std::filesystem::path &target, std::span<const std::uint8
 struct StockFiles;
 // Saves the states that the stock's table now ends on: the ".qb" first (when it cannot be written it
 // is removed, since a state file that does not describe the table must not stay behind it), then, with
-// withTdf, the ".tdf" through its ".ndf" (the same bytes: no pending list). Throws FileError.
+// withTdf, the ".tdf" through its ".ndf" (the same bytes: no pending list). Throws FileError. The
+// fault point "state files: .qb written" lies between the two.
 void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> states, bool withTdf);
 
 } // namespace qb

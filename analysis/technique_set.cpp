@@ -280,6 +280,22 @@ TechniqueSummary TechniqueSet::Summary() const
     return s;
 }
 
+bool TechniqueSet::LastResultsAre(const IndicatorRow &row) const
+{
+    for (std::size_t term = 0; term < 2; ++term)
+        for (std::size_t i = 0; i < kTechniqueCount / 2; ++i) {
+            const auto technique = static_cast<Technique>(i);
+            const float value = row[slot(technique, term)];
+            // An RSI that has taken only its first day shows 0 in the table.
+            if (technique == Technique::RelativeStrength && terms_[term].rsi.onlyStarted()
+                && value == 0.0f)
+                continue;
+            if (value != summaryValueOf(technique, term))
+                return false;
+        }
+    return true;
+}
+
 template<typename Self, typename Visit>
 void TechniqueSet::forEachStateRecord(Self &self, Visit &&visit)
 {

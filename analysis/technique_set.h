@@ -178,6 +178,10 @@ public:
 
     TechniqueSummary Summary() const;
 
+    // True when the results of the day fed last, as the calculators' states keep them, are the row's
+    // twenty values: the states then end on the row that was written with them.
+    bool LastResultsAre(const IndicatorRow &row) const;
+
     // The state block of the state files: the twenty records in their fixed order (StateRecords).
     void WriteStates(BinaryWriter &out) const;
     // False when a record cannot be read; the calculators are then all reset.

@@ -17,6 +17,7 @@
 #include "database/stock_summary.h"
 #include "platform/aliases.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 
 namespace qb {
 
@@ -161,6 +162,8 @@ bool TQuillbarrowDataModule::RecalculateStock(const std::string &abbrevPfo,
         TechniqueParameters parameters;
         LoadAdvancedSelection(env_.registry, parameters);
         const UniqueFile trace = openRecalculationTrace(abbrevPfo);
+        clearStockCalculated(mainDatabase(), abbrevPfo);
+        faultPoint("recalculation: CALCD cleared");
         const std::optional<TechniqueSummary> summary = recalculateStock(Stock1.database(),
                                                                          stock,
                                                                          parameters,
@@ -282,8 +285,6 @@ bool TQuillbarrowDataModule::updateFromPendingList(const std::string &abbrevPfo,
     case UpdatePath::ReplayOverlap:
         return RecalculateStock(abbrevPfo, qbPath);
     case UpdatePath::NothingPending:
-        setStockCalculated(mainDatabase(), abbrevPfo);
-        return true;
     case UpdatePath::Incremental:
         Stock1.First();
         writeStockSummary(mainDatabase(), abbrevPfo, *update.summary);

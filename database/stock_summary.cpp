@@ -75,6 +75,13 @@ bool setStockCalculated(Database &db, const std::string &abbrevPfo)
     return update.bind(1, Value(abbrevPfo)).run() > 0;
 }
 
+void clearStockCalculated(Database &db, const std::string &abbrevPfo)
+{
+    db.cached("UPDATE mainPFO SET CALCD = 0 WHERE ABBREVPFO = ?1 AND CALCD <> 0")
+        .bind(1, Value(abbrevPfo))
+        .run();
+}
+
 bool setStockDays(Database &db, const std::string &abbrevPfo, float day)
 {
     Statement &update = db.cached(

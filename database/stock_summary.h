@@ -27,6 +27,8 @@ void writeReceivedSummary(Database &db,
 std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo);
 // Sets CALCD; false when the stock has no row.
 bool setStockCalculated(Database &db, const std::string &abbrevPfo);
+// Clears CALCD (writing nothing when it is clear already).
+void clearStockCalculated(Database &db, const std::string &abbrevPfo);
 // Sets RECDATE and DAY1 to the day; false when the stock has no row.
 bool setStockDays(Database &db, const std::string &abbrevPfo, float day);
 

@@ -2,6 +2,7 @@
 #include "platform/binary_io.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace qb {
@@ -75,11 +76,27 @@ bool BinaryReader::i32(std::int32_t &v)
 }
 bool BinaryReader::f32(float &v)
 {
-    return readField(*this, v);
+    float read;
+    if (!readField(*this, read) || !finiteOnly(read))
+        return false;
+    v = read;
+    return true;
 }
 bool BinaryReader::f64(double &v)
 {
-    return readField(*this, v);
+    double read;
+    if (!readField(*this, read) || !finiteOnly(read))
+        return false;
+    v = read;
+    return true;
+}
+
+bool BinaryReader::finiteOnly(double v)
+{
+    if (!refuseNonFinite_ || std::isfinite(v))
+        return true;
+    status_ = ReadStatus::BadValue;
+    return false;
 }
 
 StringReadStatus BinaryReader::cString(std::string &text, std::size_t limit)

@@ -12,7 +12,12 @@
 
 namespace qb {
 
-enum class ReadStatus { Ok, EndOfFile, IoError };
+enum class ReadStatus {
+    Ok,
+    EndOfFile,
+    IoError,
+    BadValue, // a float that is not finite, where the reader was told to refuse one
+};
 
 enum class StringReadStatus {
     Ok,           // a NUL was found within the limit; the text before it is returned
@@ -55,6 +60,9 @@ public:
     ReadStatus status() const { return status_; }
     bool ok() const { return status_ == ReadStatus::Ok; }
     void clearStatus() { status_ = ReadStatus::Ok; }
+    // From now on an f32 or f64 that is infinite or NaN fails (BadValue) like a short read: for formats
+    // in which no such value is ever written.
+    void refuseNonFinite() { refuseNonFinite_ = true; }
 
     virtual std::int64_t position() const = 0;
     virtual bool seek(std::int64_t offset) = 0;
@@ -64,7 +72,10 @@ protected:
     virtual std::size_t readSome(void *dst, std::size_t n, bool &error) = 0;
 
 private:
+    bool finiteOnly(double v);
+
     ReadStatus status_ = ReadStatus::Ok;
+    bool refuseNonFinite_ = false;
 };
 
 // Reads a C stream it does not own.

@@ -63,6 +63,41 @@ TEST(StateFile, BlockSizeFollowsTheRecordLayoutsAndTheOffsetPointsPastTheStates)
     }
 }
 
+TEST(StateFile, AValueThatIsNoFiniteNumberIsRefused)
+{
+    // No state ever holds an infinity or a NaN: such a value is damage, whatever record it is in.
+    TechniqueSet set(TechniqueParameters{});
+    const std::vector<std::uint8_t> whole = encodeStateFile(39000.0f, 39500.0f, set);
+    std::int64_t ma1Short = 0;
+    TechniqueSet described(TechniqueParameters{});
+    BufferReader walk(whole);
+    walk.skip(kStateHeaderSize);
+    ASSERT_TRUE(described.DescribeStates(walk, 5, [&](const char *name, std::int64_t start, auto &) {
+        if (std::string_view(name) == "Ma1Short")
+            ma1Short = start;
+    }));
+    const std::size_t average = static_cast<std::size_t>(ma1Short) + 26; // the last day's average
+    const std::size_t squares = average + 9;                             // the sum of squares (f64)
+    const std::size_t lastDate = 9;                                      // in the header
+    StateFileHeader header;
+    TechniqueSet read(TechniqueParameters{});
+    ASSERT_TRUE(readStates(whole, header, read));
+    for (std::size_t offset : {lastDate, average, squares}) {
+        for (double bad : {std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+            std::vector<std::uint8_t> bytes = whole;
+            BufferWriter value;
+            if (offset == squares)
+                value.f64(bad);
+            else
+                value.f32(static_cast<float>(bad));
+            std::copy(value.bytes().begin(), value.bytes().end(), bytes.begin() + offset);
+            EXPECT_FALSE(readStates(bytes, header, read)) << "offset " << offset << " " << bad;
+        }
+    }
+}
+
 TEST(StateFile, PendingListStartsOnlyWithinTheFile)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -314,6 +314,55 @@ TEST(TechniqueSet, StatesWrittenAndReadGoOnAsAnUninterruptedRun)
     }
 }
 
+TEST(TechniqueSet, StatesReadBackKnowTheResultsOfTheirLastDay)
+{
+    // The state records do not keep every result of the last day: the averages' are worked out from
+    // them. Read back, the states give the summary of the run that wrote them and recognise the last
+    // day's row, and no other.
+    const std::vector<PriceRow> days = history("asx/JBH.csv", 400);
+    TechniqueParameters bands;
+    bands.movingAverage1[kShortTerm].bandWidth = 2.0f; // over the last N days
+    bands.movingAverage2[kShortTerm].bandWidth = -1.0f;
+    bands.movingAverage1[kLongTerm].useBands = true; // over every day, as a band state
+    bands.volumeAverage[kShortTerm] = {10, kUnitDays, 1.5f, true};
+    bands.exponentialAverage1[kShortTerm].useBands = true;
+    const struct
+    {
+        const char *name;
+        TechniqueParameters parameters;
+    } sets[] = {{"defaults", TechniqueParameters{}}, {"daily", dailyParameters()}, {"bands", bands}};
+    for (const auto &set : sets) {
+        for (std::size_t cut : {1u, 2u, 3u, 9u, 53u, 333u}) {
+            SCOPED_TRACE(testing::Message() << set.name << ", " << cut << " days");
+            std::vector<IndicatorRow> results(days.size());
+            TechniqueSet fed(set.parameters);
+            WeeklyBar week;
+            feedRange(fed, week, days, 0, cut, results);
+            const std::vector<std::uint8_t> block = statesOf(fed);
+            TechniqueSet read(set.parameters);
+            BufferReader in(block);
+            ASSERT_TRUE(read.ReadStates(in, 5));
+
+            const TechniqueSummary expected = fed.Summary(), summary = read.Summary();
+            for (std::size_t i = 0; i < kTechniqueCount; ++i) {
+                EXPECT_EQ(summary.signalCodes[i], expected.signalCodes[i]) << kSummarySignalFields[i];
+                EXPECT_EQ(floatBits(summary.values[i]), floatBits(expected.values[i]))
+                    << kSummaryValueFields[i];
+            }
+            const IndicatorRow &last = results[cut - 1];
+            EXPECT_TRUE(read.LastResultsAre(last));
+            if (cut > 1) {
+                EXPECT_FALSE(read.LastResultsAre(results[cut - 2]));
+            }
+            for (std::size_t c = 0; c < kTechniqueCount; ++c) {
+                IndicatorRow other = last;
+                other[c] = floatFromBits(floatBits(other[c]) ^ 0x1000u);
+                EXPECT_FALSE(read.LastResultsAre(other)) << "result " << c;
+            }
+        }
+    }
+}
+
 TEST(TechniqueSet, ShortBlocksAreRefusedAndSkippingFindsTheEnd)
 {
     TechniqueParameters p;

@@ -11,6 +11,7 @@
 #include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/query.h"
+#include "received_file_fixture.h"
 
 namespace qb::test {
 
@@ -133,6 +134,28 @@ void StockFixture::expectSummary(const std::string &key,
     }
 }
 
+void StockFixture::receive(const std::string &key,
+                           std::span<const PriceFileRow> days,
+                           std::size_t perBlock,
+                           const std::string &file)
+{
+    const std::string abbreviation = key.substr(0, key.size() - 3);
+    ReceivedFileFixture received;
+    received.filler(40);
+    std::vector<std::int32_t> offsets;
+    for (std::size_t at = 0; at < days.size(); at += perBlock) {
+        std::vector<DayRecord> block;
+        for (std::size_t i = at; i < std::min(days.size(), at + perBlock); ++i)
+            block.push_back(receivedDay(days[i]));
+        offsets.push_back(received.block(abbreviation, block));
+        received.filler(7);
+    }
+    received.save(data / file);
+    for (std::int32_t offset : offsets)
+        appendPendingEntry(filesOf(key).tdf, data, data / file, offset);
+    markReceived(key);
+}
+
 void StockFixture::markReceived(const std::string &key)
 {
     Table &mainPfo = dm->MainPFOTable;
@@ -142,6 +165,13 @@ void StockFixture::markReceived(const std::string &key)
     for (const char *field : kSummaryValueFields)
         mainPfo.FieldByName(field).setFloat(0);
     mainPfo.Post();
+}
+
+UpdatePath StockFixture::update(const std::string &key)
+{
+    UpdatePath path = UpdatePath::Failed;
+    dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path);
+    return path;
 }
 
 void StockFixture::expectSameAs(const std::string &reference, const std::string &key)

@@ -58,6 +58,16 @@ protected:
     void expectSummary(const std::string &key,
                        const TechniqueParameters &parameters,
                        std::span<const PriceFileRow> days);
+
+    // What the reply decoder leaves when it receives days for a stock: the days in a received file of
+    // the data directory in blocks of at most perBlock, one pending entry for each block appended to
+    // the stock's .tdf, the summary columns overwritten, and CALCD false.
+    void receive(const std::string &key,
+                 std::span<const PriceFileRow> days,
+                 std::size_t perBlock,
+                 const std::string &file);
+    // AddToStock1IfReqd; the way it took.
+    UpdatePath update(const std::string &key);
 };
 
 } // namespace qb::test

@@ -40,40 +40,7 @@ public:
     RecordingProgressSink bar;
 };
 
-class StockUpdateTest : public test::StockFixture
-{
-protected:
-    // What the reply decoder leaves when it receives days for a stock: the days in a received file of the
-    // data directory in blocks of at most perBlock, one pending entry for each block appended to the
-    // stock's .tdf, the summary columns overwritten, and CALCD false.
-    void receive(const std::string &key,
-                 std::span<const PriceFileRow> days,
-                 std::size_t perBlock,
-                 const std::string &file)
-    {
-        const std::string abbreviation = key.substr(0, key.size() - 3);
-        test::ReceivedFileFixture received;
-        received.filler(40);
-        std::vector<std::int32_t> offsets;
-        for (std::size_t at = 0; at < days.size(); at += perBlock) {
-            std::vector<DayRecord> block;
-            for (std::size_t i = at; i < std::min(days.size(), at + perBlock); ++i)
-                block.push_back(test::receivedDay(days[i]));
-            offsets.push_back(received.block(abbreviation, block));
-            received.filler(7);
-        }
-        received.save(data / file);
-        for (std::int32_t offset : offsets)
-            appendPendingEntry(filesOf(key).tdf, data, data / file, offset);
-        markReceived(key);
-    }
-    UpdatePath update(const std::string &key)
-    {
-        UpdatePath path = UpdatePath::Failed;
-        dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path);
-        return path;
-    }
-};
+using StockUpdateTest = test::StockFixture;
 
 TEST_F(StockUpdateTest, DaysBroughtInThroughThePendingListEqualAFullRecalculation)
 {
@@ -211,6 +178,21 @@ TEST_F(StockUpdateTest, TheWayTakenFollowsCalcdAndTheStateFiles)
     }
 }
 
+// Where the record of the calculator `name` starts in a state file.
+std::size_t recordStart(const std::vector<std::uint8_t> &stateFile, std::string_view name)
+{
+    BufferReader in(stateFile);
+    in.skip(kStateHeaderSize);
+    std::size_t found = 0;
+    TechniqueSet(TechniqueParameters{})
+        .DescribeStates(in, kStateFileVersion, [&](const char *record, std::int64_t start, auto &) {
+            if (name == record)
+                found = static_cast<std::size_t>(start);
+        });
+    EXPECT_NE(found, 0u) << name;
+    return found;
+}
+
 TEST_F(StockUpdateTest, StatesThatCannotBeContinuedAreReplacedByAFullRecalculation)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/RIO.csv", 300);
@@ -222,14 +204,54 @@ TEST_F(StockUpdateTest, StatesThatCannotBeContinuedAreReplacedByAFullRecalculati
     corrected[249].low = std::min(corrected[249].low, corrected[249].close);
     TechniqueParameters changed;
     changed.relativeStrength[kShortTerm].period = 9;
+    // Damage to the saved states that still reads: a byte of a number changed.
+    auto damageQb = [](const StockFiles &files, auto at) {
+        std::vector<std::uint8_t> qb = fileBytes(files.qb);
+        const std::size_t ma = recordStart(qb, "Ma1Short");
+        qb[at(qb, ma)] ^= 0x40;
+        std::ofstream(files.qb, std::ios::binary)
+            .write(reinterpret_cast<const char *>(qb.data()),
+                   static_cast<std::streamsize>(qb.size()));
+    };
     struct Case
     {
         const char *name;
         UpdatePath path;
+        std::function<void(const std::string &key, const StockFiles &)> change;
     } cases[] = {
-        {"a changed period", UpdatePath::ReplaySettingsChanged},
-        {"received days overlap the stored ones", UpdatePath::ReplayOverlap},
-        {"states that do not end on the table's last day", UpdatePath::ReplayStatesUnusable},
+        {"a changed period", UpdatePath::ReplaySettingsChanged, nullptr},
+        {"received days overlap the stored ones", UpdatePath::ReplayOverlap, nullptr},
+        {"states that do not end on the table's last day",
+         UpdatePath::ReplayStatesUnusable,
+         [](const std::string &, const StockFiles &files) {
+             Database table(files.table);
+             table.exec("DELETE FROM data WHERE STKDATE = (SELECT max(STKDATE) FROM data)");
+         }},
+        {"the last day's average damaged in the .qb",
+         UpdatePath::ReplayStatesUnusable,
+         [&](const std::string &, const StockFiles &files) {
+             // The top byte of the average: 36.375 reads as about 5e33.
+             damageQb(files, [](auto &, std::size_t ma) { return ma + 26 + 3; });
+         }},
+        {"the oldest input of an average damaged in the .qb",
+         UpdatePath::ReplayStatesUnusable,
+         [&](const std::string &, const StockFiles &files) {
+             // The input the next day replaces in the ring: the last day's results are whole.
+             damageQb(files, [](auto &qb, std::size_t ma) {
+                 BufferReader position(qb);
+                 position.seek(static_cast<std::int64_t>(ma + 8));
+                 std::uint32_t slot = 0;
+                 position.u32(slot);
+                 return ma + 51 + 4 * std::size_t{slot};
+             });
+         }},
+        {"the last row's columns written since",
+         UpdatePath::ReplayStatesUnusable,
+         [](const std::string &, const StockFiles &files) {
+             Database table(files.table);
+             table.exec("UPDATE data SET MA1SHORT = MA1SHORT + 1 "
+                        "WHERE STKDATE = (SELECT max(STKDATE) FROM data)");
+         }},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -248,9 +270,9 @@ TEST_F(StockUpdateTest, StatesThatCannotBeContinuedAreReplacedByAFullRecalculati
             expected = corrected;
             receive(key, std::span(corrected).subspan(249), 127, "rec.rvb");
         } else {
-            Database table(filesOf(key).table);
-            table.exec("DELETE FROM data WHERE STKDATE = (SELECT max(STKDATE) FROM data)");
-            expected.erase(expected.begin() + 249);
+            c.change(key, filesOf(key));
+            if (std::string_view(c.name).starts_with("states that do not end"))
+                expected.erase(expected.begin() + 249);
             receive(key, std::span(days).subspan(250), 127, "rec.rvb");
         }
         notifier.clear();
