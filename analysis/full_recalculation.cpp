@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "analysis/pending_list.h"
 #include "analysis/pending_reader.h"
 #include "analysis/state_digest.h"
 #include "analysis/state_file.h"
@@ -35,9 +36,9 @@ void traceRow(std::FILE *trace, const PriceRow &row, const IndicatorRow &results
 }
 
 // Follows the stock's pending list into its table (inside the recalculation's transaction). Returns
-// whether the .tdf may be replaced: no .tdf, an empty list, a list followed to its end, or a damaged
-// file, which is kept aside as ".tdf.bad". A list that stopped early stays where it is, so that no
-// received day is lost.
+// whether the .tdf may be replaced: no .tdf, an empty list, a list followed to its end (a copy of it
+// kept aside first when entries had to be skipped), or a damaged file, which is kept aside too. A list
+// that stopped early stays where it is, so that no received day is lost.
 bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
 {
     const StockFiles &files = stock.files;
@@ -59,23 +60,27 @@ bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifi
         }
         if (!start || !in.seek(*start)) {
             notifier.error("File Read Error", "Unable to read tdf file");
-            std::filesystem::path aside = files.tdf;
-            aside += ".bad";
-            std::filesystem::rename(files.tdf, aside);
+            keepPendingListAside(files.tdf);
             return true;
         }
         Table prices(db, kFileTableName);
         prices.Open();
         prices.Last();
-        return applyPendingDays(prices,
-                                notifier,
-                                stock.dataDirectory,
-                                in,
-                                kNoDate,
-                                static_cast<float>(prices.getFloat(spSTKDATE)),
-                                stock.abbrevPfo,
-                                stock.abbreviation)
-            .complete;
+        const PendingDaysApplied applied = applyPendingDays(prices,
+                                                            notifier,
+                                                            stock.dataDirectory,
+                                                            in,
+                                                            kNoDate,
+                                                            static_cast<float>(
+                                                                prices.getFloat(spSTKDATE)),
+                                                            stock.abbrevPfo,
+                                                            stock.abbreviation);
+        if (applied.complete && applied.skipped > 0)
+            reportSkippedEntries(notifier,
+                                 stock.abbrevPfo,
+                                 applied.skipped,
+                                 keepPendingListAside(files.tdf));
+        return applied.complete;
     } catch (const std::exception &) {
         return false;
     }

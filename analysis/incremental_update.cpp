@@ -21,16 +21,15 @@ namespace qb {
 
 namespace {
 
-bool followList(const PendingListSource &list,
-                const std::function<DayAction(const DayRecord &)> &onDay)
+PendingListRead followList(const PendingListSource &list,
+                           const std::function<DayAction(const DayRecord &)> &onDay)
 {
     if (!list.tdf.seek(list.listStart))
-        return false;
+        return {};
     return followPendingList(list.tdf,
                              list.dataDirectory,
                              list.abbrevPfo,
                              list.abbreviation,
-                             MissingFile::SkipsTheEntry,
                              list.notifier,
                              onDay);
 }
@@ -106,13 +105,15 @@ PendingDaysScan scanPendingDays(const PendingListSource &list, float lastFed)
 {
     PendingDaysScan scan;
     float previous = lastFed;
-    scan.read = followList(list, [&](const DayRecord &day) {
+    const PendingListRead read = followList(list, [&](const DayRecord &day) {
         ++scan.days;
         if (!(day.date > previous))
             scan.continuesStates = false;
         previous = day.date;
         return DayAction::Next;
     });
+    scan.read = read.complete;
+    scan.skipped = read.skipped;
     return scan;
 }
 
@@ -146,32 +147,33 @@ ContinuedDays appendPendingDays(Database &db,
     done.lastDate = lastFed;
     bool first = !(lastFed > 0.0f);
     IndicatorRow results{};
-    const bool complete = followList(list, [&](const DayRecord &r) {
-        const double open = currencyValue(r.open), low = currencyValue(r.low),
-                     high = currencyValue(r.high), close = currencyValue(r.close);
-        const DayPrices day{static_cast<float>(low),
-                            static_cast<float>(high),
-                            static_cast<float>(close),
-                            r.volume};
-        week.add(r.date, day);
-        techniques.CalcTechniques(first, day, week, results);
-        first = false;
-        insert.bindDouble(1 + spSTKDATE, r.date)
-            .bindDouble(1 + spOPEN, open)
-            .bindDouble(1 + spLOW, low);
-        insert.bindDouble(1 + spHIGH, high)
-            .bindDouble(1 + spCLOSE, close)
-            .bindInteger(1 + spVOLUME, r.volume);
-        for (std::size_t i = 0; i < kTechniqueCount; ++i)
-            insert.bindDouble(1 + kIndicatorColumns[i], results[i]);
-        for (int column : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
-            insert.bindDouble(1 + column, 0.0);
-        insert.run();
-        if (done.days++ == 0)
-            done.firstDay = r.date;
-        done.lastDate = static_cast<float>(std::trunc(r.date));
-        return DayAction::Next;
-    });
+    const bool complete
+        = followList(list, [&](const DayRecord &r) {
+              const double open = currencyValue(r.open), low = currencyValue(r.low),
+                           high = currencyValue(r.high), close = currencyValue(r.close);
+              const DayPrices day{static_cast<float>(low),
+                                  static_cast<float>(high),
+                                  static_cast<float>(close),
+                                  r.volume};
+              week.add(r.date, day);
+              techniques.CalcTechniques(first, day, week, results);
+              first = false;
+              insert.bindDouble(1 + spSTKDATE, r.date)
+                  .bindDouble(1 + spOPEN, open)
+                  .bindDouble(1 + spLOW, low);
+              insert.bindDouble(1 + spHIGH, high)
+                  .bindDouble(1 + spCLOSE, close)
+                  .bindInteger(1 + spVOLUME, r.volume);
+              for (std::size_t i = 0; i < kTechniqueCount; ++i)
+                  insert.bindDouble(1 + kIndicatorColumns[i], results[i]);
+              for (int column : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
+                  insert.bindDouble(1 + column, 0.0);
+              insert.run();
+              if (done.days++ == 0)
+                  done.firstDay = r.date;
+              done.lastDate = static_cast<float>(std::trunc(r.date));
+              return DayAction::Next;
+          }).complete;
     if (!complete)
         throw FileError("The pending list could not be read a second time");
     return done;
@@ -219,6 +221,13 @@ PendingUpdate updateStockFromPendingList(Database &table,
             replaceFileWith(files.tdf, files.ndf, *qb);
         return {UpdatePath::NothingPending, techniques.Summary()};
     }
+
+    // The entries skipped now are dropped with the list: it is kept aside first.
+    if (scan.skipped > 0)
+        reportSkippedEntries(notifier,
+                             stock.abbrevPfo,
+                             scan.skipped,
+                             keepPendingListAside(files.tdf));
 
     ContinuedDays done;
     std::vector<std::uint8_t> states;

@@ -34,7 +34,7 @@ enum class UpdatePath {
 const char *updatePathText(UpdatePath path);
 
 // A stock's pending list as the update reads it: the .tdf stream, where the list begins, and what the
-// blocks must carry. Received files that do not open are skipped (their days cannot be had).
+// blocks must carry. Entries whose received days cannot be had are skipped (followPendingList).
 struct PendingListSource
 {
     BinaryReader &tdf;
@@ -50,6 +50,7 @@ struct PendingDaysScan
     bool read = false;           // followed to its end (failures are reported)
     std::size_t days = 0;        // received days in it
     bool continuesStates = true; // every day after lastFed and after the day before it
+    std::size_t skipped = 0;     // entries without their received days (followPendingList)
 };
 PendingDaysScan scanPendingDays(const PendingListSource &list, float lastFed);
 
@@ -84,7 +85,8 @@ struct PendingUpdate
 // pending list, with the parameters given. The saved states must be the ones written for the table
 // (their digest, stateDigestMatches), readable, of these parameters and end on the table's last row
 // (its day and its twenty values), and the pending days must all follow that day in order; otherwise
-// the answer is the Replay path that says why. The days are appended in one transaction with the new
+// the answer is the Replay path that says why. When entries of the list had to be skipped, the list is
+// kept aside (keepPendingListAside) and that is reported before anything is written. The days are appended in one transaction with the new
 // states' digest; then the ".qb" and the ".tdf" (without a pending list) are written (fault points
 // "update: rows written" and "update: state files written" after each step): a crash between the steps
 // leaves states that the next update recalculates or continues. A list that cannot be read, or days

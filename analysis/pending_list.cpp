@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
+#include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/notifier.h"
 
@@ -167,14 +170,24 @@ std::string blockAbbreviation(const std::string &abbrevPfo, const std::string &l
     return abbrevPfo.substr(0, abbrevPfo.size() - listCode.size());
 }
 
-bool followPendingList(BinaryReader &tdf,
-                       const std::filesystem::path &dataDirectory,
-                       const std::string &abbrevPfo,
-                       const std::string &abbreviation,
-                       MissingFile missing,
-                       Notifier &notifier,
-                       const std::function<DayAction(const DayRecord &)> &onDay)
+bool plausibleDay(const DayRecord &day)
 {
+    static const float first = static_cast<float>(dayNumberFromDate(1900, 1, 1));
+    static const float last = static_cast<float>(dayNumberFromDate(2100, 12, 31));
+    const auto price = [](float p) { return std::isfinite(p) && p >= 0.0f; };
+    return std::isfinite(day.date) && day.date == std::floor(day.date) && day.date >= first
+           && day.date <= last && price(day.open) && price(day.close) && price(day.low)
+           && price(day.high) && day.volume >= 0;
+}
+
+PendingListRead followPendingList(BinaryReader &tdf,
+                                  const std::filesystem::path &dataDirectory,
+                                  const std::string &abbrevPfo,
+                                  const std::string &abbreviation,
+                                  Notifier &notifier,
+                                  const std::function<DayAction(const DayRecord &)> &onDay)
+{
+    PendingListRead read;
     PendingEntry entry;
     ListRead next = readPendingEntry(tdf, entry);
     ReceivedFileReader received;
@@ -182,8 +195,7 @@ bool followPendingList(BinaryReader &tdf,
         const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory,
                                                                            entry.fileName);
         if (!file || !received.open(*file)) {
-            if (missing == MissingFile::EndsTheList)
-                return false;
+            ++read.skipped;
             continue;
         }
         std::string blockAbbreviation;
@@ -192,26 +204,63 @@ bool followPendingList(BinaryReader &tdf,
                                                                   blockAbbreviation,
                                                                   count);
         if (!receivedReadOk(notifier, block))
-            return false;
-        if (block == ReceivedFileReader::Read::Skip)
+            return read;
+        if (block == ReceivedFileReader::Read::Skip) {
+            ++read.skipped;
             continue;
+        }
         if (blockAbbreviation != abbreviation) {
             notifier.error("Received File Abbrev does not match AbbrevPfo",
                            blockAbbreviation + " does not equal " + abbrevPfo);
-            return false;
+            return read;
         }
         for (int i = 0; i < count; ++i) {
             DayRecord day;
             if (!receivedReadOk(notifier, received.nextRecord(day)))
-                return false;
+                return read;
+            if (!plausibleDay(day)) {
+                notifier.error("Receive File Read Error",
+                               "Damaged day record " + std::to_string(i + 1) + " of " + abbrevPfo
+                                   + " in " + entry.fileName + " at "
+                                   + std::to_string(entry.offset));
+                return read;
+            }
             const DayAction action = onDay(day);
             if (action == DayAction::Stop)
-                return false;
+                return read;
             if (action == DayAction::EndOfBlock)
                 break;
         }
     }
-    return listReadOk(notifier, next);
+    read.complete = listReadOk(notifier, next);
+    return read;
+}
+
+std::filesystem::path keepPendingListAside(const std::filesystem::path &tdf)
+{
+    for (int n = 1; n <= 1000; ++n) {
+        std::filesystem::path aside = tdf;
+        aside += n == 1 ? std::string(".bad") : ".bad-" + std::to_string(n);
+        std::error_code ec;
+        if (std::filesystem::copy_file(tdf, aside, std::filesystem::copy_options::none, ec))
+            return aside;
+        if (ec != std::errc::file_exists)
+            throw FileError("Unable to keep " + tdf.string() + " as " + aside.string() + ": "
+                            + ec.message());
+    }
+    throw FileError("Unable to keep " + tdf.string() + ": too many copies kept already");
+}
+
+void reportSkippedEntries(Notifier &notifier,
+                          const std::string &abbrevPfo,
+                          std::size_t skipped,
+                          const std::filesystem::path &aside)
+{
+    notifier.error("Receive File Read Error",
+                   std::to_string(skipped) + " pending entries of " + abbrevPfo
+                       + " could not be read: their received file is missing or ends before "
+                         "their block. The pending list was kept as "
+                       + aside.string() + ".");
 }
 
 std::optional<std::string> receivedFileName(const std::filesystem::path &dataDirectory,

@@ -82,23 +82,43 @@ private:
 // itself when it does not end with the code).
 std::string blockAbbreviation(const std::string &abbrevPfo, const std::string &listCode);
 
+// True when a received day record can be a trading day: a whole day number from 1900 to 2100, prices
+// that are finite and not below 0, and a volume not below 0. Any other record is damage.
+bool plausibleDay(const DayRecord &day);
+
 // What a reader of a pending list does after a received day: go on, end that block's days, or stop.
 enum class DayAction { Next, EndOfBlock, Stop };
-// How a received file that does not open (or whose name leads outside the data directory) is taken.
-enum class MissingFile { EndsTheList, SkipsTheEntry };
 
-// Follows the pending list that tdf stands at, handing every day of every entry's block to onDay. A
-// block must carry the stock's abbreviation. Failures to read the list or a received file, and a block
-// of another stock, are reported through the notifier ("File Read Error", "Receive File Read Error",
-// "Received File Abbrev does not match AbbrevPfo") and end the reading. True when the list was followed
-// to its end; false after a failure, a missing file that ends the list, or a day that stopped it.
-bool followPendingList(BinaryReader &tdf,
-                       const std::filesystem::path &dataDirectory,
-                       const std::string &abbrevPfo,
-                       const std::string &abbreviation,
-                       MissingFile missing,
-                       Notifier &notifier,
-                       const std::function<DayAction(const DayRecord &)> &onDay);
+struct PendingListRead
+{
+    bool complete = false;   // followed to its end
+    std::size_t skipped = 0; // entries whose days could not be had (see followPendingList)
+};
+
+// Follows the pending list that tdf stands at, handing every day of every entry's block to onDay. An
+// entry whose received file does not open (or whose name leads outside the data directory), or whose
+// offset lies beyond the end of its file, is skipped and counted: its days cannot be had. A block must
+// carry the stock's abbreviation, and every record in it must be plausible (plausibleDay). Failures to
+// read the list or a received file, a block of another stock and a damaged record are reported through
+// the notifier ("File Read Error", "Receive File Read Error", "Received File Abbrev does not match
+// AbbrevPfo") and end the reading; complete is false then, as after a day that stopped it.
+PendingListRead followPendingList(BinaryReader &tdf,
+                                  const std::filesystem::path &dataDirectory,
+                                  const std::string &abbrevPfo,
+                                  const std::string &abbreviation,
+                                  Notifier &notifier,
+                                  const std::function<DayAction(const DayRecord &)> &onDay);
+
+// Keeps a copy of a pending list whose skipped entries are about to be dropped: the first of
+// "<tdf>.bad", "<tdf>.bad-2", "<tdf>.bad-3", ... that does not exist yet (an earlier copy is never
+// written over). Returns the copy's path; throws FileError when it cannot be made.
+std::filesystem::path keepPendingListAside(const std::filesystem::path &tdf);
+
+// The report of entries skipped in the stock's pending list, whose old list was kept as `aside`.
+void reportSkippedEntries(Notifier &notifier,
+                          const std::string &abbrevPfo,
+                          std::size_t skipped,
+                          const std::filesystem::path &aside);
 
 // Appends an entry to the pending list of the ".tdf" (which must exist): the received file's name
 // relative to the data directory and the block's offset. Throws FileError when the received file does

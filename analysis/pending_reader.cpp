@@ -144,20 +144,18 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                     const std::string &abbreviation)
 {
     DayWriter writer(stock, notifier, lastDate);
-    // A received file that cannot be opened ends the reading without a message.
-    const bool complete = followPendingList(tdf,
-                                            dataDirectory,
-                                            abbrevPfo,
-                                            abbreviation,
-                                            MissingFile::EndsTheList,
-                                            notifier,
-                                            [&](const DayRecord &day) {
-                                                if (!(day.date < dateLimit))
-                                                    return DayAction::EndOfBlock;
-                                                return writer.write(day) ? DayAction::Next
-                                                                         : DayAction::Stop;
-                                            });
-    return {writer.lastDate(), complete};
+    const PendingListRead read = followPendingList(tdf,
+                                                   dataDirectory,
+                                                   abbrevPfo,
+                                                   abbreviation,
+                                                   notifier,
+                                                   [&](const DayRecord &day) {
+                                                       if (!(day.date < dateLimit))
+                                                           return DayAction::EndOfBlock;
+                                                       return writer.write(day) ? DayAction::Next
+                                                                                : DayAction::Stop;
+                                                   });
+    return {writer.lastDate(), read.complete, read.skipped};
 }
 
 } // namespace qb

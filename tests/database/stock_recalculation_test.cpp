@@ -236,15 +236,27 @@ TEST_F(StockRecalculationTest, ADayAlreadyStoredAfterTheLastDateIsHandledAsACorr
 TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetAside)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 50);
-    enum Damage { MissingReceivedFile, AnotherStocksBlock, OffsetPastTheEnd };
+    enum Damage {
+        MissingReceivedFile,
+        BlockBeyondItsFile,
+        AnotherStocksBlock,
+        ImplausibleRecord,
+        OffsetPastTheEnd,
+    };
     struct Case
     {
         Damage damage;
         std::vector<std::string> captions;
+        bool keptAside; // else the .tdf stays as it was
     } cases[] = {
-        {MissingReceivedFile, {}},
-        {AnotherStocksBlock, {"Received File Abbrev does not match AbbrevPfo"}},
-        {OffsetPastTheEnd, {"File Read Error"}},
+        // The days of the entry cannot be had: the list is dropped only once a copy of it is kept.
+        {MissingReceivedFile, {"Receive File Read Error"}, true},
+        {BlockBeyondItsFile, {"Receive File Read Error"}, true},
+        // A list that cannot be followed stays where it is.
+        {AnotherStocksBlock, {"Received File Abbrev does not match AbbrevPfo"}, false},
+        {ImplausibleRecord, {"Receive File Read Error"}, false},
+        // A .tdf whose list cannot even be found is kept aside.
+        {OffsetPastTheEnd, {"File Read Error"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.damage);
@@ -254,12 +266,16 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
         const std::string key = addPricedStock(abbreviation, days);
         const StockFiles files = filesOf(key);
         test::ReceivedFileFixture received;
+        DayRecord negative = test::receivedDay(days[49]);
+        negative.close = -36.375f;
         const std::int32_t at = received.block(c.damage == AnotherStocksBlock ? "XYZ" : abbreviation,
-                                               {});
+                                               c.damage == ImplausibleRecord
+                                                   ? std::vector<DayRecord>{negative}
+                                                   : std::vector<DayRecord>{});
         std::filesystem::remove(data / "rec1.rvb");
         if (c.damage != MissingReceivedFile)
             received.save(data / "rec1.rvb");
-        writePendingList(key, {at});
+        writePendingList(key, {c.damage == BlockBeyondItsFile ? at + 1000 : at});
         if (c.damage == OffsetPastTheEnd) {
             std::fstream tdf(files.tdf, std::ios::in | std::ios::out | std::ios::binary);
             tdf.seekp(1);
@@ -267,15 +283,23 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
             tdf.write(reinterpret_cast<const char *>(&beyond), 4);
         }
         const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+        // An earlier copy is never written over.
+        std::ofstream(files.tdf.string() + ".bad") << "kept earlier";
 
         ASSERT_TRUE(recalculate(key));
         EXPECT_EQ(captions(), c.captions);
         expectTable(key, days, test::expectedColumns(parameters, days));
-        if (c.damage == OffsetPastTheEnd) {
-            EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), before);
+        EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")).size(), 12u);
+        if (c.keptAside) {
+            EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad-2")), before);
             EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
         } else {
+            EXPECT_FALSE(std::filesystem::exists(files.tdf.string() + ".bad-2"));
             EXPECT_EQ(fileBytes(files.tdf), before);
+        }
+        if (c.damage == MissingReceivedFile) {
+            EXPECT_NE(notifier.messages()[0].text.find(".tdf.bad-2"), std::string::npos)
+                << notifier.messages()[0].text;
         }
     }
 }

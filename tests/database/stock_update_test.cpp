@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "analysis/full_recalculation.h"
@@ -312,7 +313,7 @@ TEST_F(StockUpdateTest, AListOfAnotherStockChangesNothing)
     EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
 }
 
-TEST_F(StockUpdateTest, BlocksWithoutRecordsAndMissingFilesAddNothing)
+TEST_F(StockUpdateTest, BlocksWithoutRecordsAddNothingAndSkippedEntriesAreKeptAside)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 80);
     const std::string key = addPricedStock("TLS", days);
@@ -322,11 +323,63 @@ TEST_F(StockUpdateTest, BlocksWithoutRecordsAndMissingFilesAddNothing)
     received.save(data / "rec.rvb");
     appendPendingEntry(filesOf(key).tdf, data, data / "rec.rvb", negative);
     appendPendingEntry(filesOf(key).tdf, data, data / "gone.rvb", 0);
+    appendPendingEntry(filesOf(key).tdf, data, data / "rec.rvb", 5000);
     markReceived(key);
+    const std::vector<std::uint8_t> listBefore = fileBytes(filesOf(key).tdf);
+
     EXPECT_EQ(update(key), UpdatePath::Incremental);
-    EXPECT_TRUE(notifier.messages().empty());
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "Receive File Read Error");
+    EXPECT_EQ(notifier.messages()[0].text.rfind("2 pending entries of TLSASX could not be read", 0), 0u)
+        << notifier.messages()[0].text;
+    EXPECT_EQ(fileBytes(filesOf(key).tdf.string() + ".bad"), listBefore);
     expectTable(key, days, test::expectedColumns(TechniqueParameters{}, days));
     EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(key).qb));
+}
+
+TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListKept)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 90);
+    const DayNumber day = days[80].date;
+    struct Case
+    {
+        const char *name;
+        DayRecord record;
+    } cases[] = {
+        {"a negative close", {static_cast<float>(day), 36.0f, -36.38f, 35.0f, 37.0f, 100}},
+        {"an infinite high",
+         {static_cast<float>(day), 36.0f, 36.0f, 35.0f, std::numeric_limits<float>::infinity(), 1}},
+        {"a negative volume", {static_cast<float>(day), 36.0f, 36.0f, 35.0f, 37.0f, -5}},
+        {"a date of 0.5", {0.5f, 36.0f, 36.0f, 35.0f, 37.0f, 100}},
+        {"a date of 1.16e-34", {1.16e-34f, 36.0f, 36.0f, 35.0f, 37.0f, 100}},
+        {"a date of -1.78e20", {-1.78e20f, 36.0f, 36.0f, 35.0f, 37.0f, 100}},
+        {"a date after 2100", {80000.0f, 36.0f, 36.0f, 35.0f, 37.0f, 100}},
+        {"a date that is no number",
+         {std::numeric_limits<float>::quiet_NaN(), 36.0f, 36.0f, 35.0f, 37.0f, 100}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string abbreviation = std::string("D") + std::to_string(n++);
+        const std::string key = addPricedStock(abbreviation, std::span(days).first(80));
+        ASSERT_TRUE(recalculate(key));
+        test::ReceivedFileFixture received;
+        const std::int32_t at = received.block(abbreviation,
+                                               {test::receivedDay(days[80]), c.record});
+        received.save(data / (key + ".rvb"));
+        appendPendingEntry(filesOf(key).tdf, data, data / (key + ".rvb"), at);
+        markReceived(key);
+        const std::vector<std::uint8_t> listBefore = fileBytes(filesOf(key).tdf);
+        const auto tableBefore = tableRows(key);
+        notifier.clear();
+
+        EXPECT_EQ(update(key), UpdatePath::Failed);
+        ASSERT_EQ(notifier.messages().size(), 1u);
+        EXPECT_EQ(notifier.messages()[0].caption, "Receive File Read Error");
+        EXPECT_EQ(fileBytes(filesOf(key).tdf), listBefore);
+        EXPECT_EQ(tableRows(key), tableBefore);
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+    }
 }
 
 TEST_F(StockUpdateTest, AStockMissingFromTheListOrWithoutATable)
