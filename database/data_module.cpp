@@ -7,10 +7,12 @@
 #include "database/settings_records.h"
 #include "database/trans_xml.h"
 #include "platform/aliases.h"
+#include "platform/database_repair.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/guarded.h"
 #include "platform/safe_name.h"
+#include "platform/table_def.h"
 
 namespace qb {
 
@@ -30,6 +32,19 @@ std::string numbered(std::string base, int n, char separator)
 constexpr const char *kLeftAsItWas
     = "\nThe database was left as it was and the program cannot start. Close the program that "
       "uses it, or give it the permissions it needs, and start again.";
+
+// True when the directory holds anything beside the main database and the price-table template that
+// a first start makes: then a main database was expected to hold data.
+bool holdsOtherData(const std::filesystem::path &dir)
+{
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kMainDatabaseFile) && !name.starts_with(kMasterStockFile))
+            return true;
+    }
+    return false;
+}
 
 std::string directoryText(const std::filesystem::path &dir)
 {
@@ -71,7 +86,9 @@ void TQuillbarrowDataModule::runConstructorSteps()
     });
 
     const bool opened = guarded(env_.notifier, "Database Connection Error", [&] {
-        CreateMasterStockTable(sDataDirectory + "/" + kMasterStockFile);
+        const std::string master = sDataDirectory + "/" + kMasterStockFile;
+        checkMasterStockTable(master);
+        CreateMasterStockTable(master);
         openMainDatabase();
     });
     if (!opened || !QuillbarrowDb) {
@@ -125,34 +142,32 @@ void TQuillbarrowDataModule::openMainDatabase()
 {
     const std::filesystem::path file = std::filesystem::path(sDataDirectory) / kMainDatabaseFile;
     const bool existed = std::filesystem::exists(file);
+    if (existed && std::filesystem::file_size(file) == 0 && holdsOtherData(sDataDirectory)) {
+        // SQLite takes an empty file for a new database: the data it held is gone, which is said.
+        env_.notifier
+            .error("Database Connection Error",
+                   file.string()
+                       + " is empty (0 bytes): the stock list, portfolios and transactions "
+                         "it held are lost. A new, empty database takes its place; the "
+                         "transactions are restored from Trans.xml when it exists.");
+        logStart("found " + std::string(kMainDatabaseFile) + " empty");
+    }
     try {
         QuillbarrowDb = std::make_unique<Database>(file);
+        if (existed)
+            checkMainDatabase(file);
     } catch (const DatabaseUnavailable &e) {
         // Locked by another program or not readable: not damaged, and left as it is.
+        QuillbarrowDb.reset();
         env_.notifier.error("Database Connection Error", exceptionText(e) + kLeftAsItWas);
         return;
     } catch (const DatabaseDamaged &e) {
         if (!existed)
             throw;
         // A damaged database file is kept aside, never emptied, and a new one takes its place.
-        const std::string stamp = yyyymmdd(env_.clock.today());
-        std::filesystem::path aside;
-        for (int n = 1;; ++n) {
-            aside = file.parent_path() / (numbered("Quillbarrow-damaged-" + stamp, n, '-') + ".db");
-            if (!std::filesystem::exists(aside))
-                break;
-        }
-        std::filesystem::rename(file, aside);
-        for (const char *suffix : {"-wal", "-shm"}) {
-            std::error_code ec;
-            std::filesystem::path side = file;
-            side += suffix;
-            if (std::filesystem::exists(side, ec)) {
-                std::filesystem::path sideAside = aside;
-                sideAside += suffix;
-                std::filesystem::rename(side, sideAside, ec);
-            }
-        }
+        QuillbarrowDb.reset();
+        const std::filesystem::path aside = keepDatabaseAside(file);
+        std::filesystem::remove(file);
         env_.notifier.error("Database Connection Error",
                             exceptionText(e) + "\nThe damaged database was kept as "
                                 + aside.filename().string()
@@ -161,6 +176,101 @@ void TQuillbarrowDataModule::openMainDatabase()
         QuillbarrowDb = std::make_unique<Database>(file);
     }
     logStart(std::string(existed ? "opened " : "created ") + kMainDatabaseFile);
+}
+
+// Damage inside a file that opens (a damaged page of a table or an index): the file is rebuilt from
+// what can still be read and the damaged one kept aside. DatabaseDamaged when it cannot be rebuilt.
+void TQuillbarrowDataModule::checkMainDatabase(const std::filesystem::path &file)
+{
+    const std::vector<std::string> findings = quickCheck(*QuillbarrowDb);
+    if (findings.empty())
+        return;
+    std::filesystem::path rebuilt = file;
+    rebuilt += ".rebuilt";
+    std::vector<RebuiltTable> tables;
+    try {
+        tables = rebuildDatabase(*QuillbarrowDb, rebuilt);
+    } catch (const DatabaseUnavailable &) {
+        throw;
+    } catch (const DatabaseError &e) {
+        throw DatabaseDamaged(findings.front() + "; it cannot be rebuilt: " + e.what());
+    }
+    QuillbarrowDb.reset();
+    const std::filesystem::path aside = keepDatabaseAside(file);
+    std::filesystem::rename(rebuilt, file);
+    QuillbarrowDb = std::make_unique<Database>(file);
+
+    std::string text = "The database " + std::string(kMainDatabaseFile) + " is damaged ("
+                       + findings.front() + "). It was kept as " + aside.filename().string()
+                       + " and rebuilt from what could still be read:";
+    for (const RebuiltTable &table : tables) {
+        if (table.indexed && !table.damaged)
+            continue;
+        text += "\n" + table.name + ": ";
+        text += table.damaged ? std::to_string(table.rows)
+                                    + " rows could be read; the rows on its damaged pages are lost"
+                              : "its indexes were rebuilt, no row is lost";
+    }
+    env_.notifier.error("Database Table Error", text);
+    logStart("rebuilt damaged database, kept as " + aside.filename().string());
+}
+
+// The first free "Quillbarrow-damaged-<date>[-n].db" beside the file, holding the file's content (and
+// its journal files); the file itself stays.
+std::filesystem::path TQuillbarrowDataModule::keepDatabaseAside(const std::filesystem::path &file)
+{
+    const std::string stamp = yyyymmdd(env_.clock.today());
+    std::filesystem::path aside;
+    for (int n = 1;; ++n) {
+        aside = file.parent_path() / (numbered("Quillbarrow-damaged-" + stamp, n, '-') + ".db");
+        if (!std::filesystem::exists(aside))
+            break;
+    }
+    std::error_code linked;
+    std::filesystem::create_hard_link(file, aside, linked);
+    if (linked)
+        std::filesystem::copy_file(file, aside);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        std::error_code ec;
+        std::filesystem::path side = file;
+        side += suffix;
+        if (std::filesystem::exists(side, ec)) {
+            std::filesystem::path sideAside = aside;
+            sideAside += suffix;
+            std::filesystem::rename(side, sideAside, ec);
+        }
+    }
+    return aside;
+}
+
+// The price-table template holds no user data: one that is damaged, not empty or not of the layout is
+// made again by CreateMasterStockTable. One that cannot be reached is left alone.
+void TQuillbarrowDataModule::checkMasterStockTable(const std::filesystem::path &file)
+{
+    if (!std::filesystem::exists(file))
+        return;
+    std::string problem;
+    try {
+        Database master(file);
+        if (const std::vector<std::string> findings = quickCheck(master); !findings.empty())
+            problem = findings.front();
+        else if (!(readTableDef(master, kFileTableName) == stockPriceTableDef()))
+            problem = "not of the price-table layout";
+        else if (rowCount(master, kFileTableName) != 0)
+            problem = "not empty";
+    } catch (const DatabaseUnavailable &) {
+        return;
+    } catch (const DatabaseError &e) {
+        problem = e.what();
+    }
+    if (problem.empty())
+        return;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::path side = file;
+        side += suffix;
+        std::filesystem::remove(side);
+    }
+    logStart("removed " + file.filename().string() + " to make it again: " + problem);
 }
 
 template<class Open, class Create>
@@ -313,11 +423,20 @@ void TQuillbarrowDataModule::QuillbarrowDataModuleCreate()
 
 // Below settings version 4.15 (a stored 4.15 narrowed to a float is not below): with an account, the
 // version-upgrade window, then the technique parameters carried over from the old layout; without one,
-// the stored parameters or the defaults. Either way they are stored again.
+// the stored parameters or the defaults. Either way they are stored again. A stored record of the
+// current layout that cannot be read is replaced by the defaults, and the user told.
 void TQuillbarrowDataModule::bringTechniqueParametersUpToDate()
 {
     const float version = GetVersion(env_.registry, env_.notifier);
-    if (static_cast<double>(version) >= 4.15)
+    const bool currentLayout = static_cast<double>(version) >= 4.15;
+    if ((currentLayout || version <= 0) && AdvancedSelectionUnreadable(env_.registry)) {
+        // The defaults take its place, and are stored so that this is said once.
+        SaveAdvancedSelection(env_.registry, TechniqueParameters{});
+        env_.notifier.warning("Technique Parameters",
+                              "The stored technique parameters could not be read. The default "
+                              "parameters are used and have been stored in their place.");
+    }
+    if (currentLayout)
         return;
     if (version > 0) {
         guarded(env_.notifier, "Error Resetting CALCD", [&] {

@@ -130,7 +130,8 @@ public:
     // open on it already, goes to its first row.
     bool OpenStock1(const std::string &tablePath);
     // Locates the stock's row in MainPFOTable, opens Stock1 on the stock's own table (the ".db" beside
-    // the ".qb") and recalculates the stock. A table that will not open is offered for a reset.
+    // the ".qb") and recalculates the stock. A table that will not open is offered for a reset, which
+    // keeps it aside ("<key>-damaged-<date>.db") and starts an empty one.
     bool RecalculateStock1(const std::string &abbrevPfo, const std::string &qbPath);
     // The full recalculation on Stock1, opened on the stock's own table: applies the pending list,
     // feeds every row, writes the indicator columns, the state files and the summary in the stock's
@@ -293,6 +294,9 @@ private:
 
     void runConstructorSteps();
     void openMainDatabase();
+    void checkMainDatabase(const std::filesystem::path &file);
+    std::filesystem::path keepDatabaseAside(const std::filesystem::path &file);
+    void checkMasterStockTable(const std::filesystem::path &file);
     void openTables();
     void stopStartUp();
     void addServiceAliases();
@@ -322,6 +326,8 @@ private:
     bool updateFromPendingList(const std::string &abbrevPfo,
                                const std::string &qbPath,
                                UpdatePath &path);
+    std::filesystem::path damagedTableName(const std::filesystem::path &table);
+    void resetStockTable(const StockFiles &files, const std::filesystem::path &aside);
     // "regen1.csv" in the data directory, opened for the stock that the trace setting names.
     UniqueFile openRecalculationTrace(const std::string &abbrevPfo);
 

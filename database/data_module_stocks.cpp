@@ -16,6 +16,7 @@
 #include "database/settings_records.h"
 #include "database/stock_summary.h"
 #include "platform/aliases.h"
+#include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
 
@@ -138,17 +139,56 @@ bool TQuillbarrowDataModule::RecalculateStock1(const std::string &abbrevPfo,
         // A table held by someone else or not readable is not damaged: nothing to reset.
         env_.notifier.error("RecalculateStock1 Error", exceptionText(e));
     } catch (const std::exception &e) {
-        const Answer reset = env_.notifier.question("RecalculateStock1 Error",
-                                                    exceptionText(e)
-                                                        + ", would you like to reset this stock",
-                                                    kYesNo);
-        if (reset == Answer::Yes) {
-            removeIfPresent(files.qb);
-            removeIfPresent(files.tdf);
-            CreateStockTable(files.table.string());
-        }
+        const std::filesystem::path aside = damagedTableName(files.table);
+        const Answer reset = env_.notifier.question(
+            "RecalculateStock1 Error",
+            exceptionText(e)
+                + ", would you like to reset this stock? Its price history will be "
+                  "emptied; the damaged table will be kept as "
+                + aside.filename().string() + ".",
+            kYesNo);
+        if (reset == Answer::Yes)
+            resetStockTable(files, aside);
     }
     return result;
+}
+
+// "<stem>-damaged-<date>[-n].db" beside the table: the first such name not taken.
+std::filesystem::path TQuillbarrowDataModule::damagedTableName(const std::filesystem::path &table)
+{
+    const std::string stem = table.stem().string() + "-damaged-" + yyyymmdd(env_.clock.today());
+    for (int n = 1;; ++n) {
+        std::string name = stem;
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        name += ".db";
+        const std::filesystem::path aside = table.parent_path() / name;
+        if (!std::filesystem::exists(aside))
+            return aside;
+    }
+}
+
+// The damaged table goes aside with its journal files, the states that described it go, and a new
+// empty table takes its place. The .tdf stays: its pending days go into the new table at the next
+// recalculation.
+void TQuillbarrowDataModule::resetStockTable(const StockFiles &files,
+                                             const std::filesystem::path &aside)
+{
+    Stock1.Close();
+    std::error_code ec;
+    std::filesystem::rename(files.table, aside, ec);
+    if (ec) {
+        env_.notifier.error("CreateStockTable Error",
+                            "Unable to keep " + files.table.string() + " as " + aside.string()
+                                + ": " + ec.message());
+        return;
+    }
+    for (const char *suffix : {"-wal", "-shm"})
+        std::filesystem::rename(withSuffix(files.table, suffix), withSuffix(aside, suffix), ec);
+    removeIfPresent(files.qb);
+    CreateStockTable(files.table.string());
 }
 
 bool TQuillbarrowDataModule::RecalculateStock(const std::string &abbrevPfo,

@@ -55,6 +55,15 @@ bool LoadAdvancedSelection(Registry &registry, TechniqueParameters &record)
     return stored.has_value();
 }
 
+bool AdvancedSelectionUnreadable(Registry &registry)
+{
+    const bool stored = readInKey(registry, kSettingsKey, false, [&] {
+                            return std::optional(registry.ValueExists(kAdvancedSelection));
+                        }).value_or(false);
+    TechniqueParameters ignored;
+    return stored && !LoadAdvancedSelection(registry, ignored);
+}
+
 bool SaveAdvancedSelection(Registry &registry, const TechniqueParameters &record)
 {
     return writeBinary(registry, kAdvancedSelection, record.toBytes());

@@ -19,6 +19,8 @@ class Registry;
 // taken: exactly 312 bytes, and every validity rule holds; otherwise the defaults and false.
 bool LoadAdvancedSelection(Registry &registry, TechniqueParameters &record);
 bool SaveAdvancedSelection(Registry &registry, const TechniqueParameters &record);
+// True when "AdvancedSelection" is stored but LoadAdvancedSelection cannot take it.
+bool AdvancedSelectionUnreadable(Registry &registry);
 
 // "AdvancedSelection" read in the layout of settings versions below 4.15 and carried over to the
 // current one; when it is not exactly 312 bytes with the long-term moving average 1 period (old offset

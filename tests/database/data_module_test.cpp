@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "analysis/stock_price_table.h"
 #include "database/schema.h"
+#include "database/settings_records.h"
 #include "module_fixture_support.h"
 #include "platform/access_support.h"
 #include "platform/aliases.h"
+#include "platform/database_repair.h"
 #include "temp_dir.h"
 
 namespace qb {
@@ -175,6 +179,158 @@ TEST_F(DataModuleTest, DamagedDatabaseFileIsKeptAside)
     EXPECT_TRUE(std::filesystem::exists(data / "Quillbarrow-damaged-20240305.db"));
     EXPECT_EQ(std::filesystem::file_size(data / "Quillbarrow-damaged-20240305.db"), 4096u);
     EXPECT_EQ(rowCount(*dm->QuillbarrowDb, "PFOList"), 3);
+}
+
+// Overwrites one page of a database file with zeros: the first page of `pageType` ("leaf",
+// "internal") that the table or index `object` uses, from the middle of its pages.
+void zeroPage(const std::filesystem::path &file,
+              const std::string &object,
+              const std::string &pageType)
+{
+    std::int64_t page = 0, pageSize = 0;
+    {
+        Database db(file);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        Statement
+            pages(db, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno");
+        pages.bind(1, Value(object)).bind(2, Value(pageType));
+        std::vector<std::int64_t> found;
+        while (pages.step())
+            found.push_back(pages.columnInteger(0));
+        ASSERT_FALSE(found.empty()) << object << " " << pageType;
+        page = found[found.size() / 2];
+        Statement size(db, "PRAGMA page_size");
+        size.step();
+        pageSize = size.columnInteger(0);
+    }
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp((page - 1) * pageSize);
+    const std::string zeros(static_cast<std::size_t>(pageSize), '\0');
+    out.write(zeros.data(), pageSize);
+}
+
+TEST_F(DataModuleTest, DamageInsideTheDatabaseIsFoundAtStartAndRebuiltFromWhatCanBeRead)
+{
+    struct Case
+    {
+        const char *name;
+        std::string object, pageType;
+        bool rowsLost;
+    } cases[] = {
+        {"a page of mainPFO's primary index", "mainPFO~P~", "leaf", false},
+        {"a page of an index of Trans", "Trans~S~TransactionPfoAbbrevIndex", "leaf", false},
+        {"a page of mainPFO's rows", "mainPFO", "leaf", true},
+        {"a page of the portfolio contents", "PFO", "leaf", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        start();
+        {
+            Database db(data / kMainDatabaseFile);
+            Transaction t(db);
+            for (int i = 0; i < 400; ++i) {
+                const std::string key = std::string("S") + std::to_string(1000 + i) + "ASX";
+                appendRow(db,
+                          kMainPfoTable,
+                          {{"ABBREVPFO", Value(key)},
+                           {"PFOCODE", Value("ASX")},
+                           {"DESCRIP", Value("a description of some length for stock " + key)}});
+                appendRow(db, kPfoTable, {{"PFO", Value("P001")}, {"ABBREVPFO", Value(key)}});
+                appendRow(db, kTransTable, {{"ABBREVPFO", Value(key)}, {"TRANSTYPE", Value("B")}});
+            }
+            t.commit();
+        }
+        zeroPage(data / kMainDatabaseFile, c.object, c.pageType);
+        notifier.clear();
+        auto dm = start();
+        ASSERT_EQ(notifier.messages().size(), 1u);
+        EXPECT_EQ(notifier.messages()[0].caption, "Database Table Error");
+        const std::string &text = notifier.messages()[0].text;
+        EXPECT_NE(text.find("kept as Quillbarrow-damaged-20240305.db"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.rowsLost ? "rows could be read" : "its indexes were rebuilt"),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(quickCheck(*dm->QuillbarrowDb).empty());
+        const std::string table = c.object.substr(0, c.object.find('~'));
+        const std::int64_t kept = rowCount(*dm->QuillbarrowDb, table);
+        if (c.rowsLost) {
+            // Only the rows of the damaged page: those before it and after it are kept.
+            EXPECT_LT(kept, 400);
+            EXPECT_GT(kept, 300);
+            EXPECT_EQ(rowCount(*dm->QuillbarrowDb, kTransTable), 400);
+        } else {
+            EXPECT_EQ(kept, 400);
+        }
+        EXPECT_EQ(rows(*dm->QuillbarrowDb,
+                       "SELECT count(*) FROM " + table
+                           + " WHERE ABBREVPFO IN ('S1000ASX', 'S1399ASX')"),
+                  "2;");
+        EXPECT_TRUE(std::filesystem::exists(data / "Quillbarrow-damaged-20240305.db"));
+        EXPECT_TRUE(
+            logged(*dm, "rebuilt damaged database, kept as Quillbarrow-damaged-20240305.db"));
+        dm.reset();
+        notifier.clear();
+        start();
+        EXPECT_TRUE(notifier.messages().empty());
+    }
+}
+
+TEST_F(DataModuleTest, AnEmptyDatabaseFileIsReportedWhereDataWasExpected)
+{
+    // A first start that died before its database held anything: nothing to report.
+    std::ofstream(data / kMainDatabaseFile).close();
+    start();
+    EXPECT_TRUE(notifier.messages().empty());
+    // A data directory in use whose database file was emptied.
+    start();
+    std::filesystem::resize_file(data / kMainDatabaseFile, 0);
+    notifier.clear();
+    auto dm = start();
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "Database Connection Error");
+    EXPECT_NE(notifier.messages()[0].text.find("is empty (0 bytes)"), std::string::npos);
+    EXPECT_EQ(rowCount(*dm->QuillbarrowDb, kPfoListTable), 3);
+}
+
+TEST_F(DataModuleTest, APriceTableTemplateThatCannotServeIsMadeAgain)
+{
+    const std::filesystem::path master = data / kMasterStockFile;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"not a database", [&] { std::ofstream(master) << std::string(5000, 'x'); }},
+        {"a damaged page", [&] { zeroPage(master, kFileTableName, "leaf"); }},
+        {"rows in it",
+         [&] {
+             Database db(master);
+             db.exec("INSERT INTO data(STKDATE, CLOSE) VALUES(45000, 1.5)");
+         }},
+        {"another layout",
+         [&] {
+             Database db(master);
+             db.exec("ALTER TABLE data DROP COLUMN BOLONG");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        for (const char *suffix : {"-wal", "-shm"})
+            std::filesystem::remove(master.string() + suffix);
+        c.spoil();
+        notifier.clear();
+        auto dm = start();
+        EXPECT_TRUE(notifier.messages().empty());
+        EXPECT_EQ(dm->startLog().front().rfind("removed mast.db to make it again", 0), 0u)
+            << dm->startLog().front();
+        Database db(master);
+        EXPECT_EQ(readTableDef(db, kFileTableName), stockPriceTableDef());
+        EXPECT_EQ(rowCount(db, kFileTableName), 0);
+        EXPECT_TRUE(dm->CreateStockTable((data / "ASX" / "NEWASX.db").string()));
+    }
 }
 
 // A database that another program holds locked, or that cannot be read, is not damaged: start-up says
@@ -384,6 +540,31 @@ TEST_F(DataModuleTest, TechniqueParametersAreBroughtUpToTheCurrentVersion)
     start();
     EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "version upgrade"), 0);
     EXPECT_TRUE(notifier.messages().empty());
+}
+
+TEST_F(DataModuleTest, AnUnreadableParameterRecordIsReportedOnceAndTheDefaultsTakeItsPlace)
+{
+    const TechniqueParameters defaults;
+    const TechniqueParameters::Bytes bytes = defaults.toBytes();
+    std::vector<std::uint8_t> zeroPeriod(bytes.begin(), bytes.end());
+    zeroPeriod[0] = zeroPeriod[1] = zeroPeriod[2] = zeroPeriod[3] = 0; // a period no rule allows
+    for (const std::vector<std::uint8_t> &stored : {std::vector<std::uint8_t>(311, 7), zeroPeriod}) {
+        start();
+        registry.setRootKey(RootKey::LocalMachine);
+        registry.OpenKey(kSettingsKey, true);
+        registry.WriteBinaryData("AdvancedSelection", stored.data(), stored.size());
+        registry.CloseKey();
+        notifier.clear();
+        start();
+        ASSERT_EQ(notifier.messages().size(), 1u);
+        EXPECT_EQ(notifier.messages()[0].caption, "Technique Parameters");
+        TechniqueParameters read;
+        EXPECT_TRUE(LoadAdvancedSelection(registry, read));
+        EXPECT_EQ(read, defaults);
+        notifier.clear();
+        start();
+        EXPECT_TRUE(notifier.messages().empty());
+    }
 }
 
 TEST_F(DataModuleTest, MakeDataPathAndLogProgress)

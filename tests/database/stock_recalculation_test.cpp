@@ -343,12 +343,14 @@ TEST_F(StockRecalculationTest, AStockMissingFromTheMainListIsReportedAndLeftAlon
 TEST_F(StockRecalculationTest, ATableThatWillNotOpenIsResetOnlyWhenTheUserSaysSo)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
+    const std::string junk = "this is no database file, only some text of the same length";
     for (Answer answer : {Answer::No, Answer::Yes}) {
         const std::string key = addPricedStock(answer == Answer::Yes ? "YES" : "NO", days);
         const StockFiles files = filesOf(key);
-        std::ofstream(files.table, std::ios::binary)
-            << "this is no database file, only some text of the same length";
+        std::ofstream(files.table, std::ios::binary) << junk;
         std::ofstream(files.qb) << "old states";
+        pendDays(key, days);
+        const std::vector<std::uint8_t> pending = fileBytes(files.tdf);
         notifier.clear();
         notifier.script({answer});
         dm->Stock1.Close();
@@ -356,11 +358,25 @@ TEST_F(StockRecalculationTest, ATableThatWillNotOpenIsResetOnlyWhenTheUserSaysSo
         EXPECT_FALSE(dm->RecalculateStock1(key, files.qb.string()));
         ASSERT_EQ(notifier.messages().size(), 1u);
         EXPECT_EQ(notifier.messages()[0].caption, "RecalculateStock1 Error");
-        EXPECT_NE(notifier.messages()[0].text.find(", would you like to reset this stock"),
-                  std::string::npos);
+        const std::string aside = key + "-damaged-20240305.db";
+        EXPECT_NE(notifier.messages()[0].text.find(
+                      ", would you like to reset this stock? Its price history will be emptied; "
+                      "the damaged table will be kept as "
+                      + aside),
+                  std::string::npos)
+            << notifier.messages()[0].text;
         EXPECT_EQ(std::filesystem::exists(files.qb), answer == Answer::No);
+        // The received days still pending are not lost with the table.
+        EXPECT_EQ(fileBytes(files.tdf), pending);
         if (answer == Answer::Yes) {
             EXPECT_TRUE(tableRows(key).empty());
+            EXPECT_EQ(fileBytes(files.table.parent_path() / aside),
+                      std::vector<std::uint8_t>(junk.begin(), junk.end()));
+            notifier.clear();
+            EXPECT_TRUE(recalculate(key));
+            expectTable(key, days, test::expectedColumns(parameters, days));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(files.table.parent_path() / aside));
         }
     }
 }
