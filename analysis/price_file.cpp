@@ -3,14 +3,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <string_view>
 
 #include "analysis/stock_price_table.h"
+#include "platform/binary_io.h"
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
+#include "platform/line_reader.h"
 
 namespace qb {
 
@@ -32,19 +33,25 @@ std::vector<std::string_view> splitFields(std::string_view line)
 
 std::vector<PriceFileRow> readPriceFile(const std::filesystem::path &file)
 {
-    std::ifstream in(file, std::ios::binary);
+    const UniqueFile in = openFile(file, "rb");
     if (!in)
         throw FileError("Unable to open " + file.string());
+    static const DayNumber firstDay = dayNumberFromDate(1900, 1, 1);
+    static const DayNumber lastDay = dayNumberFromDate(2100, 12, 31);
     std::vector<PriceFileRow> rows;
+    LineReader lines(in.get(), kMaxPriceLineLength);
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (LineReader::Status status; (status = lines.next(line)) != LineReader::Status::End;) {
+        auto bad = [&](const std::string &what) {
+            return FormatError(file.string() + ":" + std::to_string(lines.lineNumber()) + ": "
+                               + what);
+        };
+        if (status == LineReader::Status::ReadError)
+            throw FileError("Unable to read " + file.string() + ": " + lines.readError());
+        if (status == LineReader::Status::TooLong)
+            throw bad("the line is too long");
         if (line.empty())
             continue;
-        auto bad = [&](const std::string &what) {
-            return FormatError(file.string() + ":" + std::to_string(number) + ": " + what);
-        };
         const std::vector<std::string_view> f = splitFields(line);
         if (f.size() != 7 || f[0].empty())
             throw bad("expected ABBREV,yyyymmdd,open,low,high,close,volume");
@@ -52,21 +59,29 @@ std::vector<PriceFileRow> readPriceFile(const std::filesystem::path &file)
         row.abbreviation = std::string(f[0]);
         const std::optional<DayNumber> date = parseYyyymmdd(f[1]);
         if (!date)
-            throw bad("not a date: " + std::string(f[1]));
+            throw bad("not a date: " + shortened(f[1]));
+        if (*date < firstDay || *date > lastDay)
+            throw bad("the date " + std::string(f[1]) + " is not between 1900 and 2100");
         row.date = *date;
         double *prices[] = {&row.open, &row.low, &row.high, &row.close};
         for (int i = 0; i < 4; ++i) {
             const std::optional<Currency> price = parseCurrency(f[2 + i]);
             if (!price)
-                throw bad("not a price: " + std::string(f[2 + i]));
+                throw bad("not a price: " + shortened(f[2 + i]));
+            if (price->toDouble() < 0)
+                throw bad("a negative price: " + shortened(f[2 + i]));
             *prices[i] = price->toDouble();
         }
+        if (row.low > row.high)
+            throw bad("the low " + shortened(f[3]) + " is above the high " + shortened(f[4]));
         const std::string_view volume = f[6];
         const auto parsed = std::from_chars(volume.data(),
                                             volume.data() + volume.size(),
                                             row.volume);
         if (parsed.ec != std::errc() || parsed.ptr != volume.data() + volume.size())
-            throw bad("not a 32-bit volume: " + std::string(volume));
+            throw bad("not a 32-bit volume: " + shortened(volume));
+        if (row.volume < 0)
+            throw bad("a negative volume: " + std::string(volume));
         rows.push_back(std::move(row));
     }
     std::stable_sort(rows.begin(), rows.end(), [](const PriceFileRow &a, const PriceFileRow &b) {
@@ -79,6 +94,19 @@ std::vector<PriceFileRow> readPriceFile(const std::filesystem::path &file)
                                           });
     if (twice != rows.end())
         throw FormatError(file.string() + ": the day " + yyyymmdd(twice->date) + " is given twice");
+    return rows;
+}
+
+std::vector<PriceFileRow> readStockPriceFile(const std::filesystem::path &file)
+{
+    std::vector<PriceFileRow> rows = readPriceFile(file);
+    if (rows.empty())
+        throw FormatError(file.string() + ": no rows");
+    for (const PriceFileRow &row : rows)
+        if (row.abbreviation != rows.front().abbreviation)
+            throw FormatError(file.string() + ": more than one stock ("
+                              + shortened(rows.front().abbreviation) + " and "
+                              + shortened(row.abbreviation) + ")");
     return rows;
 }
 

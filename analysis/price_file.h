@@ -4,6 +4,7 @@
 // series fed from here equals one read back from a table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -22,9 +23,15 @@ struct PriceFileRow
     std::int32_t volume = 0;
 };
 
-// The rows in date order. Throws FormatError naming the file and line for a row that does not
-// parse, and for a day given twice.
+// A line is at most this long.
+inline constexpr std::size_t kMaxPriceLineLength = 64 * 1024;
+
+// The rows in date order. Throws FormatError naming the file and line for a row that does not parse,
+// a date outside 1900 to 2100, a negative price or volume, a low above the high (zero prices are
+// taken), a line that is too long, and for a day given twice; FileError when the file cannot be read.
 std::vector<PriceFileRow> readPriceFile(const std::filesystem::path &file);
+// The same for a file of one stock: FormatError also when it has no rows or the rows of two stocks.
+std::vector<PriceFileRow> readStockPriceFile(const std::filesystem::path &file);
 
 // The rows as a recalculation reads them back from a table.
 PriceRow toPriceRow(const PriceFileRow &row);

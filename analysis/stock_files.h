@@ -18,7 +18,7 @@ inline constexpr std::array<std::string_view, 6> kStockFileExtensions
     = {".db", ".db-wal", ".db-shm", ".tdf", ".qb", ".ndf"};
 
 // "<dataDir>/<listCode>/<abbrevPfo><extension>" with the code and the key made safe; nullopt when either
-// cannot name a file (empty, or too long).
+// cannot name a file (empty, or too long for the key's longest file name, "<key>.db-wal").
 std::optional<std::filesystem::path> stockFilePath(const std::filesystem::path &dataDir,
                                                    std::string_view listCode,
                                                    std::string_view abbrevPfo,

@@ -56,14 +56,35 @@ Statement::Statement(Database &db, std::string_view sql)
     : db_(db)
     , sql_(sql)
 {
+    const char *tail = nullptr;
     const int rc = sqlite3_prepare_v3(db.handle(),
                                       sql_.data(),
                                       static_cast<int>(sql_.size()),
                                       SQLITE_PREPARE_PERSISTENT,
                                       &stmt_,
-                                      nullptr);
+                                      &tail);
     if (rc != SQLITE_OK)
         db.fail(rc, "Unable to prepare \"" + sql_ + "\"");
+    end_ = tail ? static_cast<std::size_t>(tail - sql_.data()) : sql_.size();
+}
+
+bool Statement::readOnly() const
+{
+    return stmt_ && sqlite3_stmt_readonly(stmt_) != 0;
+}
+
+bool Statement::followedByAnother() const
+{
+    // What follows may be blanks, semicolons and comments only: none of them prepares a statement.
+    const std::string rest = sql_.substr(end_);
+    sqlite3_stmt *next = nullptr;
+    const int rc = sqlite3_prepare_v2(db_.handle(),
+                                      rest.c_str(),
+                                      static_cast<int>(rest.size()),
+                                      &next,
+                                      nullptr);
+    sqlite3_finalize(next);
+    return rc != SQLITE_OK || next != nullptr;
 }
 
 Statement::~Statement()
@@ -233,9 +254,15 @@ Database::Database(const std::filesystem::path &file, Mode mode)
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // Reading the schema proves the file is a database before anything relies on it.
+    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db_) + systemReason(db_, rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throwFor(rc, "Unable to read " + file.string() + ": " + message);
+    }
     try {
-        // Reading the schema proves the file is a database before anything relies on it.
-        exec("SELECT count(*) FROM sqlite_master");
         if (mode == Mode::ReadWrite)
             exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
         exec("PRAGMA foreign_keys=OFF");

@@ -55,11 +55,16 @@ public:
     std::int64_t columnInteger(int i) const;
 
     const std::string &sql() const { return sql_; }
+    // True when running it cannot change any file (SQLite's own judgement).
+    bool readOnly() const;
+    // True when the SQL holds another statement after this one (which is never run).
+    bool followedByAnother() const;
 
 private:
     Database &db_;
     sqlite3_stmt *stmt_ = nullptr;
     std::string sql_;
+    std::size_t end_ = 0; // where the SQL of the statement ends
 };
 
 class Database

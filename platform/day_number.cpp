@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "platform/errors.h"
 
 namespace qb {
 namespace {
@@ -32,6 +35,17 @@ CalendarDate civilFromDays(long long z)
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
+}
+
+// The whole day the number falls in, from 0001-01-01 to 9999-12-31; outside (or NaN) the number names
+// no day.
+long long wholeDay(DayNumber day)
+{
+    static const double first = static_cast<double>(daysFromCivil(1, 1, 1) - kEpochOffset);
+    static const double last = static_cast<double>(daysFromCivil(9999, 12, 31) - kEpochOffset) + 1;
+    if (!(day >= first && day < last))
+        throw ConvertError(std::to_string(day) + " is not a day number");
+    return static_cast<long long>(std::floor(day));
 }
 
 } // namespace
@@ -77,7 +91,7 @@ DayNumber dayNumberFromDateTime(const CalendarDate &date, const TimeOfDay &time)
 
 CalendarDate dateFromDayNumber(DayNumber day)
 {
-    return civilFromDays(static_cast<long long>(std::floor(day)) + kEpochOffset);
+    return civilFromDays(wholeDay(day) + kEpochOffset);
 }
 
 TimeOfDay timeFromDayNumber(DayNumber day)
@@ -98,7 +112,7 @@ TimeOfDay timeFromDayNumber(DayNumber day)
 int dayOfWeek(DayNumber day)
 {
     // 1899-12-30 was a Saturday (7).
-    const long long d = static_cast<long long>(std::floor(day));
+    const long long d = wholeDay(day);
     long long r = (d + 6) % 7;
     if (r < 0)
         r += 7;

@@ -36,7 +36,9 @@ DayNumber dayNumberFromDate(int year, int month, int day);
 DayNumber dayNumberFromDate(const CalendarDate &date);
 DayNumber dayNumberFromDateTime(const CalendarDate &date, const TimeOfDay &time);
 
-// Calendar date of the whole day the number falls in (days before 1899-12-30 count down).
+// Calendar date of the whole day the number falls in (days before 1899-12-30 count down). A number
+// outside the years 1 to 9999, or NaN, throws ConvertError, here and in the day of the week, the week's
+// end and the texts below.
 CalendarDate dateFromDayNumber(DayNumber day);
 // Time of day of the fraction, rounded to the nearest millisecond.
 TimeOfDay timeFromDayNumber(DayNumber day);

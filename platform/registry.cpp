@@ -44,6 +44,14 @@ constexpr const char *kChildCondition = "length(path) > length(:parent) + 1 AND 
                                         "length(:parent) + 1) = (:parent || '\\') "
                                         "COLLATE NOCASE";
 
+bool storeMade(Database &db)
+{
+    Statement tables(db,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                     "('reg_keys', 'reg_values')");
+    return tables.step() && tables.columnInteger(0) == 2;
+}
+
 } // namespace
 
 std::filesystem::path registryFilePath()
@@ -71,6 +79,9 @@ Registry::Registry(const std::filesystem::path &file)
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
     db_ = std::make_unique<Database>(file);
+    // A store made before is only read here, so that one the user may not write can still be read.
+    if (storeMade(*db_))
+        return;
     Transaction t(*db_);
     db_->exec("CREATE TABLE IF NOT EXISTS reg_keys(path TEXT PRIMARY KEY COLLATE NOCASE);"
               "CREATE TABLE IF NOT EXISTS reg_values(key TEXT NOT NULL COLLATE NOCASE, name TEXT "

@@ -34,7 +34,7 @@ std::optional<std::string> safeFileName(std::string_view text)
             out += ch;
         }
     }
-    if (out.size() > 255)
+    if (out.size() > kMaxFileNameLength)
         return std::nullopt;
     return out;
 }

@@ -779,7 +779,7 @@ void Table::set(int i, const Value &v)
         throw DatabaseError("Dataset not in edit or insert mode");
     if (i < 0 || i >= fieldCount())
         throw DatabaseError("Field index out of range: " + std::to_string(i));
-    row_[static_cast<std::size_t>(i)] = fieldValue(def_.fields[static_cast<std::size_t>(i)], v);
+    row_[static_cast<std::size_t>(i)] = fieldValue(def_, static_cast<std::size_t>(i), v);
     changed_[static_cast<std::size_t>(i)] = 1;
 }
 

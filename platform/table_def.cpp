@@ -139,6 +139,15 @@ int TableDef::fieldIndex(std::string_view field) const
     return -1;
 }
 
+bool TableDef::isKeyField(std::size_t field) const
+{
+    for (const IndexDef &index : indexes)
+        for (const std::string &name : index.fields)
+            if (sameName(name, fields[field].name))
+                return true;
+    return false;
+}
+
 const IndexDef *TableDef::findIndex(std::string_view index) const
 {
     for (const IndexDef &i : indexes)
@@ -196,15 +205,21 @@ std::string fieldTypeName(FieldType type)
     return "";
 }
 
-Value fieldValue(const FieldDef &field, const Value &v)
+Value fieldValue(const TableDef &def, std::size_t index, const Value &v)
 {
     if (v.isNull())
         return Value();
+    const FieldDef &field = def.fields[index];
     switch (field.type) {
     case FieldType::String: {
         std::string text = v.toText();
-        if (text.size() > static_cast<std::size_t>(field.size))
+        if (text.size() > static_cast<std::size_t>(field.size)) {
+            if (def.isKeyField(index))
+                throw DatabaseError("\"" + text + "\" is longer than the "
+                                    + std::to_string(field.size) + " characters of the key field "
+                                    + field.name + " of " + def.name);
             text.resize(static_cast<std::size_t>(field.size));
+        }
         return Value(std::move(text));
     }
     case FieldType::Integer:
@@ -233,7 +248,7 @@ std::int64_t appendRow(Database &db,
             parameters += ", ";
         }
         columns += quoteName(def.fields[static_cast<std::size_t>(i)].name);
-        values.push_back(fieldValue(def.fields[static_cast<std::size_t>(i)], value));
+        values.push_back(fieldValue(def, static_cast<std::size_t>(i), value));
         parameters += sqlParameter(values.size());
     }
     Statement &insert = db.cached("INSERT INTO " + quoteName(def.name) + "(" + columns + ") VALUES("

@@ -68,14 +68,18 @@ struct TableDef
 
     // The field's position (case-insensitive name), or -1.
     int fieldIndex(std::string_view field) const;
+    // True when an index holds the field.
+    bool isKeyField(std::size_t field) const;
     const IndexDef *findIndex(std::string_view index) const; // by name, case-insensitive
     const IndexDef *primaryIndex() const;
     bool operator==(const TableDef &) const = default;
 };
 
-// The value a field of this type stores for v, as the class library's field setters convert it: texts
-// cut to the field's size, numbers to the field's type, booleans 1 or 0; NULL stays NULL.
-Value fieldValue(const FieldDef &field, const Value &v);
+// The value field number `field` of the table stores for v, as the class library's field setters
+// convert it: texts cut to the field's size, numbers to the field's type, booleans 1 or 0; NULL stays
+// NULL. A text too long for a field that an index holds is refused (DatabaseError): cut, it would make
+// another key.
+Value fieldValue(const TableDef &def, std::size_t field, const Value &v);
 
 // Appends one row as a cursor's Append, field setters and Post would, without opening a cursor: each
 // value converted by fieldValue, the other fields left NULL. Returns its row id; KeyViolation when it

@@ -116,7 +116,13 @@ TEST(DatabaseOpen, DamagedOrMissingFilesFail)
         std::ofstream(dir / "junk.db")
             << "this is not a database file, just some text that is long enough";
     }
-    EXPECT_THROW(Database(dir / "junk.db"), DatabaseDamaged);
+    try {
+        Database junk(dir / "junk.db");
+        ADD_FAILURE() << "a text file opened";
+    } catch (const DatabaseDamaged &e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "junk.db").string()), std::string::npos)
+            << e.what();
+    }
     EXPECT_THROW(Database(dir / "missing.db", Database::Mode::ReadOnly), DatabaseUnavailable);
     EXPECT_THROW(Database(dir / "no" / "such" / "dir.db"), DatabaseUnavailable);
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "platform/errors.h"
+
 namespace qb {
 namespace {
 
@@ -85,6 +89,23 @@ TEST(DayNumber, YyyymmddText)
     for (const char *bad :
          {"", "2024011", "202401011", "2024-101", "20230229", "20241301", "20240100", "abcdefgh"})
         EXPECT_FALSE(parseYyyymmdd(bad).has_value()) << bad;
+}
+
+TEST(DayNumber, ANumberThatNamesNoDayIsRefused)
+{
+    const double first = dayNumberFromDate(1, 1, 1), last = dayNumberFromDate(9999, 12, 31);
+    EXPECT_EQ(yyyymmdd(first), "00010101");
+    EXPECT_EQ(yyyymmdd(last + 0.999), "99991231");
+    for (double day : {std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity(),
+                       -1.78e20,
+                       3.4e38,
+                       first - 1,
+                       last + 1}) {
+        EXPECT_THROW(dateFromDayNumber(day), ConvertError) << day;
+        EXPECT_THROW(yyyymmdd(day), ConvertError) << day;
+        EXPECT_THROW(weekEnd(day), ConvertError) << day;
+    }
 }
 
 } // namespace

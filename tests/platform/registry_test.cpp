@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 
+#include "platform/access_support.h"
 #include "platform/aliases.h"
 #include "temp_dir.h"
 
@@ -196,6 +198,35 @@ TEST_F(RegistryTest, AliasesAddFindDeleteList)
     EXPECT_FALSE(aliases.remove("Asx"));
     EXPECT_EQ(aliases.list(), (List{{"Quillbarrow", "/data"}}));
     EXPECT_FALSE(reg.hasCurrentKey());
+}
+
+TEST(RegistryFile, AStoreThatIsNoDatabaseIsNamedAndAReadOnlyOneIsRead)
+{
+    test::TempDir dir;
+    const std::filesystem::path junk = dir / "junk.db", kept = dir / "kept.db";
+    std::ofstream(junk) << "settings written by something else entirely, long enough to be read";
+    try {
+        Registry unreadable(junk);
+        ADD_FAILURE() << "a file that is no database opened";
+    } catch (const DatabaseDamaged &e) {
+        EXPECT_NE(std::string(e.what()).find(junk.string()), std::string::npos) << e.what();
+    }
+    {
+        Registry store(kept);
+        ASSERT_TRUE(store.OpenKey("\\SOFTWARE\\Quillbarrow", true));
+        store.WriteInteger("Port", 6711);
+    }
+    test::openToEveryone(dir.path());
+    std::filesystem::permissions(kept,
+                                 std::filesystem::perms::owner_read
+                                     | std::filesystem::perms::group_read
+                                     | std::filesystem::perms::others_read);
+    test::runUnprivileged([&] {
+        Registry store(kept);
+        ASSERT_TRUE(store.OpenKey("\\SOFTWARE\\Quillbarrow", false));
+        EXPECT_EQ(store.ReadInteger("Port"), 6711);
+        EXPECT_THROW(store.WriteInteger("Port", 1), Error);
+    });
 }
 
 TEST(RegistryLocation, EnvironmentNamesTheFile)

@@ -300,16 +300,33 @@ TEST_F(TableTest, NullStaysDistinctFromZero)
     t.Edit();
     t.FieldByName("QTY").clear();
     t.FieldByName("HELD").setBool(true);
-    t.FieldByName("NAME").setString("a name longer than twenty letters");
     t.Post();
     t.Refresh();
     EXPECT_TRUE(t.FieldByName("QTY").isNull());
     EXPECT_TRUE(t.FieldByName("HELD").asBool());
-    EXPECT_EQ(t.FieldByName("NAME").asString(), "a name longer than t"); // cut to the field's size
     EXPECT_EQ(rowCount(db, "Stocks"), 1);
     Statement s(db, "SELECT typeof(HELD), typeof(QTY), typeof(PRICE) FROM Stocks");
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.column(0).toText() + s.column(1).toText() + s.column(2).toText(), "integernullnull");
+}
+
+TEST_F(TableTest, ATextTooLongIsCutUnlessAnIndexHoldsItsField)
+{
+    // Cut, a key would name another row (or a file named after it): it is refused instead.
+    createTable(db,
+                {"Notes",
+                 {{"CODE", FieldType::String, 4}, {"NOTE", FieldType::String, 5}},
+                 {{"", {"CODE"}, ixPrimary}}});
+    Table t(db, "Notes");
+    t.Open();
+    t.Append();
+    t.FieldByName("NOTE").setString("longer than five");
+    EXPECT_THROW(t.FieldByName("CODE").setString("ABCDE"), DatabaseError);
+    t.FieldByName("CODE").setString("ABCD");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("NOTE").asString(), "longe");
+    EXPECT_THROW(appendRow(db, "Notes", {{"CODE", Value("WXYZ1")}}), DatabaseError);
+    EXPECT_EQ(rowCount(db, "Notes"), 1);
 }
 
 TEST_F(TableTest, KeyViolationLeavesTheEditOpen)

@@ -1,6 +1,7 @@
 // The programs as scripts use them: qbtool's --help and --version, qbtool crc and blocks, qbtool
-// exchange, download and sms-upload against a qbserver process on a free port, and the transactions'
-// file, table deletion and regeneration subcommands.
+// exchange, download and sms-upload against a qbserver process on a free port, the transactions'
+// file, table deletion and regeneration subcommands, and the arguments and files that qbtool refuses
+// rather than store or report something wrong.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -355,6 +356,143 @@ TEST(CommandLine, DialogsWorkAndListQueries)
     EXPECT_EQ(qb("query Nothing" + data).status, 2);
     EXPECT_EQ(qb("find-text" + data + "anz").output, "ANZASX ANZ Bank\n");
     EXPECT_EQ(qb("find-text" + data + "zzz").output, "GoldOINV Gold coins\n");
+}
+
+// A data directory with the stock BHPASX of two days, made as a script would.
+class DataDirectory
+{
+public:
+    DataDirectory()
+    {
+        writeFile(dir / "bhp.csv", "BHP,20200101,1,1,2,1,100\nBHP,20200102,1,1,2,1.5,100\n");
+        EXPECT_EQ(run(qbtool("init") + " >/dev/null").status, 0);
+        EXPECT_EQ(run(qbtool("import-prices") + " " + (dir / "bhp.csv").string() + " >/dev/null")
+                      .status,
+                  0);
+    }
+    // qbtool with the settings store and the data directory of this one; the subcommand's action
+    // (if any) goes before --data-dir.
+    std::string qbtool(const std::string &subcommand) const
+    {
+        return "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " " + kQbtool + " "
+               + subcommand + " --data-dir " + (dir / "data").string();
+    }
+    qb::test::TempDir dir;
+};
+
+TEST(CommandLine, ArgumentsThatWouldStoreSomethingWrongAreErrors)
+{
+    DataDirectory data;
+    const struct
+    {
+        std::string arguments;
+        std::string message; // on standard error; the exit status is 1 for each
+    } cases[] = {
+        {"portfolio add ../../../tmp/x BHPASX", "no portfolio ../../../tmp/x"},
+        {"portfolio remove ASX BHPASX", "no portfolio ASX"},
+        {"sms new BHPASX 0211234567 lots 1", "must be numbers, not \"lots\""},
+        {"trans add BHPASX B 20200101 -5 1.0 0", "must not be negative"},
+        {"trans add BHPASX B 20200101 5 -1.0 0", "must not be negative"},
+        {"stock add NOPE RIO desc 1.0 20200101", "No list NOPE"},
+        {"stock add ASX ABCDEFGHIJKLMNOPQR desc 1.0 20200101", "must have 1 to 10 characters"},
+    };
+    for (const auto &c : cases) {
+        const Outcome outcome = run(data.qbtool(c.arguments) + " 2>&1");
+        EXPECT_EQ(outcome.status, 1) << c.arguments << ": " << outcome.output;
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos)
+            << c.arguments << ": " << outcome.output;
+    }
+    // Nothing of it was stored.
+    const Outcome stored = run(kQbtool + " sql " + (data.dir / "data/Quillbarrow.db").string()
+                               + " \"SELECT (SELECT count(*) FROM PFO) + (SELECT count(*) FROM "
+                                 "Trans) + (SELECT count(*) FROM sms) + (SELECT count(*) FROM "
+                                 "mainPFO)\"");
+    EXPECT_EQ(stored.output.substr(stored.output.find('\n') + 1), "1\n") << stored.output;
+}
+
+TEST(CommandLine, AnAbbreviationTooLongForItsColumnIsRefusedBeforeAnythingIsImported)
+{
+    DataDirectory data;
+    // ABBREV holds 10 characters: cut to them, the history would lie under a key that names no file.
+    writeFile(data.dir / "long.csv", "ABCDEFGHIJKLMNOPQR,20200101,1,1,2,1,100\n");
+    const Outcome refused = run(data.qbtool("import-prices") + " "
+                                + (data.dir / "long.csv").string() + " 2>&1");
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("\"ABCDEFGHIJKLMNOPQR\" must have 1 to 10 characters"),
+              std::string::npos)
+        << refused.output;
+    for (const auto &entry : std::filesystem::directory_iterator(data.dir / "data/ASX"))
+        EXPECT_EQ(entry.path().filename().string().rfind("BHPASX", 0), 0u) << entry.path();
+}
+
+TEST(CommandLine, RecalcGoesOnPastAStockThatFailsAndCountsIt)
+{
+    DataDirectory data;
+    writeFile(data.dir / "rio.csv", "RIO,20200101,3,3,4,3,100\n");
+    ASSERT_EQ(run(data.qbtool("import-prices") + " " + (data.dir / "rio.csv").string()).status, 0);
+    // BHPASX's table is damaged: it fails, and RIOASX is still done.
+    writeFile(data.dir / "data/ASX/BHPASX.db", std::string(4096, 'x'));
+    const Outcome recalc = run(data.qbtool("recalc") + " --all 2>/dev/null");
+    EXPECT_EQ(recalc.status, 1);
+    EXPECT_NE(recalc.output.find("BHPASX 0 rows FAILED: "), std::string::npos) << recalc.output;
+    EXPECT_NE(recalc.output.find("RIOASX 1 rows\n"), std::string::npos) << recalc.output;
+    EXPECT_NE(recalc.output.find("1 stocks FAILED\n"), std::string::npos) << recalc.output;
+}
+
+TEST(CommandLine, SqlOnlyReadsOneStatement)
+{
+    DataDirectory data;
+    const std::string sql = kQbtool + " sql " + (data.dir / "data/Quillbarrow.db").string() + " ";
+    const Outcome vacuum = run(sql + "\"VACUUM INTO '" + (data.dir / "copy.db").string()
+                               + "'\" 2>&1");
+    EXPECT_EQ(vacuum.status, 1) << vacuum.output;
+    EXPECT_FALSE(std::filesystem::exists(data.dir / "copy.db"));
+    EXPECT_EQ(run(sql + "\"DELETE FROM mainPFO\" 2>/dev/null").status, 1);
+    const Outcome two = run(sql + "\"SELECT 1; DELETE FROM mainPFO\" 2>&1");
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.output, "qbtool sql: one statement only\n");
+    EXPECT_EQ(run(sql + "\"SELECT count(*) FROM mainPFO; -- the stocks\"").output, "count(*)\n1\n");
+}
+
+TEST(CommandLine, FilesThatCannotBeReadOrSolvedAreErrors)
+{
+    qb::test::TempDir dir;
+    EXPECT_EQ(run(kQbtool + " calc " + dir.path().string() + " 2>/dev/null").status, 1);
+    EXPECT_EQ(run(kQbtool + " calc /dev/zero 2>/dev/null").status, 1);
+    writeFile(dir / "two.csv", "BHP,20200101,1,1,2,1,100\nRIO,20200101,1,1,2,1,100\n");
+    EXPECT_EQ(run(kQbtool + " calc " + (dir / "two.csv").string() + " 2>/dev/null").status, 1);
+    // Two inflows: no rate makes their present value zero.
+    writeFile(dir / "flows.csv", "20200101,100\n20210101,50\n");
+    const Outcome irr = run(kQbtool + " irr " + (dir / "flows.csv").string());
+    EXPECT_EQ(irr.status, 1);
+    EXPECT_EQ(irr.output.find("status 0"), std::string::npos) << irr.output;
+}
+
+TEST(CommandLine, DumpStateTakesAPaddedStateFileAndRefusesDamage)
+{
+    DataDirectory data;
+    const std::filesystem::path qb = data.dir / "data/ASX/BHPASX.qb";
+    const std::string dump = kQbtool + " dump-state ";
+    ASSERT_EQ(run(data.qbtool("recalc") + " BHPASX >/dev/null").status, 0);
+    {
+        std::ofstream(qb, std::ios::binary | std::ios::app) << "xyz";
+    }
+    const Outcome padded = run(dump + qb.string());
+    EXPECT_EQ(padded.status, 0) << padded.output;
+    EXPECT_NE(padded.output.find("trailing bytes 3\n"), std::string::npos) << padded.output;
+    // Every date of it NaN: refused, not converted.
+    writeFile(data.dir / "junk.qb", std::string(600, '\xff'));
+    EXPECT_EQ(run(dump + (data.dir / "junk.qb").string() + " >/dev/null 2>&1").status, 1);
+}
+
+TEST(CommandLine, InitFailsWhenTheStartReportedAnError)
+{
+    DataDirectory data;
+    // The main database emptied where data was expected: reported, and init says it did not start
+    // cleanly.
+    std::filesystem::resize_file(data.dir / "data/Quillbarrow.db", 0);
+    const Outcome init = run(data.qbtool("init") + " 2>&1");
+    EXPECT_NE(init.status, 0) << init.output;
 }
 
 } // namespace

@@ -57,7 +57,7 @@ int runCalc(Context &context)
     if (args.size() != 1)
         return usageError(Command{kName, kUsage, "", {}});
     std::vector<qb::PriceRow> days;
-    for (const qb::PriceFileRow &row : qb::readPriceFile(args[0]))
+    for (const qb::PriceFileRow &row : qb::readStockPriceFile(args[0]))
         days.push_back(qb::toPriceRow(row));
 
     qb::TechniqueSet techniques(parameters);

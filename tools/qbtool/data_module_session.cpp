@@ -4,8 +4,12 @@
 #include <algorithm>
 
 #include "database/list_rows.h"
+#include "analysis/stock_files.h"
+#include "database/schema.h"
 #include "platform/aliases.h"
 #include "platform/data_dir.h"
+#include "platform/errors.h"
+#include "platform/line_reader.h"
 
 namespace qbtool {
 
@@ -27,6 +31,30 @@ std::optional<int> listRowOf(qb::Database &db, const std::string &code)
     if (found == lists.end())
         return std::nullopt;
     return static_cast<int>(found - lists.begin()) + 1;
+}
+
+std::string newStockKey(qb::TQuillbarrowDataModule &dm,
+                        const std::string &abbreviation,
+                        const std::string &listCode)
+{
+    if (!dm.PFOListTable.Locate("CODE", {qb::Value(listCode)}))
+        throw qb::FormatError("No list " + listCode);
+    const qb::TableDef &stocks = qb::mainPfoTableDef();
+    auto size = [&](const char *field) {
+        return static_cast<std::size_t>(
+            stocks.fields[static_cast<std::size_t>(stocks.fieldIndex(field))].size);
+    };
+    const std::string key = abbreviation + listCode;
+    if (abbreviation.empty() || abbreviation.size() > size("ABBREV"))
+        throw qb::FormatError("The abbreviation \"" + qb::shortened(abbreviation)
+                              + "\" must have 1 to " + std::to_string(size("ABBREV"))
+                              + " characters");
+    if (key.size() > size("ABBREVPFO"))
+        throw qb::FormatError("The key " + qb::shortened(key) + " is longer than "
+                              + std::to_string(size("ABBREVPFO")) + " characters");
+    if (!qb::stockFilePath(dm.sDataDirectory, listCode, key, ".qb"))
+        throw qb::FormatError("The key " + qb::shortened(key) + " names no file");
+    return key;
 }
 
 DataModuleSession::DataModuleSession(Context &context,

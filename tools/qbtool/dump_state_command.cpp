@@ -1,5 +1,6 @@
 // qbtool dump-state FILE: prints a calculation-state file (.tdf, .qb, .ndf): its header, each state
-// record (name, where it starts, what it holds, its bytes) and the pending list.
+// record (name, where it starts, what it holds, its bytes) and the pending list (for a .qb, which has
+// none, the number of bytes after the states).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -36,7 +37,7 @@ qb::TechniqueParameters widestParameters()
 
 std::string dateText(float day)
 {
-    if (day <= 0.0f || day >= qb::kNoDate)
+    if (!(day > 0.0f && day < qb::kNoDate))
         return "-";
     return qb::yyyymmdd(day);
 }
@@ -63,6 +64,7 @@ int runDumpState(Context &context)
     if (bytes.size() > kLargestStateFile)
         throw qb::FormatError(context.args[0] + " is too large for a state file");
 
+    const bool isQb = std::filesystem::path(context.args[0]).extension() == ".qb";
     qb::BufferReader reader(bytes);
     qb::StateFileHeader header;
     if (!qb::readStateHeader(reader, header))
@@ -107,6 +109,12 @@ int runDumpState(Context &context)
                     static_cast<long long>(reader.position()));
 
     const auto listStart = qb::pendingListStart(header, static_cast<std::int64_t>(bytes.size()));
+    if (isQb && listStart) {
+        // A .qb has no pending list; bytes after its states are left over and ignored by its readers.
+        std::printf("trailing bytes %lld\n",
+                    static_cast<long long>(static_cast<std::int64_t>(bytes.size()) - *listStart));
+        return statesRead ? 0 : 1;
+    }
     if (!listStart) {
         std::printf("pending list: the offset lies outside the file\n");
         return 1;

@@ -60,25 +60,13 @@ int runImportPrices(Context &context)
         file = std::filesystem::absolute(file).string();
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
-    if (!dm.PFOListTable.Locate("CODE", {qb::Value(code)}))
-        throw qb::FormatError("No list " + code);
 
     for (const std::string &file : args) {
-        const std::vector<qb::PriceFileRow> rows = qb::readPriceFile(file);
-        if (rows.empty())
-            throw qb::FormatError(file + ": no rows");
+        const std::vector<qb::PriceFileRow> rows = qb::readStockPriceFile(file);
         const std::string &abbreviation = rows.front().abbreviation;
-        for (const qb::PriceFileRow &row : rows)
-            if (row.abbreviation != abbreviation)
-                throw qb::FormatError(file + ": more than one stock");
-        const std::string key = abbreviation + code;
-        const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory,
-                                                                          code,
-                                                                          key,
-                                                                          ".qb");
-        if (!qb)
-            throw qb::FormatError("No file name for " + key);
-        const qb::StockFiles files = qb::stockFilesOf(*qb, key);
+        const std::string key = newStockKey(dm, abbreviation, code);
+        const qb::StockFiles files
+            = qb::stockFilesOf(*qb::stockFilePath(dm.sDataDirectory, code, key, ".qb"), key);
         std::filesystem::remove(files.qb);
         std::filesystem::remove(files.tdf);
         if (!dm.CreateStockTable(files.table.string()))

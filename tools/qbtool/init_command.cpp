@@ -8,6 +8,7 @@
 #include "data_module_session.h"
 #include "database/data_module.h"
 #include "database/schema.h"
+#include "headless.h"
 
 namespace qbtool {
 namespace {
@@ -19,12 +20,20 @@ int runInit(Context &context)
         std::fprintf(stderr, "usage: qbtool init [--data-dir DIR]\n");
         return 2;
     }
-    DataModuleSession session(context, dir, DataModuleSession::WhenStopped::GoOn);
+    // A start that reported an error did not start cleanly, whatever it could go on with.
+    WatchingNotifier watching(context.notifier);
+    Context watched{context.args,
+                    watching,
+                    context.progress,
+                    context.mainThread,
+                    context.clock,
+                    context.locale};
+    DataModuleSession session(watched, dir, DataModuleSession::WhenStopped::GoOn);
     qb::TQuillbarrowDataModule &dm = session.dm();
     std::printf("data directory %s\n", dm.sDataDirectory.c_str());
     for (const std::string &line : dm.startLog())
         std::printf("%s\n", line.c_str());
-    return dm.QuillbarrowDb && !dm.startUpStopped() ? 0 : 1;
+    return dm.QuillbarrowDb && !dm.startUpStopped() && watching.errors() == 0 ? 0 : 1;
 }
 
 void printTable(qb::Database &db, const std::string &name, const std::string &title)

@@ -2,14 +2,15 @@
 //
 // One flow a row: yyyymmdd,amount ('.' decimals; money paid in negative). The last row may carry a third
 // column "end": it is then the holding's worth on that date (the end value), otherwise every row is a
-// flow. Blank lines are skipped.
+// flow. Blank lines are skipped. Exits 1 when the rate could not be worked out.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "analysis/irr.h"
 #include "command.h"
+#include "platform/binary_io.h"
+#include "platform/line_reader.h"
 #include "platform/number_format.h"
 
 namespace qbtool {
@@ -43,7 +44,7 @@ int runIrr(Context &context)
     if (context.args.size() != 1)
         return usageError(Command{kName, kUsage, "", {}});
     const std::string &path = context.args[0];
-    std::ifstream in(path, std::ios::binary);
+    const qb::UniqueFile in = qb::openFile(path, "rb");
     if (!in) {
         std::fprintf(stderr, "qbtool irr: cannot open %s\n", path.c_str());
         return 1;
@@ -51,15 +52,20 @@ int runIrr(Context &context)
 
     std::vector<qb::IrrCashFlow> flows;
     bool hasEnd = false;
-    int lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++lineNumber;
-        if (trimmed(line).empty())
-            continue;
+    qb::LineReader lines(in.get(), 4096);
+    std::string line;
+    for (qb::LineReader::Status read; (read = lines.next(line)) != qb::LineReader::Status::End;) {
+        const int lineNumber = static_cast<int>(lines.lineNumber());
         auto fail = [&](const char *what) {
             std::fprintf(stderr, "qbtool irr: %s:%d: %s\n", path.c_str(), lineNumber, what);
             return 1;
         };
+        if (read == qb::LineReader::Status::ReadError)
+            return fail("the file cannot be read");
+        if (read == qb::LineReader::Status::TooLong)
+            return fail("the line is too long");
+        if (trimmed(line).empty())
+            continue;
         if (hasEnd)
             return fail("the row marked \"end\" must be the last");
         const std::vector<std::string_view> fields = splitFields(line);
@@ -93,7 +99,7 @@ int runIrr(Context &context)
                 qb::formatFixed(rate, 15, 2).c_str(),
                 static_cast<int>(status),
                 qb::irrStatusText(status));
-    return 0;
+    return status == qb::IrrStatus::Converged ? 0 : 1;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "data_module_session.h"
 #include "database/schema.h"
 #include "platform/currency.h"
+#include "platform/line_reader.h"
 #include "platform/number_format.h"
 #include "platform/query.h"
 
@@ -59,6 +60,15 @@ int newList(DataModuleSession &session, const std::vector<std::string> &args)
         return 1;
     std::printf("%s\n", code.c_str());
     return 0;
+}
+
+// True when the code names a list below SERVICE 0 (a portfolio, search result or other investments).
+bool isPortfolio(DataModuleSession &session, const std::string &code)
+{
+    qb::Query list(session.db(), "SELECT 1 FROM PFOList WHERE CODE = :sCode AND SERVICE < 0");
+    list.ParamByName("sCode", qb::Value(code));
+    list.Open();
+    return !list.IsEmpty();
 }
 
 int deleteList(DataModuleSession &session, const std::string &code)
@@ -129,6 +139,10 @@ int runPortfolio(Context &context)
     DataModuleSession session(context, dir);
     if (action == "new")
         return newList(session, args);
+    if ((action == "add" || action == "remove") && !isPortfolio(session, args[0])) {
+        std::fprintf(stderr, "qbtool portfolio: no portfolio %s\n", qb::shortened(args[0]).c_str());
+        return 1;
+    }
     if (action == "add")
         return session.dm().NewPortfolioAbbrev(args[0], args[1]) == 0 ? 0 : 1;
     if (action == "remove")

@@ -1,6 +1,7 @@
 // qbtool recalc --data-dir DIR [STOCK...|--all]: the full recalculation of the stocks named (keys
-// ABBREVPFO) or of every stock of the main stock list; prints each stock's rows, then the total, the
-// day rows per second and the peak memory of the process.
+// ABBREVPFO) or of every stock of the main stock list; prints each stock's rows ("KEY 0 rows FAILED:
+// reason" for one that failed, and the others are still done), then the total, the day rows per second
+// and the peak memory of the process, and the number of stocks that failed (exit 1 then).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -13,6 +14,8 @@
 #include "analysis/stock_files.h"
 #include "command.h"
 #include "data_module_session.h"
+#include "headless.h"
+#include "platform/errors.h"
 #include "platform/table_def.h"
 
 namespace qbtool {
@@ -44,25 +47,49 @@ int runRecalc(Context &context)
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.empty())
         return usageError(Command{kName, kUsage, "", {}});
-    DataModuleSession session(context, dir);
+    WatchingNotifier watching(context.notifier);
+    Context watched{context.args,
+                    watching,
+                    context.progress,
+                    context.mainThread,
+                    context.clock,
+                    context.locale};
+    DataModuleSession session(watched, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
 
     const auto started = std::chrono::steady_clock::now();
     long long total = 0;
     int failed = 0;
+    // A stock that fails is reported and the others are still done.
     for (const auto &[key, code] : stocksToDo(dm.MainPFOTable, context.args)) {
         const std::optional<std::filesystem::path> qb = qb::stockFilePath(dm.sDataDirectory,
                                                                           code,
                                                                           key,
                                                                           ".qb");
-        const bool ok = qb && !code.empty() && dm.RecalculateStock1(key, qb->string());
-        const std::int64_t rows = ok ? qb::rowCount(dm.Stock1.database(), qb::kFileTableName) : 0;
-        std::printf("%s %lld rows%s\n",
-                    key.c_str(),
-                    static_cast<long long>(rows),
-                    ok ? "" : " FAILED");
+        std::string reason;
+        std::int64_t rows = 0;
+        if (code.empty()) {
+            reason = "not in the stock list";
+        } else if (!qb) {
+            reason = "its key names no file";
+        } else {
+            watching.forgetLastError();
+            try {
+                if (dm.RecalculateStock1(key, qb->string()))
+                    rows = qb::rowCount(dm.Stock1.database(), qb::kFileTableName);
+                else
+                    reason = watching.lastError().empty() ? "failed" : watching.lastError();
+            } catch (const std::exception &e) {
+                reason = qb::exceptionText(e);
+            }
+        }
+        if (reason.empty())
+            std::printf("%s %lld rows\n", key.c_str(), static_cast<long long>(rows));
+        else
+            std::printf("%s 0 rows FAILED: %s\n", key.c_str(), reason.c_str());
+        std::fflush(stdout);
         total += rows;
-        failed += ok ? 0 : 1;
+        failed += reason.empty() ? 0 : 1;
     }
     dm.Stock1.Close();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
@@ -74,6 +101,8 @@ int runRecalc(Context &context)
                 seconds,
                 seconds > 0 ? total / seconds : 0.0);
     std::printf("peak memory %ld kB\n", usage.ru_maxrss);
+    if (failed > 0)
+        std::printf("%d stocks FAILED\n", failed);
     return failed == 0 ? 0 : 1;
 }
 

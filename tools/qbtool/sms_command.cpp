@@ -7,6 +7,8 @@
 #include "command.h"
 #include "data_module_session.h"
 #include "platform/currency.h"
+#include "platform/line_reader.h"
+#include "platform/locale_format.h"
 #include "platform/query.h"
 
 namespace qbtool {
@@ -30,6 +32,15 @@ int runSms(Context &context)
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (!((action == "new" && args.size() == 4) || (action == "list" && args.empty())))
         return usageError(Command{kName, kUsage, "", {}});
+    if (action == "new") {
+        for (const std::string &level : {args[2], args[3]})
+            if (!qb::parseNumber(level, context.locale)) {
+                std::fprintf(stderr,
+                             "qbtool sms: STARTGAIN and STOPLOSS must be numbers, not \"%s\"\n",
+                             qb::shortened(level).c_str());
+                return 1;
+            }
+    }
     DataModuleSession session(context, dir);
     if (action == "new") {
         if (!session.dm().NewSmsAlert(args[0], args[1], args[2], args[3]))

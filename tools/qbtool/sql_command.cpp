@@ -1,4 +1,5 @@
-// qbtool sql: runs one query on a database file opened read-only and prints its rows.
+// qbtool sql: runs one query on a database file opened read-only and prints its rows; a statement that
+// would write (a file included) and a second statement are refused.
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,18 @@ int runSql(Context &context)
         return 2;
     }
     qb::Database db(context.args[0], qb::Database::Mode::ReadOnly);
+    {
+        // Only one statement, and one that reads: VACUUM INTO, for one, writes a file.
+        const qb::Statement check(db, context.args[1]);
+        if (check.followedByAnother()) {
+            std::fprintf(stderr, "qbtool sql: one statement only\n");
+            return 1;
+        }
+        if (!check.readOnly()) {
+            std::fprintf(stderr, "qbtool sql: the statement would write; only reading is allowed\n");
+            return 1;
+        }
+    }
     qb::Query query(db, context.args[1]);
     query.Open();
     for (int i = 0; i < query.fieldCount(); ++i)

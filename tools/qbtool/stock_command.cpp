@@ -44,7 +44,7 @@ int addStock(Context &context, const std::filesystem::path &dir)
     }
     DataModuleSession session(context, dir);
     qb::Table &stocks = session.dm().MainPFOTable;
-    const std::string key = args[1] + args[0];
+    const std::string key = newStockKey(session.dm(), args[1], args[0]);
     if (stocks.Locate("ABBREVPFO", {qb::Value(key)})) {
         std::fprintf(stderr, "qbtool stock: %s is already in mainPFO\n", key.c_str());
         return 1;

@@ -92,6 +92,10 @@ int add(Context &context, const std::filesystem::path &dir)
         return fail("TYPE must be B, S, D or I");
     if (!date)
         return fail("DATE must be yyyymmdd");
+    // A negative quantity or price would store amounts of the wrong sign as if they were entered so.
+    for (const std::string &entry : {args[3], args[4]})
+        if (entry.find('-') != std::string::npos)
+            return fail("QTY and PRICE must not be negative");
 
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
