@@ -179,10 +179,14 @@ ContinuedDays appendPendingDays(Database &db,
     return done;
 }
 
-PendingUpdate updateStockFromPendingList(Database &table,
-                                         const StockToUpdate &stock,
-                                         const TechniqueParameters &parameters,
-                                         Notifier &notifier)
+namespace {
+
+// One attempt of updateStockFromPendingList: nullopt when another program brought the stock up to date
+// between the reading of its states and this attempt's write.
+std::optional<PendingUpdate> attemptUpdate(Database &table,
+                                           const StockToUpdate &stock,
+                                           const TechniqueParameters &parameters,
+                                           Notifier &notifier)
 {
     const StockFiles &files = stock.files;
     const UniqueFile tdf = openFile(files.tdf, "rb");
@@ -199,9 +203,9 @@ PendingUpdate updateStockFromPendingList(Database &table,
     const std::optional<std::vector<std::uint8_t>> qb = readStateFileBytes(files.qb);
     if (!listStart || !qb || !stateDigestMatches(table, *qb) || !readStates(*qb, saved, techniques)
         || !statesEndOnTable(table, techniques, saved.lastDate))
-        return {UpdatePath::ReplayStatesUnusable, std::nullopt};
+        return PendingUpdate{UpdatePath::ReplayStatesUnusable, std::nullopt};
     if (!techniques.MatchesSettings(parameters))
-        return {UpdatePath::ReplaySettingsChanged, std::nullopt};
+        return PendingUpdate{UpdatePath::ReplaySettingsChanged, std::nullopt};
 
     const PendingListSource list{in,
                                  *listStart,
@@ -211,15 +215,15 @@ PendingUpdate updateStockFromPendingList(Database &table,
                                  notifier};
     const PendingDaysScan scan = scanPendingDays(list, saved.lastDate);
     if (!scan.read)
-        return {UpdatePath::Failed, std::nullopt};
+        return PendingUpdate{UpdatePath::Failed, std::nullopt};
     if (!scan.continuesStates)
-        return {UpdatePath::ReplayOverlap, std::nullopt};
+        return PendingUpdate{UpdatePath::ReplayOverlap, std::nullopt};
     if (*listStart == static_cast<std::int64_t>(std::filesystem::file_size(files.tdf))) {
         // The states describe the table: the summary is theirs (it may not have been stored yet), and
         // a .tdf that a crash left behind the .qb is brought level (its list is empty).
         if (readStateFileBytes(files.tdf) != qb)
             replaceFileWith(files.tdf, files.ndf, *qb);
-        return {UpdatePath::NothingPending, techniques.Summary()};
+        return PendingUpdate{UpdatePath::NothingPending, techniques.Summary()};
     }
 
     // The entries skipped now are dropped with the list: it is kept aside first.
@@ -229,10 +233,13 @@ PendingUpdate updateStockFromPendingList(Database &table,
                              scan.skipped,
                              keepPendingListAside(files.tdf));
 
+    faultPoint("update: days read");
     ContinuedDays done;
     std::vector<std::uint8_t> states;
     {
         Transaction transaction(table);
+        if (!stateDigestMatches(table, *qb))
+            return std::nullopt; // the states read are no longer the table's
         try {
             done = appendPendingDays(table, techniques, list, saved.lastDate);
             const float firstDate = saved.lastDate > 0.0f ? saved.firstDate : done.firstDay;
@@ -244,13 +251,28 @@ PendingUpdate updateStockFromPendingList(Database &table,
             transaction.rollback();
             notifier.error("Append Record Error",
                            stock.abbrevPfo + " AppendRecord " + exceptionText(e));
-            return {UpdatePath::Failed, std::nullopt};
+            return PendingUpdate{UpdatePath::Failed, std::nullopt};
         }
     }
     faultPoint("update: rows written");
     saveStateFiles(files, states, true);
     faultPoint("update: state files written");
-    return {UpdatePath::Incremental, techniques.Summary()};
+    return PendingUpdate{UpdatePath::Incremental, techniques.Summary()};
+}
+
+} // namespace
+
+PendingUpdate updateStockFromPendingList(Database &table,
+                                         const StockToUpdate &stock,
+                                         const TechniqueParameters &parameters,
+                                         Notifier &notifier)
+{
+    // The write waits for another program's update of the stock; when that changed the table, this
+    // one starts again from the files it left, as a single run would have gone on.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (std::optional<PendingUpdate> done = attemptUpdate(table, stock, parameters, notifier))
+            return *done;
+    return {UpdatePath::ReplayStatesUnusable, std::nullopt};
 }
 
 } // namespace qb

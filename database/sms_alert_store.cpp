@@ -83,12 +83,15 @@ bool SmsAlertStore::add(const std::string &abbrevPfo,
         notifier_.error(caption, "Unable to locate " + listCode);
         return false;
     }
-    std::int64_t uniqueId = smsIdentifierAt(clock.now());
-    while (lookUp(db_, "SELECT 1 FROM sms WHERE UNIQUEID = ?1", Value(uniqueId)))
-        --uniqueId;
     const double startGainLevel = levelFromText(startGain, locale);
     const double stopLossLevel = levelFromText(stopLoss, locale);
     try {
+        // The identifier is checked and taken in one write: another program making an alert at the
+        // same moment waits for it, then finds the identifier taken and takes the one below.
+        Transaction transaction(db_);
+        std::int64_t uniqueId = smsIdentifierAt(clock.now());
+        while (lookUp(db_, "SELECT 1 FROM sms WHERE UNIQUEID = ?1", Value(uniqueId)))
+            --uniqueId;
         appendRow(db_,
                   kSmsTable,
                   {{"ABBREVPFO", Value(abbrevPfo)},
@@ -102,6 +105,7 @@ bool SmsAlertStore::add(const std::string &abbrevPfo,
                    {"SMSPHONE", Value(phone)},
                    {"PFOCODE", Value(listCode)},
                    {"ABBREV", Value(abbrev)}});
+        transaction.commit();
         return true;
     } catch (const std::exception &e) {
         notifier_.error("Error Creating New Sms Alert", exceptionText(e));

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 
+#include "analysis/full_recalculation.h"
+#include "analysis/price_series_support.h"
 #include "analysis/stock_files.h"
 #include "analysis/technique_set.h"
 #include "platform/binary_io.h"
@@ -96,6 +99,36 @@ TEST(StateFile, AValueThatIsNoFiniteNumberIsRefused)
             EXPECT_FALSE(readStates(bytes, header, read)) << "offset " << offset << " " << bad;
         }
     }
+}
+
+TEST(StateFile, EveryCutOfTheStatesIsRefusedAndFlippedBytesAreReadWithinTheFile)
+{
+    // The states after 90 days of a real history.
+    std::vector<PriceRow> days;
+    for (const PriceFileRow &row : test::realHistory("asx/BXB.csv", 90))
+        days.push_back(toPriceRow(row));
+    TechniqueSet fed{TechniqueParameters{}};
+    feedDays(fed, days, [](const PriceRow &, const IndicatorRow &) {});
+    const std::vector<std::uint8_t> bytes = encodeStateFile(static_cast<float>(days.front().date),
+                                                            static_cast<float>(days.back().date),
+                                                            fed);
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        TechniqueSet read{TechniqueParameters{}};
+        StateFileHeader header;
+        ASSERT_FALSE(readStates(std::span(bytes).first(cut), header, read)) << "cut at " << cut;
+    }
+    // Flipped bytes are read or refused, never read past (the sanitizer run). Those read are kept from
+    // the update by the digest of the file in the stock's table.
+    std::mt19937 random(13);
+    int taken = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::uint8_t> flipped = bytes;
+        flipped[random() % flipped.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        TechniqueSet read{TechniqueParameters{}};
+        StateFileHeader header;
+        taken += readStates(flipped, header, read) ? 1 : 0;
+    }
+    RecordProperty("flips read", taken);
 }
 
 TEST(StateFile, PendingListStartsOnlyWithinTheFile)

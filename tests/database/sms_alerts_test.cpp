@@ -2,7 +2,11 @@
 // around an upload.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "database/schema.h"
+#include "database/sms_alert_store.h"
 #include "module_fixture_support.h"
 
 namespace qb {
@@ -56,6 +60,25 @@ TEST_F(SmsAlertsTest, IdentifiersCountThousandthsOfADayFromTheMonthsStart)
             expected += std::to_string(*it) + ";";
         EXPECT_EQ(rows("SELECT UNIQUEID FROM sms ORDER BY UNIQUEID"), expected) << c.moment;
     }
+}
+
+TEST_F(SmsAlertsTest, AlertsMadeAtOnceByOtherProgramsTakeIdentifiersOfTheirOwn)
+{
+    // Each "program" has its own connection and the same clock: each must store its alert.
+    constexpr int kPrograms = 8;
+    std::atomic<int> stored{0};
+    std::vector<std::thread> programs;
+    for (int i = 0; i < kPrograms; ++i)
+        programs.emplace_back([&] {
+            Database own(db().file());
+            RecordingNotifier messages;
+            if (SmsAlertStore(own, messages).add("BHPASX", "021", "1", "2", clock, dm->locale()))
+                ++stored;
+        });
+    for (std::thread &program : programs)
+        program.join();
+    EXPECT_EQ(stored, kPrograms);
+    EXPECT_EQ(rows("SELECT count(DISTINCT UNIQUEID) FROM sms"), std::to_string(kPrograms) + ";");
 }
 
 TEST_F(SmsAlertsTest, AnAlertKeepsItsStockListAndLevels)

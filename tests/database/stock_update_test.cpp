@@ -21,6 +21,7 @@
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/day_number.h"
+#include "platform/fault_point.h"
 #include "platform/progress_sink.h"
 #include "received_file_fixture.h"
 
@@ -380,6 +381,44 @@ TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListKept)
         EXPECT_EQ(tableRows(key), tableBefore);
         EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
     }
+}
+
+// Another program's update of the same stock, run once when this one has read its days.
+std::function<void()> *otherProgram = nullptr;
+
+void runOtherProgram(std::string_view point)
+{
+    if (point == "update: days read" && otherProgram)
+        (*std::exchange(otherProgram, nullptr))();
+}
+
+TEST_F(StockUpdateTest, TwoUpdatesOfOneStockAtOnceEndAsOneWould)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 90);
+    const std::string reference = addPricedStock("R", days);
+    ASSERT_TRUE(recalculate(reference));
+    const std::string key = addPricedStock("S", std::span(days).first(70));
+    ASSERT_TRUE(recalculate(key));
+    receive(key, std::span(days).subspan(70), 10, "rec.rvb");
+    // The other program reads the same files through a connection of its own and writes first.
+    UpdatePath otherPath = UpdatePath::Failed;
+    std::function<void()> other = [&] {
+        Database own(filesOf(key).table);
+        RecordingNotifier messages;
+        otherPath = updateStockFromPendingList(own,
+                                               StockToUpdate{filesOf(key), data, key, "S"},
+                                               TechniqueParameters{},
+                                               messages)
+                        .path;
+    };
+    otherProgram = &other;
+    setFaultHook(runOtherProgram);
+    const UpdatePath path = update(key);
+    setFaultHook(nullptr);
+    EXPECT_EQ(otherPath, UpdatePath::Incremental);
+    EXPECT_EQ(path, UpdatePath::NothingPending);
+    EXPECT_TRUE(notifier.messages().empty());
+    expectSameAs(reference, key);
 }
 
 TEST_F(StockUpdateTest, AStockMissingFromTheListOrWithoutATable)

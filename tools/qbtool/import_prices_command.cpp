@@ -27,6 +27,9 @@ void writeStockRow(qb::TQuillbarrowDataModule &dm,
                    const std::string &abbreviation,
                    const std::vector<qb::PriceFileRow> &rows)
 {
+    // Found or made in one write: another program importing the stock at the same time waits, and
+    // its row is then found here.
+    qb::Transaction transaction(*dm.QuillbarrowDb);
     qb::Table &mainPfo = dm.MainPFOTable;
     if (mainPfo.Locate("ABBREVPFO", {qb::Value(key)})) {
         mainPfo.Edit();
@@ -42,6 +45,7 @@ void writeStockRow(qb::TQuillbarrowDataModule &dm,
     mainPfo.FieldByName("RECDATE").setDateTime(rows.back().date);
     mainPfo.FieldByName("PRICE").setFloat(rows.back().close);
     mainPfo.Post();
+    transaction.commit();
 }
 
 int runImportPrices(Context &context)
