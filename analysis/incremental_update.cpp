@@ -189,42 +189,46 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
                                            Notifier &notifier)
 {
     const StockFiles &files = stock.files;
-    const UniqueFile tdf = openFile(files.tdf, "rb");
+    // A missing .tdf is an empty list (a crash may have come before its first writing).
+    const bool tdfExists = std::filesystem::exists(files.tdf);
+    const UniqueFile tdf = tdfExists ? openFile(files.tdf, "rb") : UniqueFile();
     FileReader in(tdf.get());
     StateFileHeader tdfHeader;
     std::optional<std::int64_t> listStart;
-    if (tdf && readStateHeader(in, tdfHeader))
-        listStart = pendingListStart(tdfHeader,
-                                     static_cast<std::int64_t>(
-                                         std::filesystem::file_size(files.tdf)));
+    std::int64_t tdfSize = 0;
+    if (tdf && readStateHeader(in, tdfHeader)) {
+        tdfSize = static_cast<std::int64_t>(std::filesystem::file_size(files.tdf));
+        listStart = pendingListStart(tdfHeader, tdfSize);
+    }
 
     TechniqueSet techniques(parameters);
     StateFileHeader saved;
     const std::optional<std::vector<std::uint8_t>> qb = readStateFileBytes(files.qb);
-    if (!listStart || !qb || !stateDigestMatches(table, *qb) || !readStates(*qb, saved, techniques)
+    if ((tdfExists && !listStart) || !qb || !stateDigestMatches(table, *qb)
+        || !readStates(*qb, saved, techniques)
         || !statesEndOnTable(table, techniques, saved.lastDate))
         return PendingUpdate{UpdatePath::ReplayStatesUnusable, std::nullopt};
     if (!techniques.MatchesSettings(parameters))
         return PendingUpdate{UpdatePath::ReplaySettingsChanged, std::nullopt};
 
     const PendingListSource list{in,
-                                 *listStart,
+                                 listStart.value_or(0),
                                  stock.dataDirectory,
                                  stock.abbrevPfo,
                                  stock.abbreviation,
                                  notifier};
-    const PendingDaysScan scan = scanPendingDays(list, saved.lastDate);
-    if (!scan.read)
-        return PendingUpdate{UpdatePath::Failed, std::nullopt};
-    if (!scan.continuesStates)
-        return PendingUpdate{UpdatePath::ReplayOverlap, std::nullopt};
-    if (*listStart == static_cast<std::int64_t>(std::filesystem::file_size(files.tdf))) {
+    if (!listStart || *listStart == tdfSize) {
         // The states describe the table: the summary is theirs (it may not have been stored yet), and
         // a .tdf that a crash left behind the .qb is brought level (its list is empty).
         if (readStateFileBytes(files.tdf) != qb)
             replaceFileWith(files.tdf, files.ndf, *qb);
         return PendingUpdate{UpdatePath::NothingPending, techniques.Summary()};
     }
+    const PendingDaysScan scan = scanPendingDays(list, saved.lastDate);
+    if (!scan.read)
+        return PendingUpdate{UpdatePath::Failed, std::nullopt};
+    if (!scan.continuesStates)
+        return PendingUpdate{UpdatePath::ReplayOverlap, std::nullopt};
 
     // The entries skipped now are dropped with the list: it is kept aside first.
     if (scan.skipped > 0)

@@ -82,7 +82,7 @@ struct PendingUpdate
     std::optional<TechniqueSummary> summary;
 };
 // Brings the stock whose price table `table` is open on up to date from its saved states and its
-// pending list, with the parameters given. The saved states must be the ones written for the table
+// pending list (a missing .tdf counts as an empty list), with the parameters given. The saved states must be the ones written for the table
 // (their digest, stateDigestMatches), readable, of these parameters and end on the table's last row
 // (its day and its twenty values), and the pending days must all follow that day in order; otherwise
 // the answer is the Replay path that says why. When entries of the list had to be skipped, the list is

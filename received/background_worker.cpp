@@ -220,9 +220,9 @@ bool BackgroundLoad::IsCalcd(const std::string &abbrevPfo)
     return calcd;
 }
 
-void BackgroundLoad::SetCalcd(const std::string &abbrevPfo)
+void BackgroundLoad::ClearCalcd(const std::string &abbrevPfo)
 {
-    synchronised("SetCalcd", [&] { dataModule_.SetCalcd(abbrevPfo); });
+    synchronised("ClearCalcd", [&] { clearStockCalculated(dataModule_.mainDatabase(), abbrevPfo); });
 }
 
 void BackgroundLoad::SetRecAndDay1(const std::string &abbrevPfo, float day)
@@ -255,6 +255,9 @@ void BackgroundLoad::CreateTechniques()
 bool BackgroundLoad::ReCalcDbContents(Database &table, const StockToUpdate &stock)
 {
     SetDebugPosition(50200);
+    // Not calculated while its table changes: a crash after the table's commit must not leave the old
+    // summary marked calculated.
+    ClearCalcd(stock.abbrevPfo);
     const std::optional<TechniqueSummary> summary
         = recalculateStock(table, stock, Parameters, *reporter_, scratch_, nullptr);
     if (!summary)
@@ -285,10 +288,7 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
             path = WorkerStockPath::Skipped;
         } else {
             const StockLocks::Held held = dataModule_.stockLocks().lock(key);
-            if (!std::filesystem::exists(files.tdf) && std::filesystem::exists(files.qb)) {
-                SetCalcd(key);
-                path = WorkerStockPath::MarkedCalculated;
-            } else if (std::filesystem::exists(files.table) || CreateStockTable(files.table)) {
+            if (std::filesystem::exists(files.table) || CreateStockTable(files.table)) {
                 Database table(files.table);
                 path = updateStock(table, StockToUpdate{files, sDataDirectory, key, abbrev});
             }
@@ -304,9 +304,10 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
     return path;
 }
 
-// Saved states that continue the table are carried forward by the pending days; anything else (no
-// states, a .tdf of another version, other settings, days that overlap) is recalculated in full, with
-// the pending days applied first.
+// Saved states that continue the table are carried forward by the pending days (no .tdf: none
+// pending); anything else (no states, a .tdf of another version, other settings, days that overlap) is
+// recalculated in full, with the pending days applied first. States with nothing pending give the
+// stock their summary.
 WorkerStockPath BackgroundLoad::updateStock(Database &table, const StockToUpdate &stock)
 {
     const StockFiles &files = stock.files;
@@ -315,7 +316,8 @@ WorkerStockPath BackgroundLoad::updateStock(Database &table, const StockToUpdate
     if (std::filesystem::exists(files.qb)) {
         const UniqueFile tdf = openFile(files.tdf, "rb");
         FileReader in(tdf.get());
-        continuable = tdf && in.i8(version) && version == kStateFileVersion;
+        continuable = tdf ? in.i8(version) && version == kStateFileVersion
+                          : !std::filesystem::exists(files.tdf);
     }
     SetDebugPosition(50100);
     if (continuable) {
@@ -325,7 +327,7 @@ WorkerStockPath BackgroundLoad::updateStock(Database &table, const StockToUpdate
                                                                 *reporter_);
         switch (update.path) {
         case UpdatePath::NothingPending:
-            SetCalcd(stock.abbrevPfo);
+            WriteSummary(stock.abbrevPfo, *update.summary);
             return WorkerStockPath::MarkedCalculated;
         case UpdatePath::Incremental:
             WriteSummary(stock.abbrevPfo, *update.summary);

@@ -35,7 +35,7 @@ inline constexpr const char *kQueueWorkFile = "activerec.tmp";
 // The way the per-stock update brought a stock up to date.
 enum class WorkerStockPath {
     Skipped,           // calculated, with saved states: nothing opened
-    MarkedCalculated,  // saved states and nothing pending (or no .tdf): CALCD set
+    MarkedCalculated,  // saved states and nothing pending (or no .tdf): their summary stored
     Incremental,       // the pending days appended from the saved states
     FullRecalculation, // every row recalculated (with the pending days applied first)
     Failed,            // reported; CALCD left as it was
@@ -100,7 +100,7 @@ public:
 
     // ---- the calls into the main thread ----
     bool IsCalcd(const std::string &abbrevPfo);
-    void SetCalcd(const std::string &abbrevPfo);
+    void ClearCalcd(const std::string &abbrevPfo);
     void SetRecAndDay1(const std::string &abbrevPfo, float day);
     void WriteSummary(const std::string &abbrevPfo, const TechniqueSummary &summary);
 

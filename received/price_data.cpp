@@ -294,6 +294,14 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
         return; // its days are read past: no CSV line, no table
     }
     const std::vector<DayRecord> &days = entry.records;
+    // A day that cannot be a trading day is damage: none of the entry's days is taken.
+    const auto damaged = std::find_if_not(days.begin(), days.end(), plausibleDay);
+    if (damaged != days.end()) {
+        log("Damaged day record " + std::to_string(damaged - days.begin() + 1) + " of "
+            + s.abbrevPfo + ": its days are left out");
+        s.statesHeld = false;
+        return;
+    }
     for (const DayRecord &day : days) {
         if (s.csv && host_.MakeCsvFile())
             AddCSVValues(day);
@@ -387,7 +395,6 @@ WeeklyBar ReplyDecoder::weekAtLastDay()
                               site_.dataDirectory(),
                               s.abbrevPfo,
                               s.abbrev,
-                              MissingFile::SkipsTheEntry,
                               site_.notifier(),
                               [&](const DayRecord &day) {
                                   if (day.date >= from && day.date <= s.lastDate)
@@ -441,15 +448,21 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
     stock.Open();
     stock.Last();
     const float lastDate = stock.Eof() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
-    return applyPendingDays(stock,
-                            site_.notifier(),
-                            site_.dataDirectory(),
-                            in,
-                            kNoDate,
-                            lastDate,
-                            price_.abbrevPfo,
-                            price_.abbrev)
-        .complete;
+    const PendingDaysApplied applied = applyPendingDays(stock,
+                                                        site_.notifier(),
+                                                        site_.dataDirectory(),
+                                                        in,
+                                                        kNoDate,
+                                                        lastDate,
+                                                        price_.abbrevPfo,
+                                                        price_.abbrev);
+    // The entries skipped now are dropped with the list when the .tdf is replaced: it is kept first.
+    if (applied.complete && applied.skipped > 0)
+        reportSkippedEntries(site_.notifier(),
+                             price_.abbrevPfo,
+                             applied.skipped,
+                             keepPendingListAside(files.tdf));
+    return applied.complete;
 }
 
 void ReplyDecoder::RegenerateStockIndexes(Database &stockDb)
@@ -487,6 +500,10 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
         std::vector<PriceRow> &rows = priceRows_.rows;
         std::erase_if(rows, [](const PriceRow &row) { return !row.dated; });
         feedDays(*techniques_, rows, [](const PriceRow &, const IndicatorRow &) {});
+        // The written days carry 0 in their indicator columns: the .qb goes before they are committed,
+        // so that whatever stops the work after, the next update recalculates every column from the
+        // table instead of continuing states that no longer describe it.
+        std::filesystem::remove(files.qb);
         transaction.commit();
         if (!rows.empty()) {
             fed.firstDate = static_cast<float>(rows.front().date);
@@ -500,18 +517,9 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
     }
     s.firstDate = fed.firstDate;
     s.lastDate = s.recordDate = fed.lastDate;
-    // The appended days carry 0 in their indicator columns: without the .qb the next recalculation
-    // computes every column from the table.
-    std::error_code ignored;
-    std::filesystem::remove(files.qb, ignored);
     try {
-        if (!listApplied) {
-            std::filesystem::path aside = files.tdf;
-            aside += ".bad";
-            std::filesystem::copy_file(files.tdf,
-                                       aside,
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
+        if (!listApplied)
+            keepPendingListAside(files.tdf);
         replaceFileWith(files.tdf,
                         files.ndf,
                         encodeStateFile(s.firstDate, s.lastDate, *techniques_));

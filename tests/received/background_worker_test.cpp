@@ -358,7 +358,9 @@ TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)
     EXPECT_FALSE(std::filesystem::exists(filesOf(done).table));
     EXPECT_EQ(fileBytes(filesOf(done).tdf), tdf);
 
-    // Saved states and nothing pending, or no .tdf: the stock only becomes calculated.
+    // Saved states and nothing pending, or no .tdf: the stock becomes calculated with the summary of
+    // its states (the one a download overwrote, or one a crash kept from being stored), and a missing
+    // .tdf is written level with the .qb.
     for (const char *abbrev : {"EMPTY", "NOTDF"}) {
         const std::string key = addPricedStock(abbrev, days);
         ASSERT_TRUE(recalculate(key));
@@ -366,7 +368,7 @@ TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)
         if (std::string(abbrev) == "NOTDF")
             std::filesystem::remove(filesOf(key).tdf);
         EXPECT_EQ(update(abbrev), WorkerStockPath::MarkedCalculated) << abbrev;
-        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+        expectSameAs(reference, key);
     }
 
     // No state files at all: every row is recalculated (not marked calculated over empty columns).

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "analysis/full_recalculation.h"
@@ -68,12 +69,6 @@ protected:
         const bool stopped = decodeBlocks(decoder, blocks.value_or(replies::Blocks{bytes}));
         decoder.FreeTechniques();
         return stopped;
-    }
-    UpdatePath update(const std::string &key)
-    {
-        UpdatePath path = UpdatePath::Failed;
-        dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path);
-        return path;
     }
     void expectSummaryAs(const std::string &reference, const std::string &key)
     {
@@ -407,6 +402,49 @@ TEST_F(PriceDataTest, AStateFileThatCannotBeWrittenLeavesTheRowAsItWas)
     EXPECT_EQ(fileBytes(filesOf(key).tdf), tdf);
     EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1); // as the recalculation left it
     EXPECT_TRUE(mainPfoField(key, "DAY1").isNull());
+}
+
+TEST_F(PriceDataTest, AnEntryWithADayThatCannotBeATradingDayIsLeftOut)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 4);
+    const std::vector<DayRecord> good = received(days);
+    struct Case
+    {
+        const char *abbrev;
+        std::size_t record;
+        DayRecord damage;
+    } cases[] = {
+        {"NEG", 2, {good[2].date, good[2].open, -36.38f, good[2].low, good[2].high, 5}},
+        {"BIG", 0, {good[0].date, std::numeric_limits<float>::infinity(), 1, 1, 1, 5}},
+        {"HALF", 3, {good[3].date + 0.5f, 1, 1, 1, 1, 5}},
+        {"TINY", 1, {1.16e-34f, 1, 1, 1, 1, 5}},
+        {"VOL", 3, {good[3].date, 1, 1, 1, 1, -1}},
+    };
+    std::vector<Entry> entries;
+    for (const Case &c : cases) {
+        addStock("ASX", c.abbrev);
+        std::vector<DayRecord> damaged = good;
+        damaged[c.record] = c.damage;
+        entries.push_back({c.abbrev, damaged});
+    }
+    addStock("ASX", "AMP");
+    entries.push_back({"AMP", good});
+    ASSERT_FALSE(download(priceReply(entries)));
+
+    for (const Case &c : cases) {
+        const std::string key = std::string(c.abbrev) + "ASX";
+        EXPECT_NE(std::find(host.lines.begin(),
+                            host.lines.end(),
+                            "Damaged day record " + std::to_string(c.record + 1) + " of " + key
+                                + ": its days are left out"),
+                  host.lines.end())
+            << key;
+        EXPECT_FALSE(std::filesystem::exists(filesOf(key).tdf)) << key;
+        EXPECT_FALSE(std::filesystem::exists(filesOf(key).table)) << key;
+        EXPECT_TRUE(mainPfoField(key, "DAY1").isNull()) << key;
+    }
+    // The stock after them takes its days.
+    EXPECT_EQ(mainPfoField("AMPASX", "DAY1").toFloat(), days.back().date);
 }
 
 TEST_F(PriceDataTest, AContinuingEntryThatOverlapsGoesIntoTheTable)

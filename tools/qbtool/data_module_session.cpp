@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "database/list_rows.h"
 #include "analysis/stock_files.h"
+#include "database/list_rows.h"
 #include "database/schema.h"
 #include "platform/aliases.h"
 #include "platform/data_dir.h"
