@@ -38,7 +38,8 @@ void traceRow(std::FILE *trace, const PriceRow &row, const IndicatorRow &results
 // Follows the stock's pending list into its table (inside the recalculation's transaction). Returns
 // whether the .tdf may be replaced: no .tdf, an empty list, a list followed to its end (a copy of it
 // kept aside first when entries had to be skipped), or a damaged file, which is kept aside too. A list
-// that stopped early stays where it is, so that no received day is lost.
+// that stopped early adds none of its days, as in the incremental update, and stays where it is, so
+// that no received day is lost.
 bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
 {
     const StockFiles &files = stock.files;
@@ -63,6 +64,7 @@ bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifi
             keepPendingListAside(files.tdf);
             return true;
         }
+        Transaction listDays(db);
         Table prices(db, kFileTableName);
         prices.Open();
         prices.Last();
@@ -75,12 +77,17 @@ bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifi
                                                                 prices.getFloat(spSTKDATE)),
                                                             stock.abbrevPfo,
                                                             stock.abbreviation);
-        if (applied.complete && applied.skipped > 0)
+        if (!applied.complete) {
+            listDays.rollback();
+            return false;
+        }
+        if (applied.skipped > 0)
             reportSkippedEntries(notifier,
                                  stock.abbrevPfo,
                                  applied.skipped,
                                  keepPendingListAside(files.tdf));
-        return applied.complete;
+        listDays.commit();
+        return true;
     } catch (const std::exception &) {
         return false;
     }

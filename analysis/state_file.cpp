@@ -1,7 +1,9 @@
 // State-file header, state block and file replacement.
 #include "analysis/state_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "analysis/stock_files.h"
@@ -49,8 +51,12 @@ bool readStates(std::span<const std::uint8_t> bytes,
 {
     BufferReader reader(bytes);
     reader.refuseNonFinite();
-    return readStateHeader(reader, header) && header.version >= kStateFileVersion
-           && techniques.ReadStates(reader, header.version);
+    if (!readStateHeader(reader, header) || header.version < kStateFileVersion
+        || !techniques.ReadStates(reader, header.version))
+        return false;
+    // Finite states that a damaged byte made huge can still give a summary that is not a number.
+    const TechniqueSummary summary = techniques.Summary();
+    return std::ranges::all_of(summary.values, [](float v) { return std::isfinite(v); });
 }
 
 bool readStateFile(const std::filesystem::path &file,

@@ -43,7 +43,8 @@ std::optional<std::vector<std::uint8_t>> readStateFileBytes(const std::filesyste
 
 // Reads a state file's header and its states into techniques (built from the current parameters);
 // bytes after the states are left alone. False when the bytes end early, the version is below 5, a
-// state record cannot be read, or a value in them is not a finite number (none is ever written).
+// state record cannot be read, or a value in them or in their summary is not a finite number
+// (none is ever written).
 bool readStates(std::span<const std::uint8_t> bytes,
                 StateFileHeader &header,
                 TechniqueSet &techniques);

@@ -117,18 +117,22 @@ TEST(StateFile, EveryCutOfTheStatesIsRefusedAndFlippedBytesAreReadWithinTheFile)
         StateFileHeader header;
         ASSERT_FALSE(readStates(std::span(bytes).first(cut), header, read)) << "cut at " << cut;
     }
-    // Flipped bytes are read or refused, never read past (the sanitizer run). Those read are kept from
-    // the update by the digest of the file in the stock's table.
+    // Flipped bytes are read or refused, never read past (the sanitizer run), and states read give a
+    // summary of numbers. Those read are kept from the update by the digest of the file in the stock's
+    // table.
     std::mt19937 random(13);
-    int taken = 0;
     for (int i = 0; i < 3000; ++i) {
         std::vector<std::uint8_t> flipped = bytes;
-        flipped[random() % flipped.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        const std::size_t at = random() % flipped.size();
+        const auto mask = static_cast<std::uint8_t>(1 + random() % 255);
+        flipped[at] ^= mask;
         TechniqueSet read{TechniqueParameters{}};
         StateFileHeader header;
-        taken += readStates(flipped, header, read) ? 1 : 0;
+        if (!readStates(flipped, header, read))
+            continue;
+        for (float value : read.Summary().values)
+            ASSERT_TRUE(std::isfinite(value)) << "byte " << at << " xor " << int(mask);
     }
-    RecordProperty("flips read", taken);
 }
 
 TEST(StateFile, PendingListStartsOnlyWithinTheFile)

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
+#include "analysis/full_recalculation.h"
+#include "analysis/price_file.h"
+#include "analysis/price_series_support.h"
 #include "database/registry_keys.h"
 #include "database/settings_support.h"
 #include "platform/registry.h"
@@ -126,6 +131,41 @@ TEST_F(SettingsRecordsTest, AdvancedSelectionAcceptsOnlyAWholeValidRecord)
     TechniqueParameters record = customRecord();
     EXPECT_FALSE(LoadAdvancedSelection(reg, record));
     EXPECT_EQ(record, TechniqueParameters{});
+}
+
+TEST_F(SettingsRecordsTest, ADamagedRecordIsTakenOnlyWhenItsParametersCalculate)
+{
+    // Cuts at every offset and flipped bytes (a fixed seed) of a stored record: a record that is
+    // taken gives finite values over a real history; any other gives the defaults.
+    const Bytes whole = bytesOf(customRecord());
+    std::vector<Bytes> damaged;
+    for (std::size_t cut = 0; cut < whole.size(); ++cut)
+        damaged.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::mt19937 random(9);
+    for (int i = 0; i < 300; ++i) {
+        Bytes flipped = whole;
+        flipped[random() % flipped.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        damaged.push_back(flipped);
+    }
+    std::vector<PriceRow> days;
+    for (const PriceFileRow &row : test::realHistory("asx/BHP.csv", 120))
+        days.push_back(toPriceRow(row));
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i < whole.size() ? "cut at " + std::to_string(i) : "flip " + std::to_string(i));
+        storeBinary("AdvancedSelection", damaged[i]);
+        TechniqueParameters record = customRecord();
+        if (!LoadAdvancedSelection(reg, record)) {
+            ASSERT_EQ(record, TechniqueParameters{});
+            continue;
+        }
+        TechniqueSet techniques(record);
+        bool finite = true;
+        feedDays(techniques, days, [&](const PriceRow &, const IndicatorRow &results) {
+            for (float value : results)
+                finite = finite && std::isfinite(value);
+        });
+        ASSERT_TRUE(finite);
+    }
 }
 
 TEST_F(SettingsRecordsTest, AdvancedSelectionSavesTheRecordBytes)

@@ -241,6 +241,7 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
         BlockBeyondItsFile,
         AnotherStocksBlock,
         ImplausibleRecord,
+        CutInsideABlock,
         OffsetPastTheEnd,
     };
     struct Case
@@ -252,9 +253,11 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
         // The days of the entry cannot be had: the list is dropped only once a copy of it is kept.
         {MissingReceivedFile, {"Receive File Read Error"}, true},
         {BlockBeyondItsFile, {"Receive File Read Error"}, true},
-        // A list that cannot be followed stays where it is.
+        // A list that cannot be followed stays where it is, and none of its days is taken (not even
+        // those before the damage).
         {AnotherStocksBlock, {"Received File Abbrev does not match AbbrevPfo"}, false},
         {ImplausibleRecord, {"Receive File Read Error"}, false},
+        {CutInsideABlock, {"Receive File Read Error"}, false},
         // A .tdf whose list cannot even be found is kept aside.
         {OffsetPastTheEnd, {"File Read Error"}, true},
     };
@@ -268,10 +271,18 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
         test::ReceivedFileFixture received;
         DayRecord negative = test::receivedDay(days[49]);
         negative.close = -36.375f;
+        DayRecord corrected = test::receivedDay(days[48]);
+        corrected.high += 10.0f;
+        std::vector<DayRecord> records;
+        if (c.damage == ImplausibleRecord)
+            records = {corrected, negative};
+        if (c.damage == CutInsideABlock)
+            records = {corrected, test::receivedDay(days[49])};
         const std::int32_t at = received.block(c.damage == AnotherStocksBlock ? "XYZ" : abbreviation,
-                                               c.damage == ImplausibleRecord
-                                                   ? std::vector<DayRecord>{negative}
-                                                   : std::vector<DayRecord>{});
+                                               records,
+                                               static_cast<std::uint8_t>(c.damage == CutInsideABlock
+                                                                             ? 3
+                                                                             : records.size()));
         std::filesystem::remove(data / "rec1.rvb");
         if (c.damage != MissingReceivedFile)
             received.save(data / "rec1.rvb");

@@ -425,6 +425,23 @@ TEST(CommandLine, AnAbbreviationTooLongForItsColumnIsRefusedBeforeAnythingIsImpo
         EXPECT_EQ(entry.path().filename().string().rfind("BHPASX", 0), 0u) << entry.path();
 }
 
+TEST(CommandLine, ImportsOfOneNewStockAtOnceEndAsOneWould)
+{
+    DataDirectory data;
+    writeFile(data.dir / "rio.csv", "RIO,20200101,3,3,4,3,100\nRIO,20200102,3,3,4,3.5,200\n");
+    // Each finds the stock's row the others made, or makes it: none stops on its key.
+    const std::string import = data.qbtool("import-prices") + " " + (data.dir / "rio.csv").string()
+                               + " >/dev/null 2>&1; echo $?";
+    const Outcome statuses = run("for i in 1 2 3 4; do (" + import + ") & done; wait");
+    EXPECT_EQ(statuses.output, "0\n0\n0\n0\n");
+    const Outcome rows = run(kQbtool + " sql " + (data.dir / "data/Quillbarrow.db").string()
+                             + " \"SELECT count(*) FROM mainPFO WHERE ABBREVPFO = 'RIOASX'\"");
+    EXPECT_EQ(rows.output.substr(rows.output.find('\n') + 1), "1\n") << rows.output;
+    const Outcome days = run(kQbtool + " sql " + (data.dir / "data/ASX/RIOASX.db").string()
+                             + " \"SELECT count(*) FROM data\"");
+    EXPECT_EQ(days.output.substr(days.output.find('\n') + 1), "2\n") << days.output;
+}
+
 TEST(CommandLine, RecalcGoesOnPastAStockThatFailsAndCountsIt)
 {
     DataDirectory data;

@@ -23,6 +23,12 @@ struct Context
     qb::MainThread &mainThread;
     const qb::Clock &clock;
     qb::LocaleFormat locale;
+
+    // The same context with its messages going to `other`.
+    Context reportingTo(qb::Notifier &other) const
+    {
+        return {args, other, progress, mainThread, clock, locale};
+    }
 };
 
 // Returns the process exit code.

@@ -12,6 +12,7 @@
 #include "analysis/stock_price_table.h"
 #include "command.h"
 #include "data_module_session.h"
+#include "platform/database.h"
 #include "platform/errors.h"
 
 namespace qbtool {
@@ -27,9 +28,6 @@ void writeStockRow(qb::TQuillbarrowDataModule &dm,
                    const std::string &abbreviation,
                    const std::vector<qb::PriceFileRow> &rows)
 {
-    // Found or made in one write: another program importing the stock at the same time waits, and
-    // its row is then found here.
-    qb::Transaction transaction(*dm.QuillbarrowDb);
     qb::Table &mainPfo = dm.MainPFOTable;
     if (mainPfo.Locate("ABBREVPFO", {qb::Value(key)})) {
         mainPfo.Edit();
@@ -45,7 +43,6 @@ void writeStockRow(qb::TQuillbarrowDataModule &dm,
     mainPfo.FieldByName("RECDATE").setDateTime(rows.back().date);
     mainPfo.FieldByName("PRICE").setFloat(rows.back().close);
     mainPfo.Post();
-    transaction.commit();
 }
 
 int runImportPrices(Context &context)
@@ -71,6 +68,10 @@ int runImportPrices(Context &context)
         const std::string key = newStockKey(dm, abbreviation, code);
         const qb::StockFiles files
             = qb::stockFilesOf(*qb::stockFilePath(dm.sDataDirectory, code, key, ".qb"), key);
+        // The main database's write lock is held while the stock's files are replaced and its row
+        // found or made: another program importing the same stock at the same time waits, then
+        // imports it again as one run after the other would.
+        qb::Transaction oneStock(*dm.QuillbarrowDb);
         std::filesystem::remove(files.qb);
         std::filesystem::remove(files.tdf);
         if (!dm.CreateStockTable(files.table.string()))
@@ -78,6 +79,7 @@ int runImportPrices(Context &context)
         qb::writePriceRows(dm.Stock1.database(), rows);
         dm.Stock1.Close();
         writeStockRow(dm, key, code, abbreviation, rows);
+        oneStock.commit();
         std::printf("%s %zu rows\n", key.c_str(), rows.size());
     }
     return 0;

@@ -22,12 +22,7 @@ int runInit(Context &context)
     }
     // A start that reported an error did not start cleanly, whatever it could go on with.
     WatchingNotifier watching(context.notifier);
-    Context watched{context.args,
-                    watching,
-                    context.progress,
-                    context.mainThread,
-                    context.clock,
-                    context.locale};
+    Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir, DataModuleSession::WhenStopped::GoOn);
     qb::TQuillbarrowDataModule &dm = session.dm();
     std::printf("data directory %s\n", dm.sDataDirectory.c_str());

@@ -48,12 +48,7 @@ int runRecalc(Context &context)
     if (context.args.empty())
         return usageError(Command{kName, kUsage, "", {}});
     WatchingNotifier watching(context.notifier);
-    Context watched{context.args,
-                    watching,
-                    context.progress,
-                    context.mainThread,
-                    context.clock,
-                    context.locale};
+    Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
 
