@@ -178,12 +178,15 @@ public:
     void RenameRestoreTransTable();
 
     // Each deletes its tables so that the next start creates them empty, and ends the program; the
-    // worker is stopped and waited for first. The stock and main stock list deletions and the deletion
-    // of all tables release the main window and the stock view first.
+    // worker is stopped and waited for first. Every deletion but that of the SMS alerts releases the
+    // main window and the stock view first.
     void DeleteStockTable();
     void DeleteMainPfoTable();
     void DeleteSmsTable();
     void DeleteAllTables();
+    void DeleteTransactionTable();
+    void DeletePortfolioContentsTable();
+    void DeletePortfolioListTable();
 
     // The regenerations: each stops the worker and waits for it, and starts it again when it ran.
     // PFOList: its indexes regenerated, else rebuilt with PFOINDEX anew.

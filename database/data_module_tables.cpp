@@ -174,6 +174,21 @@ void TQuillbarrowDataModule::DeleteAllTables()
     deleteTablesAndEnd(TableSet::All, true);
 }
 
+void TQuillbarrowDataModule::DeleteTransactionTable()
+{
+    deleteTablesAndEnd(TableSet::Trans, true);
+}
+
+void TQuillbarrowDataModule::DeletePortfolioContentsTable()
+{
+    deleteTablesAndEnd(TableSet::Pfo, true);
+}
+
+void TQuillbarrowDataModule::DeletePortfolioListTable()
+{
+    deleteTablesAndEnd(TableSet::PfoList, true);
+}
+
 // ---- regeneration ----
 
 void TQuillbarrowDataModule::RegeneratePortfolioList()

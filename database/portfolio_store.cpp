@@ -14,9 +14,7 @@
 #include "platform/table.h"
 
 namespace qb {
-namespace {
 
-// "P" and n, padded with zeros to at least three digits.
 std::string portfolioCode(std::int64_t n)
 {
     std::string digits = std::to_string(n);
@@ -24,6 +22,25 @@ std::string portfolioCode(std::int64_t n)
         digits.insert(0, 3 - digits.size(), '0');
     return "P" + digits;
 }
+
+void renamePortfolioCodes(Database &db, const std::map<std::string, std::string> &newCodes)
+{
+    db.exec("DROP TABLE IF EXISTS temp.qb_code_map");
+    db.exec("CREATE TEMP TABLE qb_code_map(oldCode TEXT PRIMARY KEY, newCode TEXT)");
+    {
+        Statement add(db, "INSERT INTO temp.qb_code_map(oldCode, newCode) VALUES(:old, :new)");
+        for (const auto &[oldCode, newCode] : newCodes)
+            add.bind(":old", Value(oldCode)).bind(":new", Value(newCode)).run();
+    }
+    db.exec("UPDATE PFO SET PFO = (SELECT newCode FROM temp.qb_code_map WHERE oldCode = PFO.PFO) "
+            "WHERE PFO IN (SELECT oldCode FROM temp.qb_code_map)");
+    db.exec("UPDATE Trans SET AUXPFOCODE = (SELECT newCode FROM temp.qb_code_map WHERE oldCode = "
+            "Trans.AUXPFOCODE) "
+            "WHERE AUXPFOCODE IN (SELECT oldCode FROM temp.qb_code_map)");
+    db.exec("DROP TABLE temp.qb_code_map");
+}
+
+namespace {
 
 std::string upper(std::string text)
 {
@@ -104,25 +121,6 @@ void execSql(Database &db,
     for (const auto &[name, value] : params)
         s.bind(name, value);
     s.run();
-}
-
-// Renames the portfolio codes of the contents and of the transaction links all at once, so that a code
-// that is both renamed and the new name of another list never merges two lists.
-void renamePortfolioCodes(Database &db, const std::map<std::string, std::string> &newCodes)
-{
-    db.exec("DROP TABLE IF EXISTS temp.qb_code_map");
-    db.exec("CREATE TEMP TABLE qb_code_map(oldCode TEXT PRIMARY KEY, newCode TEXT)");
-    {
-        Statement add(db, "INSERT INTO temp.qb_code_map(oldCode, newCode) VALUES(:old, :new)");
-        for (const auto &[oldCode, newCode] : newCodes)
-            add.bind(":old", Value(oldCode)).bind(":new", Value(newCode)).run();
-    }
-    db.exec("UPDATE PFO SET PFO = (SELECT newCode FROM temp.qb_code_map WHERE oldCode = PFO.PFO) "
-            "WHERE PFO IN (SELECT oldCode FROM temp.qb_code_map)");
-    db.exec("UPDATE Trans SET AUXPFOCODE = (SELECT newCode FROM temp.qb_code_map WHERE oldCode = "
-            "Trans.AUXPFOCODE) "
-            "WHERE AUXPFOCODE IN (SELECT oldCode FROM temp.qb_code_map)");
-    db.exec("DROP TABLE temp.qb_code_map");
 }
 
 // Codes still carried after a rebuild by anything that is not renumbered: the lists that keep their

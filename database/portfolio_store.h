@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@ class Notifier;
 inline constexpr const char *kStopCode = "STOP";
 inline constexpr const char *kStartCode = "START";
 inline constexpr const char *kOtherInvestmentsList = "OINV";
+
+// "P" and n, padded with zeros to at least three digits.
+std::string portfolioCode(std::int64_t n);
+// Renames the portfolio codes of the contents and of the transaction links all at once (old code ->
+// new code), so that a code that is both renamed and the new name of another list never merges two
+// lists. Runs inside the caller's transaction.
+void renamePortfolioCodes(Database &db, const std::map<std::string, std::string> &newCodes);
 
 class PortfolioStore
 {

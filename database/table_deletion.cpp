@@ -20,6 +20,9 @@ constexpr TableDeletion kSms{kSmsTable, "Unable to delete SmsTable"};
 constexpr TableDeletion kStockSet[] = {kStock};
 constexpr TableDeletion kMainPfoSet[] = {kMainPfo};
 constexpr TableDeletion kSmsSet[] = {kSms};
+constexpr TableDeletion kTransSet[] = {kTrans};
+constexpr TableDeletion kPfoSet[] = {kPfo};
+constexpr TableDeletion kPfoListSet[] = {kPfoList};
 constexpr TableDeletion kAllSet[] = {kTrans, kPfoList, kMainPfo, kPfo, kStock};
 
 } // namespace
@@ -33,6 +36,12 @@ std::span<const TableDeletion> tablesOf(TableSet set)
         return kMainPfoSet;
     case TableSet::Sms:
         return kSmsSet;
+    case TableSet::Trans:
+        return kTransSet;
+    case TableSet::Pfo:
+        return kPfoSet;
+    case TableSet::PfoList:
+        return kPfoListSet;
     case TableSet::All:
         break;
     }

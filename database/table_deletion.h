@@ -22,6 +22,9 @@ enum class TableSet {
     Stock,   // Stock
     MainPfo, // mainPFO
     Sms,     // sms
+    Trans,   // Trans
+    Pfo,     // PFO
+    PfoList, // PFOList
     All,     // Trans, PFOList, mainPFO, PFO, Stock
 };
 

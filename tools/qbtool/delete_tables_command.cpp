@@ -1,6 +1,6 @@
 // qbtool delete-tables: deletes the tables of a maintenance command so that the next start makes them
 // anew, empty, and ends as the program does.
-//   delete-tables --data-dir DIR stock|mainpfo|sms|all
+//   delete-tables --data-dir DIR stock|mainpfo|sms|trans|pfo|pfolist|all
 // prints "deleted <table>" for each table gone and "program ends"; a table that stays is shown on
 // stderr and the exit status is 1.
 #include <cstdio>
@@ -15,7 +15,7 @@ namespace qbtool {
 namespace {
 
 constexpr const char *kName = "delete-tables";
-constexpr const char *kUsage = "--data-dir DIR stock|mainpfo|sms|all";
+constexpr const char *kUsage = "--data-dir DIR stock|mainpfo|sms|trans|pfo|pfolist|all";
 
 struct Choice
 {
@@ -28,6 +28,9 @@ constexpr Choice kChoices[] = {
     {"stock", qb::TableSet::Stock, &qb::TQuillbarrowDataModule::DeleteStockTable},
     {"mainpfo", qb::TableSet::MainPfo, &qb::TQuillbarrowDataModule::DeleteMainPfoTable},
     {"sms", qb::TableSet::Sms, &qb::TQuillbarrowDataModule::DeleteSmsTable},
+    {"trans", qb::TableSet::Trans, &qb::TQuillbarrowDataModule::DeleteTransactionTable},
+    {"pfo", qb::TableSet::Pfo, &qb::TQuillbarrowDataModule::DeletePortfolioContentsTable},
+    {"pfolist", qb::TableSet::PfoList, &qb::TQuillbarrowDataModule::DeletePortfolioListTable},
     {"all", qb::TableSet::All, &qb::TQuillbarrowDataModule::DeleteAllTables},
 };
 

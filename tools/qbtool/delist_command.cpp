@@ -1,0 +1,45 @@
+// qbtool delist: moves a service's stocks not updated since a day (or never: 0) into its delisted list.
+//   delist --data-dir DIR SERVICE [yyyymmdd|0]
+// prints "<old> -> <new>" per stock moved, then "moved <n>".
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "command.h"
+#include "data_module_session.h"
+#include "maintenance/delisting.h"
+#include "platform/day_number.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "delist";
+constexpr const char *kUsage = "--data-dir DIR SERVICE [yyyymmdd|0]";
+
+int runDelist(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    const std::vector<std::string> &a = context.args;
+    int service = 0;
+    const bool serviceRead = !a.empty()
+                             && std::from_chars(a[0].data(), a[0].data() + a[0].size(), service).ptr
+                                    == a[0].data() + a[0].size();
+    std::optional<qb::DayNumber> day = 0;
+    if (a.size() == 2 && a[1] != "0")
+        day = qb::parseYyyymmdd(a[1]);
+    if (!serviceRead || a.size() > 2 || !day)
+        return usageError(Command{kName, kUsage, "", {}});
+    DataModuleSession session(context, dir);
+    session.dm().ProgressListBox = &context.progress;
+    const qb::Delisting result = qb::DelistAppropriate(session.dm(), service, *day);
+    session.dm().ProgressListBox = nullptr;
+    for (const qb::DelistedStock &stock : result.moved)
+        std::printf("%s -> %s\n", stock.oldKey.c_str(), stock.newKey.c_str());
+    std::printf("moved %zu\n", result.moved.size());
+    return 0;
+}
+
+QB_COMMAND(kName, kUsage, "moves a service's stale stocks into its delisted list", runDelist);
+
+} // namespace
+} // namespace qbtool

@@ -1,0 +1,29 @@
+// qbtool rename: moves one stock's data onto another.
+//   rename --data-dir DIR FROM TO
+// The boxes go to stderr; the exit status is 0 when the data moved.
+#include "command.h"
+#include "data_module_session.h"
+#include "maintenance/stock_renaming.h"
+
+namespace qbtool {
+namespace {
+
+constexpr const char *kName = "rename";
+constexpr const char *kUsage = "--data-dir DIR FROM TO";
+
+int runRename(Context &context)
+{
+    const std::filesystem::path dir = dataDirectoryFrom(context);
+    if (context.args.size() != 2)
+        return usageError(Command{kName, kUsage, "", {}});
+    DataModuleSession session(context, dir);
+    return qb::ChangeStockName(session.dm(), context.args[0], context.args[1]) ? 0 : 1;
+}
+
+QB_COMMAND(kName,
+           kUsage,
+           "moves the prices, common rows and transactions of one stock onto another",
+           runRename);
+
+} // namespace
+} // namespace qbtool
