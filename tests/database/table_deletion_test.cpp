@@ -52,6 +52,18 @@ TEST_F(TableDeletionTest, EachCommandDeletesItsTablesAndEndsTheProgram)
          &TQuillbarrowDataModule::DeleteSmsTable,
          {"Trans", "PFOList", "mainPFO", "PFO", "Stock", "livePFO"},
          false},
+        {"trans",
+         &TQuillbarrowDataModule::DeleteTransactionTable,
+         {"PFOList", "mainPFO", "PFO", "Stock", "livePFO", "sms"},
+         true},
+        {"pfo",
+         &TQuillbarrowDataModule::DeletePortfolioContentsTable,
+         {"Trans", "PFOList", "mainPFO", "Stock", "livePFO", "sms"},
+         true},
+        {"pfolist",
+         &TQuillbarrowDataModule::DeletePortfolioListTable,
+         {"Trans", "mainPFO", "PFO", "Stock", "livePFO", "sms"},
+         true},
         {"all", &TQuillbarrowDataModule::DeleteAllTables, {"livePFO", "sms"}, true},
     };
     for (const Case &c : cases) {
@@ -96,6 +108,22 @@ TEST_F(TableDeletionTest, ATableThatStaysIsReportedAndTheOthersGo)
     EXPECT_EQ(messages(),
               std::vector<std::string>{
                   "Transaction Table Locate Error: Unable to locate  BHPASX in mainpfo."});
+}
+
+TEST_F(TableDeletionTest, AListTableHeldByAnotherProgramStaysAndTheProgramStillEnds)
+{
+    Database::setBusyTimeout(std::chrono::milliseconds(50));
+    restart();
+    Database::setBusyTimeout(std::chrono::seconds(10));
+    Database other(data / kMainDatabaseFile);
+    Transaction held(other);
+    windows.calls.clear();
+    dm->DeletePortfolioListTable();
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Table Deletion Error: Unable to delete pfolist.db"});
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"release windows", "end"}));
+    held.rollback();
+    EXPECT_TRUE(tableExists(other, "PFOList"));
 }
 
 } // namespace

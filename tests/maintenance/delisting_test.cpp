@@ -1,0 +1,85 @@
+// Delisting by date: which stocks move, their new keys, the delisted list made once, a key in use that
+// stays, and an unknown service.
+#include <gtest/gtest.h>
+
+#include "maintenance/delisting.h"
+#include "maintenance_fixture_support.h"
+#include "platform/database.h"
+
+namespace qb::test {
+namespace {
+
+const DayNumber kCutOff = dayNumberFromDate(2024, 1, 10);
+
+class DelistingTest : public MaintenanceFixture
+{
+protected:
+    DelistingTest() { dm->ProgressListBox = &log; }
+    void setUpdated(const std::string &key, DayNumber day)
+    {
+        Statement(db(), "UPDATE mainPFO SET UPDATED = ?1 WHERE ABBREVPFO = ?2")
+            .bind(1, Value(day))
+            .bind(2, Value(key))
+            .run();
+    }
+    std::string delistedLists()
+    {
+        return rows("SELECT CODE, DESCRIP, SERVICE FROM PFOList WHERE CODE = '1ZNZSE'");
+    }
+};
+
+TEST_F(DelistingTest, StaleAndNeverUpdatedStocksMoveIntoTheServicesDelistedList)
+{
+    addStock("NZSE", "NEV "); // never updated, a blank at its end
+    setUpdated(addListedStock("NZSE", "OLD"), kCutOff - 1);
+    setUpdated(addListedStock("NZSE", "NEW"), kCutOff);
+    addStock("ASX", "OTH"); // another service
+    addCommonRow("NZSE", "OLD", priceDay(kCutOff - 1, 1, 1, 1, 1, 1));
+
+    const Delisting result = DelistAppropriate(*dm, 1, kCutOff);
+    ASSERT_EQ(result.moved.size(), 2u);
+    EXPECT_EQ(result.moved[0].oldKey + ">" + result.moved[0].newKey, "OLDNZSE>OLD1ZNZSE");
+    EXPECT_EQ(result.moved[1].oldKey + ">" + result.moved[1].newKey, "NEV NZSE>NEV1ZNZSE");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, PFOCODE FROM mainPFO ORDER BY ABBREVPFO"),
+              "NEV1ZNZSE,1ZNZSE;NEWNZSE,NZSE;OLD1ZNZSE,1ZNZSE;OTHASX,ASX;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, PFOCODE FROM Stock"), "OLD1ZNZSE,1ZNZSE;");
+    EXPECT_EQ(delistedLists(), "1ZNZSE,Delisted New Zealand Stock Exchange,0;");
+    EXPECT_TRUE(notifier.messages().empty());
+
+    // Again with day 0: only stocks never updated move, and the list is not made twice.
+    addStock("NZSE", "LAT");
+    const Delisting again = DelistAppropriate(*dm, 1, 0);
+    ASSERT_EQ(again.moved.size(), 1u);
+    EXPECT_EQ(again.moved[0].newKey, "LAT1ZNZSE");
+    EXPECT_EQ(delistedLists(), "1ZNZSE,Delisted New Zealand Stock Exchange,0;");
+}
+
+TEST_F(DelistingTest, AStockWhoseNewKeyIsInUseStaysAndIsNamed)
+{
+    addStock("NZSE", "DUP");
+    addStock("1ZNZSE", "DUP");
+    addStock("NZSE", "FRE");
+    const Delisting result = DelistAppropriate(*dm, 1, 0);
+    ASSERT_EQ(result.moved.size(), 1u);
+    EXPECT_EQ(result.moved[0].oldKey, "FRENZSE");
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"),
+              "DUP1ZNZSE;DUPNZSE;FRE1ZNZSE;");
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"DelistAppropriate Error: Unable to transfer DUPNZSE to "
+                                       "DUP1ZNZSE: the key is in use"});
+}
+
+TEST_F(DelistingTest, NothingMovesForAnUnknownServiceOrWithoutCandidates)
+{
+    addStock("NZSE", "AIR");
+    setUpdated("AIRNZSE", kCutOff);
+    EXPECT_TRUE(DelistAppropriate(*dm, 1, 0).moved.empty());
+    EXPECT_EQ(delistedLists(), "");
+    EXPECT_TRUE(DelistAppropriate(*dm, 9, kCutOff + 1).moved.empty());
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"DelistAppropriate Error: Unable to find Service 9"});
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO"), "AIRNZSE;");
+}
+
+} // namespace
+} // namespace qb::test

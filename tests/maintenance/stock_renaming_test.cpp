@@ -1,0 +1,98 @@
+// Renaming a stock: the merge of the own tables, "Stock" and "Trans" moved in one transaction, the
+// refusals before anything is written, and a failure that leaves both tables as they were.
+#include <gtest/gtest.h>
+
+#include "maintenance/stock_renaming.h"
+#include "maintenance_fixture_support.h"
+#include "platform/database.h"
+
+namespace qb::test {
+namespace {
+
+const DayNumber kDay1 = dayNumberFromDate(2024, 2, 5);
+const DayNumber kDay2 = kDay1 + 1;
+const DayNumber kDay3 = kDay1 + 2;
+
+class StockRenamingTest : public MaintenanceFixture
+{
+protected:
+    StockRenamingTest()
+    {
+        from = addListedStock("NZSE",
+                              "O'N\"E",
+                              {priceDay(kDay1, 1, 1, 1, 1, 10), priceDay(kDay2, 2, 2, 2, 2, 20)});
+        to = addListedStock("ASX",
+                            "TWO",
+                            {priceDay(kDay2, 5, 5, 5, 5, 50), priceDay(kDay3, 6, 6, 6, 6, 60)});
+        markCalculated("ASX", to);
+        addCommonRow("NZSE", "O'N\"E", priceDay(kDay2, 2, 2, 2, 2, 20));
+        addCommonRow("ASX", "TWO", priceDay(kDay2, 5, 5, 5, 5, 50));
+        addCommonRow("ASX", "TWO", priceDay(kDay3, 6, 6, 6, 6, 60));
+        addTransaction(from, "B", kDay1, 100, 1.0);
+    }
+    std::string movedRows()
+    {
+        return commonRows() + "|" + rows("SELECT ABBREV, ABBREVPFO, PFOCODE FROM Trans");
+    }
+    std::string from, to;
+};
+
+TEST_F(StockRenamingTest, TheFromStocksDataMovesOntoTheToStock)
+{
+    ASSERT_TRUE(ChangeStockName(*dm, from, to));
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Name Change: Transaction and Stock data updated."});
+    // The from stock's days replace the to stock's days of the same dates; the others stay.
+    EXPECT_EQ(ownRows("ASX", to), "45327,1,1,1,1,10;45328,2,2,2,2,20;45329,6,6,6,6,60;");
+    EXPECT_EQ(movedRows(), "TWOASX,45328,2,2,2,2,20;TWOASX,45329,6,6,6,6,60;|TWO,TWOASX,ASX;");
+    // The to stock recalculates from its new days; the from stock keeps its row and its table.
+    EXPECT_EQ(rows("SELECT ABBREVPFO, CALCD FROM mainPFO ORDER BY ABBREVPFO"),
+              from + ",NULL;" + to + ",0;");
+    EXPECT_FALSE(hasStateFiles("ASX", to));
+    EXPECT_EQ(ownRows("NZSE", from), "45327,1,1,1,1,10;45328,2,2,2,2,20;");
+
+    // Again: the merge finds nothing to change and the to stock stays calculated.
+    markCalculated("ASX", to);
+    notifier.clear();
+    ASSERT_TRUE(ChangeStockName(*dm, from, to));
+    EXPECT_TRUE(hasStateFiles("ASX", to));
+    EXPECT_EQ(ownRows("ASX", to), "45327,1,1,1,1,10;45328,2,2,2,2,20;45329,6,6,6,6,60;");
+}
+
+TEST_F(StockRenamingTest, RefusalsComeBeforeAnythingIsWritten)
+{
+    struct Case
+    {
+        std::string from, to, message;
+    };
+    const std::string before = movedRows() + ownRows("ASX", to);
+    for (const Case &c :
+         {Case{from,
+               from,
+               "Stock Name Selection Error: The from and To stocks that have been "
+               "selected are the same. Choose different stocks."},
+          Case{"NONE",
+               to,
+               "Stock Name Selection Error: Unable to locate stock to change "
+               "from."},
+          Case{from, "NONE", "Stock Name Selection Error: Unable to locate stock to change to."}}) {
+        notifier.clear();
+        EXPECT_FALSE(ChangeStockName(*dm, c.from, c.to));
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(movedRows() + ownRows("ASX", to), before);
+    }
+}
+
+TEST_F(StockRenamingTest, AFailureInTransLeavesStockAndTransAsTheyWere)
+{
+    const std::string before = movedRows();
+    db().exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON Trans BEGIN SELECT RAISE(ABORT, 'held'); END");
+    EXPECT_FALSE(ChangeStockName(*dm, from, to));
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "Change Name Error");
+    EXPECT_EQ(movedRows(), before);
+}
+
+} // namespace
+} // namespace qb::test
