@@ -1,0 +1,69 @@
+// qbtool's maintenance subcommands as a script uses them: the copies and last days, a split, a rename,
+// delisting, the list clean-up, the deletion of the services' files and of a single table, and the
+// menu's password and day code.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "qbtool_session.h"
+
+namespace {
+
+using MaintenanceCommands = qb::test::QbtoolSession;
+using qb::test::Outcome;
+
+TEST_F(MaintenanceCommands, RoutinesPrintWhatTheyDid)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " ASX BHP 'BHP Group' 39 20191213").status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " NZSE AIR 'Air NZ' 1 20191213").status, 0);
+    const std::string csv = std::string(QB_TEST_DATA_DIR) + "/csv/bhp_dec2019.csv";
+    ASSERT_EQ(qbtool("import-csv" + data() + " BHPASX " + csv).status, 0);
+
+    EXPECT_EQ(qbtool("copy-to-common" + data() + " --from 20191220").output,
+              "Loading AIRNZSE\nLoading BHPASX\nwritten 3 unchanged 0\n");
+    EXPECT_EQ(qbtool("copy-to-stock-tables" + data()).output,
+              "Loading BHPASX\nwritten 0 unchanged 3\n");
+    EXPECT_EQ(qbtool("last-days" + data()).output, "AIRNZSE 18991230\nBHPASX 20191227\n");
+    EXPECT_EQ(qbtool("split" + data() + " BHPASX 20191223 20191224 2 1").output,
+              "information: Splits / Capitalisations: Complete. 2 days changed.\nchanged 2\n");
+    EXPECT_EQ(qbtool("split" + data() + " BHPASX 20191223 x 2 1").status, 2);
+    const Outcome delisted = qbtool("delist" + data() + " 1");
+    EXPECT_EQ(delisted.output.substr(delisted.output.find("AIRNZSE ->")),
+              "AIRNZSE -> AIR1ZNZSE\nmoved 1\n");
+    EXPECT_EQ(qbtool("rename" + data() + " BHPASX BHPASX").status, 1);
+
+    ASSERT_EQ(qbtool("portfolio new" + data() + " Mine").status, 0);
+    EXPECT_EQ(qbtool("cleanup-lists" + data()).output,
+              "information: CleanUpPortfolioList: Complete. Please close Quillbarrow and start it "
+              "again.\nP001 -> P001\n");
+    EXPECT_EQ(qbtool("delete-service-data" + data()).output.substr(0, 8), "deleted ");
+    EXPECT_EQ(qbtool("delete-tables" + data() + " pfolist").output,
+              "deleted PFOList\nprogram ends\n");
+}
+
+TEST_F(MaintenanceCommands, ThePasswordIsKeptAsAHashAndCheckedByTheWholeRule)
+{
+    std::ofstream(path("password.txt")) << "Secret7\n";
+    ASSERT_EQ(qbtool("maintenance-password set < " + path("password.txt")).status, 0);
+    EXPECT_EQ(qbtool("maintenance-password check < " + path("password.txt")).output, "accepted\n");
+    std::ofstream(path("wrong.txt")) << "secret7\n";
+    const Outcome wrong = qbtool("maintenance-password check < " + path("wrong.txt"));
+    EXPECT_EQ(wrong.output, "refused\n");
+    EXPECT_EQ(wrong.status, 1);
+    // No key stored: no day code.
+    EXPECT_EQ(qbtool("maintenance-code --date 20261215").status, 1);
+    EXPECT_EQ(qbtool("reg set '\\SOFTWARE\\Orvelle Systems Ltd\\Quillbarrow' MaintenanceCodeKey "
+                     "string key")
+                  .status,
+              0);
+    EXPECT_EQ(qbtool("maintenance-code --date 20261215").output, "807826181\n");
+    std::ofstream(path("code.txt")) << "807826181\n";
+    EXPECT_EQ(qbtool("--now 20261215 maintenance-password check < " + path("code.txt")).output,
+              "accepted\n");
+    EXPECT_EQ(qbtool("--now 20261216 maintenance-password check < " + path("code.txt")).output,
+              "refused\n");
+}
+
+} // namespace
