@@ -17,6 +17,7 @@
 #include "ui/link/internet_download_form.h"
 #include "ui/link/sms_upload_form.h"
 #include "ui/main_form.h"
+#include "ui/maintenance/maintenance_targets.h"
 #include "ui/perform_selection.h"
 #include "ui/select_dialog.h"
 #include "ui/splash_screen.h"
@@ -132,6 +133,7 @@ int runStartup(const StartupEnvironment &env)
     addDataModuleTargets(targets, *dm);
     const DialogEnvironment dialogEnv{*dm, env.help, lists};
     addStockDialogTargets(targets, *mainForm, dialogEnv, env.dialogs);
+    addMaintenanceTargets(targets, *mainForm, *dm, env.dialogs);
     // The stock view: the main window's one child window, maximised, for the whole run.
     const ViewEnvironment viewEnv{*dm,
                                   env.notifier,

@@ -10,69 +10,10 @@
 #include "maintenance/version1_imports.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "version1_files_support.h"
 
 namespace qb::test {
 namespace {
-
-std::string u16Bytes(std::uint16_t v)
-{
-    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-
-// A field of `size` characters: the text padded with blanks.
-std::string padded(std::string text, std::size_t size)
-{
-    text.resize(size, ' ');
-    return text;
-}
-
-struct DbaseFile
-{
-    std::vector<std::string> fields;
-    std::uint16_t recordLength;
-    std::vector<std::string> records;
-    std::uint8_t year = 0, month = 0, day = 0;
-    std::uint16_t headerEnd = 13;
-
-    std::string bytes() const
-    {
-        std::string out{3,
-                        static_cast<char>(year),
-                        static_cast<char>(month),
-                        static_cast<char>(day)};
-        out += u16Bytes(static_cast<std::uint16_t>(records.size())) + u16Bytes(0);
-        out += u16Bytes(static_cast<std::uint16_t>(34 + 32 * fields.size()));
-        out += u16Bytes(recordLength) + std::string(20, '\0');
-        for (const std::string &name : fields) {
-            std::string descriptor = name;
-            descriptor.resize(32, '\0');
-            out += descriptor;
-        }
-        out += u16Bytes(headerEnd);
-        for (const std::string &record : records)
-            out += padded(record, recordLength);
-        return out;
-    }
-};
-
-std::string rightAligned(const std::string &text, std::size_t size)
-{
-    return text.size() < size ? std::string(size - text.size(), ' ') + text : text;
-}
-
-// A transactions record: date "yyyymmdd", type letter, quantity (right-aligned as version 1 wrote it),
-// unit price, commission.
-std::string trade(
-    std::string date, char type, std::string quantity, std::string price, std::string comm)
-{
-    return " " + std::string(7, ' ') + padded(date, 8) + type + rightAligned(quantity, 10)
-           + padded(price, 10) + padded(comm, 10);
-}
-
-DbaseFile transactionsFile(std::vector<std::string> records)
-{
-    return {{"DATE", "TYPE", "QTY", "PRICE", "COMM"}, 47, std::move(records)};
-}
 
 // A share of "Main.pf0".
 std::string share(std::string code, std::string description, std::string recDate, std::string price)
