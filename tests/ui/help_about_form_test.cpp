@@ -23,6 +23,7 @@
 #include "maintenance/maintenance_lock.h"
 #include "maintenance/version1_files_support.h"
 #include "ui/dialog_parts.h"
+#include "ui/link/dcb_form.h"
 #include "ui/main_form.h"
 #include "ui/maintenance/help_about_form.h"
 #include "ui/maintenance/maintenance_targets.h"
@@ -140,11 +141,9 @@ TEST_F(HelpAboutFormTest, EachShowingStartsWithTheAboutTextAndTheWholeMenu)
     EXPECT_FALSE(form->ListBox1->isVisible());
     EXPECT_FALSE(form->Panel1->isVisible());
     EXPECT_EQ(form->iPanelMode, 0);
-    // The windows of these two are not part of the program yet.
+    // Without the Internet Download window its command is disabled.
     for (const QAction *action : form->PopupMenu1->actions())
-        EXPECT_EQ(action->isEnabled(),
-                  action->objectName() != "ShowDeviceControlBlock1"
-                      && action->objectName() != "Internetdownload1")
+        EXPECT_EQ(action->isEnabled(), action->objectName() != "Internetdownload1")
             << action->objectName().toStdString();
     test::saveScreenshot(*form, "about-box");
 }
@@ -287,6 +286,18 @@ TEST_F(HelpAboutFormTest, VersionOneTransactionsOfEveryFileInTheFolderAreLoggedA
     const std::size_t lines = logLines().size();
     trigger("LoadVersion1Transactions1");
     EXPECT_EQ(logLines().size(), lines);
+}
+
+TEST_F(HelpAboutFormTest, ShowDeviceControlBlockShowsThePortsViewOwnedByTheBox)
+{
+    unlock();
+    bool shown = false;
+    dialogs.script([&](QDialog &dialog) {
+        shown = dynamic_cast<TDCBForm *>(&dialog) != nullptr && dialog.parent() == form.get();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    trigger("ShowDeviceControlBlock1");
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(HelpAboutFormTest, DeleteAllDataEndsWithItsBox)

@@ -27,6 +27,7 @@
 #include "platform/guarded.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialog_runner.h"
+#include "ui/link/dcb_form.h"
 #include "ui/maintenance/password_form.h"
 #include "ui/widget_progress_sink.h"
 
@@ -173,8 +174,7 @@ void THelpAboutForm::addMenuItems()
         action->setObjectName(item.name);
         connect(action, &QAction::triggered, this, item.handler);
     }
-    // The windows of these two commands are not part of the program yet.
-    PopupMenu1->findChild<QAction *>("ShowDeviceControlBlock1")->setEnabled(false);
+    // Without the Internet Download window (a caller without windows) its command is disabled.
     PopupMenu1->findChild<QAction *>("Internetdownload1")
         ->setEnabled(static_cast<bool>(env_.internetDownload));
 }
@@ -376,7 +376,11 @@ void THelpAboutForm::TestTransmittoFile1Click()
     TestTransmitToFile(env_.dm, *log_);
 }
 
-void THelpAboutForm::ShowDeviceControlBlock1Click() {}
+void THelpAboutForm::ShowDeviceControlBlock1Click()
+{
+    TDCBForm form(env_.dm, this);
+    env_.dialogs.run(form);
+}
 
 void THelpAboutForm::RegeneratePFOList1Click()
 {
