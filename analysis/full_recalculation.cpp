@@ -35,11 +35,8 @@ void traceRow(std::FILE *trace, const PriceRow &row, const IndicatorRow &results
     std::fputc('\n', trace);
 }
 
-// Follows the stock's pending list into its table (inside the recalculation's transaction). Returns
-// whether the .tdf may be replaced: no .tdf, an empty list, a list followed to its end (a copy of it
-// kept aside first when entries had to be skipped), or a damaged file, which is kept aside too. A list
-// that stopped early adds none of its days, as in the incremental update, and stays where it is, so
-// that no received day is lost.
+} // namespace
+
 bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
 {
     const StockFiles &files = stock.files;
@@ -92,8 +89,6 @@ bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifi
         return false;
     }
 }
-
-} // namespace
 
 RecalculatedTable recalculateIndicatorColumns(Database &db,
                                               TechniqueSet &techniques,

@@ -36,6 +36,13 @@ void feedDays(TechniqueSet &techniques, std::span<const PriceRow> rows, OnRow &&
     }
 }
 
+// Follows the stock's pending list into its table (inside the caller's transaction on db). Returns
+// whether the .tdf may be replaced: no .tdf, an empty list, a list followed to its end (a copy of it
+// kept aside first when entries had to be skipped), or a damaged file, which is kept aside too. A list
+// that stopped early adds none of its days and stays where it is, so that no received day is lost.
+// Failures are reported through the notifier.
+bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier);
+
 struct RecalculatedTable
 {
     std::size_t rows = 0;

@@ -177,6 +177,8 @@ public:
                         IndicatorRow &results);
 
     TechniqueSummary Summary() const;
+    // The short-term directional movement calculator, whose state the recalculation's trace prints.
+    const DirectionalMovement &ShortDirectionalMovement() const { return terms_[kShortTerm].dm; }
 
     // True when the results of the day fed last, as the calculators' states keep them, are the row's
     // twenty values: the states then end on the row that was written with them.

@@ -196,6 +196,7 @@ int runStartup(const StartupEnvironment &env)
     Select.reset();
     PerformSelection.reset();
     mainForm->SetDataModule(nullptr);
+    hooks.StopLoader(); // a loader uses the data module to its end
     dm.reset();
     return status;
 }

@@ -5,8 +5,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "database/data_module.h"
 #include "received/background_worker.h"
 #include "ui/main_form.h"
+#include "ui/received/version_upgrade_form.h"
 #include "ui/text_codec.h"
 
 namespace qb::ui {
@@ -39,6 +41,41 @@ void MainFormProgressSink::pump()
 WorkerController::Body UiDataModuleHooks::BackgroundLoadWorker(TQuillbarrowDataModule &dataModule)
 {
     return BackgroundLoad::body(dataModule);
+}
+
+LoaderController &UiDataModuleHooks::loaders(TQuillbarrowDataModule &dataModule)
+{
+    if (!loaders_)
+        loaders_ = std::make_unique<LoaderController>(dataModule.mainThread(),
+                                                      dataModule.notifier());
+    return *loaders_;
+}
+
+bool UiDataModuleHooks::StartTotalRecalculation(TQuillbarrowDataModule &dataModule,
+                                                LoaderView &view,
+                                                bool resynchViews)
+{
+    auto loader = std::make_shared<LoadStockTable>(dataModule, &view, "", false, resynchViews);
+    if (!loaders(dataModule).start(std::move(loader)))
+        view.SetCloseButton();
+    return true;
+}
+
+bool UiDataModuleHooks::LoadStockTableRunning(TQuillbarrowDataModule &)
+{
+    return loaders_ && loaders_->running();
+}
+
+void UiDataModuleHooks::ShowVersionUpgrade(TQuillbarrowDataModule &dataModule)
+{
+    TVersionUpgradeForm form(dataModule, loaders(dataModule));
+    form.exec();
+}
+
+void UiDataModuleHooks::StopLoader()
+{
+    if (loaders_)
+        loaders_->stopAndWait();
 }
 
 void UiDataModuleHooks::SetStatusBarText(TQuillbarrowDataModule &, const std::string &text)

@@ -1,11 +1,14 @@
 // The data module's calls into the windows: the main window's status bar and progress bar, the stock
 // view's tree (through the main window's targets, once the view exists), the release of the windows
-// and the end of the program, and the background worker's body. The version-upgrade window keeps the
-// default until it exists.
+// and the end of the program, the background worker's body, the loader that recalculates every stock
+// and the version-upgrade window.
 #pragma once
+
+#include <memory>
 
 #include "database/data_module_hooks.h"
 #include "platform/progress_sink.h"
+#include "received/load_stock_table.h"
 
 namespace qb::ui {
 
@@ -27,7 +30,10 @@ public:
     void pump() override;
 
 private:
+    LoaderController &loaders(TQuillbarrowDataModule &dataModule);
+
     TMainForm &form_;
+    std::unique_ptr<LoaderController> loaders_;
 };
 
 class UiDataModuleHooks final : public DataModuleHooks
@@ -39,6 +45,16 @@ public:
     {}
     // The background worker that walks the queue of received files.
     WorkerController::Body BackgroundLoadWorker(TQuillbarrowDataModule &dataModule) override;
+    // The recalculation on the loader, which reports to the view; a second one while a loader runs is
+    // refused with a message, and the view's button then reads "Close".
+    bool StartTotalRecalculation(TQuillbarrowDataModule &dataModule,
+                                 LoaderView &view,
+                                 bool resynchViews) override;
+    bool LoadStockTableRunning(TQuillbarrowDataModule &) override;
+    // The version-upgrade window, modally; its loader has ended when it closes.
+    void ShowVersionUpgrade(TQuillbarrowDataModule &dataModule) override;
+    // Stops a loader still running between two stocks and waits for it: before the data module goes.
+    void StopLoader();
     void SetStatusBarText(TQuillbarrowDataModule &, const std::string &text) override;
     ProgressSink *MainProgressBar(TQuillbarrowDataModule &) override
     {
@@ -54,7 +70,10 @@ public:
     void EndApplication(TQuillbarrowDataModule &) override;
 
 private:
+    LoaderController &loaders(TQuillbarrowDataModule &dataModule);
+
     TMainForm &form_;
+    std::unique_ptr<LoaderController> loaders_;
     MainFormProgressSink progress_;
     bool released_ = false;
 };

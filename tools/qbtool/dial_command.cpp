@@ -17,6 +17,7 @@
 #include "link/dial_download.h"
 #include "options.h"
 #include "platform/locale_format.h"
+#include "printing_loader_view.h"
 
 namespace qbtool {
 namespace {
@@ -30,18 +31,6 @@ std::optional<long long> numberArgument(const std::string &text)
 {
     return qb::parseInteger(text);
 }
-
-// The loader's lines on stdout.
-class PrintingLoaderView final : public qb::LoaderView
-{
-public:
-    bool LoaderViewShown() const override { return true; }
-    void AddLoaderLine(const std::string &line) override { std::printf("%s\n", line.c_str()); }
-    void SetLoaderProgressRange(int, int) override {}
-    void SetLoaderProgress(int) override {}
-    void SetWaitButton() override {}
-    void SetCloseButton() override {}
-};
 
 int runDial(Context &context)
 {

@@ -14,6 +14,7 @@
 #include "data_module_session.h"
 #include "database/loader_view.h"
 #include "database/settings_records.h"
+#include "printing_loader_view.h"
 #include "view/technique_parameter_controls.h"
 
 namespace qbtool {
@@ -21,18 +22,6 @@ namespace {
 
 constexpr const char *kName = "params";
 constexpr const char *kUsage = "show | ok --data-dir DIR [CONTROL=TEXT...]";
-
-// The dialog's progress view, printed: its lines; the bar and the button are not shown.
-class PrintedLoaderView final : public qb::LoaderView
-{
-public:
-    bool LoaderViewShown() const override { return true; }
-    void AddLoaderLine(const std::string &line) override { std::printf("%s\n", line.c_str()); }
-    void SetLoaderProgressRange(int, int) override {}
-    void SetLoaderProgress(int) override {}
-    void SetWaitButton() override {}
-    void SetCloseButton() override {}
-};
 
 int show(Context &context)
 {
@@ -81,7 +70,7 @@ int ok(Context &context)
                      name.data());
         return 1;
     }
-    PrintedLoaderView view;
+    PrintingLoaderView view;
     view.AddLoaderLine(std::string(qb::kSavingDefaults));
     return qb::ApplyTechniqueParameters(dm, *made.record, view) ? 0 : 1;
 }

@@ -1,0 +1,412 @@
+// The total recalculation: the stocks handed out in key order to worker threads, each stock's price
+// table, state files and summary worked out on the worker, and the results applied in key order.
+#include "received/total_recalculation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "analysis/full_recalculation.h"
+#include "analysis/pending_list.h"
+#include "analysis/price_rows.h"
+#include "analysis/state_file.h"
+#include "analysis/stock_files.h"
+#include "analysis/stock_lock.h"
+#include "analysis/technique_set.h"
+#include "database/schema.h"
+#include "platform/aliases.h"
+#include "platform/binary_io.h"
+#include "platform/database.h"
+#include "platform/errors.h"
+#include "platform/notifier.h"
+#include "platform/table_def.h"
+#include "received/loader_steps.h"
+#include "received/queue_file.h"
+
+namespace qb {
+
+namespace {
+
+// A log line or a box that a stock's work produced, kept until the stock's turn comes.
+struct Report
+{
+    bool box = false;
+    MessageKind kind = MessageKind::Error;
+    std::string caption;
+    std::string text;
+};
+
+// The boxes of the units a worker runs, kept as reports.
+class ReportRecorder final : public Notifier
+{
+public:
+    explicit ReportRecorder(std::vector<Report> &reports)
+        : reports_(reports)
+    {}
+    Answer show(MessageKind kind,
+                std::string_view caption,
+                std::string_view text,
+                Buttons buttons) override
+    {
+        reports_.push_back({true, kind, std::string(caption), std::string(text)});
+        return buttons.first();
+    }
+    void line(std::string text)
+    {
+        reports_.push_back({false, MessageKind::Error, {}, std::move(text)});
+    }
+
+private:
+    std::vector<Report> &reports_;
+};
+
+struct StockJob
+{
+    std::string key;
+    std::string code;
+    std::optional<StockFiles> files; // none when the key or the code names no file
+    std::vector<Report> reports;     // of the preparation on the loader's thread
+};
+
+struct StockOutcome
+{
+    std::vector<Report> reports;
+    std::optional<TechniqueSummary> summary; // none after a failure: the row stays as it was
+    double lastDay = 0;                      // the last day fed; 0 when none
+    std::size_t days = 0;
+    bool pendingComplete = true; // the pending list was followed to its end (or there was none)
+};
+
+// What each worker keeps from one stock to the next.
+struct WorkerState
+{
+    explicit WorkerState(const TechniqueParameters &parameters)
+        : techniques(parameters)
+    {}
+    TechniqueSet techniques;
+    PriceTableRows scratch;
+};
+
+std::vector<StockJob> readJobs(Database &main, const std::filesystem::path &dataDirectory)
+{
+    std::vector<StockJob> jobs;
+    Statement rows(main,
+                   std::string("SELECT ABBREVPFO, PFOCODE FROM ") + quoteName(kLoadMainPfoTable)
+                       + " ORDER BY ABBREVPFO");
+    while (rows.step()) {
+        StockJob job;
+        job.key = rows.column(0).toText();
+        job.code = rows.column(1).toText();
+        if (const std::optional<std::filesystem::path> qb = stockFilePath(dataDirectory,
+                                                                          job.code,
+                                                                          job.key,
+                                                                          ".qb"))
+            job.files = stockFilesOf(*qb, job.key);
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+// The list's alias and directory for a stock whose price table is still to be made: registry and
+// directories are the loader's, so this runs on its thread before the stock is handed out.
+void prepareListDirectory(StockJob &job,
+                          Registry &registry,
+                          const std::filesystem::path &dataDirectory)
+{
+    if (!job.files || std::filesystem::exists(job.files->table))
+        return;
+    try {
+        Aliases aliases(registry);
+        if (!aliases.exists(job.code))
+            aliases.add(job.code,
+                        (dataDirectory / job.files->table.parent_path().filename()).string());
+        std::filesystem::create_directories(job.files->table.parent_path());
+    } catch (const std::exception &e) {
+        job.reports.push_back(
+            {false, {}, {}, "CreateStockTable Exception type " + exceptionKind(e)});
+        job.reports.push_back({false, {}, {}, std::string("Error: ") + e.what()});
+    }
+}
+
+// An empty price table made from the template.
+void createStockTable(const std::filesystem::path &dataDirectory, const std::filesystem::path &table)
+{
+    for (const char *side : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        std::filesystem::remove(table.string() + side, ignored);
+    }
+    std::filesystem::copy_file(dataDirectory / kMasterStockFile,
+                               table,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+void writeTraceLine(std::FILE *trace, const TechniqueSet &techniques)
+{
+    if (!trace)
+        return;
+    const std::string line = techniques.ShortDirectionalMovement().PrintState();
+    std::fwrite(line.data(), 1, line.size(), trace);
+}
+
+// One stock on a worker: pending days into the table, every day fed, the states saved, the summary.
+StockOutcome recalculateStock(const StockJob &job,
+                              WorkerState &state,
+                              const TotalRecalculationSetup &setup)
+{
+    StockOutcome outcome;
+    ReportRecorder reports(outcome.reports);
+    if (!job.files) {
+        reports.error("LoadStockTable RecalculateTechniques 4 Error",
+                      job.code + "\\" + job.key + " does not name a file");
+        return outcome;
+    }
+    const StockFiles &files = *job.files;
+    try {
+        std::optional<StockLocks::Held> held;
+        if (setup.locks)
+            held.emplace(setup.locks->lock(job.key));
+        if (!std::filesystem::exists(files.table))
+            createStockTable(setup.dataDirectory, files.table);
+        Database table(files.table);
+        const StockToUpdate stock{files,
+                                  setup.dataDirectory,
+                                  job.key,
+                                  blockAbbreviation(job.key, job.code)};
+        {
+            Transaction transaction(table);
+            outcome.pendingComplete = applyPendingList(table, stock, reports);
+            readPriceRows(table, state.scratch, false);
+            transaction.commit();
+        }
+        const std::vector<PriceRow> &rows = state.scratch.rows;
+        const auto firstDated = std::find_if(rows.begin(), rows.end(), [](const PriceRow &row) {
+            return row.dated;
+        });
+        const std::span<const PriceRow> days(firstDated, rows.end());
+
+        UniqueFile trace;
+        if (!setup.traceStock.empty() && job.key == setup.traceStock)
+            trace = openFile(setup.dataDirectory / kRecalculationTraceFile, "wb");
+        TechniqueSet &techniques = state.techniques;
+        // One trace line before each day is fed, and one after the last.
+        techniques.ResetTechniques();
+        writeTraceLine(trace.get(), techniques);
+        feedDays(techniques, days, [&](const PriceRow &, const IndicatorRow &) {
+            writeTraceLine(trace.get(), techniques);
+        });
+        trace.reset();
+
+        const float firstDate = days.empty() ? kNoDate : static_cast<float>(days.front().date);
+        const float lastDate = days.empty() ? 0.0f
+                                            : static_cast<float>(std::trunc(days.back().date));
+        // A pending list not followed to its end keeps its .tdf: the days it still points to would
+        // otherwise be lost.
+        if (outcome.pendingComplete)
+            replaceFileWith(files.tdf, files.ndf, encodeStateFile(firstDate, lastDate, techniques));
+        std::filesystem::remove(files.qb);
+        outcome.summary = techniques.Summary();
+        outcome.lastDay = days.empty() ? 0.0 : days.back().date;
+        outcome.days = days.size();
+    } catch (const std::exception &e) {
+        reports.error("LoadStockTable RecalculateTechniques 4 Error",
+                      files.table.string() + " " + exceptionText(e));
+    }
+    return outcome;
+}
+
+// The statement that stores a stock's outcome in its row: CALCD false, the signals and values, and
+// with days RECDATE and DAY1.
+std::string rowUpdateSql(bool withDays)
+{
+    std::string sql = "UPDATE " + quoteName(kLoadMainPfoTable) + " SET CALCD = 0";
+    int parameter = 1;
+    for (const char *field : kSummarySignalFields)
+        sql += ", " + quoteName(field) + " = " + sqlParameter(parameter++);
+    for (const char *field : kSummaryValueFields)
+        sql += ", " + quoteName(field) + " = " + sqlParameter(parameter++);
+    if (withDays) {
+        sql += ", RECDATE = " + sqlParameter(parameter) + ", DAY1 = " + sqlParameter(parameter);
+        ++parameter;
+    }
+    return sql + " WHERE ABBREVPFO = " + sqlParameter(parameter);
+}
+
+void storeOutcome(Database &main,
+                  const std::string &key,
+                  const StockOutcome &outcome,
+                  LoaderSteps &steps)
+{
+    const bool withDays = outcome.lastDay > 0;
+    try {
+        Statement &update = main.cached(rowUpdateSql(withDays));
+        int parameter = 1;
+        for (std::int32_t code : outcome.summary->signalCodes)
+            update.bindInteger(parameter++, code);
+        for (float value : outcome.summary->values)
+            update.bindDouble(parameter++, static_cast<double>(value));
+        if (withDays)
+            update.bindDouble(parameter++, outcome.lastDay);
+        update.bind(parameter, Value(key));
+        update.run();
+    } catch (const std::exception &e) {
+        steps.DisplayMessage("Exception type " + exceptionKind(e) + " Portfolio Post Error ");
+        steps.DisplayMessage(std::string("Error: ") + e.what());
+    }
+}
+
+void replay(const std::vector<Report> &reports, LoaderSteps &steps, Notifier &boxes)
+{
+    for (const Report &report : reports) {
+        if (report.box)
+            boxes.show(report.kind, report.caption, report.text, Answer::Ok);
+        else
+            steps.DisplayMessage(report.text);
+    }
+}
+
+bool insideDirectory(const std::filesystem::path &file, const std::filesystem::path &directory)
+{
+    const std::filesystem::path relative = file.lexically_normal().lexically_relative(
+        directory.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+// The received files the queue lists (those inside the data directory) and the queue itself; a
+// queue that cannot be read whole is kept aside as ".bad".
+void emptyQueue(const std::filesystem::path &dataDirectory, Notifier &boxes)
+{
+    const std::filesystem::path queue = dataDirectory / kQueueFileName;
+    try {
+        std::vector<QueueEntry> entries;
+        const QueueRead read = readQueue(queue, entries);
+        if (read == QueueRead::Missing)
+            return;
+        for (const QueueEntry &entry : entries) {
+            const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory,
+                                                                               entry.name);
+            std::error_code ignored;
+            if (file && insideDirectory(*file, dataDirectory))
+                std::filesystem::remove(*file, ignored);
+        }
+        if (read == QueueRead::Damaged) {
+            std::filesystem::path aside = queue;
+            aside += ".bad";
+            std::filesystem::rename(queue, aside);
+        } else {
+            std::filesystem::remove(queue);
+        }
+    } catch (const std::exception &e) {
+        boxes.error("LoadStockTable RecalculateTechniques 1 Error", exceptionText(e));
+    }
+}
+
+} // namespace
+
+TotalRecalculationResult recalculateTechniques(Database &main,
+                                               Registry &registry,
+                                               const TotalRecalculationSetup &setup,
+                                               LoaderSteps &steps,
+                                               Notifier &boxes)
+{
+    TotalRecalculationResult result;
+    steps.DisplayMessage("Calculating...Please wait");
+    try {
+        std::vector<StockJob> jobs = readJobs(main, setup.dataDirectory);
+        steps.SetupProgress(static_cast<int>(jobs.size()));
+        for (StockJob &job : jobs)
+            prepareListDirectory(job, registry, setup.dataDirectory);
+
+        // Stocks are handed out in key order; every stock handed out is finished, so the stocks done
+        // when the workers end are the first ones.
+        std::vector<StockOutcome> outcomes(jobs.size());
+        std::vector<char> done(jobs.size(), 0);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t next = 0;
+        unsigned threads = setup.threads ? setup.threads
+                                         : std::max(1u, std::thread::hardware_concurrency());
+        threads = static_cast<unsigned>(
+            std::min<std::size_t>(threads, std::max<std::size_t>(jobs.size(), 1)));
+        unsigned working = threads;
+        auto work = [&] {
+            WorkerState state(setup.parameters);
+            for (;;) {
+                std::size_t index = 0;
+                {
+                    const std::lock_guard lock(mutex);
+                    if (next == jobs.size() || steps.Terminated())
+                        break;
+                    index = next++;
+                }
+                StockOutcome outcome = recalculateStock(jobs[index], state, setup);
+                {
+                    const std::lock_guard lock(mutex);
+                    outcomes[index] = std::move(outcome);
+                    done[index] = 1;
+                }
+                changed.notify_all();
+            }
+            {
+                const std::lock_guard lock(mutex);
+                --working;
+            }
+            changed.notify_all();
+        };
+        std::vector<std::jthread> workers;
+        for (unsigned i = 0; i < threads; ++i)
+            workers.emplace_back(work);
+
+        // No further stock is handed out and the workers are joined when the walk ends, or fails.
+        struct Joiner
+        {
+            ~Joiner() { join(); }
+            void join()
+            {
+                {
+                    const std::lock_guard lock(mutex);
+                    next = count;
+                }
+                workers.clear();
+            }
+            std::mutex &mutex;
+            std::size_t &next;
+            std::size_t count;
+            std::vector<std::jthread> &workers;
+        } joiner{mutex, next, jobs.size(), workers};
+
+        bool pendingComplete = true;
+        for (std::size_t index = 0; index < jobs.size(); ++index) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done[index] || working == 0; });
+                if (!done[index])
+                    break;
+            }
+            StockOutcome &outcome = outcomes[index];
+            steps.ShowProgress(static_cast<int>(index + 1));
+            replay(jobs[index].reports, steps, boxes);
+            replay(outcome.reports, steps, boxes);
+            if (outcome.summary)
+                storeOutcome(main, jobs[index].key, outcome, steps);
+            pendingComplete = pendingComplete && outcome.pendingComplete;
+            result.days += outcome.days;
+            ++result.stocks;
+            outcome = StockOutcome{};
+        }
+        result.complete = result.stocks == jobs.size();
+        joiner.join();
+        // The received files hold nothing the tables lack once every pending list was followed.
+        if (result.complete && pendingComplete)
+            emptyQueue(setup.dataDirectory, boxes);
+    } catch (const std::exception &e) {
+        boxes.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));
+    }
+    steps.DisplayMessage("Complete");
+    return result;
+}
+
+} // namespace qb

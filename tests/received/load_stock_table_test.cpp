@@ -1,0 +1,338 @@
+// The loader on real files: its log lines and where they go, its session names, the one-at-a-time
+// controller, a database it cannot open, and the recalculation of every stock (what it leaves against
+// the full recalculation of one stock, the same result on any number of threads, a stock without
+// files, the trace, the queue and a stop request).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "analysis/pending_list.h"
+#include "analysis/state_file.h"
+#include "database/loader_view.h"
+#include "database/registry_keys.h"
+#include "database/schema.h"
+#include "database/settings_records.h"
+#include "database/stock_fixture_support.h"
+#include "platform/day_number.h"
+#include "platform/errors.h"
+#include "received/load_stock_table.h"
+#include "received/queue_file.h"
+#include "replies/reply_builder.h"
+
+namespace qb {
+namespace {
+
+using test::fileBytes;
+
+constexpr std::int8_t kAsx = 2; // the ASX list's service in a new data module
+
+class RecordingView final : public LoaderView
+{
+public:
+    bool LoaderViewShown() const override { return shown; }
+    void AddLoaderLine(const std::string &line) override { lines.push_back(line); }
+    void SetLoaderProgressRange(int minimum, int maximum) override
+    {
+        progress.push_back("range " + std::to_string(minimum) + ".." + std::to_string(maximum));
+    }
+    void SetLoaderProgress(int position) override { progress.push_back(std::to_string(position)); }
+    void SetWaitButton() override { button.push_back("Wait..."); }
+    void SetCloseButton() override { button.push_back("Close"); }
+
+    bool shown = true;
+    std::vector<std::string> lines, progress, button;
+};
+
+class StatusBarHooks final : public test::RecordingModuleHooks
+{
+public:
+    void SetStatusBarText(TQuillbarrowDataModule &, const std::string &text) override
+    {
+        statusBar.push_back(text);
+    }
+    std::vector<std::string> statusBar;
+};
+
+class LoadStockTableTest : public test::StockFixture
+{
+protected:
+    LoadStockTableTest()
+    {
+        hooks = &windows;
+        restart();
+    }
+
+    std::shared_ptr<LoadStockTable> loader(unsigned threads = 1)
+    {
+        auto made = std::make_shared<LoadStockTable>(*dm, &view, "", false, false);
+        made->iThreads = threads;
+        return made;
+    }
+    // The loader's whole job on this thread (its calls into the main thread run inline).
+    std::shared_ptr<LoadStockTable> runLoader(unsigned threads = 1, bool stopped = false)
+    {
+        std::shared_ptr<LoadStockTable> made = loader(threads);
+        std::stop_source stop;
+        if (stopped)
+            stop.request_stop();
+        made->Execute(stop.get_token());
+        return made;
+    }
+    // The lines without their dates.
+    std::vector<std::string> undatedLines() const
+    {
+        const std::string date = datedLine(clock, dm->locale(), "");
+        std::vector<std::string> lines;
+        for (const std::string &line : view.lines)
+            lines.push_back(line.starts_with(date) ? line.substr(date.size()) : line);
+        return lines;
+    }
+
+    // The days, received in a reply of the ASX service saved as `file` and queued, appended to the
+    // stock's pending list as the decoder leaves it.
+    void receive(const std::string &file,
+                 const std::string &abbrev,
+                 std::span<const PriceFileRow> days)
+    {
+        replies::ReplyBuilder reply;
+        reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000).stock(abbrev, "", 0);
+        reply.endStockList().endCatalogue().priceSection(kAsx);
+        std::vector<DayRecord> records;
+        for (const PriceFileRow &day : days)
+            records.push_back(test::receivedDay(day));
+        reply.prices(abbrev, records).endPriceSection().endPrices();
+        std::ofstream(data / file, std::ios::binary)
+            .write(reinterpret_cast<const char *>(reply.bytes().data()),
+                   static_cast<std::streamsize>(reply.bytes().size()));
+        appendPendingEntry(filesOf(abbrev + "ASX").tdf,
+                           data,
+                           data / file,
+                           static_cast<std::int32_t>(reply.entries().front().offset));
+        markReceived(abbrev + "ASX");
+        queueReceivedFile(data, file);
+    }
+
+    std::string summaryColumns(const std::string &key)
+    {
+        std::string text;
+        for (const char *field : kSummarySignalFields)
+            text += mainPfoField(key, field).toText() + ",";
+        for (const char *field : kSummaryValueFields)
+            text += mainPfoField(key, field).toText() + ",";
+        return text;
+    }
+
+    StatusBarHooks windows;
+    RecordingView view;
+};
+
+TEST_F(LoadStockTableTest, ALongTextIsCutAfterSixtyCharactersIntoADatedAndAnUndatedLine)
+{
+    const std::string date = datedLine(clock, dm->locale(), "");
+    const struct
+    {
+        std::size_t length;
+        std::vector<std::size_t> lineLengths;
+    } cases[] = {{60, {date.size() + 60}},
+                 {61, {date.size() + 60, 2}},
+                 {200, {date.size() + 60, 141}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        view.lines.clear();
+        std::string text;
+        for (std::size_t i = 0; i < c.length; ++i)
+            text += static_cast<char>('a' + i % 26);
+        loader()->DisplayMessage(text);
+        ASSERT_EQ(view.lines.size(), c.lineLengths.size());
+        for (std::size_t i = 0; i < view.lines.size(); ++i)
+            EXPECT_EQ(view.lines[i].size(), c.lineLengths[i]);
+        EXPECT_EQ(view.lines[0], date + text.substr(0, 60));
+        if (c.length > 60) {
+            EXPECT_EQ(view.lines[1], std::string(" ").append(text, 60));
+        }
+    }
+}
+
+TEST_F(LoadStockTableTest, WhileItsWindowIsHiddenLinesGoToTheStatusBarAndTheBarKeepsItsPosition)
+{
+    view.shown = false;
+    const std::shared_ptr<LoadStockTable> hidden = loader();
+    hidden->DisplayMessage("Calculating...Please wait");
+    hidden->SetupProgress(12);
+    hidden->ShowProgress(3);
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_EQ(windows.statusBar,
+              std::vector<std::string>{datedLine(clock, dm->locale(), "Calculating...Please wait")});
+    EXPECT_EQ(view.progress, std::vector<std::string>{"range 0..12"});
+}
+
+TEST_F(LoadStockTableTest, EachLoaderOpensTheNextSession)
+{
+    const std::shared_ptr<LoadStockTable> first = runLoader();
+    const std::shared_ptr<LoadStockTable> second = runLoader();
+    ASSERT_TRUE(first->sSessionName.starts_with("iLoad"));
+    EXPECT_EQ(second->sSessionName,
+              "iLoad" + std::to_string(std::stoi(first->sSessionName.substr(5)) + 1));
+}
+
+TEST_F(LoadStockTableTest, ASecondLoaderIsRefusedWhileOneRuns)
+{
+    LoaderController loaders(mainThread, notifier);
+    // The first loader waits for the main thread, which serves it only below.
+    ASSERT_TRUE(loaders.start(loader()));
+    EXPECT_FALSE(loaders.start(loader()));
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Quillbarrow: A recalculation is already running."});
+    mainThread.serveUntil([&] { return !loaders.running(); });
+    EXPECT_EQ(view.button, (std::vector<std::string>{"Wait...", "Wait...", "Close"}));
+    EXPECT_TRUE(loaders.start(loader()));
+    loaders.stopAndWait();
+}
+
+TEST_F(LoadStockTableTest, AfterTheRecalculationTheBackgroundWorkerStaysStopped)
+{
+    dm->StartBackGroundLoad();
+    ASSERT_TRUE(dm->bBackgroundLoading());
+    runLoader();
+    EXPECT_FALSE(dm->bBackgroundLoading());
+    EXPECT_EQ(windows.workersEnded, 1);
+    EXPECT_EQ(view.button, (std::vector<std::string>{"Wait...", "Wait...", "Close"}));
+    EXPECT_EQ(undatedLines(), (std::vector<std::string>{"Calculating...Please wait", "Complete"}));
+}
+
+TEST_F(LoadStockTableTest, AMainDatabaseStillLockedEndsTheLoaderWithCloseAndRestartsTheWorker)
+{
+    Database::setBusyTimeout(std::chrono::milliseconds(20));
+    Database other(data / kMainDatabaseFile);
+    Transaction lock(other);
+    runLoader();
+    Database::setBusyTimeout(std::chrono::seconds(10));
+    EXPECT_TRUE(dm->bBackgroundLoading());
+    EXPECT_EQ(view.button, std::vector<std::string>{"Close"});
+    const std::vector<std::string> shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].starts_with("OpenQuillDb CopyFile Error: ")) << shown[0];
+    // The error text runs on into a second line.
+    const std::vector<std::string> lines = undatedLines();
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "LoadStockTable::OpenQuillDb Error");
+    EXPECT_TRUE((lines[1] + lines[2].substr(1)).ends_with("database is locked - Loading Aborted"));
+}
+
+TEST_F(LoadStockTableTest, EveryStockEndsAsItsFullRecalculationLeavesItWithTheStateFileForItsTable)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 400);
+    const std::span<const PriceFileRow> all(days);
+    const std::string held = addPricedStock("HELD", all);
+    const std::string pending = addPricedStock("PEND", all.first(330));
+    ASSERT_TRUE(recalculate(pending));
+    receive("rec.rvb", "PEND", all.subspan(330));
+    const std::string reference = addPricedStock("REF", all);
+    ASSERT_TRUE(recalculate(reference));
+
+    runLoader(3);
+    EXPECT_TRUE(messages().empty());
+    ASSERT_TRUE(recalculate(reference));
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_FALSE(std::filesystem::exists(data / "rec.rvb"));
+    for (const std::string &key : {held, pending}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(std::filesystem::exists(filesOf(key).qb));
+        EXPECT_EQ(mainPfoField(key, "CALCD").toText(), "0");
+        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
+        EXPECT_EQ(summaryColumns(key), summaryColumns(reference));
+        // The .tdf is what the full recalculation of the stock writes as its .qb.
+        const std::vector<std::uint8_t> tdf = fileBytes(filesOf(key).tdf);
+        EXPECT_EQ(tdf, fileBytes(filesOf(reference).qb));
+        ASSERT_TRUE(recalculate(key));
+        EXPECT_EQ(fileBytes(filesOf(key).qb), tdf);
+        expectSameAs(reference, key);
+    }
+}
+
+TEST_F(LoadStockTableTest, OneThreadAndSeveralLeaveTheSameFilesAndRows)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 300);
+    std::vector<std::string> keys;
+    for (const char *abbrev : {"A", "B", "C", "D", "E"})
+        keys.push_back(addPricedStock(abbrev, std::span(days).first(200 + 20 * keys.size())));
+    std::vector<std::vector<std::uint8_t>> files;
+    std::vector<std::string> rowsAfter;
+    for (unsigned threads : {1u, 4u}) {
+        runLoader(threads);
+        std::vector<std::vector<std::uint8_t>> made;
+        for (const std::string &key : keys)
+            made.push_back(fileBytes(filesOf(key).tdf));
+        rowsAfter.push_back(rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO"));
+        if (files.empty())
+            files = made;
+        else
+            EXPECT_EQ(made, files);
+    }
+    EXPECT_EQ(rowsAfter[0], rowsAfter[1]);
+    EXPECT_EQ(view.progress,
+              (std::vector<std::string>{
+                  "range 0..5", "1", "2", "3", "4", "5", "range 0..5", "1", "2", "3", "4", "5"}));
+}
+
+TEST_F(LoadStockTableTest, AStockWithoutTableOrStateFileGetsAnEmptyTableAndTheResetStates)
+{
+    addStock("NEWCO", "ZZ", "", 0, 45000);
+    db().exec("UPDATE mainPFO SET CALCD = 1, DAY1 = 44000 WHERE ABBREVPFO = 'ZZNEWCO'");
+    runLoader();
+    const StockFiles files = stockFilesOf(*stockFilePath(data, "NEWCO", "ZZNEWCO", ".qb"),
+                                          "ZZNEWCO");
+    EXPECT_TRUE(std::filesystem::exists(files.table));
+    const std::vector<std::uint8_t> tdf = fileBytes(files.tdf);
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(registry, parameters);
+    EXPECT_EQ(tdf, encodeStateFile(kNoDate, 0, TechniqueSet(parameters)));
+    EXPECT_EQ(mainPfoField("ZZNEWCO", "CALCD").toText(), "0");
+    EXPECT_EQ(mainPfoField("ZZNEWCO", "RECDATE").toFloat(), 45000);
+    EXPECT_EQ(mainPfoField("ZZNEWCO", "DAY1").toFloat(), 44000);
+}
+
+TEST_F(LoadStockTableTest, TheTraceHoldsTheNamedStocksDaysAndIsNotMadeWithoutIt)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 50);
+    const std::string traced = addPricedStock("CPU", days);
+    addPricedStock("OTHER", days);
+    const std::filesystem::path trace = data / kRecalculationTraceFile;
+    runLoader(2);
+    EXPECT_FALSE(std::filesystem::exists(trace));
+    ASSERT_TRUE(writeInKey(registry, kProductKey, true, [&] {
+        registry.WriteString(kRecalculationTraceSetting, traced);
+    }));
+    runLoader(2);
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The reset state before the first day, then the state after each day.
+    EXPECT_EQ(lines.size(), days.size() + 1);
+}
+
+TEST_F(LoadStockTableTest, TheQueueGoesAfterACompleteRunAndStaysAfterAStop)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 120);
+    ASSERT_TRUE(recalculate(addPricedStock("JBH", std::span(days).first(100))));
+    receive("one.rvb", "JBH", std::span(days).subspan(100));
+    // A second entry whose file is missing.
+    queueReceivedFile(data, "two.rvb");
+    const std::string rowBefore = rows("SELECT * FROM mainPFO");
+
+    runLoader(1, true);
+    EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_TRUE(std::filesystem::exists(data / "one.rvb"));
+    EXPECT_EQ(rows("SELECT * FROM mainPFO"), rowBefore);
+    EXPECT_EQ(undatedLines().back(), "Complete");
+
+    runLoader(1);
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_FALSE(std::filesystem::exists(data / "one.rvb"));
+    EXPECT_EQ(mainPfoField("JBHASX", "DAY1").toFloat(), days.back().date);
+}
+
+} // namespace
+} // namespace qb
