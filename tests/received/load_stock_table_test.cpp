@@ -1,7 +1,7 @@
 // The loader on real files: its log lines and where they go, its session names, the one-at-a-time
 // controller, a database it cannot open, and the recalculation of every stock (what it leaves against
-// the full recalculation of one stock, the same result on any number of threads, a stock without
-// files, the trace, the queue and a stop request).
+// the full recalculation of one stock, the same result on any number of worker threads (std::jthread
+// each), a stock without files, the trace, the queue and a stop request).
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "database/data_version.h"
+#include "database/registry_keys.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -81,6 +82,13 @@ protected:
         conditions([](QDialog &) { return QDialog::Accepted; });
     }
     bool buttonSaveStored() { return ReadToolBarState(registry).storedSize.has_value(); }
+    // The account, with data of the current version: no version upgrade at start.
+    void setAccount(std::int32_t id)
+    {
+        ASSERT_TRUE(SetAccountId(registry, id));
+        ASSERT_TRUE(
+            writeInKey(registry, kProductKey, false, [&] { registry.WriteFloat("Version", 4.2); }));
+    }
 
     qb::test::TempDir dir;
     fs::path data = dir / "data";
@@ -160,7 +168,7 @@ TEST_F(StartupTest, NoDataHintOnlyWithoutAnAccountNumber)
         SCOPED_TRACE(c.name);
         notifier.recorder.clear();
         if (c.id) {
-            ASSERT_TRUE(SetAccountId(registry, *c.id));
+            setAccount(*c.id);
         }
         accept();
         const int before = loops;
@@ -194,7 +202,7 @@ TEST_F(StartupTest, SplashIsUpWhileTheDataModuleStarts)
     std::ofstream(data / "Quillbarrow.db") << "not a database";
     bool splashShown = false;
     notifier.onMessage = [&] { splashShown = splashShown || splashVisible(); };
-    ASSERT_TRUE(SetAccountId(registry, 5));
+    setAccount(5);
     accept();
     EXPECT_EQ(start(), 0);
     ASSERT_GE(notifier.messages().size(), 1u);
@@ -228,7 +236,7 @@ TEST_F(StartupTest, ExceptionFromALaterStepEndsTheProgram)
 
 TEST_F(StartupTest, RestoringTheTransactionsEndsTheProgramAndTheNextStartBringsThemBack)
 {
-    ASSERT_TRUE(SetAccountId(registry, 5));
+    setAccount(5);
     accept();
     EXPECT_EQ(start(), 0); // the tables made
     notifier.recorder.clear();
