@@ -16,6 +16,7 @@
 #include "platform/progress_sink.h"
 #include "platform/registry.h"
 #include "platform/table_def.h"
+#include "received/received_file_load.h"
 
 namespace qb {
 
@@ -99,6 +100,8 @@ void LoadStockTable::Execute(std::stop_token stop)
                     view_->SetWaitButton();
             });
             RecalculateTechniques();
+        } else {
+            LoadReceivedFile();
         }
         synchronised("SetWaitButton Exception type ", [&] {
             if (view_)
@@ -119,6 +122,42 @@ void LoadStockTable::Execute(std::stop_token stop)
     if (!recalculationRan)
         synchronised("LoadStockTable StartBackGroundLoad Exception type ",
                      [&] { dataModule_.StartBackGroundLoad(); });
+    if (firstTimeMessageDue_)
+        synchronised("LoadStockTable DisplayFirstTimeMess Exception type ",
+                     [&] { dataModule_.DisplayFirstTimeMess(); });
+}
+
+void LoadStockTable::LoadReceivedFile()
+{
+    const auto stockCount = [&] {
+        Statement count(*main_, "SELECT COUNT(*) FROM " + quoteName(kMainPfoTable));
+        return count.step() ? count.columnInteger(0) : 0;
+    };
+    const bool firstTime = stockCount() == 0;
+    synchronised("SetWaitButton Exception type ", [&] {
+        if (view_)
+            view_->SetWaitButton();
+    });
+    MainThreadNotifier boxes(dataModule_.mainThread(), dataModule_.notifier());
+    try {
+        bLoaded = ReadReceivedFile(LoaderConnection{*main_,
+                                                    sDatabaseDirectory,
+                                                    *registry_,
+                                                    boxes,
+                                                    dataModule_.clock(),
+                                                    dataModule_.locale(),
+                                                    dataModule_.stockLocks()},
+                                   sFileName,
+                                   bWriteCsv,
+                                   *this);
+        // The load wrote mainPFO itself: the copy that the main thread takes back must be of it as
+        // it now stands, or the rows the load added or moved would be undone.
+        copyMainPfo(*main_);
+    } catch (const std::exception &e) {
+        DisplayMessage("LoadStockTable Exception type " + exceptionKind(e));
+        DisplayMessage(std::string("Error: ") + e.what());
+    }
+    firstTimeMessageDue_ = firstTime && stockCount() > 0;
 }
 
 // ---- log lines and progress ----
@@ -126,7 +165,9 @@ void LoadStockTable::Execute(std::stop_token stop)
 void LoadStockTable::DisplayMessage(const std::string &text)
 {
     try {
-        const std::string date = datedLine(dataModule_.clock(), dataModule_.locale(), "");
+        const std::string date = bDatedLines
+                                     ? datedLine(dataModule_.clock(), dataModule_.locale(), "")
+                                     : std::string();
         if (text.size() <= kLoaderLineWidth) {
             const std::string line = date + text;
             dataModule_.mainThread().runBlocking([&] { DisplayQuillMessage(line); });

@@ -1,5 +1,6 @@
 // LoadStockTable: the loader, the worker that runs one long job away from the main thread: with an
-// empty file name the recalculation of every technique of every stock. It stops the background worker
+// empty file name the recalculation of every technique of every stock, else the loading of a saved
+// received file. It stops the background worker
 // and waits for it, opens its own connection and settings store, works on a private copy of the main
 // stock list ("LoadmainPFO"), has the main thread copy that back, and reports into its starter's window
 // (a LoaderView: list of lines, progress bar, Cancel button) through MainThread::runBlocking. The
@@ -66,6 +67,9 @@ public:
     void SaveTableChanges();
     void DeleteQuillDb();
     void RecalculateTechniques();
+    // Loads the received file named to the constructor, writing mainPFO directly; notes whether the
+    // first-time message is due (the load gave an empty stock list its first stocks).
+    void LoadReceivedFile();
 
     // ---- main thread (run through runBlocking) ----
     // The message line into the view's list while the view is shown, else into the status bar.
@@ -80,8 +84,12 @@ public:
     bool bWriteCsv = false;
     bool bResynchViews = false;
     TechniqueParameters rTechniqueParameters{};
-    // What the last recalculation did (for qbtool and the benchmarks).
+    // Log lines with their date and time (qbtool prints them without).
+    bool bDatedLines = true;
+    // What the last recalculation did, and whether the received file loaded without errors (for qbtool
+    // and the benchmarks).
     TotalRecalculationResult recalculated;
+    bool bLoaded = false;
 
 private:
     // Runs call on the main thread; an exception there is logged as prefix + its kind and "Error: " +
@@ -97,6 +105,7 @@ private:
     std::unique_ptr<Transaction> changes_; // the loader's rows, until SaveTableChanges
     std::unique_ptr<Registry> registry_;
     std::stop_token stop_;
+    bool firstTimeMessageDue_ = false;
 };
 
 // Runs loaders on a thread of its own, one at a time.

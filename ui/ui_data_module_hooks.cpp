@@ -55,7 +55,23 @@ bool UiDataModuleHooks::StartTotalRecalculation(TQuillbarrowDataModule &dataModu
                                                 LoaderView &view,
                                                 bool resynchViews)
 {
-    auto loader = std::make_shared<LoadStockTable>(dataModule, &view, "", false, resynchViews);
+    return startLoader(dataModule, "", view, resynchViews);
+}
+
+bool UiDataModuleHooks::StartLoadStockTable(TQuillbarrowDataModule &dataModule,
+                                            const std::string &file,
+                                            LoaderView &view,
+                                            bool resynchViews)
+{
+    return startLoader(dataModule, file, view, resynchViews);
+}
+
+bool UiDataModuleHooks::startLoader(TQuillbarrowDataModule &dataModule,
+                                    const std::string &file,
+                                    LoaderView &view,
+                                    bool resynchViews)
+{
+    auto loader = std::make_shared<LoadStockTable>(dataModule, &view, file, false, resynchViews);
     if (!loaders(dataModule).start(std::move(loader)))
         view.SetCloseButton();
     return true;

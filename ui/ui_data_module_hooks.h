@@ -31,6 +31,11 @@ public:
 
 private:
     LoaderController &loaders(TQuillbarrowDataModule &dataModule);
+    // A loader on the file ("": the recalculation); one refused leaves the view's button at "Close".
+    bool startLoader(TQuillbarrowDataModule &dataModule,
+                     const std::string &file,
+                     LoaderView &view,
+                     bool resynchViews);
 
     TMainForm &form_;
     std::unique_ptr<LoaderController> loaders_;
@@ -50,6 +55,11 @@ public:
     bool StartTotalRecalculation(TQuillbarrowDataModule &dataModule,
                                  LoaderView &view,
                                  bool resynchViews) override;
+    // The loading of a received file on the loader, the same way.
+    bool StartLoadStockTable(TQuillbarrowDataModule &dataModule,
+                             const std::string &file,
+                             LoaderView &view,
+                             bool resynchViews) override;
     bool LoadStockTableRunning(TQuillbarrowDataModule &) override;
     // The version-upgrade window, modally; its loader has ended when it closes.
     void ShowVersionUpgrade(TQuillbarrowDataModule &dataModule) override;
@@ -71,6 +81,11 @@ public:
 
 private:
     LoaderController &loaders(TQuillbarrowDataModule &dataModule);
+    // A loader on the file ("": the recalculation); one refused leaves the view's button at "Close".
+    bool startLoader(TQuillbarrowDataModule &dataModule,
+                     const std::string &file,
+                     LoaderView &view,
+                     bool resynchViews);
 
     TMainForm &form_;
     std::unique_ptr<LoaderController> loaders_;

@@ -18,6 +18,7 @@
 #include "received/load_stock_table.h"
 #include "received/queue_file.h"
 #include "replies/reply_builder.h"
+#include "replies/reply_script.h"
 
 namespace qb {
 namespace {
@@ -332,6 +333,33 @@ TEST_F(LoadStockTableTest, TheQueueGoesAfterACompleteRunAndStaysAfterAStop)
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
     EXPECT_FALSE(std::filesystem::exists(data / "one.rvb"));
     EXPECT_EQ(mainPfoField("JBHASX", "DAY1").toFloat(), days.back().date);
+}
+
+TEST_F(LoadStockTableTest, AReceivedFileGivesAnEmptyStockListItsRowsAndTheFirstTimeMessage)
+{
+    const std::vector<std::uint8_t> reply
+        = replies::buildReply("version 5\naccount 1\nservice \"ASX\" 2 \"Australia\" 20240304\n"
+                              "stock \"BHP\" \"BHP Ltd\" 00000001\nprices 2\nentry \"BHP\"\n"
+                              "day 20240304 2 2.1 1.9 2.2 500\n")
+              .bytes();
+    std::ofstream(data / "in.rvb", std::ios::binary)
+        .write(reinterpret_cast<const char *>(reply.data()),
+               static_cast<std::streamsize>(reply.size()));
+    const auto loader = std::make_shared<LoadStockTable>(*dm,
+                                                         &view,
+                                                         (data / "in.rvb").string(),
+                                                         false,
+                                                         false);
+    loader->Execute({});
+    EXPECT_TRUE(loader->bLoaded);
+    EXPECT_EQ(undatedLines().back(), "Complete...");
+    // The rows the load wrote stay after the stock list is taken back.
+    EXPECT_EQ(rows("SELECT ABBREVPFO, DAY1 FROM mainPFO"), "BHPASX,45355;");
+    EXPECT_EQ(view.button, (std::vector<std::string>{"Wait...", "Wait...", "Close"}));
+    EXPECT_TRUE(dm->bBackgroundLoading());
+    ASSERT_FALSE(messages().empty());
+    EXPECT_TRUE(messages().back().starts_with(
+        "Select an Exchange or Portfolio to view a list of Stocks: "));
 }
 
 } // namespace

@@ -15,9 +15,9 @@
 #include "command.h"
 #include "data_module_session.h"
 #include "link/dial_download.h"
+#include "loader_session.h"
 #include "options.h"
 #include "platform/locale_format.h"
-#include "printing_loader_view.h"
 
 namespace qbtool {
 namespace {

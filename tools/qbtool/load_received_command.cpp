@@ -1,34 +1,19 @@
-// qbtool load-received --data-dir DIR FILE [--csv]: loads a saved received file as the loader does, on
-// a connection of its own (with --csv each service's prices go to "<CODE>/<CODE>.CSV" too). Prints
-// every log line without its date; exit 0 after "Complete...", 1 after "Complete with errors...".
-#include <cstdio>
+// qbtool load-received --data-dir DIR FILE [--csv]: loads a saved received file on the loader (with
+// --csv each service's prices go to "<CODE>/<CODE>.CSV" too). Prints every log line without its date;
+// exit 0 after "Complete...", 1 after "Complete with errors...".
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "data_module_session.h"
-#include "database/schema.h"
-#include "received/loader_steps.h"
-#include "received/received_file_load.h"
+#include "loader_session.h"
 
 namespace qbtool {
 namespace {
 
 constexpr const char *kName = "load-received";
 constexpr const char *kUsage = "--data-dir DIR FILE [--csv]";
-
-class PrintingSteps final : public qb::LoaderSteps
-{
-public:
-    void DisplayMessage(const std::string &text) override
-    {
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
-    }
-    void SetupProgress(int) override {}
-    void ShowProgress(int) override {}
-    bool Terminated() const override { return false; }
-};
 
 int runLoadReceived(Context &context)
 {
@@ -46,17 +31,16 @@ int runLoadReceived(Context &context)
         return usageError(self);
     const std::filesystem::path file = std::filesystem::absolute(files[0]);
     DataModuleSession session(context, dir); // enters the data directory
-    qb::TQuillbarrowDataModule &dm = session.dm();
-    qb::Database db(std::filesystem::path(dm.sDataDirectory) / qb::kMainDatabaseFile);
-    const qb::LoaderConnection connection{db,
-                                          dm.sDataDirectory,
-                                          dm.registry(),
-                                          context.notifier,
-                                          context.clock,
-                                          context.locale,
-                                          dm.stockLocks()};
-    PrintingSteps steps;
-    return qb::ReadReceivedFile(connection, file, csv, steps) ? 0 : 1;
+    PrintingLoaderView view;
+    auto loader = std::make_shared<qb::LoadStockTable>(session.dm(),
+                                                       &view,
+                                                       file.string(),
+                                                       csv,
+                                                       false);
+    loader->bDatedLines = false;
+    if (!runLoader(context.mainThread, context.notifier, loader))
+        return 1;
+    return loader->bLoaded ? 0 : 1;
 }
 
 QB_COMMAND(kName,

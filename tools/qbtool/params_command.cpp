@@ -14,7 +14,7 @@
 #include "data_module_session.h"
 #include "database/loader_view.h"
 #include "database/settings_records.h"
-#include "printing_loader_view.h"
+#include "loader_session.h"
 #include "view/technique_parameter_controls.h"
 
 namespace qbtool {

@@ -9,10 +9,9 @@
 
 #include "command.h"
 #include "data_module_session.h"
+#include "loader_session.h"
 #include "options.h"
-#include "platform/number_format.h"
-#include "printing_loader_view.h"
-#include "received/load_stock_table.h"
+#include "platform/locale_format.h"
 
 namespace qbtool {
 namespace {
@@ -34,12 +33,9 @@ int runTotalRecalc(Context &context)
     PrintingLoaderView view;
     auto loader = std::make_shared<qb::LoadStockTable>(session.dm(), &view, "", false, false);
     loader->iThreads = static_cast<unsigned>(*threads);
-    qb::LoaderController loaders(context.mainThread, context.notifier);
     const auto started = std::chrono::steady_clock::now();
-    if (!loaders.start(loader))
+    if (!runLoader(context.mainThread, context.notifier, loader))
         return 1;
-    context.mainThread.serveUntil([&] { return !loaders.running(); });
-    loaders.stopAndWait();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                                .count();
     const std::size_t days = loader->recalculated.days;
