@@ -87,9 +87,13 @@ TEST_F(ReplyCommands, LoadReceivedEndsWithItsClosingLine)
     qbtool("make-reply " + path("a.txt") + " " + path("a.rvb"));
     const Outcome loaded = qbtool("--now 20240310 load-received" + data() + " " + path("a.rvb"));
     EXPECT_EQ(loaded.status, 0);
+    // The stock list was empty: the loader shows the first-time message.
     EXPECT_EQ(loaded.output,
               "Loading NZSE Descriptions\nRecalculating Stock Financial Values\n"
-              "Recalculating Portfolio Financial Values\nComplete...\n");
+              "Recalculating Portfolio Financial Values\nComplete...\n"
+              "information: Select an Exchange or Portfolio to view a list of Stocks: You now have a "
+              "list of stocks for each exchange. To gather data for each stock or group of stocks "
+              "connect to the Quillbarrow server using File|Internet Download...\n");
     EXPECT_EQ(qbtool("sql " + path("data/Quillbarrow.db")
                      + " \"SELECT ABBREVPFO, DAY1 FROM mainPFO\"")
                   .output,
