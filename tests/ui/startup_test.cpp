@@ -276,7 +276,7 @@ TEST_F(StartupTest, RestoringTheTransactionsEndsTheProgramAndTheNextStartBringsT
 
 TEST_F(StartupTest, TheStockViewsCommandsReachItsMenusAndTheMainWindow)
 {
-    ASSERT_TRUE(SetAccountId(registry, 5));
+    setAccount(5);
     accept();
     loop = [](TMainForm &form) {
         // The main window's Movie, Transaction, SMS Alert and Export, and the view's popup items.
