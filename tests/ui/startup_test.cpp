@@ -188,7 +188,7 @@ TEST_F(StartupTest, TheDialUpWindowIsMadeWithTheModemSettings)
     // the window itself.
     const char settings[] = {9, 0, 0x00, 0x4b, 0, 0, 'A', 'T', 0, '1', 0};
     std::ofstream(data / "phone.dat", std::ios::binary).write(settings, sizeof settings);
-    ASSERT_TRUE(SetAccountId(registry, 5));
+    setAccount(5);
     accept();
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(notifier.messages(),

@@ -85,6 +85,8 @@ TEST_F(VersionUpgradeFormTest, AnOlderDataVersionShowsTheWindowWhichRecalculates
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].ends_with(" Calculating...Please wait"));
     EXPECT_TRUE(lines[1].ends_with(" Complete"));
+    // The loader ends right after its "Close".
+    windows.StopLoader();
     EXPECT_FALSE(windows.LoadStockTableRunning(*dm));
     EXPECT_EQ(rows("SELECT CALCD FROM mainPFO"), "0;");
 }
