@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,11 +17,8 @@
 #include "link/dial_settings.h"
 #include "link/internet_address.h"
 #include "platform/errors.h"
-#include "platform/locale_format.h"
 #include "platform/progress_sink.h"
-#include "ui/dialog_runner.h"
 #include "ui/help_service.h"
-#include "ui/link/day1_forms.h"
 #include "ui/qdb_grid.h"
 #include "ui/text_codec.h"
 
@@ -46,13 +42,6 @@ QLineEdit *makeLimitedEntry(QWidget *parent, const char *name, const QRect &at, 
     QLineEdit *entry = makeEntry(parent, name, at);
     entry->setMaxLength(static_cast<int>(limit));
     return entry;
-}
-
-QStandardItem *readOnlyItem(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
 }
 
 } // namespace
@@ -235,20 +224,19 @@ TDialServer::TDialServer(const DialogEnvironment &env, DialogRunner &dialogs, QW
     , qDbGrid1(new TqDbGrid(Panel2))
     , dialogs_(dialogs)
     , choice_(env.dm, PortfolioGroups::Narrow)
-    , gridRows_(new QStandardItemModel(this))
+    , day1Grid_(*qDbGrid1, choice_, env.dm, kDialCaption)
 {
     setObjectName("DialServer");
     qDbGrid1->setObjectName("qDbGrid1");
     qDbGrid1->setGeometry(Panel2->rect());
-    qDbGrid1->setModel(gridRows_);
-    qDbGrid1->verticalHeader()->hide();
-    qDbGrid1->horizontalHeader()->setStretchLastSection(true);
-    gridRows_->setHorizontalHeaderLabels({"ABBREVPFO", "RECDATE", "DAY1", "DESCRIP"});
     connect(Help, &QPushButton::clicked, this, &TDialServer::HelpClick);
     connect(Button1, &QPushButton::clicked, this, &TDialServer::Button1Click);
     connect(ComboBox3, &QComboBox::activated, this, &TDialServer::ComboBox3Change);
     connect(ComboBox4, &QComboBox::activated, this, &TDialServer::ComboBox4Change);
-    connect(gridRows_, &QStandardItemModel::itemChanged, this, &TDialServer::GridFieldChange);
+    connect(&day1Grid_.rows(),
+            &QStandardItemModel::itemChanged,
+            this,
+            &TDialServer::GridFieldChange);
 }
 
 TDialServer::~TDialServer() = default;
@@ -298,7 +286,7 @@ void TDialServer::ComboBox3Change(int entry)
         ComboBox4->addItem(fromSingleByte(group.name));
     ComboBox4->setVisible(choice_.SelectedItem > 0);
     ComboBox4->setCurrentIndex(choice_.groupItem());
-    fillGrid();
+    day1Grid_.fill();
 }
 
 void TDialServer::ComboBox4Change(int item)
@@ -307,52 +295,9 @@ void TDialServer::ComboBox4Change(int item)
     ComboBox3Change(choice_.SelectedItem);
 }
 
-void TDialServer::fillGrid()
-{
-    fillingGrid_ = true;
-    gridRows_->removeRows(0, gridRows_->rowCount());
-    const auto dateText = [&](const std::optional<DayNumber> &day) {
-        return day ? fromSingleByte(formatDateTime(*day, env_.dm.locale())) : QString();
-    };
-    try {
-        for (const DownloadGridRow &row : choice_.gridRows()) {
-            auto *day1 = new QStandardItem(dateText(row.day1));
-            day1->setEditable(true);
-            gridRows_->appendRow({readOnlyItem(fromSingleByte(row.abbrevPfo)),
-                                  readOnlyItem(dateText(row.recDate)),
-                                  day1,
-                                  readOnlyItem(fromSingleByte(row.description))});
-        }
-    } catch (const std::exception &e) {
-        env_.dm.notifier().error(kDialCaption, exceptionText(e));
-    }
-    fillingGrid_ = false;
-}
-
-void TDialServer::GridFieldChange(QStandardItem *item)
-{
-    if (fillingGrid_ || item->column() != Day1Column)
-        return;
-    const std::string key = toSingleByte(gridRows_->item(item->row(), AbbrevColumn)->text());
-    const std::optional<DayNumber> day
-        = parseLocaleDate(toSingleByte(item->text()),
-                          env_.dm.locale(),
-                          dateFromDayNumber(env_.dm.clock().today()).year);
-    if (!day || !choice_.setDay1(key, *day)) {
-        fillGrid();
-        return;
-    }
-    fillingGrid_ = true;
-    item->setText(fromSingleByte(formatDateTime(*day, env_.dm.locale())));
-    fillingGrid_ = false;
-}
-
 void TDialServer::Button1Click()
 {
-    TDay1EditForm day1(env_, this);
-    const ListRow *list = choice_.selectedList();
-    day1.SetPortfolioNode(list ? static_cast<float>(list->pfoIndex) : 0.0f);
-    if (dialogs_.run(day1) == QDialog::Accepted)
+    if (day1Grid_.editDay1(env_, dialogs_, this))
         ComboBox3Change(choice_.SelectedItem);
 }
 

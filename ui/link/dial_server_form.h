@@ -13,6 +13,7 @@
 #include "link/download_choice.h"
 #include "link/modem_link.h"
 #include "ui/dialog_parts.h"
+#include "ui/link/day1_grid.h"
 #include "ui/link/unzip_previous_download.h"
 #include "ui/widget_progress_sink.h"
 
@@ -20,7 +21,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStandardItem;
-class QStandardItemModel;
 
 namespace qb {
 class DialDownload;
@@ -102,7 +102,7 @@ class TDialServer final : public TDownloadFromServer
 
 public:
     // The grid's columns.
-    enum Column { AbbrevColumn, RecDateColumn, Day1Column, DescriptionColumn };
+    using enum Day1Grid::Column;
 
     TDialServer(const DialogEnvironment &env, DialogRunner &dialogs, QWidget *owner = nullptr);
     ~TDialServer() override;
@@ -131,14 +131,12 @@ protected:
     void FormActivate() override;
 
 private:
-    void fillGrid();
     // A changed DAY1 is stored at once; one that is not a date shows the stored value again.
-    void GridFieldChange(QStandardItem *item);
+    void GridFieldChange(QStandardItem *item) { day1Grid_.storeDay1(item); }
 
     DialogRunner &dialogs_;
     DownloadChoice choice_;
-    QStandardItemModel *gridRows_;
-    bool fillingGrid_ = false;
+    Day1Grid day1Grid_;
 };
 
 } // namespace qb::ui

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,10 +17,7 @@
 #include "database/data_module_hooks.h"
 #include "link/internet_address.h"
 #include "platform/errors.h"
-#include "platform/locale_format.h"
-#include "ui/dialog_runner.h"
 #include "ui/help_service.h"
-#include "ui/link/day1_forms.h"
 #include "ui/qdb_grid.h"
 #include "ui/text_codec.h"
 
@@ -37,13 +33,6 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, 
     button->setObjectName(name);
     button->setGeometry(at);
     return button;
-}
-
-QStandardItem *readOnlyItem(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
 }
 
 } // namespace
@@ -66,9 +55,9 @@ TInternetDownload::TInternetDownload(const DialogEnvironment &env,
     , CheckBox1(new QCheckBox("Make CSV File", Panel1))
     , env_(env)
     , dialogs_(dialogs)
-    , gridRows_(new QStandardItemModel(this))
     , log_(ListBox1, ProgressBar1)
     , choice_(env.dm)
+    , day1Grid_(*DBGrid1, choice_, env.dm, "Internet Download")
     , course_(std::make_unique<InternetDownloadCourse>(env.dm,
                                                        static_cast<InternetDownloadWindow &>(*this)))
 {
@@ -95,11 +84,7 @@ TInternetDownload::TInternetDownload(const DialogEnvironment &env,
 
     DBGrid1->setObjectName("DBGrid1");
     DBGrid1->setGeometry(Panel2->rect());
-    DBGrid1->setModel(gridRows_);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridRows_->setHorizontalHeaderLabels({"ABBREVPFO", "RECDATE", "DAY1", "DESCRIP"});
     Button1->setDefault(true);
 
     connect(Button1, &QPushButton::clicked, this, &TInternetDownload::Button1Click);
@@ -110,7 +95,9 @@ TInternetDownload::TInternetDownload(const DialogEnvironment &env,
     connect(ComboBox1, &QComboBox::activated, this, &TInternetDownload::ComboBox1Change);
     connect(ComboBox2, &QComboBox::activated, this, &TInternetDownload::ComboBox2Change);
     connect(CheckBox1, &QCheckBox::clicked, this, &TInternetDownload::CheckBox1Click);
-    connect(gridRows_, &QStandardItemModel::itemChanged, this, &TInternetDownload::storeDay1);
+    connect(&day1Grid_.rows(), &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) {
+        day1Grid_.storeDay1(item);
+    });
 }
 
 TInternetDownload::~TInternetDownload() = default;
@@ -187,7 +174,7 @@ void TInternetDownload::ComboBox1Change(int item)
         ComboBox2->addItem(fromSingleByte(group.name));
     ComboBox2->setVisible(choice_.groupBoxShown());
     ComboBox2->setCurrentIndex(choice_.groupItem());
-    fillGrid();
+    day1Grid_.fill();
 }
 
 void TInternetDownload::ComboBox2Change(int item)
@@ -196,53 +183,9 @@ void TInternetDownload::ComboBox2Change(int item)
     ComboBox1Change(choice_.SelectedItem);
 }
 
-void TInternetDownload::fillGrid()
-{
-    fillingGrid_ = true;
-    gridRows_->removeRows(0, gridRows_->rowCount());
-    const auto dateText = [&](const std::optional<DayNumber> &day) {
-        return day ? fromSingleByte(formatDateTime(*day, env_.dm.locale())) : QString();
-    };
-    try {
-        for (const DownloadGridRow &row : choice_.gridRows()) {
-            auto *day1 = new QStandardItem(dateText(row.day1));
-            day1->setEditable(true);
-            gridRows_->appendRow({readOnlyItem(fromSingleByte(row.abbrevPfo)),
-                                  readOnlyItem(dateText(row.recDate)),
-                                  day1,
-                                  readOnlyItem(fromSingleByte(row.description))});
-        }
-    } catch (const std::exception &e) {
-        env_.dm.notifier().error("Internet Download", exceptionText(e));
-    }
-    fillingGrid_ = false;
-}
-
-void TInternetDownload::storeDay1(QStandardItem *item)
-{
-    if (fillingGrid_ || item->column() != Day1Column)
-        return;
-    const std::string key = toSingleByte(gridRows_->item(item->row(), AbbrevColumn)->text());
-    const std::optional<DayNumber> day
-        = parseLocaleDate(toSingleByte(item->text()),
-                          env_.dm.locale(),
-                          dateFromDayNumber(env_.dm.clock().today()).year);
-    if (!day || !choice_.setDay1(key, *day)) {
-        // Not a date, or not stored: the grid shows the stored value again.
-        fillGrid();
-        return;
-    }
-    fillingGrid_ = true;
-    item->setText(fromSingleByte(formatDateTime(*day, env_.dm.locale())));
-    fillingGrid_ = false;
-}
-
 void TInternetDownload::Day1ButtonClick()
 {
-    TDay1EditForm day1(env_, this);
-    const ListRow *list = choice_.selectedList();
-    day1.SetPortfolioNode(list ? static_cast<float>(list->pfoIndex) : 0.0f);
-    if (dialogs_.run(day1) == QDialog::Accepted)
+    if (day1Grid_.editDay1(env_, dialogs_, this))
         ComboBox1Change(choice_.SelectedItem);
 }
 

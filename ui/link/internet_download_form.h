@@ -12,6 +12,7 @@
 #include "link/download_choice.h"
 #include "link/internet_download.h"
 #include "ui/dialog_parts.h"
+#include "ui/link/day1_grid.h"
 #include "ui/link/unzip_previous_download.h"
 #include "ui/widget_progress_sink.h"
 
@@ -19,8 +20,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QStandardItem;
-class QStandardItemModel;
 
 namespace qb::ui {
 
@@ -35,7 +34,7 @@ class TInternetDownload final : public TUnzipPreviousDownload, private InternetD
 
 public:
     // The grid's columns.
-    enum Column { AbbrevColumn, RecDateColumn, Day1Column, DescriptionColumn };
+    using enum Day1Grid::Column;
 
     TInternetDownload(const DialogEnvironment &env, DialogRunner &dialogs, QWidget *owner = nullptr);
     ~TInternetDownload() override;
@@ -93,16 +92,13 @@ private:
     void showDone() override;
 
     void showChoosing();
-    void fillGrid();
-    void storeDay1(QStandardItem *item);
 
     DialogEnvironment env_;
     DialogRunner &dialogs_;
-    QStandardItemModel *gridRows_;
     WidgetProgressSink log_;
     DownloadChoice choice_;
+    Day1Grid day1Grid_;
     std::unique_ptr<InternetDownloadCourse> course_;
-    bool fillingGrid_ = false;
     bool closesWindow_ = true; // Cancel closes the window (outside a download)
     bool connected_ = false;   // a Connect ran since the activation
 };
