@@ -8,8 +8,8 @@
 #include <QShortcut>
 
 #include "database/data_module.h"
-#include "platform/progress_sink.h"
 #include "ui/text_codec.h"
+#include "ui/widget_progress_sink.h"
 #include "view/search_candidates.h"
 
 namespace qb::ui {
@@ -116,8 +116,7 @@ void TPerformSelection::AddLine(const std::string &line)
 
 void TPerformSelection::Scroll()
 {
-    if (QListWidgetItem *top = ListBox1->item(progressTopIndex(ListBox1->count())))
-        ListBox1->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    scrollToNewest(*ListBox1);
 }
 
 void TPerformSelection::Pump()

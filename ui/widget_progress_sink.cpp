@@ -9,14 +9,49 @@
 
 namespace qb::ui {
 
+void scrollListTo(QListWidget &list, int topIndex)
+{
+    if (QListWidgetItem *top = list.item(topIndex))
+        list.scrollToItem(top, QAbstractItemView::PositionAtTop);
+}
+
+void scrollToNewest(QListWidget &list)
+{
+    scrollListTo(list, progressTopIndex(list.count()));
+}
+
+void addLogLine(QListWidget &list, std::string_view line)
+{
+    list.addItem(fromSingleByte(line));
+    scrollToNewest(list);
+}
+
+WidgetProgressSink::WidgetProgressSink(QListWidget *list, QProgressBar *bar)
+    : list_(list)
+    , bar_(bar)
+{}
+
 void WidgetProgressSink::logLine(std::string_view line)
 {
-    if (!list_)
-        return;
-    list_->addItem(fromSingleByte(line));
-    const int top = progressTopIndex(list_->count());
-    if (QListWidgetItem *item = list_->item(top))
-        list_->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    if (list_)
+        addLogLine(*list_, line);
+}
+
+int WidgetProgressSink::lineCount() const
+{
+    return list_ ? list_->count() : 0;
+}
+
+void WidgetProgressSink::clear()
+{
+    if (list_)
+        list_->clear();
+}
+
+void WidgetProgressSink::scrollTo(int topIndex)
+{
+    if (list_)
+        scrollListTo(*list_, topIndex);
 }
 
 void WidgetProgressSink::setupBar(int minimum, int maximum, int step)

@@ -1,5 +1,5 @@
 // ProgressSink over widgets: log lines into a list (kept scrolled to its newest lines), a progress bar,
-// and a cancel flag that a Cancel button sets.
+// and a cancel flag that a Cancel button sets. Also the scrolling that every window's log list shares.
 #pragma once
 
 #include <QPointer>
@@ -11,13 +11,17 @@ class QProgressBar;
 
 namespace qb::ui {
 
+// Shows the list's line topIndex at its top; nothing when the list has no such line.
+void scrollListTo(QListWidget &list, int topIndex);
+// Scrolls the list so that its newest lines are in view.
+void scrollToNewest(QListWidget &list);
+// Adds the line and keeps the newest lines in view.
+void addLogLine(QListWidget &list, std::string_view line);
+
 class WidgetProgressSink final : public ProgressSink
 {
 public:
-    WidgetProgressSink(QListWidget *list, QProgressBar *bar)
-        : list_(list)
-        , bar_(bar)
-    {}
+    WidgetProgressSink(QListWidget *list, QProgressBar *bar);
 
     void logLine(std::string_view line) override;
     void setupBar(int minimum, int maximum, int step) override;
@@ -25,6 +29,11 @@ public:
     void hideBar() override;
     bool cancelRequested() const override { return cancel_; }
     void pump() override;
+
+    // The list's lines: how many, all removed, and the one shown at the top.
+    int lineCount() const;
+    void clear();
+    void scrollTo(int topIndex);
 
     void requestCancel() { cancel_ = true; }
     void resetCancel() { cancel_ = false; }

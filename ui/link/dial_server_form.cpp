@@ -17,7 +17,6 @@
 #include "link/dial_settings.h"
 #include "link/internet_address.h"
 #include "platform/errors.h"
-#include "platform/progress_sink.h"
 #include "ui/help_service.h"
 #include "ui/qdb_grid.h"
 #include "ui/text_codec.h"
@@ -168,7 +167,7 @@ int TDownloadFromServer::Download(int listIndex, int groupBit)
     Help->hide();
     ListBox1->show();
     CancelBtn->setText("Cancel");
-    ListBox1->clear();
+    log_.clear();
     Running = true;
 
     DialDownload course(env_.dm, log_, this, opener_);
@@ -183,8 +182,7 @@ int TDownloadFromServer::Download(int listIndex, int groupBit)
     Running = false;
     UserBreak = false;
     closeResult_ = result == 1 ? Accepted : Rejected;
-    if (QListWidgetItem *top = ListBox1->item(progressTopIndex(ListBox1->count())))
-        ListBox1->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    scrollToNewest(*ListBox1);
     return result;
 }
 

@@ -237,22 +237,6 @@ void TInternetDownload::Button1Click()
 
 // ---- the window as the course works it ----
 
-int TInternetDownload::logLineCount() const
-{
-    return ListBox1->count();
-}
-
-void TInternetDownload::clearLog()
-{
-    ListBox1->clear();
-}
-
-void TInternetDownload::scrollLogTo(int topIndex)
-{
-    if (QListWidgetItem *top = ListBox1->item(topIndex))
-        ListBox1->scrollToItem(top, QAbstractItemView::PositionAtTop);
-}
-
 void TInternetDownload::showDownloading()
 {
     DBGrid1->hide();

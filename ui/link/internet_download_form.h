@@ -78,9 +78,9 @@ protected:
 private:
     // InternetDownloadWindow
     ProgressSink &logList() override { return log_; }
-    int logLineCount() const override;
-    void clearLog() override;
-    void scrollLogTo(int topIndex) override;
+    int logLineCount() const override { return log_.lineCount(); }
+    void clearLog() override { log_.clear(); }
+    void scrollLogTo(int topIndex) override { log_.scrollTo(topIndex); }
     void showDownloading() override;
     void hideCsvBox() override;
     bool makeCsvFile() const override;

@@ -161,22 +161,6 @@ void TSmsUploadForm::reject()
 
 // ---- the window as the course works it ----
 
-int TSmsUploadForm::logLineCount() const
-{
-    return ListBox1->count();
-}
-
-void TSmsUploadForm::clearLog()
-{
-    ListBox1->clear();
-}
-
-void TSmsUploadForm::scrollLogTo(int topIndex)
-{
-    if (QListWidgetItem *top = ListBox1->item(topIndex))
-        ListBox1->scrollToItem(top, QAbstractItemView::PositionAtTop);
-}
-
 void TSmsUploadForm::showUploading()
 {
     DBGrid1->hide();

@@ -62,9 +62,9 @@ protected:
 private:
     // SmsUploadWindow
     ProgressSink &logList() override { return log_; }
-    int logLineCount() const override;
-    void clearLog() override;
-    void scrollLogTo(int topIndex) override;
+    int logLineCount() const override { return log_.lineCount(); }
+    void clearLog() override { log_.clear(); }
+    void scrollLogTo(int topIndex) override { log_.scrollTo(topIndex); }
     void showUploading() override;
     std::string serverAddress() const override;
     void showDone() override;
