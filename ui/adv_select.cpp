@@ -20,7 +20,6 @@
 
 #include "database/data_module.h"
 #include "database/settings_records.h"
-#include "platform/progress_sink.h"
 #include "ui/help_service.h"
 #include "ui/text_codec.h"
 #include "view/technique_parameter_controls.h"
@@ -48,6 +47,7 @@ TAdvSelect::TAdvSelect(TQuillbarrowDataModule &dm, HelpService &help, QWidget *o
     setObjectName("AdvSelect");
     setWindowTitle("Technique Parameters");
     setFixedSize(512, 454);
+    showLoaderIn(this, ListBox1, ProgressBar1, CancelBtn);
     Bevel1->hide();
     PageControl1->setObjectName("PageControl1");
     PageControl1->setGeometry(8, 8, 496, 400);
@@ -250,36 +250,9 @@ void TAdvSelect::FormCloseQuery(int, bool &canClose)
     canClose = !recalculating_;
 }
 
-bool TAdvSelect::LoaderViewShown() const
-{
-    return isVisible();
-}
-
-void TAdvSelect::AddLoaderLine(const std::string &line)
-{
-    ListBox1->addItem(fromSingleByte(line));
-    if (QListWidgetItem *top = ListBox1->item(progressTopIndex(ListBox1->count())))
-        ListBox1->scrollToItem(top, QAbstractItemView::PositionAtTop);
-}
-
-void TAdvSelect::SetLoaderProgressRange(int minimum, int maximum)
-{
-    ProgressBar1->setRange(minimum, maximum);
-}
-
-void TAdvSelect::SetLoaderProgress(int position)
-{
-    ProgressBar1->setValue(position);
-}
-
-void TAdvSelect::SetWaitButton()
-{
-    CancelBtn->setText("Wait...");
-}
-
 void TAdvSelect::SetCloseButton()
 {
-    CancelBtn->setText("Close");
+    WidgetLoaderView::SetCloseButton();
     recalculating_ = false;
 }
 

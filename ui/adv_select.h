@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analysis/technique_parameters.h"
-#include "database/loader_view.h"
 #include "ui/dialog_templates.h"
+#include "ui/widget_loader_view.h"
 
 class QButtonGroup;
 class QHBoxLayout;
@@ -27,7 +27,7 @@ namespace qb::ui {
 
 class HelpService;
 
-class TAdvSelect final : public TOKBottomDlg, public LoaderView
+class TAdvSelect final : public TOKBottomDlg, public WidgetLoaderView
 {
     Q_OBJECT
 
@@ -47,12 +47,7 @@ public:
     void OKBtnClick() override;
     void HelpBtnClick();
 
-    // ---- the loader's view ----
-    bool LoaderViewShown() const override;
-    void AddLoaderLine(const std::string &line) override;
-    void SetLoaderProgressRange(int minimum, int maximum) override;
-    void SetLoaderProgress(int position) override;
-    void SetWaitButton() override;
+    // The loader's view: "Close" also ends the recalculation's hold on the dialog.
     void SetCloseButton() override;
 
 protected:

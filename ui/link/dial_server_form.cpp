@@ -69,6 +69,8 @@ TDownloadFromServer::TDownloadFromServer(const DialogEnvironment &env, QWidget *
     setObjectName("DownloadFromServer");
     setWindowTitle(kDialCaption);
     setFixedSize(504, 454);
+    // The loader on the reply shows its progress in ProgressBar2.
+    showLoaderIn(this, ListBox1, ProgressBar2, CancelBtn);
     Bevel1->setGeometry(8, 8, 488, 398);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameShape(QFrame::StyledPanel);
@@ -200,16 +202,6 @@ void TDownloadFromServer::CancelBtnClick()
 void TDownloadFromServer::reject()
 {
     CancelBtnClick();
-}
-
-void TDownloadFromServer::SetLoaderProgressRange(int minimum, int maximum)
-{
-    ProgressBar2->setRange(minimum, maximum);
-}
-
-void TDownloadFromServer::SetLoaderProgress(int position)
-{
-    ProgressBar2->setValue(position);
 }
 
 // ---- TDialServer ----

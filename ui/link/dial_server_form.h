@@ -60,10 +60,6 @@ public:
     // of COM<n> otherwise.
     void setPortOpener(SerialPortOpener opener) { opener_ = std::move(opener); }
 
-    // The loader on the reply shows its progress in ProgressBar2.
-    void SetLoaderProgressRange(int minimum, int maximum) override;
-    void SetLoaderProgress(int position) override;
-
     // Escape and the close box act as Cancel.
     void reject() override;
 

@@ -9,8 +9,6 @@
 
 #include "database/data_module.h"
 #include "database/data_module_hooks.h"
-#include "platform/progress_sink.h"
-#include "ui/text_codec.h"
 
 namespace qb::ui {
 
@@ -39,6 +37,7 @@ TUnzipPreviousDownload::TUnzipPreviousDownload(TQuillbarrowDataModule &dm, QWidg
     setObjectName("UnzipPreviousDownload");
     setWindowTitle("Unzip Previous Download");
     setFixedSize(504, 393);
+    showLoaderIn(this, ListBox1, ProgressBar1, CancelBtn);
     Bevel1->setObjectName("Bevel1");
     Bevel1->setFrameShape(QFrame::Box);
     Bevel1->setFrameShadow(QFrame::Sunken);
@@ -74,38 +73,6 @@ void TUnzipPreviousDownload::LoadPreviousDownload(bool clearLog)
         return;
     if (DataModuleHooks *hooks = dm_.hooks())
         hooks->StartLoadStockTable(dm_, file.toStdString(), *this, true);
-}
-
-bool TUnzipPreviousDownload::LoaderViewShown() const
-{
-    return isVisible();
-}
-
-void TUnzipPreviousDownload::AddLoaderLine(const std::string &line)
-{
-    ListBox1->addItem(fromSingleByte(line));
-    if (QListWidgetItem *top = ListBox1->item(progressTopIndex(ListBox1->count())))
-        ListBox1->scrollToItem(top, QAbstractItemView::PositionAtTop);
-}
-
-void TUnzipPreviousDownload::SetLoaderProgressRange(int minimum, int maximum)
-{
-    ProgressBar1->setRange(minimum, maximum);
-}
-
-void TUnzipPreviousDownload::SetLoaderProgress(int position)
-{
-    ProgressBar1->setValue(position);
-}
-
-void TUnzipPreviousDownload::SetWaitButton()
-{
-    CancelBtn->setText("Wait...");
-}
-
-void TUnzipPreviousDownload::SetCloseButton()
-{
-    CancelBtn->setText("Close");
 }
 
 } // namespace qb::ui

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "database/loader_view.h"
+#include "ui/widget_loader_view.h"
 
 class QFrame;
 class QListWidget;
@@ -20,7 +20,7 @@ class TQuillbarrowDataModule;
 
 namespace qb::ui {
 
-class TUnzipPreviousDownload : public QDialog, public LoaderView
+class TUnzipPreviousDownload : public QDialog, public WidgetLoaderView
 {
     Q_OBJECT
 
@@ -35,14 +35,6 @@ public:
     // cancelled. With clearLog the log list is emptied first.
     void LoadPreviousDownload(bool clearLog);
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
-
-    // LoaderView
-    bool LoaderViewShown() const override;
-    void AddLoaderLine(const std::string &line) override;
-    void SetLoaderProgressRange(int minimum, int maximum) override;
-    void SetLoaderProgress(int position) override;
-    void SetWaitButton() override;
-    void SetCloseButton() override;
 
     QPushButton *CancelBtn;
     QFrame *Bevel1;

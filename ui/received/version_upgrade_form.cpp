@@ -10,9 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "platform/progress_sink.h"
 #include "received/load_stock_table.h"
-#include "ui/text_codec.h"
 
 namespace qb::ui {
 
@@ -32,6 +30,7 @@ TVersionUpgradeForm::TVersionUpgradeForm(TQuillbarrowDataModule &dm,
     setWindowTitle("Version 4.2 Upgrade");
     setModal(true);
     setFixedSize(468, 373);
+    showLoaderIn(this, ListBox1, ProgressBar1, CancelBtn);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
@@ -94,36 +93,9 @@ void TVersionUpgradeForm::reject()
         QDialog::reject();
 }
 
-bool TVersionUpgradeForm::LoaderViewShown() const
-{
-    return isVisible();
-}
-
-void TVersionUpgradeForm::AddLoaderLine(const std::string &line)
-{
-    ListBox1->addItem(fromSingleByte(line));
-    if (QListWidgetItem *top = ListBox1->item(progressTopIndex(ListBox1->count())))
-        ListBox1->scrollToItem(top, QAbstractItemView::PositionAtTop);
-}
-
-void TVersionUpgradeForm::SetLoaderProgressRange(int minimum, int maximum)
-{
-    ProgressBar1->setRange(minimum, maximum);
-}
-
-void TVersionUpgradeForm::SetLoaderProgress(int position)
-{
-    ProgressBar1->setValue(position);
-}
-
-void TVersionUpgradeForm::SetWaitButton()
-{
-    CancelBtn->setText("Wait...");
-}
-
 void TVersionUpgradeForm::SetCloseButton()
 {
-    CancelBtn->setText("Close");
+    WidgetLoaderView::SetCloseButton();
     closable_ = true;
 }
 

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "database/loader_view.h"
+#include "ui/widget_loader_view.h"
 
 class QLabel;
 class QListWidget;
@@ -21,19 +21,14 @@ class TQuillbarrowDataModule;
 
 namespace qb::ui {
 
-class TVersionUpgradeForm final : public QDialog, public LoaderView
+class TVersionUpgradeForm final : public QDialog, public WidgetLoaderView
 {
 public:
     TVersionUpgradeForm(TQuillbarrowDataModule &dm,
                         LoaderController &loaders,
                         QWidget *owner = nullptr);
 
-    // The loader's window.
-    bool LoaderViewShown() const override;
-    void AddLoaderLine(const std::string &line) override;
-    void SetLoaderProgressRange(int minimum, int maximum) override;
-    void SetLoaderProgress(int position) override;
-    void SetWaitButton() override;
+    // The loader's view: "Close" also lets the window close.
     void SetCloseButton() override;
 
     QFrame *Panel1;
