@@ -37,11 +37,17 @@ QComboBox *makePickList(QWidget *parent, const char *name, const QRect &geometry
     return box;
 }
 
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &at)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(at);
+    return button;
+}
+
 QPushButton *makeHelpButton(QWidget *parent, const QRect &geometry)
 {
-    auto *button = new QPushButton("&Help", parent);
-    button->setObjectName("HelpBtn");
-    button->setGeometry(geometry);
+    QPushButton *button = makeButton(parent, "HelpBtn", "&Help", geometry);
     button->setAutoDefault(false);
     return button;
 }

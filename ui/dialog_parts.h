@@ -39,6 +39,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint
 QLineEdit *makeEntry(QWidget *parent, const char *name, const QRect &geometry);
 // A list to pick from: the user types to jump to a line but enters no text of his own.
 QComboBox *makePickList(QWidget *parent, const char *name, const QRect &geometry);
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &at);
 // "&Help" beside OK and Cancel; it is never the default button.
 QPushButton *makeHelpButton(QWidget *parent, const QRect &geometry);
 

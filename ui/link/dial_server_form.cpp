@@ -27,11 +27,13 @@ namespace {
 
 constexpr const char *kDialCaption = "Dial Quillbarrow";
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &at)
+// Enter in the settings' boxes presses none of the window's buttons.
+QPushButton *makeNonDefaultButton(QWidget *parent,
+                                  const char *name,
+                                  const QString &text,
+                                  const QRect &at)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(at);
+    QPushButton *button = makeButton(parent, name, text, at);
     button->setAutoDefault(false);
     return button;
 }
@@ -60,8 +62,8 @@ TDownloadFromServer::TDownloadFromServer(const DialogEnvironment &env, QWidget *
     , Edit3(makeLimitedEntry(Panel1, "Edit3", {270, 36, 194, 24}, kTelephoneLimit))
     , ComboBox1(makePickList(Panel1, "ComboBox1", {90, 8, 88, 24}))
     , ComboBox2(makePickList(Panel1, "ComboBox2", {270, 8, 100, 24}))
-    , Dial(makeButton(this, "Dial", "Dial", {16, 416, 75, 25}))
-    , Help(makeButton(this, "Help", "Help", {182, 416, 75, 25}))
+    , Dial(makeNonDefaultButton(this, "Dial", "Dial", {16, 416, 75, 25}))
+    , Help(makeNonDefaultButton(this, "Help", "Help", {182, 416, 75, 25}))
     , ProgressBar2(new QProgressBar(this))
     , env_(env)
     , log_(ListBox1, ProgressBar1)
@@ -210,7 +212,7 @@ TDialServer::TDialServer(const DialogEnvironment &env, DialogRunner &dialogs, QW
     : TDownloadFromServer(env, owner)
     , ComboBox3(makePickList(Panel1, "ComboBox3", {8, 96, 224, 24}))
     , ComboBox4(makePickList(Panel1, "ComboBox4", {240, 96, 224, 24}))
-    , Button1(makeButton(this, "Button1", "Day1", {99, 416, 75, 25}))
+    , Button1(makeNonDefaultButton(this, "Button1", "Day1", {99, 416, 75, 25}))
     , qDbGrid1(new TqDbGrid(Panel2))
     , dialogs_(dialogs)
     , choice_(env.dm, PortfolioGroups::Narrow)

@@ -18,24 +18,11 @@
 #include "link/internet_address.h"
 #include "platform/errors.h"
 #include "ui/help_service.h"
+#include "ui/link/server_window_parts.h"
 #include "ui/qdb_grid.h"
 #include "ui/text_codec.h"
 
 namespace qb::ui {
-
-namespace {
-
-constexpr int kAddressLimit = static_cast<int>(kAddressBufferSize) - 1;
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &at)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(at);
-    return button;
-}
-
-} // namespace
 
 TInternetDownload::TInternetDownload(const DialogEnvironment &env,
                                      DialogRunner &dialogs,
@@ -67,11 +54,7 @@ TInternetDownload::TInternetDownload(const DialogEnvironment &env,
     Panel1->setGeometry(16, 16, 472, 68);
     Panel2->setGeometry(16, 92, 472, 245);
     ListBox1->setGeometry(Panel2->rect());
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 8, 120, 20);
-    Edit1->setObjectName("Edit1");
-    Edit1->setGeometry(130, 6, 196, 24);
-    Edit1->setMaxLength(kAddressLimit);
+    placeServerAddressRow(*Label1, *Edit1);
     CheckBox1->setObjectName("CheckBox1");
     CheckBox1->setGeometry(336, 6, 128, 24);
     Label2->setObjectName("Label2");
@@ -153,16 +136,12 @@ void TInternetDownload::FormActivate()
 
 void TInternetDownload::FitToScreen(int screenHeight)
 {
-    const int excess = height() - screenHeight;
-    if (excess <= 0)
-        return;
-    Panel2->resize(Panel2->width(), Panel2->height() - excess - 10);
-    Bevel1->resize(Bevel1->width(), Bevel1->height() - excess - 10);
-    ListBox1->setGeometry(Panel2->rect());
-    DBGrid1->setGeometry(Panel2->rect());
-    for (QPushButton *button : {Button1, CancelBtn, Day1Button, Button2})
-        button->move(button->x(), button->y() - excess - 15);
-    setFixedSize(width(), height() - excess - 10);
+    fitToScreen(*this,
+                screenHeight,
+                *Panel2,
+                *Bevel1,
+                {ListBox1, DBGrid1},
+                {Button1, CancelBtn, Day1Button, Button2});
 }
 
 void TInternetDownload::ComboBox1Change(int item)

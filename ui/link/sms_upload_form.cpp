@@ -13,25 +13,13 @@
 #include "database/data_module.h"
 #include "link/internet_address.h"
 #include "platform/errors.h"
+#include "ui/dialog_parts.h"
+#include "ui/link/server_window_parts.h"
 #include "ui/qdb_grid.h"
 #include "ui/text_codec.h"
 #include "ui/view/query_model.h"
 
 namespace qb::ui {
-
-namespace {
-
-constexpr int kAddressLimit = static_cast<int>(kAddressBufferSize) - 1;
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &at)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(at);
-    return button;
-}
-
-} // namespace
 
 TSmsUploadForm::TSmsUploadForm(TQuillbarrowDataModule &dm, QWidget *owner)
     : QDialog(owner)
@@ -56,11 +44,7 @@ TSmsUploadForm::TSmsUploadForm(TQuillbarrowDataModule &dm, QWidget *owner)
     setFixedSize(504, 392);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(16, 16, 472, 40);
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 8, 120, 20);
-    Edit1->setObjectName("Edit1");
-    Edit1->setGeometry(130, 6, 196, 24);
-    Edit1->setMaxLength(kAddressLimit);
+    placeServerAddressRow(*Label1, *Edit1);
     Bevel1->setObjectName("Bevel1");
     Bevel1->setFrameShape(QFrame::Box);
     Bevel1->setGeometry(12, 60, 480, 285);
@@ -132,16 +116,12 @@ void TSmsUploadForm::LoadInternetAddress()
 
 void TSmsUploadForm::FitToScreen(int screenHeight)
 {
-    const int excess = height() - screenHeight;
-    if (excess <= 0)
-        return;
-    Panel2->resize(Panel2->width(), Panel2->height() - excess - 10);
-    Bevel1->resize(Bevel1->width(), Bevel1->height() - excess - 10);
-    ListBox1->setGeometry(Panel2->rect());
-    DBGrid1->setGeometry(Panel2->rect());
-    for (QPushButton *button : {Button1, CancelBtn, Button2})
-        button->move(button->x(), button->y() - excess - 15);
-    setFixedSize(width(), height() - excess - 10);
+    fitToScreen(*this,
+                screenHeight,
+                *Panel2,
+                *Bevel1,
+                {ListBox1, DBGrid1},
+                {Button1, CancelBtn, Button2});
 }
 
 void TSmsUploadForm::Button1Click()
