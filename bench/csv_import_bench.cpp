@@ -6,21 +6,17 @@
 // finds every row there already. "whole command" is ReadCSVFile: the stock's table brought up to date,
 // the import, the full recalculation and the reconciliation. Items are day rows.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
-#include "database/data_module.h"
+#include "data_module_support.h"
 #include "maintenance/price_csv_file.h"
 #include "maintenance/price_csv_import.h"
-#include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/number_format.h"
 #include "shared_data_support.h"
@@ -44,60 +40,29 @@ class Stocks
 public:
     Stocks()
     {
-        const std::filesystem::path source = bench::history("long");
-        if (!std::filesystem::is_directory(source))
-            return;
-        std::vector<std::filesystem::path> histories;
-        for (const auto &entry : std::filesystem::directory_iterator(source))
-            histories.push_back(entry.path());
-        std::sort(histories.begin(), histories.end());
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-        std::filesystem::create_directories(dir_ / "data");
-        std::filesystem::create_directories(dir_ / "csv");
-        registry_ = std::make_unique<Registry>(dir_ / "registry.db");
-        dm_ = std::make_unique<TQuillbarrowDataModule>(
-            DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
-        dm_->QuillbarrowDataModuleCreate();
-        std::vector<std::vector<PriceFileRow>> read;
-        for (const std::filesystem::path &history : histories)
-            read.push_back(readPriceFile(history));
-        for (int i = 0; i < kStocks; ++i) {
-            const std::vector<PriceFileRow> &all = read[static_cast<std::size_t>(i) % read.size()];
-            const std::size_t offset = std::min(static_cast<std::size_t>(i) / read.size() * 800,
-                                                all.size() - kDays);
+        for (bench::RenamedHistory &cut : bench::renamedLongHistories(kStocks, kDays)) {
             CsvStock stock;
-            char name[16];
-            std::snprintf(name, sizeof name, "S%03d", i);
-            stock.key = std::string(name) + "ASX";
-            stock.rows.assign(all.begin() + static_cast<std::ptrdiff_t>(offset),
-                              all.begin() + static_cast<std::ptrdiff_t>(offset + kDays));
-            stock.csv = dir_ / "csv" / (std::string(name) + ".csv");
-            stock.table = *stockFilePath(dm_->sDataDirectory, "ASX", stock.key, ".db");
-            stock.qb = *stockFilePath(dm_->sDataDirectory, "ASX", stock.key, ".qb");
+            stock.key = cut.abbrev + "ASX";
+            stock.rows = std::move(cut.rows);
+            stock.csv = csvDir_ / (cut.abbrev + ".csv");
+            stock.table = *stockFilePath(dm().sDataDirectory, "ASX", stock.key, ".db");
+            stock.qb = *stockFilePath(dm().sDataDirectory, "ASX", stock.key, ".qb");
             writeCsv(stock);
-            Table &mainPfo = dm_->MainPFOTable;
+            Table &mainPfo = dm().MainPFOTable;
             mainPfo.Append();
             mainPfo.FieldByName("ABBREVPFO").setString(stock.key);
             mainPfo.FieldByName("PFOCODE").setString("ASX");
-            mainPfo.FieldByName("ABBREV").setString(name);
+            mainPfo.FieldByName("ABBREV").setString(cut.abbrev);
             mainPfo.Post();
-            dm_->CreateStockTable(stock.table.string());
+            dm().CreateStockTable(stock.table.string());
             stocks_.push_back(std::move(stock));
         }
-        dm_->Stock1.Close();
-    }
-    ~Stocks()
-    {
-        if (dir_.empty())
-            return;
-        dm_.reset();
-        std::filesystem::remove_all(dir_);
+        dm().Stock1.Close();
     }
 
     bool present() const { return !stocks_.empty(); }
     const std::vector<CsvStock> &all() const { return stocks_; }
-    TQuillbarrowDataModule &dm() { return *dm_; }
+    TQuillbarrowDataModule &dm() { return *module_.dm; }
     std::int64_t rows() const { return static_cast<std::int64_t>(kStocks * kDays); }
 
     static void empty(const CsvStock &stock) { Database(stock.table).exec("DELETE FROM data"); }
@@ -123,12 +88,8 @@ private:
         std::fclose(file);
     }
 
-    std::filesystem::path dir_;
-    RecordingNotifier notifier_;
-    FixedClock clock_{45000};
-    MainThread mainThread_;
-    std::unique_ptr<Registry> registry_;
-    std::unique_ptr<TQuillbarrowDataModule> dm_;
+    bench::BenchDataModule module_{45000};
+    bench::TempDirectory csvDir_;
     std::vector<CsvStock> stocks_;
 };
 

@@ -2,53 +2,62 @@
 // fixed clock: the set-up of the benchmarks that run the data module's work.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <string>
 
 #include "database/data_module.h"
+#include "platform/progress_sink.h"
+#include "temp_directory.h"
 
 namespace qb::bench {
 
 class BenchDataModule
 {
 public:
-    explicit BenchDataModule(DayNumber now)
+    // Messages go to `notifier` when one is given (it outlives the object); otherwise they are
+    // recorded.
+    explicit BenchDataModule(DayNumber now, Notifier *notifier = nullptr)
         : clock_(now)
+        , registry_(dir_ / "registry.db")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        dir_ = pattern;
-        registry_ = std::make_unique<Registry>(dir_ / "registry.db");
         dm = std::make_unique<TQuillbarrowDataModule>(
-            DataModuleEnvironment{dir_, notifier_, clock_, *registry_, mainThread_});
+            DataModuleEnvironment{dir_.path(),
+                                  notifier ? *notifier : recorder_,
+                                  clock_,
+                                  registry_,
+                                  mainThread_});
         dm->QuillbarrowDataModuleCreate();
     }
-    ~BenchDataModule()
-    {
-        dm.reset();
-        registry_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    ~BenchDataModule() { dm.reset(); }
     BenchDataModule(const BenchDataModule &) = delete;
     BenchDataModule &operator=(const BenchDataModule &) = delete;
 
-    const std::filesystem::path &dir() const { return dir_; }
+    // The data directory.
+    const std::filesystem::path &dir() const { return dir_.path(); }
     Database &db() { return *dm->QuillbarrowDb; }
+    Registry &registry() { return registry_; }
+    FixedClock &clock() { return clock_; }
 
     std::unique_ptr<TQuillbarrowDataModule> dm;
 
 private:
-    std::filesystem::path dir_;
-    RecordingNotifier notifier_;
+    TempDirectory dir_;
+    RecordingNotifier recorder_;
     FixedClock clock_;
     MainThread mainThread_;
-    std::unique_ptr<Registry> registry_;
+    Registry registry_;
+};
+
+// A progress sink that shows nothing and is never cancelled.
+class QuietProgressSink final : public ProgressSink
+{
+public:
+    void logLine(std::string_view) override {}
+    void setupBar(int, int, int) override {}
+    void stepBar() override {}
+    void hideBar() override {}
+    bool cancelRequested() const override { return false; }
+    void pump() override {}
 };
 
 } // namespace qb::bench

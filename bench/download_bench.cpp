@@ -13,6 +13,7 @@
 #include "link/internet_download.h"
 #include "ratio_reporter.h"
 #include "replies/reply_cuts.h"
+#include "reply_decoder_support.h"
 #include "server.h"
 
 namespace {
@@ -29,10 +30,10 @@ qbserver::ServerOptions serverOptions()
 }
 
 // A window with nothing to show.
-class QuietWindow final : public qb::InternetDownloadWindow, private qb::ProgressSink
+class QuietWindow final : public qb::InternetDownloadWindow
 {
 public:
-    qb::ProgressSink &logList() override { return *this; }
+    qb::ProgressSink &logList() override { return log_; }
     int logLineCount() const override { return 0; }
     void clearLog() override {}
     void scrollLogTo(int) override {}
@@ -47,22 +48,7 @@ public:
     void showDone() override {}
 
 private:
-    void logLine(std::string_view) override {}
-    void setupBar(int, int, int) override {}
-    void stepBar() override {}
-    void hideBar() override {}
-    bool cancelRequested() const override { return false; }
-    void pump() override {}
-};
-
-class QuietHost final : public qb::ReplyDecoderHost
-{
-public:
-    void DisplayMessage(const std::string &) override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPosition(int) override {}
-    void ProcessMessages() override {}
-    bool MakeCsvFile() const override { return false; }
+    qb::bench::QuietProgressSink log_;
 };
 
 // A data directory whose stock list holds the server's stocks (from a first download), kept as a
@@ -143,7 +129,7 @@ BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DecodeFromMemory(benchmark::State &state)
 {
     DownloadBench &b = bench();
-    QuietHost host;
+    qb::bench::QuietDecoderHost host;
     const qb::replies::Blocks blocks = qb::replies::cutEvery(b.reply, qb::kLargeReplyLimit);
     for (auto _ : state) {
         state.PauseTiming();

@@ -5,7 +5,6 @@
 // without it the benchmarks say so and skip.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -76,22 +75,18 @@ void BM_WeeklyFirstVisibleDate(benchmark::State &state)
     Database db(table.file());
     GraphDataSet data;
     data.loadStockPriceTable(db);
-    std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(pattern.data());
-    {
-        Registry registry(dir / "registry.db");
-        RecordingNotifier notifier;
-        QuietHost host;
-        TqGraph graph(GraphEnvironment{registry, notifier, {}, host});
-        graph.SetDataSource(&data);
-        graph.SetTimeBase(1);
-        graph.XStep = 4;
-        for (auto _ : state) {
-            data.Last();
-            benchmark::DoNotOptimize(graph.SetFirstVisibleDate(1800));
-        }
+    const bench::TempDirectory dir;
+    Registry registry(dir / "registry.db");
+    RecordingNotifier notifier;
+    QuietHost host;
+    TqGraph graph(GraphEnvironment{registry, notifier, {}, host});
+    graph.SetDataSource(&data);
+    graph.SetTimeBase(1);
+    graph.XStep = 4;
+    for (auto _ : state) {
+        data.Last();
+        benchmark::DoNotOptimize(graph.SetFirstVisibleDate(1800));
     }
-    std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * table.rows());
 }
 BENCHMARK(BM_WeeklyFirstVisibleDate)->Unit(benchmark::kMicrosecond);

@@ -3,8 +3,6 @@
 // store in a temporary directory that goes with the object.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,8 +32,7 @@ public:
                int width,
                int height,
                const std::function<void(qGraphTraces &)> &addIndicators)
-        : dir_(makeDir())
-        , registry_(dir_ / "registry.db")
+        : registry_(dir_ / "registry.db")
         , graph_(GraphEnvironment{registry_, notifier_, {}, host_})
         , db_(table.file())
     {
@@ -51,20 +48,13 @@ public:
         graph_.SetKind(gkXY);
         graph_.SetSize(width, height);
     }
-    ~BenchGraph() { std::filesystem::remove_all(dir_); }
 
     TqGraph &graph() { return graph_; }
     GraphDataSet &data() { return data_; }
     Database &db() { return db_; }
 
 private:
-    static std::filesystem::path makeDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        return ::mkdtemp(pattern.data());
-    }
-
-    std::filesystem::path dir_;
+    TempDirectory dir_;
     Registry registry_;
     RecordingNotifier notifier_;
     QuietHost host_;

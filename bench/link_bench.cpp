@@ -23,6 +23,7 @@
 #include "platform/progress_sink.h"
 #include "request.h"
 #include "server.h"
+#include "temp_directory.h"
 
 namespace {
 
@@ -54,8 +55,6 @@ class Setup
 public:
     explicit Setup(std::vector<qbserver::MarketService> market)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qblink-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
         writeRequest(dir_ / "quill.tx");
         qbserver::ServerOptions options;
         options.port = 0;
@@ -64,7 +63,6 @@ public:
         dataBytes_ = options.fixedReply->bytes.size();
         server_ = std::make_unique<qbserver::TestDataServer>(std::move(options));
     }
-    ~Setup() { std::filesystem::remove_all(dir_); }
 
     // One exchange; false when it failed.
     bool exchange()
@@ -129,7 +127,7 @@ public:
     std::size_t dataBytes() const { return dataBytes_; }
 
 private:
-    std::filesystem::path dir_;
+    bench::TempDirectory dir_;
     std::unique_ptr<qbserver::TestDataServer> server_;
     std::size_t dataBytes_ = 0;
 };

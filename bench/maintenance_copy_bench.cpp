@@ -6,23 +6,18 @@
 // empty tables; "... again" finds every row there already. The same three for the common table, where
 // the copy reads the own tables. Items are day rows; the program prints the ratios at its end.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
-#include "database/data_module.h"
+#include "data_module_support.h"
 #include "maintenance/table_copies.h"
-#include "platform/clock.h"
 #include "platform/database.h"
-#include "platform/progress_sink.h"
 #include "ratio_reporter.h"
 #include "shared_data_support.h"
 
@@ -40,80 +35,39 @@ struct BenchStock
     std::vector<PriceFileRow> rows;
 };
 
-class QuietSink final : public ProgressSink
-{
-public:
-    void logLine(std::string_view) override {}
-    void setupBar(int, int, int) override {}
-    void stepBar() override {}
-    void hideBar() override {}
-    bool cancelRequested() const override { return false; }
-    void pump() override {}
-};
-
 class Stocks
 {
 public:
     Stocks()
     {
-        const std::filesystem::path source = bench::history("long");
-        if (!std::filesystem::is_directory(source))
-            return;
-        std::vector<std::filesystem::path> histories;
-        for (const auto &entry : std::filesystem::directory_iterator(source))
-            histories.push_back(entry.path());
-        std::sort(histories.begin(), histories.end());
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-        std::filesystem::create_directories(dir_ / "data");
-        registry_ = std::make_unique<Registry>(dir_ / "registry.db");
-        dm_ = std::make_unique<TQuillbarrowDataModule>(
-            DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
-        dm_->QuillbarrowDataModuleCreate();
-        std::vector<std::vector<PriceFileRow>> read;
-        for (const std::filesystem::path &history : histories)
-            read.push_back(readPriceFile(history));
-        for (int i = 0; i < kStocks; ++i) {
-            const std::vector<PriceFileRow> &all = read[static_cast<std::size_t>(i) % read.size()];
-            const std::size_t offset = std::min(static_cast<std::size_t>(i) / read.size() * 800,
-                                                all.size() - kDays);
+        for (bench::RenamedHistory &cut : bench::renamedLongHistories(kStocks, kDays)) {
             BenchStock stock;
-            char name[16];
-            std::snprintf(name, sizeof name, "S%03d", i);
-            stock.abbrev = name;
+            stock.abbrev = cut.abbrev;
             stock.key = stock.abbrev + "ASX";
-            stock.rows.assign(all.begin() + static_cast<std::ptrdiff_t>(offset),
-                              all.begin() + static_cast<std::ptrdiff_t>(offset + kDays));
-            stock.table = *stockFilePath(dm_->sDataDirectory, "ASX", stock.key, ".db");
-            stock.qb = *stockFilePath(dm_->sDataDirectory, "ASX", stock.key, ".qb");
-            Statement(*dm_->QuillbarrowDb,
+            stock.rows = std::move(cut.rows);
+            stock.table = *stockFilePath(dm().sDataDirectory, "ASX", stock.key, ".db");
+            stock.qb = *stockFilePath(dm().sDataDirectory, "ASX", stock.key, ".qb");
+            Statement(main(),
                       "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV) VALUES(?1, 'ASX', ?2)")
                 .bind(1, Value(stock.key))
                 .bind(2, Value(stock.abbrev))
                 .run();
-            dm_->CreateStockTable(stock.table.string());
+            dm().CreateStockTable(stock.table.string());
             stocks_.push_back(std::move(stock));
         }
-        dm_->Stock1.Close();
-    }
-    ~Stocks()
-    {
-        if (dir_.empty())
-            return;
-        dm_.reset();
-        std::filesystem::remove_all(dir_);
+        dm().Stock1.Close();
     }
 
     bool present() const { return !stocks_.empty(); }
     const std::vector<BenchStock> &all() const { return stocks_; }
-    TQuillbarrowDataModule &dm() { return *dm_; }
-    Database &main() { return *dm_->QuillbarrowDb; }
+    TQuillbarrowDataModule &dm() { return *module_.dm; }
+    Database &main() { return module_.db(); }
     std::int64_t rows() const { return static_cast<std::int64_t>(kStocks * kDays); }
 
     // Every stock calculated and its own table empty.
     void emptyOwnTables()
     {
-        dm_->Stock1.Close();
+        dm().Stock1.Close();
         for (const BenchStock &stock : stocks_) {
             Database(stock.table).exec("DELETE FROM data");
             std::ofstream(stock.qb) << "";
@@ -153,12 +107,7 @@ public:
     }
 
 private:
-    std::filesystem::path dir_;
-    RecordingNotifier notifier_;
-    FixedClock clock_{45000};
-    MainThread mainThread_;
-    std::unique_ptr<Registry> registry_;
-    std::unique_ptr<TQuillbarrowDataModule> dm_;
+    bench::BenchDataModule module_{45000};
     std::vector<BenchStock> stocks_;
 };
 
@@ -176,7 +125,7 @@ bool skipWithoutData(benchmark::State &state)
     return true;
 }
 
-QuietSink sink;
+bench::QuietProgressSink sink;
 
 void BM_PlainInsertOwn(benchmark::State &state)
 {

@@ -15,21 +15,12 @@
 #include "received/reply_decoder.h"
 #include "replies/reply_builder.h"
 #include "replies/reply_cuts.h"
+#include "reply_decoder_support.h"
 
 namespace {
 
 constexpr std::size_t kBlockData = 1021;
 constexpr float kFirstDay = 40000.0f; // a Monday
-
-class SilentHost final : public qb::ReplyDecoderHost
-{
-public:
-    void DisplayMessage(const std::string &) override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPosition(int) override {}
-    void ProcessMessages() override {}
-    bool MakeCsvFile() const override { return false; }
-};
 
 // Trading days (Monday to Friday) from the first day on, with prices that wander.
 std::vector<qb::PriceFileRow> tradingDays(std::size_t count, std::size_t from = 0)
@@ -157,7 +148,7 @@ private:
     int stocks_;
     std::vector<std::uint8_t> tdf_;
     std::vector<std::uint8_t> bytes_;
-    SilentHost host_; // before the decoder, which keeps it
+    qb::bench::QuietDecoderHost host_; // before the decoder, which keeps it
 
 public:
     std::unique_ptr<qb::ReplyDecoder> decoder; // gone before the data module it works on

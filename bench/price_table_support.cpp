@@ -1,8 +1,6 @@
 // Recalculated price tables from the shared histories.
 #include "price_table_support.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -17,12 +15,8 @@ namespace qb::bench {
 
 PriceTable::PriceTable(const char *name, std::size_t days)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     file_ = dir_ / "prices.db";
-    std::vector<PriceFileRow> rows = readPriceFile(history(name));
-    if (days != 0 && rows.size() > days)
-        rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(days));
+    const std::vector<PriceFileRow> rows = recentHistory(name, days);
     createStockPriceFile(file_);
     Database db(file_);
     writePriceRows(db, rows);
@@ -36,11 +30,6 @@ PriceTable::PriceTable(const char *name, std::size_t days)
     });
     transaction.commit();
     rows_ = static_cast<std::int64_t>(rows.size());
-}
-
-PriceTable::~PriceTable()
-{
-    std::filesystem::remove_all(dir_);
 }
 
 } // namespace qb::bench

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "shared_data_support.h"
+#include "temp_directory.h"
 
 namespace qb::bench {
 
@@ -17,14 +18,14 @@ class PriceTable
 public:
     // The history's last `days` days (all of them when 0).
     PriceTable(const char *name, std::size_t days);
-    ~PriceTable();
     PriceTable(const PriceTable &) = delete;
     PriceTable &operator=(const PriceTable &) = delete;
     const std::filesystem::path &file() const { return file_; }
     std::int64_t rows() const { return rows_; }
 
 private:
-    std::filesystem::path dir_, file_;
+    TempDirectory dir_;
+    std::filesystem::path file_;
     std::int64_t rows_ = 0;
 };
 

@@ -5,17 +5,14 @@
 // run, as an import leaves a stock; "again" finds the values and states of the run before, as a second recalculation
 // with the same parameters does. Items are day rows.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
-#include "database/data_module.h"
-#include "platform/clock.h"
+#include "data_module_support.h"
 #include "shared_data_support.h"
 
 namespace {
@@ -28,50 +25,35 @@ public:
     explicit Stock(std::vector<PriceFileRow> days)
         : days_(std::move(days))
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-        std::filesystem::create_directories(dir_ / "data");
-        registry_ = std::make_unique<Registry>(dir_ / "registry.db");
-        dm_ = std::make_unique<TQuillbarrowDataModule>(
-            DataModuleEnvironment{dir_ / "data", notifier_, clock_, *registry_, mainThread_, {}});
-        dm_->QuillbarrowDataModuleCreate();
         key_ = days_.front().abbreviation + "ASX";
-        qb_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".qb");
-        table_ = *stockFilePath(dm_->sDataDirectory, "ASX", key_, ".db");
-        Table &mainPfo = dm_->MainPFOTable;
+        qb_ = *stockFilePath(dm().sDataDirectory, "ASX", key_, ".qb");
+        table_ = *stockFilePath(dm().sDataDirectory, "ASX", key_, ".db");
+        Table &mainPfo = dm().MainPFOTable;
         mainPfo.Append();
         mainPfo.FieldByName("ABBREVPFO").setString(key_);
         mainPfo.FieldByName("PFOCODE").setString("ASX");
         mainPfo.Post();
         import();
     }
-    ~Stock()
-    {
-        dm_.reset();
-        std::filesystem::remove_all(dir_);
-    }
 
     bool recalculate()
     {
-        return dm_->OpenStock1(table_.string()) && dm_->RecalculateStock1(key_, qb_.string());
+        return dm().OpenStock1(table_.string()) && dm().RecalculateStock1(key_, qb_.string());
     }
     // A new table of the prices alone and no state files, as an import leaves a stock.
     void import()
     {
         std::filesystem::remove(qb_);
-        dm_->CreateStockTable(table_.string());
-        writePriceRows(dm_->Stock1.database(), days_);
-        dm_->Stock1.Close();
+        dm().CreateStockTable(table_.string());
+        writePriceRows(dm().Stock1.database(), days_);
+        dm().Stock1.Close();
     }
     std::int64_t rows() const { return static_cast<std::int64_t>(days_.size()); }
 
 private:
-    std::filesystem::path dir_;
-    RecordingNotifier notifier_;
-    FixedClock clock_{45000};
-    MainThread mainThread_;
-    std::unique_ptr<Registry> registry_;
-    std::unique_ptr<TQuillbarrowDataModule> dm_;
+    TQuillbarrowDataModule &dm() { return *module_.dm; }
+
+    bench::BenchDataModule module_{45000};
     std::string key_;
     std::filesystem::path qb_, table_;
     std::vector<PriceFileRow> days_;

@@ -9,21 +9,12 @@
 #include "replies/reply_builder.h"
 #include "replies/reply_cuts.h"
 #include "replies/reply_dump.h"
+#include "reply_decoder_support.h"
 
 namespace {
 
 constexpr int kStocks = 2000;
 constexpr std::size_t kBlockData = 1021;
-
-class SilentHost final : public qb::ReplyDecoderHost
-{
-public:
-    void DisplayMessage(const std::string &) override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPosition(int) override {}
-    void ProcessMessages() override {}
-    bool MakeCsvFile() const override { return false; }
-};
 
 std::vector<std::uint8_t> catalogue()
 {
@@ -67,7 +58,7 @@ public:
     }
 
 private:
-    SilentHost host_; // before the decoder, which keeps it
+    qb::bench::QuietDecoderHost host_; // before the decoder, which keeps it
 
 public:
     std::unique_ptr<qb::ReplyDecoder> decoder; // gone before the data module it works on

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/price_file.h"
@@ -22,5 +23,19 @@ bool haveHistory(benchmark::State &state, const char *name);
 
 // The history's rows; nullopt, with the benchmark skipped as above, when it is not there.
 std::optional<std::vector<PriceFileRow>> sharedHistory(benchmark::State &state, const char *name);
+
+// The history's last `days` rows (all of them when 0).
+std::vector<PriceFileRow> recentHistory(const char *name, std::size_t days);
+
+// A stock made of a slice of a long history, under a name of its own.
+struct RenamedHistory
+{
+    std::string abbrev;
+    std::vector<PriceFileRow> rows;
+};
+
+// `count` stocks "S000", "S001", ... of `days` rows each, cut from the long histories in turn (each
+// round through them 800 days further on); none when the long histories are absent.
+std::vector<RenamedHistory> renamedLongHistories(int count, std::size_t days);
 
 } // namespace qb::bench

@@ -6,10 +6,8 @@
 // the ratios are printed at the end. Runs offscreen.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
@@ -26,16 +24,16 @@
 #include "platform/database.h"
 #include "platform/main_thread.h"
 #include "platform/registry.h"
-#include "ui/dialog_runner.h"
 #include "ui/help_service.h"
 #include "ui/main_form.h"
 #include "ui/splash_screen.h"
 #include "ui/startup.h"
 #include "ui/view/investment_tree_widget.h"
 #include "ui/view/view_quillbarrow.h"
-#include "ui/window_notifier.h"
 
 #include "ratio_reporter.h"
+#include "temp_directory.h"
+#include "window_support.h"
 
 namespace {
 
@@ -44,21 +42,8 @@ using namespace qb;
 constexpr int kStocks = 2000;
 constexpr int kPortfolios = 20;
 
-class QuietNotifier final : public ui::WindowNotifier
-{
-public:
-    Answer show(MessageKind, std::string_view, std::string_view, Buttons buttons) override
-    {
-        return buttons.first();
-    }
-    void setOwner(QWidget *) override {}
-};
-
-class AcceptingRunner final : public ui::DialogRunner
-{
-public:
-    int run(QDialog &) override { return QDialog::Accepted; }
-};
+using bench::AcceptingRunner;
+using bench::QuietNotifier;
 
 // A data directory with the seeded services, 2,000 stocks of ASX in mainPFO, 20 portfolios of 10
 // stocks each and an account number.
@@ -67,17 +52,13 @@ class Installation
 public:
     Installation()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        data = dir / "data";
         std::filesystem::create_directories(data);
-        registry = std::make_unique<Registry>(dir / "registry.db");
-        SetAccountId(*registry, 5);
+        SetAccountId(registry, 5);
         QuietNotifier notifier;
         FixedClock clock(45000);
         MainThread mainThread;
         TQuillbarrowDataModule dm(
-            DataModuleEnvironment{data, notifier, clock, *registry, mainThread});
+            DataModuleEnvironment{data, notifier, clock, registry, mainThread});
         dm.QuillbarrowDataModuleCreate();
         Database &db = *dm.QuillbarrowDb;
         Transaction transaction(db);
@@ -115,10 +96,9 @@ public:
         }
         transaction.commit();
     }
-    ~Installation() { std::filesystem::remove_all(dir); }
-
-    std::filesystem::path dir, data;
-    std::unique_ptr<Registry> registry;
+    bench::TempDirectory dir;
+    std::filesystem::path data = dir / "data";
+    Registry registry{dir / "registry.db"};
 };
 
 Installation &installation()
@@ -157,7 +137,7 @@ void BM_StartupToMainWindowShown(benchmark::State &state)
         QApplication app(argc, argv);
         ui::HelpService help(notifier, {}, [](const QUrl &) { return true; });
         const int status = ui::runStartup({inst.data,
-                                           *inst.registry,
+                                           inst.registry,
                                            notifier,
                                            runner,
                                            help,

@@ -6,10 +6,8 @@
 // offscreen.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QTabWidget>
 #include <QTreeWidgetItem>
 #include <cstdio>
@@ -20,24 +18,20 @@
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
 #include "analysis/stock_price_table.h"
-#include "database/data_module.h"
 #include "graph/graph.h"
-#include "platform/clock.h"
 #include "platform/database.h"
-#include "platform/main_thread.h"
-#include "platform/registry.h"
-#include "ui/dialog_runner.h"
 #include "ui/graph/graph_widget.h"
 #include "ui/help_service.h"
 #include "ui/main_form.h"
 #include "ui/main_form_targets.h"
 #include "ui/view/view_quillbarrow.h"
 #include "ui/view/view_targets.h"
-#include "ui/window_notifier.h"
 #include "view/portfolio_lists.h"
 
+#include "data_module_support.h"
 #include "ratio_reporter.h"
 #include "shared_data_support.h"
+#include "window_support.h"
 
 namespace {
 
@@ -48,22 +42,6 @@ constexpr std::size_t kDays = 2520;
 const char *const kHistories[] = {"asx/BHP.csv", "asx/WOW.csv"};
 const char *const kKeys[] = {"BHPASX", "WOWASX"};
 
-class QuietNotifier final : public ui::WindowNotifier
-{
-public:
-    Answer show(MessageKind, std::string_view, std::string_view, Buttons buttons) override
-    {
-        return buttons.first();
-    }
-    void setOwner(QWidget *) override {}
-};
-
-class AcceptingRunner final : public ui::DialogRunner
-{
-public:
-    int run(QDialog &) override { return QDialog::Accepted; }
-};
-
 // A data directory whose service ASX lists the two stocks with their price tables, both calculated
 // once, and the stock view on its Graph page beside the main window.
 class Installation
@@ -71,21 +49,13 @@ class Installation
 public:
     Installation()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        data = dir / "data";
-        std::filesystem::create_directories(data);
-        registry = std::make_unique<Registry>(dir / "registry.db");
-        dm = std::make_unique<TQuillbarrowDataModule>(
-            DataModuleEnvironment{data, notifier, clock, *registry, mainThread});
-        dm->QuillbarrowDataModuleCreate();
-        Statement insert(*dm->QuillbarrowDb,
+        TQuillbarrowDataModule &dm = *module.dm;
+        const std::filesystem::path &data = module.dir();
+        Statement insert(module.db(),
                          "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP, PRICE) "
                          "VALUES(:k, 'ASX', :a, :d, 1)");
         for (int i = 0; i < 2; ++i) {
-            std::vector<PriceFileRow> rows = readPriceFile(bench::history(kHistories[i]));
-            if (rows.size() > kDays)
-                rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(kDays));
+            const std::vector<PriceFileRow> rows = bench::recentHistory(kHistories[i], kDays);
             const std::string key = kKeys[i];
             tables[i] = *stockFilePath(data, "ASX", key, ".db");
             std::filesystem::create_directories(tables[i].parent_path());
@@ -100,14 +70,18 @@ public:
                 .run();
             insert.reset();
             // Calculated once, as a stock already shown is.
-            dm->AddToStock1IfReqd(key, stockFilePath(data, "ASX", key, ".qb")->string());
+            dm.AddToStock1IfReqd(key, stockFilePath(data, "ASX", key, ".qb")->string());
         }
-        form = std::make_unique<ui::TMainForm>(
-            ui::MainFormEnvironment{*registry, notifier, runner, help, clock, LocaleFormat{}});
-        form->SetDataModule(dm.get());
-        lists = std::make_unique<PortfolioLists>(*dm);
+        form = std::make_unique<ui::TMainForm>(ui::MainFormEnvironment{module.registry(),
+                                                                       notifier,
+                                                                       runner,
+                                                                       help,
+                                                                       module.clock(),
+                                                                       LocaleFormat{}});
+        form->SetDataModule(&dm);
+        lists = std::make_unique<PortfolioLists>(dm);
         view = std::make_unique<ui::TViewQuillbarrow>(ui::ViewEnvironment{
-            *dm, notifier, runner, help, *lists, *registry, {}, form.get(), form.get()});
+            dm, notifier, runner, help, *lists, module.registry(), {}, form.get(), form.get()});
         ui::MainFormTargets targets;
         ui::addStockViewTargets(targets, *view);
         form->SetTargets(std::move(targets));
@@ -127,19 +101,13 @@ public:
         view.reset();
         lists.reset();
         form.reset();
-        dm.reset();
-        std::filesystem::remove_all(dir);
     }
 
-    std::filesystem::path dir, data;
     std::filesystem::path tables[2];
-    QuietNotifier notifier;
-    AcceptingRunner runner;
-    FixedClock clock{45000};
-    MainThread mainThread;
+    bench::QuietNotifier notifier;
+    bench::AcceptingRunner runner;
     ui::HelpService help{notifier, {}, [](const QUrl &) { return true; }};
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<TQuillbarrowDataModule> dm;
+    bench::BenchDataModule module{45000, &notifier};
     std::unique_ptr<ui::TMainForm> form;
     std::unique_ptr<PortfolioLists> lists;
     std::unique_ptr<ui::TViewQuillbarrow> view;

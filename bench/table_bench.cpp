@@ -2,7 +2,6 @@
 // edits+posts of the 20 indicator columns in one transaction, appends, and, as the yardstick for the
 // edits, a plain prepared "UPDATE ... WHERE rowid = ?" loop over the same columns.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "analysis/stock_price_table.h"
 #include "platform/database.h"
 #include "platform/table.h"
+#include "temp_directory.h"
 
 namespace {
 
@@ -28,12 +28,9 @@ class Fixture
 public:
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
         file_ = dir_ / "BHP.db";
         createStockPriceFile(file_);
     }
-    ~Fixture() { std::filesystem::remove_all(dir_); }
     const std::filesystem::path &file() const { return file_; }
 
     void fill()
@@ -58,7 +55,8 @@ public:
     }
 
 private:
-    std::filesystem::path dir_, file_;
+    bench::TempDirectory dir_;
+    std::filesystem::path file_;
 };
 
 // Reads every field of every row; with in_transaction:1 the walk runs inside one read transaction (one

@@ -3,45 +3,32 @@
 // plain sqlite3 in the same run (aim: within 2x); the ratios are printed at the end. Runs offscreen.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 
-#include "database/data_module.h"
 #include "database/schema.h"
-#include "platform/clock.h"
 #include "platform/database.h"
-#include "platform/main_thread.h"
 #include "platform/query.h"
-#include "platform/registry.h"
 #include "ui/find_stock_dialog.h"
 #include "ui/help_service.h"
 #include "view/portfolio_lists.h"
 #include "view/stock_list_queries.h"
 #include "view/stock_pick.h"
 
+#include "data_module_support.h"
 #include "ratio_reporter.h"
+#include "window_support.h"
 
 namespace {
 
 using namespace qb;
 
 constexpr int kStocks = 4000;
-
-class QuietNotifier final : public Notifier
-{
-public:
-    Answer show(MessageKind, std::string_view, std::string_view, Buttons buttons) override
-    {
-        return buttons.first();
-    }
-};
 
 // The code and sub-branch each query is measured with.
 const std::map<std::string_view, std::pair<std::string, int>> kArguments = {
@@ -64,15 +51,7 @@ class Installation
 public:
     Installation()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbbench-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        data = dir / "data";
-        std::filesystem::create_directories(data);
-        registry = std::make_unique<Registry>(dir / "registry.db");
-        dm = std::make_unique<TQuillbarrowDataModule>(
-            DataModuleEnvironment{data, notifier, clock, *registry, mainThread});
-        dm->QuillbarrowDataModuleCreate();
-        Database &db = dm->mainDatabase();
+        Database &db = module.dm->mainDatabase();
         Transaction transaction(db);
         Statement list(db, "INSERT INTO PFOList(CODE, DESCRIP, SERVICE) VALUES(:c, :d, :s)");
         list.bind("c", Value("P001")).bind("d", Value("Mine")).bind("s", Value(-2)).run();
@@ -120,18 +99,9 @@ public:
         }
         transaction.commit();
     }
-    ~Installation()
-    {
-        dm.reset();
-        std::filesystem::remove_all(dir);
-    }
 
-    std::filesystem::path dir, data;
-    QuietNotifier notifier;
-    FixedClock clock{45000};
-    MainThread mainThread;
-    std::unique_ptr<Registry> registry;
-    std::unique_ptr<TQuillbarrowDataModule> dm;
+    bench::QuietNotifier notifier;
+    bench::BenchDataModule module{45000, &notifier};
 };
 
 Installation &installation()
@@ -145,7 +115,7 @@ void BM_FillStockPickList(benchmark::State &state)
     Installation &inst = installation();
     QComboBox box;
     for (auto _ : state) {
-        const StockPickList stocks = readStockPickList(inst.dm->mainDatabase());
+        const StockPickList stocks = readStockPickList(inst.module.dm->mainDatabase());
         ui::fillStockLines(box, stocks);
         box.setCurrentIndex(0);
     }
@@ -158,9 +128,9 @@ void BM_OpenFindDialog(benchmark::State &state)
 {
     Installation &inst = installation();
     ui::HelpService help(inst.notifier, {}, [](const QUrl &) { return true; });
-    PortfolioLists lists(*inst.dm);
+    PortfolioLists lists(*inst.module.dm);
     for (auto _ : state) {
-        ui::TFindStockDialog find({*inst.dm, help, lists});
+        ui::TFindStockDialog find({*inst.module.dm, help, lists});
         find.SetAsFindStock();
         find.show();
         QCoreApplication::processEvents();
@@ -173,7 +143,7 @@ void BM_ListQuery(benchmark::State &state, const ListQuery &query)
 {
     Installation &inst = installation();
     const auto &[code, n] = kArguments.at(query.name);
-    Query q(inst.dm->mainDatabase());
+    Query q(inst.module.dm->mainDatabase());
     for (auto _ : state) {
         query.fill(q, code, n);
         benchmark::DoNotOptimize(q.RecordCount());
@@ -186,10 +156,13 @@ void BM_PlainSqlite(benchmark::State &state, const ListQuery &query)
 {
     Installation &inst = installation();
     const auto &[code, n] = kArguments.at(query.name);
-    Query q(inst.dm->mainDatabase());
+    Query q(inst.module.dm->mainDatabase());
     query.fill(q, code, n);
     sqlite3 *db = nullptr;
-    sqlite3_open_v2((inst.data / kMainDatabaseFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2((inst.module.dir() / kMainDatabaseFile).c_str(),
+                    &db,
+                    SQLITE_OPEN_READONLY,
+                    nullptr);
     int rows = 0;
     for (auto _ : state) {
         sqlite3_stmt *statement = nullptr;
@@ -245,6 +218,6 @@ int main(int argc, char **argv)
                         ours / plain);
     }
     benchmark::Shutdown();
-    installation().dm.reset();
+    installation().module.dm.reset();
     return 0;
 }
