@@ -37,17 +37,12 @@ bool contains(const Bytes &haystack, const std::string &needle)
 }
 
 // The window's controls as the course leaves them.
-class TestWindow final : public InternetDownloadWindow, public ProgressSink
+class TestWindow final : public test::LinkTestWindow<InternetDownloadWindow>
 {
 public:
-    ProgressSink &logList() override { return *this; }
-    int logLineCount() const override { return static_cast<int>(lines.size()); }
-    void clearLog() override { lines.clear(); }
-    void scrollLogTo(int top) override { topIndex = top; }
     void showDownloading() override { state = "downloading"; }
     void hideCsvBox() override { csvBoxShown = false; }
     bool makeCsvFile() const override { return csv; }
-    std::string serverAddress() const override { return address; }
     void showReceivedBlock(std::uint32_t block) override
     {
         lastBlock = block;
@@ -57,29 +52,8 @@ public:
     void showProgressBar() override { progressBarShown = true; }
     void setProgressRange(int, int) override {}
     void setProgressPosition(int) override {}
-    void showDone() override { state = "done"; }
 
-    void logLine(std::string_view line) override { lines.emplace_back(line); }
-    void setupBar(int, int, int) override {}
-    void stepBar() override {}
-    void hideBar() override {}
-    bool cancelRequested() const override { return false; }
-    void pump() override {}
-
-    // The lines without their date and time (the fixture's clock: "05/03/2024 12:00:00 ").
-    Lines texts() const
-    {
-        Lines out;
-        for (const std::string &line : lines)
-            out.push_back(line.substr(20));
-        return out;
-    }
-
-    Lines lines;
-    std::string address = "127.0.0.1";
-    std::string state = "choosing";
     bool csv = false, csvBoxShown = true, progressBarShown = false;
-    int topIndex = -1;
     std::uint32_t lastBlock = 0;
     std::function<void(std::uint32_t)> onBlock;
 };

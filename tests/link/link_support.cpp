@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "database/schema.h"
 #include "platform/binary_io.h"
+#include "platform/table_def.h"
 
 namespace qb::test {
 
@@ -46,6 +48,28 @@ bool LinkHarness::logged(const std::string &text) const
 {
     const auto all = texts();
     return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+void addSmsAlert(Database &db,
+                 std::int32_t id,
+                 const std::string &abbrev,
+                 const std::string &listCode,
+                 std::int32_t status,
+                 std::optional<std::int32_t> service)
+{
+    appendRow(db,
+              kSmsTable,
+              {{"UNIQUEID", Value(id)},
+               {"ABBREVPFO", Value(abbrev + listCode)},
+               {"STARTGAIN", Value(12.5)},
+               {"STOPLOSS", Value(9.25)},
+               {"EXPIRE", Value(45360.0)},
+               {"STATUS", Value(std::string(smsStatusText(status)))},
+               {"STATUSCODE", Value(status)},
+               {"SMSPHONE", Value(std::string("0274"))},
+               {"PFOCODE", Value(listCode)},
+               {"SERVICE", service ? Value(*service) : Value()},
+               {"ABBREV", Value(abbrev)}});
 }
 
 void writeRequestFile(const std::filesystem::path &path,

@@ -1,6 +1,7 @@
 // What the link's tests share: a clock that passes over pauses at once, a block link with recording
-// services, request files written from their content, a consumer that records the blocks, a socket
-// pair, and the test data server running in the test's own process.
+// services, a link window's log list as a record, SMS alerts, request files written from their content, a
+// consumer that records the blocks, a socket pair, and the test data server running in the test's
+// own process.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "link/tcp_transport.h"
 #include "platform/binary_io.h"
 #include "platform/clock.h"
+#include "platform/database.h"
 #include "platform/monotonic_clock.h"
 #include "platform/notifier.h"
 #include "platform/progress_sink.h"
@@ -78,6 +81,50 @@ public:
     int barMinimum = -1, barMaximum = -1, barSteps = 0, pumps = 0;
     std::function<void()> onPump;
 };
+
+// The controls that every link window (`Window`: the interface its course works) shares, as the
+// course leaves them: the log list, its top line, the address box and the state shown.
+template<class Window>
+class LinkTestWindow : public Window, public ProgressSink
+{
+public:
+    ProgressSink &logList() override { return *this; }
+    int logLineCount() const override { return static_cast<int>(lines.size()); }
+    void clearLog() override { lines.clear(); }
+    void scrollLogTo(int top) override { topIndex = top; }
+    std::string serverAddress() const override { return address; }
+    void showDone() override { state = "done"; }
+
+    void logLine(std::string_view line) override { lines.emplace_back(line); }
+    void setupBar(int, int, int) override {}
+    void stepBar() override {}
+    void hideBar() override {}
+    bool cancelRequested() const override { return false; }
+    void pump() override {}
+
+    // The lines without their date and time (the module fixture's clock: "05/03/2024 12:00:00 ").
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : lines)
+            out.push_back(line.substr(20));
+        return out;
+    }
+
+    std::vector<std::string> lines;
+    std::string address = "127.0.0.1";
+    std::string state = "choosing";
+    int topIndex = -1;
+};
+
+// An "sms" row of the stock with the status code and its text: a start gain of 12.5, a stop loss of
+// 9.25, expiring on day 45360, the phone "0274"; the service's number when one is given.
+void addSmsAlert(Database &db,
+                 std::int32_t id,
+                 const std::string &abbrev,
+                 const std::string &listCode,
+                 std::int32_t status,
+                 std::optional<std::int32_t> service = std::nullopt);
 
 // A block link of the given flavour with recording services; texts() are its lines without the date.
 struct LinkHarness

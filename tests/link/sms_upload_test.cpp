@@ -20,37 +20,10 @@ using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
 // The window's controls as the course leaves them.
-class TestWindow final : public SmsUploadWindow, public ProgressSink
+class TestWindow final : public test::LinkTestWindow<SmsUploadWindow>
 {
 public:
-    ProgressSink &logList() override { return *this; }
-    int logLineCount() const override { return static_cast<int>(lines.size()); }
-    void clearLog() override { lines.clear(); }
-    void scrollLogTo(int top) override { topIndex = top; }
     void showUploading() override { state = "uploading"; }
-    std::string serverAddress() const override { return address; }
-    void showDone() override { state = "done"; }
-
-    void logLine(std::string_view line) override { lines.emplace_back(line); }
-    void setupBar(int, int, int) override {}
-    void stepBar() override {}
-    void hideBar() override {}
-    bool cancelRequested() const override { return false; }
-    void pump() override {}
-
-    // The lines without their date and time (the fixture's clock: "05/03/2024 12:00:00 ").
-    Lines texts() const
-    {
-        Lines out;
-        for (const std::string &line : lines)
-            out.push_back(line.substr(20));
-        return out;
-    }
-
-    Lines lines;
-    std::string address = "127.0.0.1";
-    std::string state = "choosing";
-    int topIndex = -1;
 };
 
 class SmsUploadTest : public test::ModuleFixture
@@ -74,19 +47,7 @@ public:
 
     void addAlert(std::int32_t id, const std::string &abbrev, std::int32_t status)
     {
-        appendRow(db(),
-                  kSmsTable,
-                  {{"UNIQUEID", Value(id)},
-                   {"ABBREVPFO", Value(abbrev + "ASX")},
-                   {"STARTGAIN", Value(12.5)},
-                   {"STOPLOSS", Value(9.25)},
-                   {"EXPIRE", Value(45360.0)},
-                   {"STATUS", Value(std::string(smsStatusText(status)))},
-                   {"STATUSCODE", Value(status)},
-                   {"SMSPHONE", Value(std::string("0274"))},
-                   {"PFOCODE", Value(std::string("ASX"))},
-                   {"SERVICE", Value(2)},
-                   {"ABBREV", Value(abbrev)}});
+        test::addSmsAlert(db(), id, abbrev, "ASX", status, 2);
     }
 
     // One Connect against a server with these options; true after "Download complete".

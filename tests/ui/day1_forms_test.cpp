@@ -19,13 +19,7 @@
 namespace qb::ui {
 namespace {
 
-QStringList items(const QComboBox &box)
-{
-    QStringList texts;
-    for (int i = 0; i < box.count(); ++i)
-        texts.append(box.itemText(i));
-    return texts;
-}
+using test::items;
 
 class Day1FormsTest : public test::DialogFixture
 {
@@ -33,11 +27,7 @@ protected:
     void SetUp() override
     {
         // ASX (PFOINDEX 1) has no group names; NZSE (2) names groups 1 and 3.
-        db().exec("UPDATE PFOList SET DESCBIT1 = 'Banks', DESCBIT3 = 'Miners' WHERE CODE = 'NZSE'");
-        addStock("NZSE", "AIR", "Air New Zealand");
-        addStock("NZSE", "FBU", "Fletcher Building");
-        addStock("ASX", "BHP", "BHP Group");
-        db().exec("UPDATE mainPFO SET BIT3 = 1 WHERE ABBREV = 'FBU'");
+        test::addGroupedStocks(*this);
         db().exec("UPDATE mainPFO SET DAY1 = 45000.25 WHERE ABBREV = 'AIR'");
         db().exec("UPDATE mainPFO SET DAY1 = 45010 WHERE ABBREV = 'FBU'");
         db().exec("UPDATE mainPFO SET DAY1 = 45020 WHERE ABBREV = 'BHP'");

@@ -25,29 +25,9 @@
 namespace qb::ui {
 namespace {
 
-QStringList items(const QComboBox &box)
-{
-    QStringList texts;
-    for (int i = 0; i < box.count(); ++i)
-        texts.append(box.itemText(i));
-    return texts;
-}
-
-QStringList column(const QAbstractItemModel &model, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < model.rowCount(); ++row)
-        texts.append(model.index(row, column).data().toString());
-    return texts;
-}
-
-QStringList lines(const QListWidget &list)
-{
-    QStringList texts;
-    for (int i = 0; i < list.count(); ++i)
-        texts.append(list.item(i)->text());
-    return texts;
-}
+using test::column;
+using test::items;
+using test::lines;
 
 // The loader as the window starts it: the files, nothing loaded.
 class RecordingLoaderHooks final : public DataModuleHooks
@@ -85,12 +65,9 @@ protected:
         registry.WriteString("SupportEmail", "help@example.org");
         registry.CloseKey();
         // NZSE names groups 1 and 3, the portfolio group 3; FBU and BHP are in group 3.
-        db().exec("UPDATE PFOList SET DESCBIT1 = 'Banks', DESCBIT3 = 'Miners' WHERE CODE = 'NZSE'");
-        addStock("NZSE", "AIR", "Air New Zealand");
-        addStock("NZSE", "FBU", "Fletcher Building");
-        addStock("ASX", "BHP", "BHP Group");
+        test::addGroupedStocks(*this);
         addStock("ASX", "CBA", "Commonwealth Bank");
-        db().exec("UPDATE mainPFO SET BIT3 = 1 WHERE ABBREV IN ('FBU', 'BHP')");
+        db().exec("UPDATE mainPFO SET BIT3 = 1 WHERE ABBREV = 'BHP'");
         addList(50, "P001", -1, "My shares");
         db().exec("UPDATE PFOList SET DESCBIT3 = 'Resources' WHERE CODE = 'P001'");
         addContent("P001", "BHPASX");
@@ -102,13 +79,6 @@ protected:
         auto window = std::make_unique<TDialServer>(*env, dialogs);
         window->setPortOpener(opener);
         return window;
-    }
-    static void showAndShoot(QDialog &dialog, const QString &name)
-    {
-        if (!dialog.isVisible())
-            dialog.show();
-        QCoreApplication::processEvents();
-        test::saveScreenshot(dialog, name);
     }
     // The 1-based list-table row of the list.
     int rowOf(const std::string &code)
@@ -177,7 +147,7 @@ TEST_F(DialServerTest, ThePhoneSettingsFillTheControls)
 TEST_F(DialServerTest, TheChoiceSetsTheRequestAndTheGrid)
 {
     const std::unique_ptr<TDialServer> window = makeWindow();
-    showAndShoot(*window, "dial-server-choosing");
+    test::showAndShoot(*window, "dial-server-choosing");
     EXPECT_EQ(items(*window->ComboBox3),
               (QStringList{"Download all stocks",
                            "Australian Stock Exchange",
@@ -229,7 +199,7 @@ TEST_F(DialServerTest, TheChoiceSetsTheRequestAndTheGrid)
     EXPECT_EQ(window->ComboBox3->currentIndex(), 2);
     EXPECT_EQ(window->ComboBox4->currentText(), "Miners");
     EXPECT_EQ(column(grid, TDialServer::AbbrevColumn), QStringList{"FBUNZSE"});
-    showAndShoot(*window, "dial-server-group");
+    test::showAndShoot(*window, "dial-server-group");
 
     QTest::mouseClick(window->Help, Qt::LeftButton);
     EXPECT_EQ(helpPages, std::vector<std::string>{"context-3.html"});
@@ -289,7 +259,7 @@ TEST_F(DialServerTest, ADownloadRewritesThePhoneSettingsAndClosesWithItsResult)
     EXPECT_EQ(saved.init, "ATE0V1");
     EXPECT_EQ(saved.telephone, "5550123");
     EXPECT_EQ(saved.reset, "");
-    showAndShoot(*window, "dial-server-downloaded");
+    test::showAndShoot(*window, "dial-server-downloaded");
 
     QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
     EXPECT_EQ(window->result(), QDialog::Accepted);
@@ -325,7 +295,7 @@ TEST_F(DialServerTest, CancelDuringADownloadBreaksAfterTheStepAndHangsUp)
     EXPECT_TRUE(report.hungUp);
     EXPECT_TRUE(loader.started.empty());
     EXPECT_EQ(window->CancelBtn->text(), "Close");
-    showAndShoot(*window, "dial-server-break");
+    test::showAndShoot(*window, "dial-server-break");
 
     QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());

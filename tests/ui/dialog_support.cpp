@@ -27,12 +27,22 @@ void pick(QComboBox &box, int line)
     Q_EMIT box.activated(line);
 }
 
-void DialogFixture::showAndShoot(QDialog &dialog, const QString &name)
+void showAndShoot(QDialog &dialog, const QString &name)
 {
     if (!dialog.isVisible())
         dialog.show();
     QCoreApplication::processEvents();
     saveScreenshot(dialog, name);
+}
+
+void addGroupedStocks(qb::test::ModuleFixture &fixture)
+{
+    fixture.db().exec(
+        "UPDATE PFOList SET DESCBIT1 = 'Banks', DESCBIT3 = 'Miners' WHERE CODE = 'NZSE'");
+    fixture.addStock("NZSE", "AIR", "Air New Zealand");
+    fixture.addStock("NZSE", "FBU", "Fletcher Building");
+    fixture.addStock("ASX", "BHP", "BHP Group");
+    fixture.db().exec("UPDATE mainPFO SET BIT3 = 1 WHERE ABBREV = 'FBU'");
 }
 
 } // namespace qb::ui::test

@@ -1,5 +1,6 @@
 // The stock dialogs over a running data module in a fresh data directory: their environment, help
-// pages that record which context was opened, and helpers that act as the user does.
+// pages that record which context was opened, stocks in groups to choose from, and helpers that act
+// as the user does.
 #pragma once
 
 #include <QComboBox>
@@ -17,13 +18,21 @@ namespace qb::ui::test {
 // Picks the line as the user does (the box's change handler runs).
 void pick(QComboBox &box, int line);
 
+// Shows the dialog, lets it settle, and saves its picture under the name.
+void showAndShoot(QDialog &dialog, const QString &name);
+
+// NZSE names groups 1 ("Banks") and 3 ("Miners") and lists AIR and FBU, FBU in group 3; ASX lists BHP.
+void addGroupedStocks(qb::test::ModuleFixture &fixture);
+
 class DialogFixture : public qb::test::ModuleFixture
 {
 protected:
     DialogFixture();
 
-    // Shows the dialog, lets it settle, and saves its picture under the name.
-    static void showAndShoot(QDialog &dialog, const QString &name);
+    static void showAndShoot(QDialog &dialog, const QString &name)
+    {
+        ui::test::showAndShoot(dialog, name);
+    }
 
     std::vector<int> helpContexts; // the help pages opened, by context number
     HelpService help;

@@ -28,33 +28,15 @@
 namespace qb::ui {
 namespace {
 
-QStringList items(const QComboBox &box)
-{
-    QStringList texts;
-    for (int i = 0; i < box.count(); ++i)
-        texts.append(box.itemText(i));
-    return texts;
-}
-
-QStringList column(const QAbstractItemModel &model, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < model.rowCount(); ++row)
-        texts.append(model.index(row, column).data().toString());
-    return texts;
-}
+using test::column;
+using test::items;
 
 class InternetDownloadFormTest : public test::DialogFixture
 {
 protected:
     void SetUp() override
     {
-        // NZSE names groups 1 and 3; FBU is in group 3.
-        db().exec("UPDATE PFOList SET DESCBIT1 = 'Banks', DESCBIT3 = 'Miners' WHERE CODE = 'NZSE'");
-        addStock("NZSE", "AIR", "Air New Zealand");
-        addStock("NZSE", "FBU", "Fletcher Building");
-        addStock("ASX", "BHP", "BHP Group");
-        db().exec("UPDATE mainPFO SET BIT3 = 1 WHERE ABBREV = 'FBU'");
+        test::addGroupedStocks(*this);
         addList(50, "P001", -1, "My shares");
         addContent("P001", "BHPASX");
     }
@@ -211,9 +193,7 @@ TEST_F(InternetDownloadFormTest, CancelDuringTheDownloadAsksForABreak)
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     EXPECT_TRUE(form.isVisible()); // the first Cancel only asks for the break
     EXPECT_EQ(form.CancelBtn->text(), "Close");
-    QStringList texts;
-    for (int i = 0; i < form.ListBox1->count(); ++i)
-        texts.append(form.ListBox1->item(i)->text().mid(20));
+    const QStringList texts = test::logTexts(*form.ListBox1);
     EXPECT_TRUE(texts.contains("User break...")) << texts.join('|').toStdString();
     EXPECT_EQ(texts.last(), "Complete with errors...");
     QTest::mouseClick(form.CancelBtn, Qt::LeftButton);

@@ -32,13 +32,6 @@ protected:
         addContent("P002", "CCCASX");
         addContent("P001", "BBBASX");
     }
-    static QStringList lines(const QListWidget &list)
-    {
-        QStringList out;
-        for (int i = 0; i < list.count(); ++i)
-            out << list.item(i)->text();
-        return out;
-    }
     std::string contents(const char *code)
     {
         return rows(std::string("SELECT ABBREVPFO FROM PFO WHERE PFO = '") + code
@@ -55,13 +48,13 @@ TEST_F(PortfolioContentsFormTest, ShowsThePortfolioOfTheOrdinal)
     EXPECT_FALSE(form.addMode());
     EXPECT_EQ(form.ComboBox1->count(), 3);
     EXPECT_EQ(form.ComboBox1->currentText(), "  Mine  ");
-    EXPECT_EQ(lines(*form.ListBox2),
+    EXPECT_EQ(test::lines(*form.ListBox2),
               (QStringList{"AAAASX Aardvark Holdings", "CCCASX Caribou Energy"}));
     EXPECT_FALSE(form.GroupBox1->isVisible());
     EXPECT_TRUE(form.OKBtn->isEnabled());
 
     test::pick(*form.ComboBox1, 0);
-    EXPECT_EQ(lines(*form.ListBox2), (QStringList{"BBBASX Bison Mining"}));
+    EXPECT_EQ(test::lines(*form.ListBox2), (QStringList{"BBBASX Bison Mining"}));
     QTest::mouseClick(form.HelpBtn, Qt::LeftButton);
     EXPECT_EQ(helpContexts, (std::vector<int>{23}));
 }
@@ -77,7 +70,7 @@ TEST_F(PortfolioContentsFormTest, AddModeAddsTheChosenStocksOnce)
     EXPECT_TRUE(form.GroupBox1->isVisible());
     EXPECT_FALSE(form.OKBtn->isEnabled());
     EXPECT_FALSE(form.Button2->isEnabled());
-    EXPECT_EQ(lines(*form.ListBox2).size(), 3);
+    EXPECT_EQ(test::lines(*form.ListBox2).size(), 3);
     showAndShoot(form, "portfolio-contents-add");
 
     form.ListBox2->item(0)->setSelected(true); // held already
@@ -86,7 +79,7 @@ TEST_F(PortfolioContentsFormTest, AddModeAddsTheChosenStocksOnce)
     EXPECT_FALSE(form.addMode());
     EXPECT_EQ(contents("P002"), "AAAASX;BBBASX;CCCASX;");
     EXPECT_EQ(form.ComboBox1->currentText(), "  Mine  ");
-    EXPECT_EQ(lines(*form.ListBox2).size(), 3);
+    EXPECT_EQ(test::lines(*form.ListBox2).size(), 3);
     EXPECT_TRUE(messages().empty());
 }
 
@@ -129,7 +122,7 @@ TEST_F(PortfolioContentsFormTest, EveryCloseInAddModeReturnsToTheContents)
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.result(), -1);
         EXPECT_FALSE(form.addMode());
-        EXPECT_EQ(lines(*form.ListBox2), (QStringList{"BBBASX Bison Mining"}));
+        EXPECT_EQ(test::lines(*form.ListBox2), (QStringList{"BBBASX Bison Mining"}));
     }
     EXPECT_EQ(rows("SELECT COUNT(*) FROM PFO"), "3;");
     form.CancelBtn->click();
@@ -155,7 +148,7 @@ TEST_F(PortfolioContentsFormTest, DeleteAsksAboutTheCurrentOrFirstStock)
     EXPECT_EQ(messages().back(),
               "Delete Stock from Portfolio: Do you wish to delete 'CCCASX' from portfolio 'Mine'");
     EXPECT_EQ(contents("P002"), "AAAASX;");
-    EXPECT_EQ(lines(*form.ListBox2), (QStringList{"AAAASX Aardvark Holdings"}));
+    EXPECT_EQ(test::lines(*form.ListBox2), (QStringList{"AAAASX Aardvark Holdings"}));
 
     // An empty portfolio: nothing to ask about.
     notifier.clear();

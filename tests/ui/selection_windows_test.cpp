@@ -39,14 +39,6 @@ T *child(QWidget &parent, const char *name)
     return found;
 }
 
-QStringList listLines(const QListWidget &list)
-{
-    QStringList lines;
-    for (int i = 0; i < list.count(); ++i)
-        lines << list.item(i)->text();
-    return lines;
-}
-
 // A loader that starts and runs until the test ends it through the view.
 class PendingLoaderHooks final : public DataModuleHooks
 {
@@ -282,7 +274,7 @@ TEST_F(SelectionWindowsTest, ParametersDialogClosesOnlyOnceTheLoaderSaysClose)
     ASSERT_EQ(loader.view, &parameters);
     EXPECT_EQ(parameters.CancelBtn->text(), "Wait...");
     loader.view->AddLoaderLine("a line");
-    EXPECT_EQ(listLines(*parameters.ListBox1), (QStringList{"Saving Defaults", "a line"}));
+    EXPECT_EQ(test::lines(*parameters.ListBox1), (QStringList{"Saving Defaults", "a line"}));
 
     QTest::keyClick(&parameters, Qt::Key_Escape);
     QTest::mouseClick(parameters.CancelBtn, Qt::LeftButton);
@@ -343,7 +335,7 @@ TEST_F(SelectionWindowsTest, SearchWindowCancelsThenCloses)
                            true,
                            10);
     EXPECT_EQ(window.windowTitle(), "Volume Moving Average");
-    EXPECT_EQ(listLines(*window.ListBox1),
+    EXPECT_EQ(test::lines(*window.ListBox1),
               (QStringList{"AAAASX",
                            "User Break",
                            "Selected 1 from a total of 1",

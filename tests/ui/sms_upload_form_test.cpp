@@ -20,21 +20,8 @@
 namespace qb::ui {
 namespace {
 
-QStringList column(const QAbstractItemModel &model, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < model.rowCount(); ++row)
-        texts.append(model.index(row, column).data().toString());
-    return texts;
-}
-
-QStringList logTexts(const QListWidget &list)
-{
-    QStringList texts;
-    for (int i = 0; i < list.count(); ++i)
-        texts.append(list.item(i)->text().mid(20));
-    return texts;
-}
+using test::column;
+using test::logTexts;
 
 class SmsUploadFormTest : public test::DialogFixture
 {
@@ -43,24 +30,8 @@ protected:
     {
         addStock("ASX", "RIO");
         addStock("NZSE", "AIR");
-        addAlert(7, "RIOASX", 0);
-        addAlert(9, "AIRNZSE", 1);
-    }
-
-    void addAlert(std::int32_t id, const std::string &key, std::int32_t status)
-    {
-        appendRow(db(),
-                  kSmsTable,
-                  {{"UNIQUEID", Value(id)},
-                   {"ABBREVPFO", Value(key)},
-                   {"STARTGAIN", Value(12.5)},
-                   {"STOPLOSS", Value(9.25)},
-                   {"EXPIRE", Value(45360.0)},
-                   {"STATUS", Value(std::string(smsStatusText(status)))},
-                   {"STATUSCODE", Value(status)},
-                   {"SMSPHONE", Value(std::string("0274"))},
-                   {"PFOCODE", Value(key.substr(3))},
-                   {"ABBREV", Value(key.substr(0, 3))}});
+        qb::test::addSmsAlert(db(), 7, "RIO", "ASX", 0);
+        qb::test::addSmsAlert(db(), 9, "AIR", "NZSE", 1);
     }
 };
 

@@ -1,8 +1,11 @@
 // The window tests' shared helpers.
 #include "ui_support.h"
 
+#include <QAbstractItemModel>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -31,6 +34,38 @@ void saveScreenshot(const QImage &picture, const QString &name)
         return;
     QDir().mkpath(dir);
     picture.save(QDir(dir).filePath(name + ".png"));
+}
+
+QStringList items(const QComboBox &box)
+{
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts.append(box.itemText(i));
+    return texts;
+}
+
+QStringList lines(const QListWidget &list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts.append(list.item(i)->text());
+    return texts;
+}
+
+QStringList column(const QAbstractItemModel &model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.index(row, column).data().toString());
+    return texts;
+}
+
+QStringList logTexts(const QListWidget &list)
+{
+    QStringList texts;
+    for (const QString &line : lines(list))
+        texts.append(line.mid(20));
+    return texts;
 }
 
 Answer RecordingWindowNotifier::show(MessageKind kind,

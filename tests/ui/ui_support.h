@@ -1,5 +1,6 @@
-// What the window tests share: the offscreen application, screenshots of named states, a notifier
-// that records each box with its owner window, and a dialog runner that answers from a script.
+// What the window tests share: the offscreen application, screenshots of named states, the texts
+// that lists and grids show, a notifier that records each box with its owner window, and a dialog
+// runner that answers from a script.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <string>
@@ -15,6 +17,10 @@
 #include "ui/dialog_runner.h"
 #include "ui/window_notifier.h"
 
+class QAbstractItemModel;
+class QComboBox;
+class QListWidget;
+
 namespace qb::ui::test {
 
 QApplication &app();
@@ -22,6 +28,13 @@ QApplication &app();
 // Saves the widget, or the picture, as "<name>.png" into $QB_SCREENSHOT_DIR when it is set.
 void saveScreenshot(QWidget &widget, const QString &name);
 void saveScreenshot(const QImage &picture, const QString &name);
+
+// The texts of the box's lines, of the list's lines and of one column of the model, in order.
+QStringList items(const QComboBox &box);
+QStringList lines(const QListWidget &list);
+QStringList column(const QAbstractItemModel &model, int column);
+// A log list's lines without their date and time (the module fixture's clock: "05/03/2024 12:00:00 ").
+QStringList logTexts(const QListWidget &list);
 
 class RecordingWindowNotifier final : public WindowNotifier
 {
