@@ -14,11 +14,11 @@
 
 #include "analysis/stock_files.h"
 #include "database/registry_keys.h"
-#include "dialog_support.h"
 #include "graph/graph.h"
 #include "graph/graph_support.h"
 #include "graph/trace.h"
 #include "platform/database.h"
+#include "stock_view_support.h"
 #include "ui/find_stock_dialog.h"
 #include "ui/graph/graph_props.h"
 #include "ui/graph/graph_widget.h"
@@ -29,7 +29,7 @@ namespace {
 
 using qb::test::kMonday;
 
-class ViewGraphCommandsTest : public test::DialogFixture
+class ViewGraphCommandsTest : public test::StockViewFixture
 {
 protected:
     void SetUp() override
@@ -42,18 +42,12 @@ protected:
             addStock("ASX", abbrev, std::string(abbrev) + " Ltd");
             writeSwing(*stockFilePath(data, "ASX", std::string(abbrev) + "ASX", ".db"));
         }
-        view = std::make_unique<TViewQuillbarrow>(
-            ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr});
-        view->resize(700, 420);
-        view->FormActivate();
-        commands = new ViewGraphCommands(
+        makeView(700, 420);
+        commands = addCommands(new ViewGraphCommands(
             *view,
-            ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr},
+            viewEnvironment(),
             [this](const std::string &text) { status = text; },
-            [this](bool down) { movieButton.push_back(down); });
-        ViewPageCommands pageCommands;
-        commands->addTo(pageCommands);
-        view->setPageCommands(std::move(pageCommands));
+            [this](bool down) { movieButton.push_back(down); }));
     }
     // Six weeks of weekdays with a gentle swing.
     static void writeSwing(const std::filesystem::path &file)
@@ -66,13 +60,6 @@ protected:
         }
         qb::test::writePriceTable(file, rows);
     }
-    QTreeWidgetItem *node(const char *text) const
-    {
-        const auto found = view->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        EXPECT_FALSE(found.isEmpty()) << text;
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    void select(const char *text) { view->selectNode(node(text)); }
     // The stock's price graph as the Graph page shows it.
     void showStockGraph(const char *key)
     {
@@ -104,8 +91,6 @@ protected:
         view->OverlayStock2->trigger();
     }
 
-    test::ScriptedDialogRunner dialogs;
-    std::unique_ptr<TViewQuillbarrow> view;
     ViewGraphCommands *commands = nullptr; // the view's child
     std::string status;
     std::vector<bool> movieButton;

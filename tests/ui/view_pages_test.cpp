@@ -15,6 +15,7 @@
 #include "graph/graph_support.h"
 #include "main_form_support.h"
 #include "platform/database.h"
+#include "stock_view_support.h"
 #include "ui/graph/graph_widget.h"
 #include "ui/qdb_grid.h"
 #include "ui/view/investment_tree_widget.h"
@@ -77,12 +78,7 @@ protected:
         qb::test::writePriceTable(*file, qb::test::weekdays(qb::test::kMonday, 12));
     }
 
-    QTreeWidgetItem *node(const char *text) const
-    {
-        const auto found = view->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        EXPECT_FALSE(found.isEmpty()) << text;
-        return found.isEmpty() ? nullptr : found.front();
-    }
+    QTreeWidgetItem *node(const char *text) const { return test::findNode(*view, text); }
     void select(const char *text) { view->selectNode(node(text)); }
     // Selects the node with the page already active.
     void show(QWidget *page, const char *text)

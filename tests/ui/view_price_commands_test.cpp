@@ -13,8 +13,8 @@
 #include <fstream>
 
 #include "analysis/stock_files.h"
-#include "dialog_support.h"
 #include "platform/database.h"
+#include "stock_view_support.h"
 #include "ui/new_sms_form.h"
 #include "ui/qdb_grid.h"
 #include "ui/view/investment_tree_widget.h"
@@ -22,7 +22,7 @@
 namespace qb::ui {
 namespace {
 
-class ViewPriceCommandsTest : public test::DialogFixture
+class ViewPriceCommandsTest : public test::StockViewFixture
 {
 protected:
     void SetUp() override
@@ -39,28 +39,11 @@ protected:
                                  "VALUES (36955, 1.5, 1.25, 2, 1.75, 12000)");
         }
         db().exec("UPDATE mainPFO SET BIT2 = 1 WHERE ABBREVPFO = 'BBBASX'");
-        view = std::make_unique<TViewQuillbarrow>(
-            ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr});
-        view->resize(700, 420);
-        view->FormActivate();
-        commands = new ViewPriceCommands(
-            *view,
-            ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr},
-            [this](const std::string &text) { statusTexts.push_back(text); });
-        ViewPageCommands pageCommands;
-        commands->addTo(pageCommands);
-        view->setPageCommands(std::move(pageCommands));
-    }
-    QTreeWidgetItem *node(const char *text) const
-    {
-        const auto found = view->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        EXPECT_FALSE(found.isEmpty()) << text;
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    void select(const char *text)
-    {
-        if (QTreeWidgetItem *n = node(text))
-            view->selectNode(n);
+        makeView(700, 420);
+        commands = addCommands(
+            new ViewPriceCommands(*view, viewEnvironment(), [this](const std::string &text) {
+                statusTexts.push_back(text);
+            }));
     }
     void selectStock(const char *group, const char *stock)
     {
@@ -80,8 +63,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    test::ScriptedDialogRunner dialogs;
-    std::unique_ptr<TViewQuillbarrow> view;
     ViewPriceCommands *commands = nullptr; // the view's child
     std::vector<std::string> statusTexts;
 };

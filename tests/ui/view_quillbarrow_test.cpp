@@ -13,10 +13,10 @@
 
 #include "analysis/packed_value.h"
 #include "database/settings_records.h"
-#include "dialog_support.h"
 #include "graph/graph.h"
 #include "graph/graph_support.h"
 #include "platform/database.h"
+#include "stock_view_support.h"
 #include "ui/graph/graph_widget.h"
 #include "ui/main_image_list.h"
 #include "ui/perform_selection.h"
@@ -27,7 +27,7 @@
 namespace qb::ui {
 namespace {
 
-class ViewQuillbarrowTest : public test::DialogFixture
+class ViewQuillbarrowTest : public test::StockViewFixture
 {
 protected:
     void SetUp() override
@@ -51,13 +51,7 @@ protected:
         addContent("P003", "DDDNZSE");
     }
 
-    void makeView()
-    {
-        view = std::make_unique<TViewQuillbarrow>(
-            ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr});
-        view->resize(700, 420);
-        view->FormActivate();
-    }
+    void makeView() { StockViewFixture::makeView(700, 420); }
 
     // One line per node, two blanks of indent per level; a group's PFOINDEX and n after its text.
     std::string tree() const
@@ -74,13 +68,6 @@ protected:
         return out;
     }
 
-    // The node with the text (the first in display order).
-    QTreeWidgetItem *node(const char *text) const
-    {
-        const auto found = view->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        EXPECT_FALSE(found.isEmpty()) << text;
-        return found.isEmpty() ? nullptr : found.front();
-    }
     QStringList children(const char *text) const
     {
         QStringList out;
@@ -89,15 +76,11 @@ protected:
             out << parent->child(i)->text(0);
         return out;
     }
-    void select(const char *text) { view->selectNode(node(text)); }
     std::string lastMessage() const
     {
         const std::vector<std::string> all = messages();
         return all.empty() ? std::string() : all.back();
     }
-
-    test::ScriptedDialogRunner dialogs;
-    std::unique_ptr<TViewQuillbarrow> view;
 };
 
 TEST_F(ViewQuillbarrowTest, LoadsTheTreeFromTheListTable)
@@ -125,8 +108,7 @@ TEST_F(ViewQuillbarrowTest, WithNoTreeMarkerOnlyTheTopNodesUntilTheFirstReload)
 {
     std::ofstream(data / "notree.dat") << "";
     std::ofstream(data / "LiveData.txt") << "";
-    view = std::make_unique<TViewQuillbarrow>(
-        ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr});
+    view = std::make_unique<TViewQuillbarrow>(viewEnvironment());
     EXPECT_EQ(tree(), "Stocks\nOther Investments\nPortfolios\n");
     EXPECT_TRUE(view->PageControl1->isTabVisible(view->PageControl1->indexOf(view->Live)));
     view->ReloadTree(); // not activated yet: nothing

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
-#include "dialog_support.h"
+#include "stock_view_support.h"
 #include "ui/new_transaction_form.h"
 #include "ui/qdb_grid.h"
 #include "ui/view/indexed_table_model.h"
@@ -19,7 +19,7 @@
 namespace qb::ui {
 namespace {
 
-class ViewTransactionCommandsTest : public test::DialogFixture
+class ViewTransactionCommandsTest : public test::StockViewFixture
 {
 protected:
     void SetUp() override
@@ -34,24 +34,10 @@ protected:
         addTransaction("ABCASX", "B", kDay, 100, 1.50, 30);
         addTransaction("ABCASX", "S", kDay + 1, 50, 3, 10);
         dm->ReconcileStockTransactions("ABCASX");
-        view = std::make_unique<TViewQuillbarrow>(
-            ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr});
-        view->resize(760, 420);
-        view->FormActivate();
-        commands = new ViewTransactionCommands(
-            *view, ViewEnvironment{*dm, notifier, dialogs, help, lists, registry, {}, nullptr});
-        ViewPageCommands pageCommands;
-        commands->addTo(pageCommands);
-        view->setPageCommands(std::move(pageCommands));
+        makeView(760, 420);
+        commands = addCommands(new ViewTransactionCommands(*view, viewEnvironment()));
         view->PageControl1->setCurrentWidget(view->Financial);
     }
-    QTreeWidgetItem *node(const char *text) const
-    {
-        const auto found = view->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        EXPECT_FALSE(found.isEmpty()) << text;
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    void select(const char *text) { view->selectNode(node(text)); }
     void showStock()
     {
         select("ASX Australia");
@@ -89,9 +75,7 @@ protected:
         return view->FinancialGrid->editTriggers() != QAbstractItemView::NoEditTriggers;
     }
 
-    static constexpr DayNumber kDay = 36896; // 5 January 2001
-    test::ScriptedDialogRunner dialogs;
-    std::unique_ptr<TViewQuillbarrow> view;
+    static constexpr DayNumber kDay = 36896;     // 5 January 2001
     ViewTransactionCommands *commands = nullptr; // the view's child
 };
 
