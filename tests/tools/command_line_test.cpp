@@ -9,30 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "temp_dir.h"
+#include "qbtool_session.h"
 
 namespace {
 
-struct Outcome
-{
-    std::string output;
-    int status = -1;
-};
-
-// Runs the command line in a shell; its standard output (and error with 2>&1 in it).
-Outcome run(const std::string &command)
-{
-    Outcome result;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using qb::test::Outcome;
+using qb::test::run;
 
 const std::string kQbtool = QBTOOL_PATH;
 const std::string kQbserver = QBSERVER_PATH;

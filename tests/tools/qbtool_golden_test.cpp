@@ -12,6 +12,7 @@
 #include "analysis/pending_list.h"
 #include "analysis/price_series_support.h"
 #include "analysis/state_file.h"
+#include "qbtool_session.h"
 #include "temp_dir.h"
 
 namespace qb {
@@ -23,30 +24,13 @@ std::string readText(const std::filesystem::path &file)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// qbtool's standard output for the arguments (each quoted), and its exit status.
-std::string runQbtool(const std::string &arguments, int &status)
-{
-    std::string command = "'";
-    command += QBTOOL_PATH;
-    command += "' ";
-    command += arguments;
-    std::FILE *pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return {};
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    status = ::pclose(pipe);
-    return out;
-}
-
 void expectGolden(const std::string &arguments, const std::string &goldenName)
 {
-    int status = -1;
-    const std::string out = runQbtool(arguments, status);
-    EXPECT_EQ(status, 0) << arguments;
+    // qbtool's standard output for the arguments (each quoted).
+    const qb::test::Outcome result = qb::test::run(std::string("'") + QBTOOL_PATH + "' "
+                                                   + arguments);
+    EXPECT_EQ(result.status, 0) << arguments;
+    const std::string &out = result.output;
     const std::filesystem::path golden = std::filesystem::path(QB_GOLDEN_DIR) / goldenName;
     if (out == readText(golden))
         return;

@@ -11,33 +11,13 @@
 #include "platform/database.h"
 #include "platform/day_number.h"
 #include "platform/table_def.h"
-#include "temp_dir.h"
+#include "qbtool_session.h"
 
 namespace {
 
-const std::string kQbtool = QBTOOL_PATH;
+using qb::test::Outcome;
 
-struct Outcome
-{
-    std::string output;
-    int status = -1;
-};
-
-Outcome run(const std::string &command)
-{
-    Outcome result;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-class RenderCommand : public ::testing::Test
+class RenderCommand : public qb::test::QbtoolSession
 {
 protected:
     void SetUp() override
@@ -50,11 +30,9 @@ protected:
                 << close + 0.4 << ',' << close << ',' << 1000 + 10 * day << '\n';
         }
         csv.close();
-        ASSERT_EQ(qbtool("init --data-dir " + data()).status, 0);
-        ASSERT_EQ(qbtool("import-prices --data-dir " + data() + " " + (dir / "TST.csv").string())
-                      .status,
-                  0);
-        ASSERT_EQ(qbtool("recalc --data-dir " + data() + " TSTASX").status, 0);
+        ASSERT_EQ(qbtool("init" + data()).status, 0);
+        ASSERT_EQ(qbtool("import-prices" + data() + " " + (dir / "TST.csv").string()).status, 0);
+        ASSERT_EQ(qbtool("recalc" + data() + " TSTASX").status, 0);
     }
     // The n-th weekday from Monday 2 January 2023 as yyyymmdd.
     static std::string weekday(int n)
@@ -66,20 +44,12 @@ protected:
         std::snprintf(text, sizeof text, "2023%02d%02d", month, day);
         return text;
     }
-    std::string data() const { return (dir / "data").string(); }
-    Outcome qbtool(const std::string &arguments)
-    {
-        return run("QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " " + kQbtool + " "
-                   + arguments + " 2>&1");
-    }
-
-    qb::test::TempDir dir;
 };
 
 TEST_F(RenderCommand, OperationsStateAndLights)
 {
     const Outcome ops = qbtool(
-        "render --data-dir " + data()
+        "render" + data()
         + " TSTASX --size 400x300 --codes 34+,2+ --date-line 20230324 --ops --state");
     ASSERT_EQ(ops.status, 0) << ops.output;
     EXPECT_EQ(ops.output.rfind("brush clBtnFace\nfill 0 0 400 300\n", 0), 0u);
@@ -91,23 +61,22 @@ TEST_F(RenderCommand, OperationsStateAndLights)
     EXPECT_NE(ops.output.find("\nlights stored\n"),
               std::string::npos); // the Date Line on the last day
 
-    const Outcome earlier = qbtool("render --data-dir " + data()
+    const Outcome earlier = qbtool("render" + data()
                                    + " TSTASX --size 400x300 --date-line 20230301 --ops --state");
-    const Outcome lights = qbtool("lights --data-dir " + data() + " TSTASX 20230301");
+    const Outcome lights = qbtool("lights" + data() + " TSTASX 20230301");
     ASSERT_EQ(lights.status, 0) << lights.output;
     ASSERT_EQ(lights.output.size(), 23u);
     EXPECT_NE(earlier.output.find("\nlights " + lights.output), std::string::npos);
 
-    EXPECT_EQ(qbtool("render --data-dir " + data() + " NONE --ops").status, 1);
-    EXPECT_EQ(qbtool("render --data-dir " + data() + " TSTASX --ops --png x.png").status, 2);
-    EXPECT_EQ(qbtool("lights --data-dir " + data() + " TSTASX 20230101").status, 1);
+    EXPECT_EQ(qbtool("render" + data() + " NONE --ops").status, 1);
+    EXPECT_EQ(qbtool("render" + data() + " TSTASX --ops --png x.png").status, 2);
+    EXPECT_EQ(qbtool("lights" + data() + " TSTASX 20230101").status, 1);
 }
 
 TEST_F(RenderCommand, PngIsTheOneFileWritten)
 {
     const std::filesystem::path picture = dir / "graph.png";
-    const Outcome png = qbtool("render --data-dir " + data() + " TSTASX --weekly --png "
-                               + picture.string());
+    const Outcome png = qbtool("render" + data() + " TSTASX --weekly --png " + picture.string());
     if (png.output.find("built without the GUI") != std::string::npos)
         GTEST_SKIP() << png.output;
     ASSERT_EQ(png.status, 0) << png.output;
@@ -120,7 +89,7 @@ TEST_F(RenderCommand, PngIsTheOneFileWritten)
 TEST_F(RenderCommand, GraphPointerHintsAndDragsAsTheViewHandsThemOver)
 {
     // Bars of 3 pixels from x 11; the price area 11..356 x 17..205; the Stop Loss unset.
-    const Outcome out = qbtool("graph-pointer --data-dir " + data()
+    const Outcome out = qbtool("graph-pointer" + data()
                                + " TSTASX --size 400x300 hint:100,100 hint:5,5"
                                  " drag:359,200:100,100 drag:359,99:100,10 drag:357,270:150,100"
                                  " drag:100,80:200,150 drag:20,5:30,5");
@@ -134,9 +103,9 @@ TEST_F(RenderCommand, GraphPointerHintsAndDragsAsTheViewHandsThemOver)
               "freestyle FreeStyle1 20230213 14.21277 20230324 11.38298\n"
               "freestyle none\n");
 
-    EXPECT_EQ(qbtool("graph-pointer --data-dir " + data() + " TSTASX").status, 2);
-    EXPECT_EQ(qbtool("graph-pointer --data-dir " + data() + " TSTASX drag:1,2").status, 2);
-    EXPECT_EQ(qbtool("graph-pointer --data-dir " + data() + " NONE hint:1,2").status, 1);
+    EXPECT_EQ(qbtool("graph-pointer" + data() + " TSTASX").status, 2);
+    EXPECT_EQ(qbtool("graph-pointer" + data() + " TSTASX drag:1,2").status, 2);
+    EXPECT_EQ(qbtool("graph-pointer" + data() + " NONE hint:1,2").status, 1);
 }
 
 TEST_F(RenderCommand, GannLinesOfTheBreakOutColumns)
@@ -156,16 +125,16 @@ TEST_F(RenderCommand, GannLinesOfTheBreakOutColumns)
             set.run();
         }
     }
-    const Outcome out = qbtool("gann --data-dir " + data() + " TSTASX --gann-st --breakout-lt");
+    const Outcome out = qbtool("gann" + data() + " TSTASX --gann-st --breakout-lt");
     ASSERT_EQ(out.status, 0) << out.output;
     EXPECT_EQ(out.output,
               "error: TrGann: Unknown response from GetGannBuySellHold\n"
               "GannST1 000000FF 2 20230102 9.3 20230103 10.7\n"
               "GannST2 000000FF 2 20230103 10.7 20230104 10.7\n"
               "GannST3 00008000 2 20230104 10.7 20230104 10\n");
-    EXPECT_EQ(qbtool("gann --data-dir " + data() + " TSTASX --breakout-st").output, "");
-    EXPECT_EQ(qbtool("gann --data-dir " + data() + " TSTASX --gann").status, 2);
-    EXPECT_EQ(qbtool("gann --data-dir " + data() + " NONE").status, 1);
+    EXPECT_EQ(qbtool("gann" + data() + " TSTASX --breakout-st").output, "");
+    EXPECT_EQ(qbtool("gann" + data() + " TSTASX --gann").status, 2);
+    EXPECT_EQ(qbtool("gann" + data() + " NONE").status, 1);
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 // stderr; selection describe and store; params show and ok, with a bad entry refused.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
-#include "temp_dir.h"
+#include "qbtool_session.h"
 
 namespace {
 
@@ -23,27 +25,12 @@ protected:
     // qbtool with the arguments and its own settings store.
     Outcome qbtool(const std::string &arguments)
     {
-        Outcome result;
-        const std::string errors = (dir / "stderr.txt").string();
-        const std::string command = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " "
-                                    + QBTOOL_PATH + " " + arguments + " 2>" + errors;
-        FILE *pipe = ::popen(command.c_str(), "r");
-        result.output = readAll(pipe);
-        const int status = pipe ? ::pclose(pipe) : -1;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        FILE *file = std::fopen(errors.c_str(), "r");
-        result.errors = readAll(file);
-        if (file)
-            std::fclose(file);
-        return result;
-    }
-    static std::string readAll(FILE *file)
-    {
-        std::string text;
-        char buffer[4096];
-        for (std::size_t n; file && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            text.append(buffer, n);
-        return text;
+        const std::filesystem::path errors = dir / "stderr.txt";
+        const qb::test::Outcome result = qb::test::run(
+            "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " " + QBTOOL_PATH + " "
+            + arguments + " 2>" + errors.string());
+        std::ifstream file(errors, std::ios::binary);
+        return {result.output, {std::istreambuf_iterator<char>(file), {}}, result.status};
     }
     std::string data() const { return " --data-dir " + (dir / "data").string(); }
 
