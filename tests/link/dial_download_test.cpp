@@ -14,24 +14,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// The loader thread as the download sees it: the files it was started on, with the views.
-class RecordingLoaderHooks final : public DataModuleHooks
-{
-public:
-    bool StartLoadStockTable(TQuillbarrowDataModule &,
-                             const std::string &file,
-                             LoaderView &,
-                             bool resynchViews) override
-    {
-        started.push_back(file + (resynchViews ? " resynchronised" : ""));
-        return true;
-    }
-    bool LoadStockTableRunning(TQuillbarrowDataModule &) override { return running; }
-
-    std::vector<std::string> started;
-    bool running = false;
-};
-
 class SilentLoaderView final : public LoaderView
 {
 public:
@@ -101,7 +83,7 @@ protected:
         return std::find(all.begin(), all.end(), line) != all.end();
     }
 
-    RecordingLoaderHooks loader;
+    test::RecordingLoaderHooks loader;
     SilentLoaderView loaderView;
     std::function<bool()> breakWhen;
 };

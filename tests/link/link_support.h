@@ -1,5 +1,6 @@
 // What the link's tests share: a clock that passes over pauses at once, a block link with recording
-// services, a link window's log list as a record, SMS alerts, request files written from their content, a
+// services, a link window's log list as a record, the loader a download starts as a record, SMS
+// alerts, request files written from their content, a
 // consumer that records the blocks, a socket pair, and the test data server running in the test's
 // own process.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "database/data_module_hooks.h"
 #include "link/block_link.h"
 #include "link/tcp_exchange.h"
 #include "link/tcp_transport.h"
@@ -115,6 +117,25 @@ public:
     std::string address = "127.0.0.1";
     std::string state = "choosing";
     int topIndex = -1;
+};
+
+// The loader as a download starts it: the files it was started on (" resynchronised" after those
+// whose views are to follow), nothing loaded; LoadStockTableRunning reports `running`.
+class RecordingLoaderHooks final : public DataModuleHooks
+{
+public:
+    bool StartLoadStockTable(TQuillbarrowDataModule &,
+                             const std::string &file,
+                             LoaderView &,
+                             bool resynchViews) override
+    {
+        started.push_back(file + (resynchViews ? " resynchronised" : ""));
+        return true;
+    }
+    bool LoadStockTableRunning(TQuillbarrowDataModule &) override { return running; }
+
+    std::vector<std::string> started;
+    bool running = false;
 };
 
 // An "sms" row of the stock with the status code and its text: a start gain of 12.5, a stop loss of

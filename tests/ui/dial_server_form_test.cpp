@@ -29,23 +29,6 @@ using test::column;
 using test::items;
 using test::lines;
 
-// The loader as the window starts it: the files, nothing loaded.
-class RecordingLoaderHooks final : public DataModuleHooks
-{
-public:
-    bool StartLoadStockTable(TQuillbarrowDataModule &,
-                             const std::string &file,
-                             LoaderView &,
-                             bool) override
-    {
-        started.push_back(file);
-        return true;
-    }
-    bool LoadStockTableRunning(TQuillbarrowDataModule &) override { return false; }
-
-    std::vector<std::string> started;
-};
-
 class DialServerTest : public qb::test::ModemFixture
 {
 protected:
@@ -94,7 +77,7 @@ protected:
         return 0;
     }
 
-    RecordingLoaderHooks loader;
+    qb::test::RecordingLoaderHooks loader;
     HelpService help{notifier,
                      QString::fromStdString((dir / "help").string()),
                      [this](const QUrl &url) {
@@ -251,7 +234,8 @@ TEST_F(DialServerTest, ADownloadRewritesThePhoneSettingsAndClosesWithItsResult)
     EXPECT_FALSE(window->Button1->isVisible());
     EXPECT_TRUE(window->ListBox1->isVisible());
     EXPECT_FALSE(lines(*window->ListBox1).contains("Complete with errors"));
-    EXPECT_EQ(loader.started, std::vector<std::string>{(data / kDialReplyFile).string()});
+    EXPECT_EQ(loader.started,
+              std::vector<std::string>{(data / kDialReplyFile).string() + " resynchronised"});
     const qbserver::CallReport report = modem.report();
     EXPECT_EQ(report.events.at(1), "ATDT5550123");
     EXPECT_EQ(report.replyBlocks, 3u);

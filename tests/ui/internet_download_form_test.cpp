@@ -238,21 +238,6 @@ TEST_F(DownloadWorkerTest, ClosingWithoutAConnectStartsTheWorkerAgain)
     EXPECT_EQ(workerStarts(), 2);
 }
 
-// Records the loaders the window asks for.
-class LoaderHooks final : public DataModuleHooks
-{
-public:
-    bool StartLoadStockTable(TQuillbarrowDataModule &,
-                             const std::string &file,
-                             LoaderView &,
-                             bool resynchViews) override
-    {
-        started.push_back(file + (resynchViews ? " resynch" : ""));
-        return true;
-    }
-    std::vector<std::string> started;
-};
-
 class UnzipPreviousDownloadTest : public qb::test::ModuleFixture
 {
 protected:
@@ -262,7 +247,7 @@ protected:
         hooks = &loaders;
         restart();
     }
-    LoaderHooks loaders;
+    qb::test::RecordingLoaderHooks loaders;
 };
 
 TEST_F(UnzipPreviousDownloadTest, ACancelledFileDialogStartsNoLoader)
@@ -283,7 +268,7 @@ TEST_F(UnzipPreviousDownloadTest, ACancelledFileDialogStartsNoLoader)
     chosen = QString::fromStdString((data / "20240305120000.rvb").string());
     window.LoadPreviousDownload(true);
     EXPECT_EQ(loaders.started,
-              std::vector<std::string>{(data / "20240305120000.rvb").string() + " resynch"});
+              std::vector<std::string>{(data / "20240305120000.rvb").string() + " resynchronised"});
     window.SetWaitButton();
     EXPECT_EQ(window.CancelBtn->text(), "Wait...");
     window.SetCloseButton();
