@@ -2,6 +2,7 @@
 // fake modem (which frames and checks blocks with the server's own code), the block numbers, sizes,
 // acknowledgements and retries in both directions, and the port's errors. Deadlines run on a clock
 // many times faster than real time.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -441,6 +442,14 @@ TEST_F(ModemLinkTest, AnEmptyReplyBlockWithTheEndMarkWritesNothing)
     EXPECT_TRUE(data.empty());
     hangUp();
     EXPECT_EQ(modem.report().replyBlocks, 1u);
+}
+
+TEST_F(ModemLinkTest, ACallThatNeverEndsIsReportedAsAFailureInsteadOfWaitedFor)
+{
+    test::InProcessModem modem(test::modemOptions(device), 100ms);
+    qbserver::CallReport report;
+    EXPECT_NONFATAL_FAILURE(report = modem.report(), "never saw the hang-up");
+    EXPECT_FALSE(report.hungUp);
 }
 
 TEST_F(ModemLinkTest, RequestFilesThatCannotBeSentWhole)

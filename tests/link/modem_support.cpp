@@ -1,6 +1,8 @@
 // The modem link's test services.
 #include "modem_support.h"
 
+#include <gtest/gtest.h>
+
 #include <thread>
 
 #include "platform/progress_sink.h"
@@ -26,6 +28,16 @@ bool ScaledPort::waitForInput(std::chrono::milliseconds span)
         std::max<std::chrono::milliseconds>(span / scale_, std::chrono::milliseconds(1)));
 }
 
+// The pty hands what the link writes to the modem's end through a kernel work queue, and a transmit
+// purge on the pty discards what still waits there. On a real line those bytes went out during the
+// link's wait before its purge (the hang-up's "ATH0", 1.5 s); on the test's clock that wait is
+// 1/40 as long, which a loaded machine's work queue can outlast, and the modem would never see the
+// hang-up. So only the receive queue is purged.
+bool ScaledPort::PurgeComm(PurgeQueue queue)
+{
+    return queue == PurgeQueue::Transmit || port_->PurgeComm(queue);
+}
+
 qbserver::ServerOptions modemOptions(const std::filesystem::path &device)
 {
     qbserver::ServerOptions options;
@@ -35,9 +47,11 @@ qbserver::ServerOptions modemOptions(const std::filesystem::path &device)
     return options;
 }
 
-InProcessModem::InProcessModem(qbserver::ServerOptions options)
+InProcessModem::InProcessModem(qbserver::ServerOptions options,
+                               std::chrono::milliseconds longestCall)
     : modem_(std::make_unique<qbserver::FakeModem>(std::move(options)))
     , call_(std::async(std::launch::async, [this] { return modem_->serveCall(); }))
+    , longestCall_(longestCall)
 {}
 
 InProcessModem::~InProcessModem()
@@ -50,6 +64,11 @@ InProcessModem::~InProcessModem()
 
 qbserver::CallReport InProcessModem::report(bool now)
 {
+    if (!now && call_.wait_for(longestCall_) == std::future_status::timeout) {
+        ADD_FAILURE() << "The modem's call did not end within " << longestCall_.count()
+                      << " ms: it never saw the hang-up";
+        now = true;
+    }
     if (now)
         modem_->stop();
     return call_.get();

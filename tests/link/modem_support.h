@@ -1,7 +1,8 @@
 // What the modem link's tests share: a clock that runs faster than real time, so that the link's
 // deadlines of many seconds pass in a fraction of one; a port over the real pty that waits on the
-// same scale and can report line errors; the fake modem answering calls in the test's own process;
-// and a data module whose deadline runs on that clock, with the link on the modem's pty.
+// same scale, can report line errors and leaves what was written to the modem; the fake modem
+// answering calls in the test's own process; and a data module whose deadline runs on that clock,
+// with the link on the modem's pty.
 #pragma once
 
 #include <future>
@@ -50,7 +51,8 @@ public:
     bool SetCommState(const DeviceControlBlock &dcb) override { return port_->SetCommState(dcb); }
     bool SetCommTimeouts(std::chrono::milliseconds t) override { return port_->SetCommTimeouts(t); }
     std::optional<CommStatus> ClearCommError() override;
-    bool PurgeComm(PurgeQueue queue) override { return port_->PurgeComm(queue); }
+    // A transmit purge is not passed on: see PurgeComm in the source.
+    bool PurgeComm(PurgeQueue queue) override;
     std::optional<std::size_t> ReadFile(std::span<std::uint8_t> into) override
     {
         return port_->ReadFile(into);
@@ -70,20 +72,26 @@ private:
     int scale_;
 };
 
+// The longest a call with the fake modem may take, in real time, before it counts as never ending.
+inline constexpr std::chrono::milliseconds kLongestCall{30000};
+
 // The fake modem on its own thread, serving one call.
 class InProcessModem
 {
 public:
     // Options as modemOptions() makes them.
-    explicit InProcessModem(qbserver::ServerOptions options);
+    explicit InProcessModem(qbserver::ServerOptions options,
+                            std::chrono::milliseconds longestCall = kLongestCall);
     ~InProcessModem();
     const std::filesystem::path &device() const { return modem_->device(); }
-    // Waits for the call to end (hung up), or ends it now when `now`.
+    // Waits for the call to end (hung up), or ends it now when `now`. A call still going after the
+    // longest call's time is ended and reported as a test failure.
     qbserver::CallReport report(bool now = false);
 
 private:
     std::unique_ptr<qbserver::FakeModem> modem_;
     std::future<qbserver::CallReport> call_;
+    std::chrono::milliseconds longestCall_;
 };
 
 // Options of the fake modem on `device`, with short waits of its own.
