@@ -245,6 +245,25 @@ TEST_F(ModemLinkTest, TheOpenerIsSentFiveTimesThenTheCallFails)
     EXPECT_EQ(std::count(events.begin(), events.end(), "opener ignored"), 5);
 }
 
+TEST_F(ModemLinkTest, AnOpenerSentAgainBeforeTheServersAnswerArrivedIsIgnored)
+{
+    // The client sends the opener again when the answer to the first comes after its wait, and
+    // then takes that answer: the second opener reaches the server where a request block begins.
+    qbserver::ServerOptions options = test::modemOptions(device);
+    options.fixedReply = replyOf(40);
+    test::InProcessModem modem(options);
+    writeRecords(dir / "quill.tx", requestOfSize(30), {30});
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(port->WriteFile(std::span(&kConversationOpener, 1)), 1u);
+    ASSERT_TRUE(link->SendZipFile(dir / "quill.tx"));
+    std::vector<std::uint8_t> data;
+    EXPECT_EQ(receiveReply(data), LinkDone);
+    hangUp();
+    const qbserver::CallReport report = modem.report();
+    EXPECT_EQ(report.problem, "");
+    EXPECT_EQ(data, options.fixedReply->bytes);
+}
+
 TEST_F(ModemLinkTest, TheOpenerAnsweredWithCanIsARemoteAbort)
 {
     qbserver::ServerOptions options = test::modemOptions(device);

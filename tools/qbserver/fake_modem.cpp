@@ -226,6 +226,11 @@ bool FakeModem::receiveRequest(CallReport &report)
             note(report, kCan);
             return false;
         }
+        // The client sent the opener again while the answer to the first was on its way.
+        if (block.header[0] == kOpener) {
+            report.events.push_back("opener again");
+            continue;
+        }
         if (!readBytes(block.header + 1, 2)) {
             report.problem = where + "header cut short";
             return false;

@@ -1,9 +1,10 @@
 // The test data server as a modem on a pseudo-terminal: the client opens the pty's slave (through a
 // link) as its serial port. In command mode every AT command is answered "OK" and "ATDT<number>"
-// with the connect answer; then the server's side of the modem conversation: ACK to the opener, ACK
-// per request block (NAK makes the client send it again), the reply blocks each awaiting the client's
-// ACK, sent again on NAK, ended by CAN; "+++" and "ATH0" are answered "OK". It frames and checks blocks
-// with the server's own code, so it checks the client independently.
+// with the connect answer; then the server's side of the modem conversation: ACK to the opener (one
+// sent again where a request block begins is passed over), ACK per request block (NAK makes the
+// client send it again), the reply blocks each awaiting the client's ACK, sent again on NAK, ended by
+// CAN; "+++" and "ATH0" are answered "OK". It frames and checks blocks with the server's own code, so
+// it checks the client independently.
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,8 @@ namespace qbserver {
 // What one call came to, as the modem saw it.
 struct CallReport
 {
-    // In order: "AT..." commands and "+++" as received, "opener", "opener ignored", "request <n>",
+    // In order: "AT..." commands and "+++" as received, "opener", "opener ignored", "opener again"
+    // (one that came where a request block begins, after the opener was answered), "request <n>",
     // "reply <n>", and the client's answers "ACK", "NAK", "CAN" (a CAN also outside the conversation).
     std::vector<std::string> events;
     std::vector<std::uint8_t> request;   // the request's content
