@@ -47,7 +47,8 @@ public:
     LoadStockTable &operator=(const LoadStockTable &) = delete;
 
     // The job, from stopping the background worker to the "Close" caption (and the worker started
-    // again unless the recalculation ran). A stop request ends the recalculation between stocks.
+    // again unless the recalculation ran). A stop request ends the recalculation between stocks, and
+    // the loading of a received file between its price entries.
     void Execute(std::stop_token stop);
 
     // ---- what the work reports (any worker-side thread) ----

@@ -340,7 +340,8 @@ private:
     }
 
     // The price data as a download takes it, a section at a time in one transaction each; what was
-    // written before a failure stays.
+    // written before a failure stays. A stop request ends it between entries, as a failure: the
+    // stocks not reached keep their last received day, so that their days are asked for again.
     bool AddStockValues(ReplyFileReader &reader)
     {
         decoder_.CreateTechniques();
@@ -353,7 +354,8 @@ private:
         bool ended = false;
         try {
             while (!ended
-                   && decoder_.iStockValuesState != ReplyDecoder::QUILL_UPDATE_STOCKVALUES_STOP) {
+                   && decoder_.iStockValuesState != ReplyDecoder::QUILL_UPDATE_STOCKVALUES_STOP
+                   && !steps_.Terminated()) {
                 if (reader.next() != ReplyStream::Next::Item) {
                     for (const std::string &line :
                          priceFailureLines(reader.failure(), reader.item()))

@@ -33,7 +33,7 @@ struct LoaderConnection
 // Loads the received file (any path: a file outside the data directory is copied in first, under its
 // own name). With writeCsv each service's prices go to "<CODE>/<CODE>.CSV" as well. Reports through
 // steps, whose last line is "Complete..." when every step succeeded (true), else "Complete with
-// errors..." (false).
+// errors..." (false); a stop request (steps.Terminated()) ends the price data between entries.
 bool ReadReceivedFile(const LoaderConnection &connection,
                       const std::filesystem::path &file,
                       bool writeCsv,

@@ -1,8 +1,8 @@
 // Loading a saved received file on a loader's connection: the same tables, state files and queue as a
 // download of that reply, but for the day new stocks are asked for from; stocks a service no longer
 // lists moved to its delisted list with their files, transactions and portfolio lines; the header's
-// old versions and server messages; failures of the catalogue and the price data with their lines;
-// files from outside the data directory and files queued already.
+// old versions and server messages; failures of the catalogue and the price data with their lines; a
+// stop request between price entries; files from outside the data directory and files queued already.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,9 +33,11 @@ public:
         progress.push_back("0.." + std::to_string(maximum));
     }
     void ShowProgress(int position) override { progress.push_back(std::to_string(position)); }
-    bool Terminated() const override { return false; }
+    // A stop is requested once the progress holds this many entries.
+    bool Terminated() const override { return progress.size() >= stopAtProgress; }
     Lines lines;
     Lines progress;
+    std::size_t stopAtProgress = SIZE_MAX;
 };
 
 const std::string kHeader = "version 5\naccount 1\n";
@@ -314,6 +316,21 @@ TEST_F(ReceivedFileLoadTest, AnEmptyCatalogueStillQueuesTheFileAndReadsThePrices
     // Loaded again: listed once.
     ASSERT_TRUE(load(bytes));
     EXPECT_EQ(queue(), receivedFile.filename().string() + ";");
+}
+
+TEST_F(ReceivedFileLoadTest, AStopRequestEndsThePriceDataBetweenEntries)
+{
+    addStock("ASX", "X");
+    addStock("ASX", "Y");
+    // The range, then X's position: the stop comes while X's entry is taken.
+    steps.stopAtProgress = 2;
+    EXPECT_FALSE(load(reply(kHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n"
+                            + "entry \"Y\"\nday 20240304 1 1 1 1 10\n")));
+    EXPECT_EQ(rows("SELECT ABBREVPFO, RECDATE FROM mainPFO ORDER BY ABBREVPFO"),
+              "XASX,45355;YASX,0;");
+    // The file stays queued: the background worker takes the entries that were reached.
+    EXPECT_EQ(queue(), receivedFile.filename().string() + ";");
+    EXPECT_EQ(steps.lines.back(), "Complete with errors...");
 }
 
 TEST_F(ReceivedFileLoadTest, FailuresEndTheLoadWithTheirLines)
