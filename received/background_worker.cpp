@@ -34,6 +34,25 @@ std::atomic<int> sessionCount{0};
 // The nice value the worker asks for: the lowest priority the system gives.
 constexpr int kWorkerNice = 19;
 
+// True when the stock's .tdf holds pending entries, or cannot be read as far as its list: days may
+// wait whatever CALCD says (a download dies between a stock's longer list and the commit that marks
+// the stock not calculated).
+bool daysMayWait(const std::filesystem::path &tdf)
+{
+    if (!std::filesystem::exists(tdf))
+        return false;
+    const UniqueFile file = openFile(tdf, "rb");
+    FileReader in(file.get());
+    StateFileHeader header;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(tdf, error);
+    if (!file || error || !readStateHeader(in, header))
+        return true;
+    const std::optional<std::int64_t> start = pendingListStart(header,
+                                                               static_cast<std::int64_t>(size));
+    return !start || *start < static_cast<std::int64_t>(size);
+}
+
 } // namespace
 
 const char *workerStockPathText(WorkerStockPath path)
@@ -284,7 +303,7 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
         if (!qb)
             throw FormatError(key + " does not name a file");
         const StockFiles files = stockFilesOf(*qb, key);
-        if (IsCalcd(key) && std::filesystem::exists(files.qb)) {
+        if (IsCalcd(key) && std::filesystem::exists(files.qb) && !daysMayWait(files.tdf)) {
             path = WorkerStockPath::Skipped;
         } else {
             const StockLocks::Held held = dataModule_.stockLocks().lock(key);

@@ -34,7 +34,7 @@ inline constexpr const char *kQueueWorkFile = "activerec.tmp";
 
 // The way the per-stock update brought a stock up to date.
 enum class WorkerStockPath {
-    Skipped,           // calculated, with saved states: nothing opened
+    Skipped,           // calculated, with saved states and nothing pending: nothing opened
     MarkedCalculated,  // saved states and nothing pending (or no .tdf): their summary stored
     Incremental,       // the pending days appended from the saved states
     FullRecalculation, // every row recalculated (with the pending days applied first)

@@ -20,6 +20,7 @@
 #include "platform/database.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/table.h"
 #include "platform/table_def.h"
 #include "received/price_csv.h"
@@ -553,6 +554,7 @@ bool ReplyDecoder::WriteMainPfoValues()
             entry.i32(s.entryOffset);
             bytes.insert(bytes.end(), entry.bytes().begin(), entry.bytes().end());
             replaceFileWith(s.files.tdf, s.files.ndf, bytes);
+            faultPoint("decoder: pending list written");
             appended = true;
         } catch (const std::exception &e) {
             log("Unable to open " + s.files.tdf.string() + " for writing for " + s.abbrevPfo);

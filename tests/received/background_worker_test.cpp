@@ -4,14 +4,19 @@
 // log.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <stop_token>
+#include <string_view>
 
 #include "analysis/pending_list.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
 #include "platform/day_number.h"
+#include "platform/fault_point.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
 #include "replies/reply_builder.h"
@@ -35,6 +40,17 @@ std::string fileText(const std::filesystem::path &file)
 {
     const std::vector<std::uint8_t> bytes = fileBytes(file);
     return {bytes.begin(), bytes.end()};
+}
+
+// The point a child process dies at: its name and which pass of it (from 1).
+std::string_view crashPoint;
+int crashAtHit = 0;
+int hits = 0;
+
+void crashHere(std::string_view point)
+{
+    if (point == crashPoint && ++hits == crashAtHit)
+        ::_exit(0);
 }
 
 class BackgroundWorkerTest : public test::StockFixture
@@ -93,6 +109,36 @@ protected:
         };
         worker.Execute(stop.get_token());
         return seen;
+    }
+
+    // Decodes the received file in a child process with a data module of its own, which dies at the
+    // fault point's hit-th pass (as under a kill); the test's data module is closed meanwhile. False
+    // when the child did not die there.
+    bool decodeDyingAt(std::string_view point, int hit, const std::string &file)
+    {
+        dm.reset();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            crashPoint = point;
+            crashAtHit = hit;
+            setFaultHook(crashHere);
+            Registry ownRegistry(dir / "registry.db");
+            RecordingNotifier boxes;
+            TQuillbarrowDataModule module(
+                DataModuleEnvironment{data, boxes, clock, ownRegistry, mainThread});
+            test::RecordingHost host;
+            ReplyDecoder decoder(module, host);
+            decoder.sReceivedFileName = (data / file).string();
+            decoder.CreateTechniques();
+            const std::vector<std::uint8_t> bytes = fileBytes(data / file);
+            const std::span<const std::uint8_t> whole(bytes);
+            decodeBlocks(decoder, std::span(&whole, 1));
+            ::_exit(3); // the point was never reached
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        restart();
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     std::vector<QueueEntry> queue()
@@ -224,6 +270,52 @@ TEST_F(BackgroundWorkerTest, ADownloadOfNewDaysThenTheWorkerEqualAFullRecalculat
         EXPECT_EQ(run(), std::vector<std::string>{key + " incremental"});
         EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
         expectSameAs(reference, key);
+    }
+}
+
+TEST_F(BackgroundWorkerTest, ADownloadKilledAfterAStocksListGrewLeavesEveryListForTheWorker)
+{
+    // Two calculated stocks receive new days in one reply block; the download dies after the first
+    // or the second stock's pending list grew, before the block's writes to the main database were
+    // committed, so both stay marked calculated. The worker brings each stock whose list grew up to
+    // date all the same; one not reached keeps its last received day, so that its days are asked
+    // for again.
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    for (const int hit : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "killed after stock " << hit);
+        const std::string tag = std::to_string(hit);
+        std::vector<std::string> keys;
+        replies::ReplyBuilder reply;
+        reply.header(5, 1).endCatalogue().priceSection(kAsx);
+        for (const char *abbrev : {"A", "B"}) {
+            const std::string name = std::string(abbrev).append(tag);
+            keys.push_back(addPricedStock(name, all.first(250)));
+            ASSERT_TRUE(recalculate(keys.back()));
+            std::vector<DayRecord> records;
+            for (const PriceFileRow &day : all.subspan(250))
+                records.push_back(test::receivedDay(day));
+            reply.prices(name, records);
+        }
+        reply.endPriceSection().endPrices();
+        const float lastReceived = static_cast<float>(mainPfoField(keys[1], "RECDATE").toFloat());
+        const std::string file = std::string("rec").append(tag).append(".rvb");
+        save(data / file, reply.bytes());
+        ASSERT_TRUE(decodeDyingAt("decoder: pending list written", hit, file));
+
+        std::vector<std::string> expected = {keys[0] + " incremental"};
+        expected.push_back(keys[1] + (hit == 2 ? " incremental" : " skipped"));
+        EXPECT_EQ(run(), expected);
+        expectSameAs(reference, keys[0]);
+        if (hit == 2) {
+            expectSameAs(reference, keys[1]);
+        } else {
+            EXPECT_EQ(tableRows(keys[1]).size(), 250u);
+            EXPECT_EQ(mainPfoField(keys[1], "RECDATE").toFloat(), lastReceived);
+        }
+        EXPECT_TRUE(notifier.messages().empty());
     }
 }
 
