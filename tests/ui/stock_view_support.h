@@ -31,6 +31,7 @@ protected:
     {
         ViewPageCommands pageCommands;
         commands->addTo(pageCommands);
+        pageCommands.handlers = {commands};
         view->setPageCommands(std::move(pageCommands));
         return commands;
     }

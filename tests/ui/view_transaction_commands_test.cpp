@@ -131,6 +131,20 @@ TEST_F(ViewTransactionCommandsTest, AnEditIsStoredOnlyWhileTheGridHasTheFocus)
     EXPECT_EQ(rows("SELECT QUANTITY FROM Trans WHERE \"INDEX\" = 2"), "200;");
 }
 
+// The grid loses the focus as the view's parts are destroyed; its commands are gone by then (under
+// AddressSanitizer the focus leaving reached a view half destroyed).
+TEST_F(ViewTransactionCommandsTest, TheViewClosesWhileTheGridHasTheFocus)
+{
+    showStock();
+    view->show();
+    view->activateWindow();
+    view->FinancialGrid->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), view->FinancialGrid);
+    view.reset();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 TEST_F(ViewTransactionCommandsTest, DeleteTransactionGuardsAndTheRowShown)
 {
     select("ASX Australia");

@@ -28,6 +28,7 @@ void addViewPageCommands(TViewQuillbarrow &view,
     targets.newTransaction = commands.newTransaction;
     targets.newSmsAlert = commands.newSmsAlert;
     targets.exportToCsv = commands.exportToCsv;
+    commands.handlers = {prices, graph, transactions};
     view.setPageCommands(std::move(commands));
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "database/data_module.h"
 #include "platform/query.h"
@@ -145,6 +146,8 @@ TViewQuillbarrow::TViewQuillbarrow(const ViewEnvironment &env, QWidget *parent)
 
 TViewQuillbarrow::~TViewQuillbarrow()
 {
+    // A grid losing the focus as it is destroyed must not reach commands over a view half gone.
+    qDeleteAll(std::exchange(commands_, {}).handlers);
     lists_.setChanges({});
     // The graph and the grids outlive the data they show by a little: they let go of it first.
     pGraph->graph().SetDataSource(nullptr);

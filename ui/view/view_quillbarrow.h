@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graph/graph_data_set.h"
 #include "platform/locale_format.h"
@@ -81,6 +82,9 @@ struct ViewPageCommands
     Command newSmsAlert, deleteSmsAlert, exportToCsv, readCsvFile, recalculate;
     Command contract, expand, overlayStock, properties;
     Command internet;
+    // The objects behind these commands, children of the view. They watch the grids' events, so the
+    // view deletes them before its own parts go.
+    std::vector<QObject *> handlers;
 };
 
 class TViewQuillbarrow final : public QWidget, public SelectionTree
