@@ -96,6 +96,19 @@ RecalculatedTable recalculateIndicatorColumns(Database &db,
                                               bool compareStored,
                                               std::FILE *trace)
 {
+    if (!compareStored && !trace) {
+        RecalculatedTable done;
+        DayFeeder feeder(techniques);
+        const bool inOrder
+            = updateIndicatorsInPassing(db, [&](const PriceRow &row, IndicatorRow &results) {
+                  feeder.feed(row, results);
+                  if (done.rows++ == 0)
+                      done.firstDate = static_cast<float>(row.date);
+                  done.lastDate = static_cast<float>(std::trunc(row.date));
+              });
+        if (inOrder)
+            return done;
+    }
     readPriceRows(db, scratch, compareStored);
     const std::vector<PriceRow> &rows = scratch.rows;
     std::size_t undated = 0;

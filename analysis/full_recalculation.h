@@ -20,19 +20,40 @@ namespace qb {
 class Database;
 class Notifier;
 
+// Feeds days, one at a time in date order, through calculators reset at the start: the first day
+// starts them; weeks run Sunday to Saturday.
+class DayFeeder
+{
+public:
+    explicit DayFeeder(TechniqueSet &techniques)
+        : techniques_(techniques)
+    {
+        techniques.ResetTechniques();
+    }
+
+    // The day's values go into `results` (the slots the calculators leave keep what they held).
+    void feed(const PriceRow &row, IndicatorRow &results)
+    {
+        week_.add(row.date, row.prices);
+        techniques_.CalcTechniques(first_, row.prices, week_, results);
+        first_ = false;
+    }
+
+private:
+    TechniqueSet &techniques_;
+    WeeklyBar week_;
+    bool first_ = true;
+};
+
 // Feeds rows (in date order) from reset calculators and calls onRow(row, results) after each.
 template<typename OnRow>
 void feedDays(TechniqueSet &techniques, std::span<const PriceRow> rows, OnRow &&onRow)
 {
-    techniques.ResetTechniques();
-    WeeklyBar week;
+    DayFeeder feeder(techniques);
     IndicatorRow results{};
-    bool first = true;
     for (const PriceRow &row : rows) {
-        week.add(row.date, row.prices);
-        techniques.CalcTechniques(first, row.prices, week, results);
+        feeder.feed(row, results);
         onRow(row, results);
-        first = false;
     }
 }
 
@@ -52,10 +73,12 @@ struct RecalculatedTable
 };
 
 // Recalculates the table in db (the caller holds its write transaction): deletes the rows without a
-// date at its start, feeds every other row and writes its twenty indicator columns. With
-// compareStored, the stored columns are read too and rows that hold the day's results already are not
-// written again (worth it when most values are expected unchanged). With a trace file,
-// writes one line per row there: yyyymmdd, the prices, the volume and the twenty values.
+// date at its start, feeds every other row and writes its twenty indicator columns. A table whose
+// rows are all dated and in date order in row-id order (as days appended one after another leave it)
+// is fed and written within one UPDATE; others are read and sorted first. With compareStored, the
+// stored columns are read too and rows that hold the day's results already are not written again
+// (worth it when most values are expected unchanged). With a trace file, writes one line per row
+// there: yyyymmdd, the prices, the volume and the twenty values.
 // `scratch` is kept by the caller across stocks.
 RecalculatedTable recalculateIndicatorColumns(Database &db,
                                               TechniqueSet &techniques,

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "analysis/stock_price_table.h"
 #include "platform/database.h"
 #include "platform/table_def.h"
 
@@ -17,6 +18,24 @@ namespace {
 double orderKey(const PriceRow &row)
 {
     return row.nullDate ? -std::numeric_limits<double>::infinity() : row.date;
+}
+
+// A row from its first seven values (row id, STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME), as a statement
+// or a function call gives them.
+template<typename Real, typename Integer, typename IsNull>
+PriceRow priceRowOf(Real real, Integer integer, IsNull isNull)
+{
+    PriceRow row;
+    row.rowid = integer(0);
+    row.date = real(1);
+    row.dated = row.date != 0.0;
+    row.nullDate = !row.dated && isNull(1);
+    row.open = static_cast<float>(real(2));
+    row.prices.low = static_cast<float>(real(3));
+    row.prices.high = static_cast<float>(real(4));
+    row.prices.close = static_cast<float>(real(5));
+    row.prices.volume = static_cast<std::int32_t>(integer(6));
+    return row;
 }
 
 std::string readSql(bool withIndicators)
@@ -42,6 +61,95 @@ std::string indicatorUpdateSql()
     return sql + " WHERE rowid = " + sqlParameter(kIndicatorColumns.size() + 1);
 }
 
+// The functions through which the UPDATE of updateIndicatorsInPassing feeds a row and takes its values.
+// SQLite works out a row's new columns in table order: the first indicator column is set to
+// kFeedDay(rowid, STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME), which feeds the row and gives its value 0,
+// then each other column i to kDayValue(i), the same row's value i. The calls are checked to come in
+// just that order, so that no value can reach another row than the one it was worked out for.
+constexpr const char *kFeedDay = "qb_feed_day";
+constexpr const char *kDayValue = "qb_day_value";
+constexpr int kFeedDayArguments = 7;
+static_assert(std::is_sorted(kIndicatorColumns.begin(), kIndicatorColumns.end()),
+              "value 0 is the first indicator column in table order");
+
+// Stops the UPDATE when its rows cannot be fed in the order it passes them.
+struct NotInDateOrder
+{};
+
+class RowFeed final : public SqlFunction
+{
+public:
+    explicit RowFeed(const std::function<void(const PriceRow &, IndicatorRow &)> &onRow)
+        : onRow_(onRow)
+    {}
+
+    void call(FunctionCall &call) override
+    {
+        const PriceRow row = priceRowOf([&](int i) { return call.argDouble(i); },
+                                        [&](int i) { return call.argInteger(i); },
+                                        [&](int i) { return call.isNull(i); });
+        // Undated rows and rows out of order are for the sorted read to handle (NaN dates too); so is
+        // a row whose values were not all taken.
+        if (!row.dated || next_ != values_.size()
+            || (fed_
+                && !(row.date > last_.date || (row.date == last_.date && row.rowid > last_.rowid))))
+            throw NotInDateOrder();
+        onRow_(row, values_);
+        last_ = row;
+        fed_ = true;
+        next_ = 1;
+        call.resultDouble(values_[0]);
+    }
+
+    // Every value of the row fed last taken.
+    bool complete() const { return next_ == values_.size(); }
+
+    // Value i of the row fed last, taken in order from 1.
+    double take(std::int64_t i)
+    {
+        if (i != static_cast<std::int64_t>(next_))
+            throw NotInDateOrder();
+        return values_[next_++];
+    }
+
+private:
+    const std::function<void(const PriceRow &, IndicatorRow &)> &onRow_;
+    IndicatorRow values_{};
+    std::size_t next_ = values_.size(); // the next value to take
+    PriceRow last_;
+    bool fed_ = false;
+};
+
+class DayValue final : public SqlFunction
+{
+public:
+    explicit DayValue(RowFeed &feed)
+        : feed_(feed)
+    {}
+
+    void call(FunctionCall &call) override { call.resultDouble(feed_.take(call.argInteger(0))); }
+
+private:
+    RowFeed &feed_;
+};
+
+std::string updateInPassingSql()
+{
+    const TableDef &def = stockPriceTableDef();
+    auto column = [&def](int field) {
+        return quoteName(def.fields[static_cast<std::size_t>(field)].name);
+    };
+    std::string sql = "UPDATE " + quoteName(def.name) + " SET " + column(kIndicatorColumns[0])
+                      + " = " + kFeedDay + "(rowid";
+    for (int field : {spSTKDATE, spOPEN, spLOW, spHIGH, spCLOSE, spVOLUME})
+        sql += ", " + column(field);
+    sql += ")";
+    for (std::size_t i = 1; i < kIndicatorColumns.size(); ++i)
+        sql += ", " + column(kIndicatorColumns[i]) + " = " + kDayValue + "(" + std::to_string(i)
+               + ")";
+    return sql;
+}
+
 } // namespace
 
 void readPriceRows(Database &db, PriceTableRows &table, bool withIndicators)
@@ -54,16 +162,10 @@ void readPriceRows(Database &db, PriceTableRows &table, bool withIndicators)
     Statement &read = db.cached(readSql(withIndicators));
     bool sorted = true;
     while (read.step()) {
-        PriceRow &row = rows.emplace_back();
-        row.rowid = read.columnInteger(0);
-        row.date = read.columnDouble(1);
-        row.dated = row.date != 0.0;
-        row.nullDate = !row.dated && read.columnIsNull(1);
-        row.open = static_cast<float>(read.columnDouble(2));
-        row.prices.low = static_cast<float>(read.columnDouble(3));
-        row.prices.high = static_cast<float>(read.columnDouble(4));
-        row.prices.close = static_cast<float>(read.columnDouble(5));
-        row.prices.volume = static_cast<std::int32_t>(read.columnInteger(6));
+        const PriceRow &row = rows.emplace_back(
+            priceRowOf([&](int i) { return read.columnDouble(i); },
+                       [&](int i) { return read.columnInteger(i); },
+                       [&](int i) { return read.columnIsNull(i); }));
         if (withIndicators) {
             StoredIndicators &stored = table.stored.emplace_back();
             for (std::size_t i = 0; i < kTechniqueCount; ++i) {
@@ -110,6 +212,21 @@ void deleteRow(Database &db, std::int64_t rowid)
     Statement &remove = db.cached("DELETE FROM " + quoteName(kFileTableName) + " WHERE rowid = ?1");
     remove.bindInteger(1, rowid);
     remove.run();
+}
+
+bool updateIndicatorsInPassing(Database &db,
+                               const std::function<void(const PriceRow &, IndicatorRow &)> &onRow)
+{
+    RowFeed feed(onRow);
+    DayValue value(feed);
+    const FunctionInUse feeding(db, kFeedDay, kFeedDayArguments, feed);
+    const FunctionInUse giving(db, kDayValue, 1, value);
+    try {
+        db.cached(updateInPassingSql()).run();
+        return feed.complete();
+    } catch (const NotInDateOrder &) {
+        return false;
+    }
 }
 
 IndicatorWriter::IndicatorWriter(Database &db)

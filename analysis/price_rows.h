@@ -1,9 +1,11 @@
 // The recalculations' direct access to a stock's price table (the one table of its file): all day rows
 // in one read, in the table's date order, and the twenty indicator columns written by row id through a
-// statement prepared once. Callers hold the write transaction.
+// statement prepared once, or all rows fed and written within one UPDATE. Callers hold the write
+// transaction.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "analysis/technique_set.h"
@@ -42,6 +44,14 @@ void readPriceRows(Database &db, PriceTableRows &table, bool withIndicators);
 bool holdsIndicators(const StoredIndicators &stored, const IndicatorRow &values);
 
 void deleteRow(Database &db, std::int64_t rowid);
+
+// Feeds every row to onRow within one UPDATE of the whole table, which writes the twenty indicator
+// columns from the values onRow gives each row as it passes: no read before and no statement per row.
+// The rows come as the UPDATE passes them (in row-id order); a row without a date, or one that does not
+// follow the row before in the table's date order (ties by row id), stops it with false, some rows
+// written: the caller then writes every row again in the sorted order readPriceRows gives.
+bool updateIndicatorsInPassing(Database &db,
+                               const std::function<void(const PriceRow &, IndicatorRow &)> &onRow);
 
 class IndicatorWriter
 {

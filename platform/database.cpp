@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "platform/errors.h"
 
@@ -175,6 +176,8 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(stmt_);
+    if (db_.functionError_)
+        std::rethrow_exception(std::exchange(db_.functionError_, nullptr));
     db_.fail(rc, "Unable to run \"" + sql_ + "\"");
 }
 
@@ -236,6 +239,99 @@ Value Statement::column(int i) const
     }
 }
 
+// ---- Program functions ----
+
+FunctionCall::FunctionCall(sqlite3_context *context, sqlite3_value **arguments)
+    : context_(context)
+    , arguments_(arguments)
+{}
+
+bool FunctionCall::isNull(int i) const
+{
+    return sqlite3_value_type(arguments_[i]) == SQLITE_NULL;
+}
+
+double FunctionCall::argDouble(int i) const
+{
+    return sqlite3_value_double(arguments_[i]);
+}
+
+std::int64_t FunctionCall::argInteger(int i) const
+{
+    return sqlite3_value_int64(arguments_[i]);
+}
+
+void FunctionCall::resultDouble(double value)
+{
+    sqlite3_result_double(context_, value);
+}
+
+// What SQLite keeps for a function name, and frees with the connection: the connection and the body
+// answering now. The name stays defined once defined, so that bodies change without redefining it
+// (which would need every statement of the connection at rest).
+struct Database::FunctionSlot
+{
+    Database &db;
+    int arguments;
+    SqlFunction *body = nullptr;
+};
+
+void Database::callFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    auto *slot = static_cast<FunctionSlot *>(sqlite3_user_data(context));
+    if (!slot->body) {
+        sqlite3_result_error(context, "The function is not in use", -1);
+        return;
+    }
+    // Nothing may unwind through SQLite: the exception waits for the statement's step().
+    try {
+        FunctionCall call(context, arguments);
+        slot->body->call(call);
+    } catch (...) {
+        slot->db.functionError_ = std::current_exception();
+        sqlite3_result_error(context, "The function failed", -1);
+    }
+}
+
+void Database::useFunction(const std::string &name, int arguments, SqlFunction *body)
+{
+    auto it = functions_.find(name);
+    if (it == functions_.end()) {
+        auto *slot = new FunctionSlot{*this, arguments};
+        const int rc = sqlite3_create_function_v2(db_,
+                                                  name.c_str(),
+                                                  arguments,
+                                                  SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                  slot,
+                                                  &Database::callFunction,
+                                                  nullptr,
+                                                  nullptr,
+                                                  [](void *freed) {
+                                                      delete static_cast<FunctionSlot *>(freed);
+                                                  }); // also on failure
+        if (rc != SQLITE_OK)
+            fail(rc, "Unable to define the function " + name);
+        it = functions_.emplace(name, slot).first;
+    } else if (it->second->arguments != arguments) {
+        throw DatabaseError("The function " + name + " takes "
+                            + std::to_string(it->second->arguments) + " arguments");
+    }
+    it->second->body = body;
+}
+
+FunctionInUse::FunctionInUse(Database &db, const std::string &name, int arguments, SqlFunction &body)
+    : db_(db)
+    , name_(name)
+    , arguments_(arguments)
+{
+    db.useFunction(name, arguments, &body);
+}
+
+FunctionInUse::~FunctionInUse()
+{
+    db_.useFunction(name_, arguments_, nullptr);
+}
+
 // ---- Database ----
 
 Database::Database(const std::filesystem::path &file, Mode mode)
@@ -294,6 +390,8 @@ void Database::exec(std::string_view sql)
     if (rc != SQLITE_OK) {
         std::string what = message ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
+        if (functionError_)
+            std::rethrow_exception(std::exchange(functionError_, nullptr));
         throwFor(rc, "Unable to run \"" + text + "\": " + what + systemReason(db_, rc));
     }
 }

@@ -1,11 +1,12 @@
 // One SQLite database file and its connection: prepared statements with named parameters bound as
-// values, explicit transactions, and the settings every connection of the program uses (WAL journal,
-// busy timeout, foreign keys off). A Database belongs to the thread that opened it: each thread opens
+// values, explicit transactions, SQL functions whose calls the program answers, and the settings every
+// connection of the program uses (WAL journal, busy timeout, foreign keys off). A Database belongs to the thread that opened it: each thread opens
 // its own (the connection is opened without SQLite's own mutex).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace qb {
 
@@ -67,6 +70,32 @@ private:
     std::size_t end_ = 0; // where the SQL of the statement ends
 };
 
+// One call of a program's own SQL function: its arguments (by number from 0) and its result, which
+// stays NULL unless set.
+class FunctionCall
+{
+public:
+    FunctionCall(sqlite3_context *context, sqlite3_value **arguments);
+
+    bool isNull(int i) const;
+    double argDouble(int i) const;
+    std::int64_t argInteger(int i) const;
+    void resultDouble(double value);
+
+private:
+    sqlite3_context *context_;
+    sqlite3_value **arguments_;
+};
+
+// The body of a program's own SQL function. An exception it throws ends the statement that called
+// it and comes out of that statement's step().
+class SqlFunction
+{
+public:
+    virtual ~SqlFunction() = default;
+    virtual void call(FunctionCall &call) = 0;
+};
+
 class Database
 {
 public:
@@ -105,6 +134,12 @@ public:
     // looked at the file, its own and others' (read without running a statement).
     std::int64_t fileVersion() const;
     bool inTransaction() const { return depth_ > 0; }
+
+    // From now on SQL run directly on this connection (not from a trigger or view) may call the
+    // function `name` with `arguments` arguments; `body` answers the calls until another body is given
+    // for the name, and with nullptr the calls fail. The caller keeps `body` alive while it answers.
+    void useFunction(const std::string &name, int arguments, SqlFunction *body);
+
     bool tableExists(std::string_view name);
 
     // Throws the error kind that fits SQLite's result code (KeyViolation for unique and primary-key
@@ -114,6 +149,9 @@ public:
 
 private:
     friend class Transaction;
+    friend class Statement;
+    struct FunctionSlot;
+    static void callFunction(sqlite3_context *context, int count, sqlite3_value **arguments);
     std::filesystem::path file_;
     sqlite3 *db_ = nullptr;
     int depth_ = 0;
@@ -121,6 +159,23 @@ private:
     std::int64_t rollbacks_ = 0;
     Statement *dataVersion_ = nullptr; // kept in cache_
     std::map<std::string, std::unique_ptr<Statement>, std::less<>> cache_;
+    std::map<std::string, FunctionSlot *, std::less<>> functions_; // owned by the connection
+    std::exception_ptr functionError_; // thrown by a function body, for the statement's step()
+};
+
+// A function body in use on a connection for the object's life.
+class FunctionInUse
+{
+public:
+    FunctionInUse(Database &db, const std::string &name, int arguments, SqlFunction &body);
+    ~FunctionInUse();
+    FunctionInUse(const FunctionInUse &) = delete;
+    FunctionInUse &operator=(const FunctionInUse &) = delete;
+
+private:
+    Database &db_;
+    std::string name_;
+    int arguments_;
 };
 
 // An explicit transaction: begun on construction (BEGIN IMMEDIATE, so a writer waits for the lock at

@@ -4,6 +4,7 @@
 // are kept; a failed write leaves everything as it was; creating and resetting a stock's table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "analysis/packed_value.h"
@@ -145,6 +146,43 @@ TEST_F(StockRecalculationTest, RowsWithoutADateAtTheStartAreDeleted)
     ASSERT_TRUE(recalculate(key));
     expectTable(key, days, test::expectedColumns(parameters, days));
     EXPECT_EQ(dm->Stock1.RecordCount(), 80);
+}
+
+// A table stored in date order is fed within one UPDATE, which writes each value given for a row to
+// that row and column.
+TEST_F(StockRecalculationTest, OneUpdateFeedsATableStoredInDateOrder)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 30);
+    const std::string key = addPricedStock("ANZ", days);
+    std::vector<IndicatorRow> given;
+    {
+        Database db(filesOf(key).table);
+        ASSERT_TRUE(updateIndicatorsInPassing(db, [&](const PriceRow &row, IndicatorRow &values) {
+            EXPECT_EQ(static_cast<float>(row.date), days[given.size()].date);
+            EXPECT_EQ(row.prices.close, static_cast<float>(days[given.size()].close));
+            for (std::size_t i = 0; i < values.size(); ++i)
+                values[i] = static_cast<float>(100 * given.size() + i);
+            given.push_back(values);
+        }));
+    }
+    expectTable(key, days, given);
+}
+
+// A day stored after days it precedes is still fed in date order, whether it is found out at the
+// table's second row or at its last, after the rows before were written in the order they are stored.
+TEST_F(StockRecalculationTest, DaysStoredOutOfDateOrderAreFedInDateOrder)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 120);
+    std::vector<PriceFileRow> lastFirst = days, firstLast = days;
+    std::rotate(lastFirst.begin(), lastFirst.end() - 1, lastFirst.end());
+    std::rotate(firstLast.begin(), firstLast.begin() + 1, firstLast.end());
+    for (const auto &[abbreviation, stored] : {std::pair{"LAST", lastFirst}, {"FIRST", firstLast}}) {
+        SCOPED_TRACE(abbreviation);
+        const std::string key = addPricedStock(abbreviation, stored);
+        ASSERT_TRUE(recalculate(key));
+        expectTable(key, days, test::expectedColumns(parameters, days));
+        expectSummary(key, parameters, days);
+    }
 }
 
 TEST_F(StockRecalculationTest, ThePendingListIsAppliedFirst)

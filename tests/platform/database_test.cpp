@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/access_support.h"
 #include "platform/errors.h"
@@ -107,6 +109,47 @@ TEST_F(DatabaseTest, TransactionsRollBackUnlessCommitted)
         inner.commit();
     } // the outer rollback takes the committed savepoint with it
     EXPECT_EQ(count(), 2);
+}
+
+// A function of the program: it sees each row's arguments, its result is stored, an exception it throws
+// ends the statement and comes out of step() as it was thrown, and once out of use it answers no more.
+TEST_F(DatabaseTest, ProgramFunctionsAnswerWhileInUse)
+{
+    struct Doubled final : SqlFunction
+    {
+        void call(FunctionCall &call) override
+        {
+            if (call.isNull(0))
+                return; // the result stays NULL
+            if (call.argDouble(0) < 0)
+                throw std::out_of_range("negative");
+            call.resultDouble(2 * call.argDouble(0) + static_cast<double>(call.argInteger(1)));
+        }
+    } doubled;
+    insert("a", 1.25);
+    insert("b", 4);
+    db.exec("INSERT INTO t(k, v) VALUES('n', NULL)");
+    auto values = [&] {
+        std::vector<Value> all;
+        for (Statement s(db, "SELECT v FROM t ORDER BY k"); s.step();)
+            all.push_back(s.column(0));
+        return all;
+    };
+    {
+        const FunctionInUse inUse(db, "doubled", 2, doubled);
+        db.exec("UPDATE t SET v = doubled(v, 1)");
+        EXPECT_EQ(values(), (std::vector<Value>{Value(3.5), Value(9.0), Value()}));
+        insert("c", -1);
+        Transaction transaction(db);
+        EXPECT_THROW(db.cached("UPDATE t SET v = doubled(v, 0)").run(), std::out_of_range);
+        EXPECT_THROW(db.exec("UPDATE t SET v = doubled(v, 0)"), std::out_of_range);
+        // The connection goes on in its transaction.
+        insert("d", 5);
+        transaction.commit();
+    }
+    EXPECT_EQ(values().size(), 5u);
+    EXPECT_THROW(db.exec("UPDATE t SET v = doubled(v, 0)"), DatabaseError);
+    EXPECT_THROW(db.useFunction("doubled", 1, &doubled), DatabaseError);
 }
 
 TEST(DatabaseOpen, DamagedOrMissingFilesFail)
