@@ -25,6 +25,7 @@ MovingAverage::MovingAverage(std::uint32_t period, float bandMultiplier, std::ui
     , statePeriod_(period)
     , inputs_(ringCapacity(period), 0.0f)
     , averages_(ringCapacity(period), 0.0f)
+    , squares_(ringCapacity(period), 0.0)
     , bandMultiplier_(bandMultiplier)
     , bands_(bands)
     , ownBandMultiplier_(bandMultiplier)
@@ -48,6 +49,7 @@ void MovingAverage::Reset()
     bands_ = ownBands_;
     std::fill(inputs_.begin(), inputs_.end(), 0.0f);
     std::fill(averages_.begin(), averages_.end(), 0.0f);
+    std::fill(squares_.begin(), squares_.end(), 0.0);
 }
 
 float MovingAverage::Start(float x)
@@ -56,6 +58,7 @@ float MovingAverage::Start(float x)
     runningSum_ = x;
     inputs_[0] = x;
     averages_[0] = x;
+    storeSquare(0);
     lastResult_ = kNoValue;
     previousAverage_ = kNoValue;
     return kNoValue;
@@ -121,7 +124,14 @@ float MovingAverage::finishDay(float x, float average, std::uint32_t slot)
     }
     previousAverage_ = average;
     averages_[slot] = savedRingFull_ ? average : x;
+    storeSquare(slot);
     return lastResult_;
+}
+
+void MovingAverage::storeSquare(std::uint32_t slot)
+{
+    const float difference = inputs_[slot] - averages_[slot];
+    squares_[slot] = static_cast<double>(difference) * difference;
 }
 
 float MovingAverage::ReplaceLast(float x)
@@ -161,12 +171,10 @@ float MovingAverage::BandWidth(float deviation)
         sampleCount_ = static_cast<float>(period_);
         sumSquares_ = square;
         const std::uint32_t today = lastSlot();
-        for (std::uint32_t i = 0; i < period_; ++i) {
-            if (i == today)
-                continue;
-            const float difference = inputs_[i] - averages_[i];
-            sumSquares_ += static_cast<double>(difference) * difference;
-        }
+        for (std::uint32_t i = 0; i < std::min(today, period_); ++i)
+            sumSquares_ += squares_[i];
+        for (std::uint32_t i = today + 1; i < period_; ++i)
+            sumSquares_ += squares_[i];
     }
     if (sumSquares_ < 1e-12)
         return 0.0f;
@@ -258,6 +266,8 @@ bool MovingAverage::readRecord(BinaryReader &in, int fileVersion)
         reserved_ = 0;
     }
     statePeriod_ = storedPeriod;
+    for (std::uint32_t slot = 0; slot < squares_.size(); ++slot)
+        storeSquare(slot);
     lastResult_ = resultFromState();
     // Every later Add and ReplaceLast indexes the rings by the position.
     return position_ < ringCapacity(period_);

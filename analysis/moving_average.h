@@ -51,6 +51,7 @@ private:
     std::uint32_t lastSlot() const;
     std::int32_t trendState(float x, float average, float bandWidth) const;
     float finishDay(float x, float average, std::uint32_t slot);
+    void storeSquare(std::uint32_t slot);
     bool readRing(BinaryReader &in, std::vector<float> &ring, std::uint32_t storedPeriod);
     bool readRecord(BinaryReader &in, int fileVersion);
     float resultFromState() const;
@@ -64,6 +65,9 @@ private:
     std::vector<float> inputs_; // the last N inputs
     std::vector<float>
         averages_; // per slot, the average of the day it was written (the input in warm-up)
+    // Per slot, the squared deviation of its input from its average as BandWidth sums it: kept as the
+    // slot is written, so that each day's sum over the last N days only adds.
+    std::vector<double> squares_;
     float runningSum_ = 0.0f;
     float previousAverage_ = 0.0f;
     float sampleCount_ = 0.0f;
