@@ -24,7 +24,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes fileBytes(const std::filesystem::path &path)
+Bytes receivedBytes(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -134,12 +134,13 @@ TEST_F(InternetDownloadTest, AReplyIsStoredDecodedQueuedAndHandedToTheWorker)
 
     // The received file holds the reply's data bytes, under a name of the download's time.
     EXPECT_EQ(std::filesystem::path(received), data / "20240305120000.rvb");
-    EXPECT_EQ(fileBytes(received), qbserver::replyForRequest(options, report.request).bytes);
+    EXPECT_EQ(receivedBytes(received), qbserver::replyForRequest(options, report.request).bytes);
     // The queue and the new stocks' pending lists name it; the worker was started again.
-    EXPECT_TRUE(contains(fileBytes(data / "activerec.fil"), "20240305120000.rvb"));
-    EXPECT_TRUE(contains(fileBytes(data / "NZSE" / "S0000NZSE.tdf"), "20240305120000.rvb"));
+    EXPECT_TRUE(contains(receivedBytes(data / "activerec.fil"), "20240305120000.rvb"));
+    EXPECT_TRUE(contains(receivedBytes(data / "NZSE" / "S0000NZSE.tdf"), "20240305120000.rvb"));
     EXPECT_EQ(std::count(recordedHooks.calls.begin(), recordedHooks.calls.end(), "start worker"), 1);
-    EXPECT_EQ(fileBytes(data / "inet.dat"), (Bytes{'1', '2', '7', '.', '0', '.', '0', '.', '1', 0}));
+    EXPECT_EQ(receivedBytes(data / "inet.dat"),
+              (Bytes{'1', '2', '7', '.', '0', '.', '0', '.', '1', 0}));
 
     // The blocks decoded as they arrived leave the rows that the reply decoded whole leaves.
     const std::string stocks = rows(
@@ -151,7 +152,7 @@ TEST_F(InternetDownloadTest, AReplyIsStoredDecodedQueuedAndHandedToTheWorker)
     ReplyDecoder whole(*dm, host);
     whole.sReceivedFileName = received;
     whole.CreateTechniques();
-    const Bytes reply = fileBytes(received);
+    const Bytes reply = receivedBytes(received);
     const std::span<const std::uint8_t> blocks[] = {reply};
     EXPECT_FALSE(decodeBlocks(whole, blocks));
     whole.FreeTechniques();
@@ -161,11 +162,11 @@ TEST_F(InternetDownloadTest, AReplyIsStoredDecodedQueuedAndHandedToTheWorker)
               services);
 
     // A second download at the same second takes a new name and keeps the first file.
-    const Bytes first = fileBytes(received);
+    const Bytes first = receivedBytes(received);
     ASSERT_TRUE(connect(options));
     EXPECT_EQ(std::filesystem::path(received), data / "20240305120000-2.rvb");
-    EXPECT_EQ(fileBytes(data / "20240305120000.rvb"), first);
-    EXPECT_TRUE(contains(fileBytes(data / "activerec.fil"), "20240305120000-2.rvb"));
+    EXPECT_EQ(receivedBytes(data / "20240305120000.rvb"), first);
+    EXPECT_TRUE(contains(receivedBytes(data / "activerec.fil"), "20240305120000-2.rvb"));
 }
 
 TEST_F(InternetDownloadTest, TheRequestHoldsTheStocksOfTheGrid)
@@ -300,7 +301,7 @@ TEST_F(InternetDownloadTest, ReceivedFilesNeverTakeAnExistingName)
     const UniqueFile file = CreateReceivedFile(data, now, name);
     ASSERT_TRUE(file);
     EXPECT_EQ(name, (data / "20261215040506-3.rvb").string());
-    EXPECT_EQ(fileBytes(data / "20261215040506.rvb"), (Bytes{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(receivedBytes(data / "20261215040506.rvb"), (Bytes{'k', 'e', 'p', 't'}));
     EXPECT_FALSE(CreateReceivedFile(data / "missing", now, name));
     EXPECT_EQ(name, (data / "missing" / "20261215040506.rvb").string());
 }

@@ -50,7 +50,7 @@ void writeRecords(const std::filesystem::path &path,
     }
 }
 
-qbserver::ReplyContent replyOf(std::size_t size)
+qbserver::ReplyContent modemReplyOf(std::size_t size)
 {
     qbserver::ReplyContent reply;
     for (std::size_t i = 0; i < size; ++i)
@@ -95,7 +95,7 @@ protected:
 TEST_F(ModemLinkTest, RecordsGoOutInBlocksOfTheirSizeAndRepliesAreNumberedOnPast255)
 {
     qbserver::ServerOptions options = test::modemOptions(device);
-    options.fixedReply = replyOf(300);
+    options.fixedReply = modemReplyOf(300);
     options.maxData = 1; // 300 blocks
     test::InProcessModem modem(options);
 
@@ -161,7 +161,7 @@ TEST_F(ModemLinkTest, ReplyBlockFaultsAreAnsweredWithOneNakThenCan)
         SCOPED_TRACE(c.fault);
         log.lines.clear();
         qbserver::ServerOptions options = test::modemOptions(device);
-        options.fixedReply = replyOf(40);
+        options.fixedReply = modemReplyOf(40);
         options.faults.push_back(qbserver::parseFault(c.fault));
         test::InProcessModem modem(options);
         writeRecords(dir / "quill.tx", requestOfSize(30), {30});
@@ -209,7 +209,7 @@ TEST_F(ModemLinkTest, ARequestBlockIsSentAtMostThreeTimes)
         SCOPED_TRACE(c.line);
         log.lines.clear();
         qbserver::ServerOptions options = test::modemOptions(device);
-        options.fixedReply = replyOf(3);
+        options.fixedReply = modemReplyOf(3);
         options.modem->nakRequest = c.naks;
         options.modem->canRequest = c.can;
         test::InProcessModem modem(options);

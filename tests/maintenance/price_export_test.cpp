@@ -12,7 +12,7 @@
 namespace qb::test {
 namespace {
 
-const DayNumber k5March2001 = dayNumberFromDate(2001, 3, 5);
+const DayNumber kExported5March2001 = dayNumberFromDate(2001, 3, 5);
 
 class PriceExportTest : public ExchangeFixture
 {
@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(dm->CreateStockTable(table.string()));
         dm->Stock1.Close();
         std::string insert = "INSERT INTO data (STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES (";
-        insert += std::to_string(static_cast<int>(k5March2001));
+        insert += std::to_string(static_cast<int>(kExported5March2001));
         insert += ", " + prices + ")";
         Database(table).exec(insert);
     }

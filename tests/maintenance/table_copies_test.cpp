@@ -10,9 +10,9 @@
 namespace qb::test {
 namespace {
 
-const DayNumber kDay1 = dayNumberFromDate(2024, 2, 5);
-const DayNumber kDay2 = kDay1 + 1;
-const DayNumber kDay3 = kDay1 + 2;
+const DayNumber kCopyDay1 = dayNumberFromDate(2024, 2, 5);
+const DayNumber kCopyDay2 = kCopyDay1 + 1;
+const DayNumber kCopyDay3 = kCopyDay1 + 2;
 
 class TableCopiesTest : public MaintenanceFixture
 {};
@@ -21,9 +21,9 @@ TEST_F(TableCopiesTest, CopyToOwnTablesWritesEachStockIntoItsListsDirectory)
 {
     addStock("ASX", "BHP");
     addStock("NZSE", "AIR");
-    addCommonRow("ASX", "BHP", priceDay(kDay1, 10, 9, 11, 10.5, 100));
-    addCommonRow("ASX", "BHP", priceDay(kDay2, 10.5, 10, 12, 11, 200));
-    addCommonRow("NZSE", "AIR", priceDay(kDay1, 1, 0.9, 1.1, 1.05, 7));
+    addCommonRow("ASX", "BHP", priceDay(kCopyDay1, 10, 9, 11, 10.5, 100));
+    addCommonRow("ASX", "BHP", priceDay(kCopyDay2, 10.5, 10, 12, 11, 200));
+    addCommonRow("NZSE", "AIR", priceDay(kCopyDay1, 1, 0.9, 1.1, 1.05, 7));
 
     const CopyCounts first = CopyAllStockData(*dm, log);
     EXPECT_EQ(first.written, 3);
@@ -42,10 +42,10 @@ TEST_F(TableCopiesTest, CopyToOwnTablesWritesEachStockIntoItsListsDirectory)
 
 TEST_F(TableCopiesTest, CopyToOwnTablesMarksOnlyChangedStocksForRecalculation)
 {
-    const std::string same = addListedStock("ASX", "SAM", {priceDay(kDay1, 1, 1, 1, 1, 1)});
-    const std::string changed = addListedStock("ASX", "CHG", {priceDay(kDay1, 2, 2, 2, 2, 2)});
-    addCommonRow("ASX", "SAM", priceDay(kDay1, 1, 1, 1, 1, 1));
-    addCommonRow("ASX", "CHG", priceDay(kDay1, 2, 2, 2, 2, 3)); // the volume differs
+    const std::string same = addListedStock("ASX", "SAM", {priceDay(kCopyDay1, 1, 1, 1, 1, 1)});
+    const std::string changed = addListedStock("ASX", "CHG", {priceDay(kCopyDay1, 2, 2, 2, 2, 2)});
+    addCommonRow("ASX", "SAM", priceDay(kCopyDay1, 1, 1, 1, 1, 1));
+    addCommonRow("ASX", "CHG", priceDay(kCopyDay1, 2, 2, 2, 2, 3)); // the volume differs
     markCalculated("ASX", same);
     markCalculated("ASX", changed);
 
@@ -58,10 +58,10 @@ TEST_F(TableCopiesTest, CopyToOwnTablesMarksOnlyChangedStocksForRecalculation)
 
 TEST_F(TableCopiesTest, AFailingStockEndsTheCopyWithItsRowsAsTheyWere)
 {
-    addListedStock("ASX", "AAA", {priceDay(kDay1, 1, 1, 1, 1, 1)});
-    addCommonRow("ASX", "AAA", priceDay(kDay1, 5, 5, 5, 5, 5));
-    addCommonRow("ASX", "AAA", priceDay(kDay2, 6, 6, 6, 6, 6));
-    addCommonRow("ASX", "ZZZ", priceDay(kDay1, 7, 7, 7, 7, 7));
+    addListedStock("ASX", "AAA", {priceDay(kCopyDay1, 1, 1, 1, 1, 1)});
+    addCommonRow("ASX", "AAA", priceDay(kCopyDay1, 5, 5, 5, 5, 5));
+    addCommonRow("ASX", "AAA", priceDay(kCopyDay2, 6, 6, 6, 6, 6));
+    addCommonRow("ASX", "ZZZ", priceDay(kCopyDay1, 7, 7, 7, 7, 7));
     {
         Database own(stockFile("ASX", "AAAASX", ".db"));
         own.exec("CREATE TRIGGER refuse BEFORE INSERT ON " + quoteName(kFileTableName)
@@ -79,16 +79,16 @@ TEST_F(TableCopiesTest, CopyToCommonTakesTheDaysAfterTheStartAndWritesOnlyWhatDi
 {
     const std::string key = addListedStock("ASX",
                                            "BHP",
-                                           {priceDay(kDay1, 1, 1, 1, 1, 10),
-                                            priceDay(kDay2, 2, 2, 2, 2, 20),
-                                            priceDay(kDay3, 3, 3, 3, 3, 30)});
+                                           {priceDay(kCopyDay1, 1, 1, 1, 1, 10),
+                                            priceDay(kCopyDay2, 2, 2, 2, 2, 20),
+                                            priceDay(kCopyDay3, 3, 3, 3, 3, 30)});
     markCalculated("ASX", key);
-    addCommonRow("ASX", "BHP", priceDay(kDay2, 2, 2, 2, 2, 20));
+    addCommonRow("ASX", "BHP", priceDay(kCopyDay2, 2, 2, 2, 2, 20));
     Statement(db(),
               "INSERT INTO Stock(PFOCODE, ABBREV, ABBREVPFO, STKDATE, OPEN, LOW, HIGH, "
               "CLOSE, VOLUME) VALUES('OLD', 'OLD', ?1, ?2, 3, 3, 3, 3, 31)")
         .bind(1, Value(key))
-        .bind(2, Value(kDay3))
+        .bind(2, Value(kCopyDay3))
         .run();
 
     struct Case
@@ -99,7 +99,8 @@ TEST_F(TableCopiesTest, CopyToCommonTakesTheDaysAfterTheStartAndWritesOnlyWhatDi
     };
     // The start day's row and the rows before it stay out; a start without a row of its own begins
     // at the first later day.
-    for (const Case &c : {Case{"start on a day", kDay1, 1, 1}, Case{"again", kDay1 + 0.5, 0, 2}}) {
+    for (const Case &c :
+         {Case{"start on a day", kCopyDay1, 1, 1}, Case{"again", kCopyDay1 + 0.5, 0, 2}}) {
         log.lines.clear();
         const CopyCounts counts = CopyFromMultipleToSingle(*dm, log, c.start, c.start - 100);
         EXPECT_EQ(counts.written, c.written) << c.name;
@@ -116,10 +117,10 @@ TEST_F(TableCopiesTest, CopyToCommonTakesTheDaysAfterTheStartAndWritesOnlyWhatDi
 TEST_F(TableCopiesTest, LastDaysComeFromWhicheverTableEndsLater)
 {
     const std::string none = addListedStock("ASX", "NON");
-    const std::string own = addListedStock("ASX", "OWN", {priceDay(kDay3, 1, 1, 1, 1, 1)});
-    addCommonRow("ASX", "OWN", priceDay(kDay1, 1, 1, 1, 1, 1));
-    const std::string common = addListedStock("ASX", "COM", {priceDay(kDay1, 1, 1, 1, 1, 1)});
-    addCommonRow("ASX", "COM", priceDay(kDay2, 1, 1, 1, 1, 1));
+    const std::string own = addListedStock("ASX", "OWN", {priceDay(kCopyDay3, 1, 1, 1, 1, 1)});
+    addCommonRow("ASX", "OWN", priceDay(kCopyDay1, 1, 1, 1, 1, 1));
+    const std::string common = addListedStock("ASX", "COM", {priceDay(kCopyDay1, 1, 1, 1, 1, 1)});
+    addCommonRow("ASX", "COM", priceDay(kCopyDay2, 1, 1, 1, 1, 1));
 
     std::vector<StockLastDay> days;
     ASSERT_TRUE(GetLastDaysData(*dm, &days));

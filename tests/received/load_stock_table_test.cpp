@@ -25,7 +25,7 @@ namespace {
 
 using test::fileBytes;
 
-constexpr std::int8_t kAsx = 2; // the ASX list's service in a new data module
+constexpr std::int8_t kAsxCode = 2; // the ASX list's service in a new data module
 
 class RecordingView final : public LoaderView
 {
@@ -96,8 +96,8 @@ protected:
                  std::span<const PriceFileRow> days)
     {
         replies::ReplyBuilder reply;
-        reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000).stock(abbrev, "", 0);
-        reply.endStockList().endCatalogue().priceSection(kAsx);
+        reply.header(5, 1).service("ASX", kAsxCode, "Australia", {}, 45000).stock(abbrev, "", 0);
+        reply.endStockList().endCatalogue().priceSection(kAsxCode);
         std::vector<DayRecord> records;
         for (const PriceFileRow &day : days)
             records.push_back(test::receivedDay(day));

@@ -40,14 +40,14 @@ public:
     std::size_t stopAtProgress = SIZE_MAX;
 };
 
-const std::string kHeader = "version 5\naccount 1\n";
+const std::string kReplyHeader = "version 5\naccount 1\n";
 
 std::vector<std::uint8_t> reply(const std::string &script)
 {
     return replies::buildReply(script).bytes();
 }
 
-void save(const std::filesystem::path &file, const std::vector<std::uint8_t> &bytes)
+void saveReceived(const std::filesystem::path &file, const std::vector<std::uint8_t> &bytes)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(bytes.data()),
@@ -83,7 +83,7 @@ public:
     }
     bool load(const std::vector<std::uint8_t> &bytes)
     {
-        save(receivedFile, bytes);
+        saveReceived(receivedFile, bytes);
         return loadFile(receivedFile, data);
     }
     std::string queue() const
@@ -138,7 +138,7 @@ TEST_F(ReceivedFileLoadTest, LoadingGivesWhatTheDownloadGivesButTheNewStocksFirs
 {
     // A changes its name and has days that hit its stop-loss; C is new with days, E new without.
     const std::vector<std::uint8_t> bytes = reply(
-        kHeader + service("NZSE", 1, {"A", "C", "E"}) + "prices 1\n"
+        kReplyHeader + service("NZSE", 1, {"A", "C", "E"}) + "prices 1\n"
         + "entry \"A\"\nday 20240301 1.3 1.25 1.1 1.4 1000\nday 20240304 1.25 1.3 1.2 "
           "1.35 2000\n"
         + "entry \"C\"\nday 20240304 2 2.1 1.9 2.2 500\n");
@@ -216,7 +216,7 @@ TEST_F(ReceivedFileLoadTest, RowsTheWalkPassesOverMoveToTheDelistedList)
         // The delisted list holds an "A" already: a later move of ANZSE would meet its key.
         addStock("1ZNZSE", "A");
         steps = {};
-        EXPECT_TRUE(load(reply(kHeader + service("NZSE", 1, c.received))));
+        EXPECT_TRUE(load(reply(kReplyHeader + service("NZSE", 1, c.received))));
         EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"), c.stocks);
         Lines moved;
         for (const std::string &line : steps.lines)
@@ -234,9 +234,9 @@ TEST_F(ReceivedFileLoadTest, AMovedStockTakesItsFilesTransactionsAndPortfolioLin
     addTransaction("BNZSE", "B", 45300, 100, 1.0, 0, "P001");
     std::filesystem::create_directories(data / "NZSE");
     for (const char *extension : {".tdf", ".db"})
-        save(data / "NZSE" / (std::string("BNZSE") + extension), {1, 2, 3});
+        saveReceived(data / "NZSE" / (std::string("BNZSE") + extension), {1, 2, 3});
 
-    ASSERT_TRUE(load(reply(kHeader + service("NZSE", 1, {"A", "D"}))));
+    ASSERT_TRUE(load(reply(kReplyHeader + service("NZSE", 1, {"A", "D"}))));
 
     EXPECT_EQ(rows("SELECT ABBREVPFO, PFOCODE, DESCRIP FROM mainPFO ORDER BY ABBREVPFO"),
               "ANZSE,NZSE,A Ltd;B1ZNZSE,1ZNZSE,;DNZSE,NZSE,D Ltd;");
@@ -260,7 +260,7 @@ TEST_F(ReceivedFileLoadTest, AStockTheDelistedListHoldsAlreadyLeavesOnlyTheLists
         addStock("NZSE", abbrev);
     addStock("1ZNZSE", "B", "delisted before");
     addTransaction("BNZSE", "B", 45300, 100, 1.0);
-    ASSERT_TRUE(load(reply(kHeader + service("NZSE", 1, {"A", "D"}))));
+    ASSERT_TRUE(load(reply(kReplyHeader + service("NZSE", 1, {"A", "D"}))));
     EXPECT_EQ(rows("SELECT ABBREVPFO, DESCRIP FROM mainPFO WHERE ABBREV = 'B'"),
               "B1ZNZSE,delisted before;");
     EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans"), "B1ZNZSE;");
@@ -307,7 +307,7 @@ TEST_F(ReceivedFileLoadTest, TheAccountIsStoredOnlyWhenNoneIs)
 TEST_F(ReceivedFileLoadTest, AnEmptyCatalogueStillQueuesTheFileAndReadsThePrices)
 {
     addStock("ASX", "X");
-    const std::vector<std::uint8_t> bytes = reply(kHeader
+    const std::vector<std::uint8_t> bytes = reply(kReplyHeader
                                                   + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 "
                                                     "10\n");
     ASSERT_TRUE(load(bytes));
@@ -351,14 +351,18 @@ TEST_F(ReceivedFileLoadTest, FailuresEndTheLoadWithTheirLines)
     // Header 9 bytes, the NZSE entry 51, the stock 12 of which the group word is the last 4.
     const Case cases[] = {
         {"a group word cut",
-         cut(kHeader + service("NZSE", 1, {"A"}), 9 + 51 + 10),
+         cut(kReplyHeader + service("NZSE", 1, {"A"}), 9 + 51 + 10),
          {"Unexpected eof when reading PFO index data."},
          false},
         {"a day record cut",
-         cut(kHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n", 9 + 1 + 1 + 2 + 1 + 20),
+         cut(kReplyHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n",
+             9 + 1 + 1 + 2 + 1 + 20),
          {"Loading ASX stocks", "Unexpected end while reading one days record"},
          true},
-        {"an unknown service", cut(kHeader + "prices 9\n", 0), {"Unable to find Service 9"}, true},
+        {"an unknown service",
+         cut(kReplyHeader + "prices 9\n", 0),
+         {"Unable to find Service 9"},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,8 +387,8 @@ TEST_F(ReceivedFileLoadTest, AFileWhoseNameIsTakenInTheDataDirectoryIsNotLoaded)
 {
     const std::filesystem::path outside = dir / "elsewhere" / receivedFile.filename();
     std::filesystem::create_directories(outside.parent_path());
-    save(outside, reply(kHeader));
-    save(receivedFile, {1, 2, 3});
+    saveReceived(outside, reply(kReplyHeader));
+    saveReceived(receivedFile, {1, 2, 3});
     EXPECT_FALSE(loadFile(outside, data));
     EXPECT_EQ(steps.lines,
               (Lines{"ReadReceivedFile Exception type FileError",

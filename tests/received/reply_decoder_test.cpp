@@ -323,13 +323,13 @@ TEST_F(DownloadStartTest, ARunningWorkerIsStoppedAndWaitedForBeforeTheReply)
 }
 
 // Everything a decode leaves, for comparing decodes of one reply cut in different ways.
-struct Outcome
+struct DecodeOutcome
 {
     std::string stocks, services;
     std::vector<std::uint8_t> queue;
     Lines lines, progress;
     bool stopped = false;
-    bool operator==(const Outcome &) const = default;
+    bool operator==(const DecodeOutcome &) const = default;
 };
 
 class SplitInvarianceTest : public ReplyDecoderTest
@@ -340,14 +340,15 @@ public:
         // Hundreds of decodes: no waits for the disk.
         db().exec("PRAGMA synchronous = OFF; CREATE TEMP TABLE seeded AS SELECT * FROM PFOList");
     }
-    Outcome decodeFromScratch(const std::vector<std::uint8_t> &reply, const replies::Blocks &blocks)
+    DecodeOutcome decodeFromScratch(const std::vector<std::uint8_t> &reply,
+                                    const replies::Blocks &blocks)
     {
         db().exec(
             "DELETE FROM mainPFO; DELETE FROM PFOList; INSERT INTO PFOList SELECT * FROM seeded");
         std::filesystem::remove(data / "activerec.fil");
         std::filesystem::remove_all(data / "NZSE"); // the state files the price data writes
         host = {};
-        Outcome o;
+        DecodeOutcome o;
         o.stopped = decode(reply, blocks);
         o.stocks = stockRows();
         o.services = serviceRows();
@@ -380,7 +381,7 @@ TEST_F(SplitInvarianceTest, ASmallReplyCutAtEveryOffset)
         .endPriceSection()
         .endPrices();
     const std::vector<std::uint8_t> &bytes = reply.bytes();
-    const Outcome whole = decodeFromScratch(bytes, {bytes});
+    const DecodeOutcome whole = decodeFromScratch(bytes, {bytes});
     ASSERT_FALSE(whole.stopped);
     ASSERT_EQ(whole.lines.size(), 3u); // the two catalogue entries and the price section
     for (std::size_t at = 1; at < bytes.size(); ++at)
@@ -400,7 +401,7 @@ TEST_F(SplitInvarianceTest, ALargeCatalogueCutAtRandom)
     }
     reply.endStockList().endCatalogue().endPrices();
     const std::vector<std::uint8_t> &bytes = reply.bytes();
-    const Outcome whole = decodeFromScratch(bytes, {bytes});
+    const DecodeOutcome whole = decodeFromScratch(bytes, {bytes});
     ASSERT_FALSE(whole.stopped);
     for (std::uint32_t seed = 1; seed <= 50; ++seed)
         ASSERT_EQ(decodeFromScratch(bytes, replies::cutRandomly(bytes, seed, 1021)), whole)

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Outcome
+struct SearchOutcome
 {
     std::string output; // standard output
     std::string errors; // standard error
@@ -23,7 +23,7 @@ class SignalSearchCommands : public ::testing::Test
 {
 protected:
     // qbtool with the arguments and its own settings store.
-    Outcome qbtool(const std::string &arguments)
+    SearchOutcome qbtool(const std::string &arguments)
     {
         const std::filesystem::path errors = dir / "stderr.txt";
         const qb::test::Outcome result = qb::test::run(
@@ -47,11 +47,11 @@ protected:
 TEST_F(SignalSearchCommands, StockSetAndASearchWithItsHit)
 {
     // Two rising averages 10.0 (as float bits) and 10.4 (packed: 10.3984375), the price above both.
-    const Outcome set = qbtool("stock set" + data()
-                               + " BHPASX PRICE=11 fVaShort=5000 fMa1Short=0x41200000 "
-                                 "fMa2Short=10.4 iMa1Short=BU iMa2Short=BU iMacdLong=NULL");
+    const SearchOutcome set = qbtool("stock set" + data()
+                                     + " BHPASX PRICE=11 fVaShort=5000 fMa1Short=0x41200000 "
+                                       "fMa2Short=10.4 iMa1Short=BU iMa2Short=BU iMacdLong=NULL");
     ASSERT_EQ(set.status, 0) << set.errors;
-    const Outcome hit = qbtool("search" + data() + " --list ASX --technique MA --percent 5");
+    const SearchOutcome hit = qbtool("search" + data() + " --list ASX --technique MA --percent 5");
     EXPECT_EQ(hit.status, 0);
     EXPECT_EQ(hit.output,
               "BHPASX\n"
@@ -63,7 +63,7 @@ TEST_F(SignalSearchCommands, StockSetAndASearchWithItsHit)
               "Complete\n");
     EXPECT_EQ(hit.errors, "");
 
-    const Outcome none = qbtool("search" + data() + " --technique 4 --percent 3");
+    const SearchOutcome none = qbtool("search" + data() + " --technique 4 --percent 3");
     EXPECT_EQ(none.output, "Complete\n");
     EXPECT_EQ(none.errors,
               "warning: No Entries Matched the set criteria: Try a larger percentage or less "
@@ -79,7 +79,7 @@ TEST_F(SignalSearchCommands, StockSetAndASearchWithItsHit)
         {" XXX PRICE=1", "XXX is not in mainPFO"},
     };
     for (const auto &r : refused) {
-        const Outcome failed = qbtool("stock set" + data() + r.arguments);
+        const SearchOutcome failed = qbtool("stock set" + data() + r.arguments);
         EXPECT_EQ(failed.status, 1) << r.arguments;
         EXPECT_NE(failed.errors.find(r.error), std::string::npos) << failed.errors;
     }
@@ -97,7 +97,7 @@ TEST_F(SignalSearchCommands, SelectionStoredAndSearchedAsStored)
               "The Volume Moving Average is the Moving Average of the volume. A Buy signal is "
               "indicated when the volume is above an upwardly moving, Moving Average.\n");
     // The percent does not convert: 10; 'B' at a break-out position presses no button.
-    const Outcome stored = qbtool("selection store 1 4 0 '' 2500 B-----------------B--B");
+    const SearchOutcome stored = qbtool("selection store 1 4 0 '' 2500 B-----------------B--B");
     EXPECT_EQ(stored.status, 0);
     EXPECT_EQ(stored.output,
               "term 1 technique 4 direction 0 percent 10 volume 2500\nB--------------------B\n");
@@ -105,7 +105,7 @@ TEST_F(SignalSearchCommands, SelectionStoredAndSearchedAsStored)
     // The lights: short-term directional movement and long-term MACD must show buy signals.
     ASSERT_EQ(qbtool("stock set" + data() + " CBAASX fVaShort=3000 iDmShort=B iMacdLong=B").status,
               0);
-    const Outcome lights = qbtool("search" + data() + " --stored lights");
+    const SearchOutcome lights = qbtool("search" + data() + " --stored lights");
     EXPECT_EQ(lights.output,
               "CBAASX\n"
               "tree: run -B-------- B--------- 4\n"
@@ -122,13 +122,13 @@ TEST_F(SignalSearchCommands, SelectionStoredAndSearchedAsStored)
 
 TEST_F(SignalSearchCommands, ParametersShownAndStoredByOk)
 {
-    const Outcome refused = qbtool("params ok" + data() + " Edit19=2.5 Edit2=abc");
+    const SearchOutcome refused = qbtool("params ok" + data() + " Edit19=2.5 Edit2=abc");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.output, "");
     EXPECT_EQ(refused.errors,
               "error: Quillbarrow: 'abc' is not a valid integer value\nqbtool params: at Edit2\n");
 
-    const Outcome ok = qbtool("params ok" + data() + " Edit19=2.5");
+    const SearchOutcome ok = qbtool("params ok" + data() + " Edit19=2.5");
     EXPECT_EQ(ok.status, 0) << ok.errors;
     EXPECT_EQ(ok.output.substr(0, ok.output.find('\n')), "Saving Defaults");
     EXPECT_NE(ok.output.find(" Completed Recalculating all stock\n"), std::string::npos)
