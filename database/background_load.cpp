@@ -162,11 +162,12 @@ void copyLoaderColumns(Database &db)
 
 } // namespace
 
-void TQuillbarrowDataModule::ResynchTables(bool resynchViews)
+void TQuillbarrowDataModule::ResynchTables(bool resynchViews, bool copyBack)
 {
     try {
         try {
-            copyLoaderColumns(mainDatabase());
+            if (copyBack)
+                copyLoaderColumns(mainDatabase());
             MainPFOTable.Refresh();
             MainPFOTable.Last();
         } catch (const std::exception &e) {

@@ -118,8 +118,9 @@ public:
     // True from StartBackGroundLoad until StopBackGroundLoad or the current worker's end notice.
     bool bBackgroundLoading() const;
     // Copies the recalculation worker's stock list "LoadmainPFO" back into mainPFO (only the columns it
-    // owns), reopens mainPFO and PFOList, and with resynchViews rebuilds the stock view's tree.
-    void ResynchTables(bool resynchViews);
+    // owns; nothing without copyBack, for a loader that wrote mainPFO itself), reopens mainPFO and
+    // PFOList, and with resynchViews rebuilds the stock view's tree.
+    void ResynchTables(bool resynchViews, bool copyBack = true);
     void DisplayFirstTimeMess();
 
     // ---- stock price tables, calculation states and recalculation (data_module_stocks.cpp) ----

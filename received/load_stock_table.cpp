@@ -109,8 +109,10 @@ void LoadStockTable::Execute(std::stop_token stop)
         });
         SaveTableChanges();
         DeleteQuillDb();
+        // A received file's load wrote mainPFO itself: a copy back would undo what the main thread
+        // changed since.
         synchronised("LoadStockTable ResynchTables Exception type ",
-                     [&] { dataModule_.ResynchTables(bResynchViews); });
+                     [&] { dataModule_.ResynchTables(bResynchViews, recalculation); });
     } else {
         DeleteQuillDb();
     }
@@ -150,9 +152,6 @@ void LoadStockTable::LoadReceivedFile()
                                    sFileName,
                                    bWriteCsv,
                                    *this);
-        // The load wrote mainPFO itself: the copy that the main thread takes back must be of it as
-        // it now stands, or the rows the load added or moved would be undone.
-        copyMainPfo(*main_);
     } catch (const std::exception &e) {
         DisplayMessage("LoadStockTable Exception type " + exceptionKind(e));
         DisplayMessage(std::string("Error: ") + e.what());

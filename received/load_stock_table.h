@@ -1,10 +1,11 @@
 // LoadStockTable: the loader, the worker that runs one long job away from the main thread: with an
 // empty file name the recalculation of every technique of every stock, else the loading of a saved
-// received file. It stops the background worker
-// and waits for it, opens its own connection and settings store, works on a private copy of the main
-// stock list ("LoadmainPFO"), has the main thread copy that back, and reports into its starter's window
-// (a LoaderView: list of lines, progress bar, Cancel button) through MainThread::runBlocking. The
-// LoaderController runs it on a thread of its own and admits one loader at a time.
+// received file. It stops the background worker and waits for it, opens its own connection and
+// settings store; the recalculation works on a private copy of the main stock list ("LoadmainPFO")
+// that the main thread copies back, the load of a file writes the main stock list itself. It reports
+// into its starter's window (a LoaderView: list of lines, progress bar, Cancel button) through
+// MainThread::runBlocking. The LoaderController runs it on a thread of its own and admits one loader
+// at a time.
 #pragma once
 
 #include <cstdint>

@@ -37,11 +37,17 @@ public:
         progress.push_back("range " + std::to_string(minimum) + ".." + std::to_string(maximum));
     }
     void SetLoaderProgress(int position) override { progress.push_back(std::to_string(position)); }
-    void SetWaitButton() override { button.push_back("Wait..."); }
+    void SetWaitButton() override
+    {
+        button.push_back("Wait...");
+        if (onWait)
+            onWait();
+    }
     void SetCloseButton() override { button.push_back("Close"); }
 
     bool shown = true;
     std::vector<std::string> lines, progress, button;
+    std::function<void()> onWait; // on the main thread, after the caption
 };
 
 class StatusBarHooks final : public test::RecordingModuleHooks
@@ -111,6 +117,20 @@ protected:
                            static_cast<std::int32_t>(reply.entries().front().offset));
         markReceived(abbrev + "ASX");
         queueReceivedFile(data, file);
+    }
+
+    // A received file with the ASX list of one stock, BHP, and a day of it; its path.
+    std::string saveReceivedFile()
+    {
+        const std::vector<std::uint8_t> reply
+            = replies::buildReply("version 5\naccount 1\nservice \"ASX\" 2 \"Australia\" 20240304\n"
+                                  "stock \"BHP\" \"BHP Ltd\" 00000001\nprices 2\nentry \"BHP\"\n"
+                                  "day 20240304 2 2.1 1.9 2.2 500\n")
+                  .bytes();
+        std::ofstream(data / "in.rvb", std::ios::binary)
+            .write(reinterpret_cast<const char *>(reply.data()),
+                   static_cast<std::streamsize>(reply.size()));
+        return (data / "in.rvb").string();
     }
 
     std::string summaryColumns(const std::string &key)
@@ -337,17 +357,9 @@ TEST_F(LoadStockTableTest, TheQueueGoesAfterACompleteRunAndStaysAfterAStop)
 
 TEST_F(LoadStockTableTest, AReceivedFileGivesAnEmptyStockListItsRowsAndTheFirstTimeMessage)
 {
-    const std::vector<std::uint8_t> reply
-        = replies::buildReply("version 5\naccount 1\nservice \"ASX\" 2 \"Australia\" 20240304\n"
-                              "stock \"BHP\" \"BHP Ltd\" 00000001\nprices 2\nentry \"BHP\"\n"
-                              "day 20240304 2 2.1 1.9 2.2 500\n")
-              .bytes();
-    std::ofstream(data / "in.rvb", std::ios::binary)
-        .write(reinterpret_cast<const char *>(reply.data()),
-               static_cast<std::streamsize>(reply.size()));
     const auto loader = std::make_shared<LoadStockTable>(*dm,
                                                          &view,
-                                                         (data / "in.rvb").string(),
+                                                         saveReceivedFile(),
                                                          false,
                                                          false);
     loader->Execute({});
@@ -360,6 +372,24 @@ TEST_F(LoadStockTableTest, AReceivedFileGivesAnEmptyStockListItsRowsAndTheFirstT
     ASSERT_FALSE(messages().empty());
     EXPECT_TRUE(messages().back().starts_with(
         "Select an Exchange or Portfolio to view a list of Stocks: "));
+}
+
+TEST_F(LoadStockTableTest, WhatTheMainThreadChangesWhileAReceivedFileLoadsStays)
+{
+    // The load writes the stock list itself; a change the main thread makes before the loader ends
+    // (here at its second "Wait...", after the load) is not undone when the loader hands back.
+    view.onWait = [&] {
+        if (view.button.size() == 2)
+            dm->mainDatabase().exec("UPDATE mainPFO SET DAY1 = 45000, CALCD = 1");
+    };
+    const auto loader = std::make_shared<LoadStockTable>(*dm,
+                                                         &view,
+                                                         saveReceivedFile(),
+                                                         false,
+                                                         false);
+    loader->Execute({});
+    EXPECT_TRUE(loader->bLoaded);
+    EXPECT_EQ(rows("SELECT ABBREVPFO, DAY1, CALCD FROM mainPFO"), "BHPASX,45000,1;");
 }
 
 } // namespace
