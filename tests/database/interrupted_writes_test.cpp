@@ -3,58 +3,17 @@
 // (table, state files, summary, CALCD). Each case runs the operation in a child process that ends
 // itself at one fault point.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <string_view>
 
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
-#include "platform/fault_point.h"
 
 namespace qb {
 namespace {
 
-// The point the child dies at: its name and which time it is reached (from 1).
-std::string_view crashPoint;
-int crashAtHit = 0;
-int hits = 0;
-
-void crashHere(std::string_view point)
-{
-    if (point == crashPoint && ++hits == crashAtHit)
-        ::_exit(0);
-}
-
-class InterruptedWritesTest : public test::StockFixture
-{
-protected:
-    // Runs `operation` on a data module of its own in a child process that dies at the point; the data
-    // module of the test is closed meanwhile and opened again after. False when the child did not die
-    // there.
-    template<typename Operation>
-    bool dieAt(std::string_view point, int hit, Operation operation)
-    {
-        dm.reset();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            crashPoint = point;
-            crashAtHit = hit;
-            setFaultHook(crashHere);
-            Registry ownRegistry(dir / "registry.db");
-            RecordingNotifier messages;
-            TQuillbarrowDataModule module(
-                DataModuleEnvironment{data, messages, clock, ownRegistry, mainThread});
-            operation(module);
-            ::_exit(3); // the point was never reached
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        restart();
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-};
+using InterruptedWritesTest = test::StockFixture;
 
 struct Point
 {

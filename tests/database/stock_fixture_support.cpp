@@ -1,6 +1,9 @@
 // Stocks for the recalculation tests.
 #include "database/stock_fixture_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "analysis/full_recalculation.h"
@@ -10,10 +13,26 @@
 #include "database/schema.h"
 #include "database/stock_summary.h"
 #include "platform/database.h"
+#include "platform/fault_point.h"
 #include "platform/query.h"
 #include "received_file_fixture.h"
 
 namespace qb::test {
+
+namespace {
+
+// The point a child process dies at: its name and which pass of it (from 1).
+std::string_view crashPoint;
+int crashAtHit = 0;
+int hits = 0;
+
+void crashHere(std::string_view point)
+{
+    if (point == crashPoint && ++hits == crashAtHit)
+        ::_exit(0);
+}
+
+} // namespace
 
 DayRecord receivedDay(const PriceFileRow &day)
 {
@@ -201,6 +220,29 @@ void StockFixture::expectSameAs(const std::string &reference, const std::string 
             << kSummaryValueFields[i];
     }
     EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+}
+
+bool StockFixture::dieAt(std::string_view point,
+                         int hit,
+                         const std::function<void(TQuillbarrowDataModule &)> &operation)
+{
+    dm.reset();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        crashPoint = point;
+        crashAtHit = hit;
+        setFaultHook(crashHere);
+        Registry ownRegistry(dir / "registry.db");
+        RecordingNotifier messages;
+        TQuillbarrowDataModule module(
+            DataModuleEnvironment{data, messages, clock, ownRegistry, mainThread});
+        operation(module);
+        ::_exit(3); // the point was never reached
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    restart();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace qb::test

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/pending_list.h"
@@ -68,6 +70,13 @@ protected:
                  const std::string &file);
     // AddToStock1IfReqd; the way it took.
     UpdatePath update(const std::string &key);
+
+    // Runs `operation` on a data module of its own in a child process that dies at the fault point's
+    // hit-th pass (as under a kill); the test's data module is closed meanwhile and opened again after.
+    // False when the child did not die there.
+    bool dieAt(std::string_view point,
+               int hit,
+               const std::function<void(TQuillbarrowDataModule &)> &operation);
 };
 
 } // namespace qb::test

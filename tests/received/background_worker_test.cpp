@@ -4,9 +4,6 @@
 // log.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <stop_token>
 #include <string_view>
@@ -16,7 +13,6 @@
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
 #include "platform/day_number.h"
-#include "platform/fault_point.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
 #include "replies/reply_builder.h"
@@ -40,17 +36,6 @@ std::string fileText(const std::filesystem::path &file)
 {
     const std::vector<std::uint8_t> bytes = fileBytes(file);
     return {bytes.begin(), bytes.end()};
-}
-
-// The point a child process dies at: its name and which pass of it (from 1).
-std::string_view crashPoint;
-int crashAtHit = 0;
-int hits = 0;
-
-void crashHere(std::string_view point)
-{
-    if (point == crashPoint && ++hits == crashAtHit)
-        ::_exit(0);
 }
 
 class BackgroundWorkerTest : public test::StockFixture
@@ -116,16 +101,7 @@ protected:
     // when the child did not die there.
     bool decodeDyingAt(std::string_view point, int hit, const std::string &file)
     {
-        dm.reset();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            crashPoint = point;
-            crashAtHit = hit;
-            setFaultHook(crashHere);
-            Registry ownRegistry(dir / "registry.db");
-            RecordingNotifier boxes;
-            TQuillbarrowDataModule module(
-                DataModuleEnvironment{data, boxes, clock, ownRegistry, mainThread});
+        return dieAt(point, hit, [&](TQuillbarrowDataModule &module) {
             test::RecordingHost host;
             ReplyDecoder decoder(module, host);
             decoder.sReceivedFileName = (data / file).string();
@@ -133,12 +109,7 @@ protected:
             const std::vector<std::uint8_t> bytes = fileBytes(data / file);
             const std::span<const std::uint8_t> whole(bytes);
             decodeBlocks(decoder, std::span(&whole, 1));
-            ::_exit(3); // the point was never reached
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        restart();
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        });
     }
 
     std::vector<QueueEntry> queue()
