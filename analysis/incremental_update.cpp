@@ -34,11 +34,6 @@ PendingListRead followList(const PendingListSource &list,
                              onDay);
 }
 
-double currencyValue(float price)
-{
-    return Currency::fromDouble(price).toDouble();
-}
-
 // The whole day number of the table's last row in date order (0 for an empty table).
 float lastDayOf(Database &db)
 {
@@ -149,8 +144,8 @@ ContinuedDays appendPendingDays(Database &db,
     IndicatorRow results{};
     const bool complete
         = followList(list, [&](const DayRecord &r) {
-              const double open = currencyValue(r.open), low = currencyValue(r.low),
-                           high = currencyValue(r.high), close = currencyValue(r.close);
+              const double open = storedPrice(r.open), low = storedPrice(r.low),
+                           high = storedPrice(r.high), close = storedPrice(r.close);
               const DayPrices day{static_cast<float>(low),
                                   static_cast<float>(high),
                                   static_cast<float>(close),

@@ -13,7 +13,7 @@ namespace qb {
 
 namespace {
 // Slot 0 is written by Start and slots 0-1 by the average ring of periods below 2.
-std::size_t ringCapacity(std::uint32_t period)
+std::size_t averageRingCapacity(std::uint32_t period)
 {
     return std::max<std::size_t>(period, 2);
 }
@@ -23,9 +23,9 @@ MovingAverage::MovingAverage(std::uint32_t period, float bandMultiplier, std::ui
     : CalcTrend(kKind)
     , period_(period)
     , statePeriod_(period)
-    , inputs_(ringCapacity(period), 0.0f)
-    , averages_(ringCapacity(period), 0.0f)
-    , squares_(ringCapacity(period), 0.0)
+    , inputs_(averageRingCapacity(period), 0.0f)
+    , averages_(averageRingCapacity(period), 0.0f)
+    , squares_(averageRingCapacity(period), 0.0)
     , bandMultiplier_(bandMultiplier)
     , bands_(bands)
     , ownBandMultiplier_(bandMultiplier)
@@ -270,7 +270,7 @@ bool MovingAverage::readRecord(BinaryReader &in, int fileVersion)
         storeSquare(slot);
     lastResult_ = resultFromState();
     // Every later Add and ReplaceLast indexes the rings by the position.
-    return position_ < ringCapacity(period_);
+    return position_ < averageRingCapacity(period_);
 }
 
 // The record does not keep the last day's result: it is the average of that day with the band that

@@ -14,19 +14,14 @@ namespace qb {
 
 namespace {
 
-double currencyValue(float price)
-{
-    return Currency::fromDouble(price).toDouble();
-}
-
 void appendDay(Table &stock, const DayRecord &r)
 {
     stock.Append();
     stock.setFloat(spSTKDATE, r.date);
-    stock.setFloat(spOPEN, currencyValue(r.open));
-    stock.setFloat(spLOW, currencyValue(r.low));
-    stock.setFloat(spHIGH, currencyValue(r.high));
-    stock.setFloat(spCLOSE, currencyValue(r.close));
+    stock.setFloat(spOPEN, storedPrice(r.open));
+    stock.setFloat(spLOW, storedPrice(r.low));
+    stock.setFloat(spHIGH, storedPrice(r.high));
+    stock.setFloat(spCLOSE, storedPrice(r.close));
     stock.Fields(spVOLUME).setInteger(r.volume);
     stock.Post();
 }
@@ -89,8 +84,8 @@ private:
         }
         // Prices are compared and corrected as the table stores them, so that the days fed when
         // they arrived are the days a recalculation reads.
-        const double open = currencyValue(r.open), close = currencyValue(r.close),
-                     low = currencyValue(r.low), high = currencyValue(r.high);
+        const double open = storedPrice(r.open), close = storedPrice(r.close),
+                     low = storedPrice(r.low), high = storedPrice(r.high);
         const bool same = stock_.getFloat(spOPEN) == open && stock_.getFloat(spCLOSE) == close
                           && stock_.getFloat(spLOW) == low && stock_.getFloat(spHIGH) == high
                           && stock_.Fields(spVOLUME).asInteger() == r.volume;

@@ -18,7 +18,7 @@ std::uint32_t ringEntries(std::uint32_t period)
     return period > 0 ? period - 1 : 0;
 }
 // The filling Add writes slot 0 even for periods below 2.
-std::size_t ringCapacity(std::uint32_t period)
+std::size_t rsiRingCapacity(std::uint32_t period)
 {
     return std::max<std::size_t>(ringEntries(period), 1);
 }
@@ -28,8 +28,8 @@ RelativeStrengthIndex::RelativeStrengthIndex(std::uint32_t period)
     : CalcTrend(kKind)
     , period_(period)
     , statePeriod_(period)
-    , gains_(ringCapacity(period), 0.0f)
-    , losses_(ringCapacity(period), 0.0f)
+    , gains_(rsiRingCapacity(period), 0.0f)
+    , losses_(rsiRingCapacity(period), 0.0f)
 {
     Reset();
 }
@@ -293,7 +293,7 @@ bool RelativeStrengthIndex::readRecord(BinaryReader &in, int fileVersion)
     }
     statePeriod_ = storedPeriod;
     // While the ring fills, Add and ReplaceLast write it at these positions.
-    const std::size_t capacity = ringCapacity(period_);
+    const std::size_t capacity = rsiRingCapacity(period_);
     return in.ok() && (ringFull_ || position_ < capacity)
            && (savedRingFull_ || savedPosition_ < capacity);
 }

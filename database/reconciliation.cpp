@@ -69,11 +69,6 @@ bool hasTransactions(Database &db, const std::string &abbrevPfo)
     return found;
 }
 
-Currency money(const Value &v)
-{
-    return Currency::fromDouble(v.toFloat());
-}
-
 // The stock's last price and its date, each 0 when it cannot be read.
 struct LastPrice
 {
@@ -89,7 +84,7 @@ LastPrice lastPriceFrom(const Value &recDate, const Value &price)
     } catch (const ConvertError &) {
     }
     try {
-        last.price = money(price);
+        last.price = storedMoney(price);
     } catch (const ConvertError &) {
     }
     return last;
@@ -135,7 +130,7 @@ Holding workOut(const std::vector<TransactionRow> &rows,
     std::vector<IrrCashFlow> flows;
     flows.reserve(rows.size());
     for (const TransactionRow &row : rows) {
-        flows.push_back({row[tcDate].toFloat(), money(row[tcAmount])});
+        flows.push_back({row[tcDate].toFloat(), storedMoney(row[tcAmount])});
         const std::optional<TransType> kind = transTypeOfText(row[tcType].toText());
         if (!kind) {
             unknownType();
@@ -143,9 +138,9 @@ Holding workOut(const std::vector<TransactionRow> &rows,
         }
         totals.add(*kind,
                    row[tcQuantity].toInteger(),
-                   money(row[tcUnitPrice]),
-                   money(row[tcComm]),
-                   money(row[tcDividend]));
+                   storedMoney(row[tcUnitPrice]),
+                   storedMoney(row[tcComm]),
+                   storedMoney(row[tcDividend]));
     }
     Holding h{totals.quantity, totals.boughtFor, totals.dividend, totals.soldFor, 0};
     TqIRR irr;

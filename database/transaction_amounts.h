@@ -8,8 +8,15 @@
 
 #include "database/schema.h"
 #include "platform/currency.h"
+#include "platform/sql_value.h"
 
 namespace qb {
+
+// A money column's stored 32-bit float as the amount it holds, to the nearest ten-thousandth.
+inline Currency storedMoney(const Value &v)
+{
+    return Currency::fromDouble(v.toFloat());
+}
 
 // The value of a buy or sale: the quantity and the unit price each as a 32-bit float, their product in
 // double, to the nearest ten-thousandth (ties to even). The single-precision step shows: 2500 at 3.456

@@ -36,26 +36,6 @@ constexpr std::array<GannKind, 4> kKinds{{
 // Levels closer than this are one level: the segment between them is never split.
 constexpr float kSameLevel = 0.00005f;
 
-struct SwingPoint
-{
-    double date = 0;
-    float value = 0;
-    int flag = 0; // the direction: 1 up (green), 0 down (red)
-};
-
-struct Pivot : SwingPoint
-{
-    std::int32_t count = 0; // records since it was confirmed
-};
-
-// What one kind keeps through the walk.
-struct KindState
-{
-    Pivot high, low;
-    SwingPoint lowCandidate, highCandidate;
-    bool reported = false; // an unknown state was reported
-};
-
 TColor colourOf(int flag)
 {
     return flag == 1 ? clGreen : clRed;
@@ -80,6 +60,26 @@ std::int32_t roundedCount(float q)
 // One walk of AddGann over the main data set.
 class GannLines
 {
+    struct SwingPoint
+    {
+        double date = 0;
+        float value = 0;
+        int flag = 0; // the direction: 1 up (green), 0 down (red)
+    };
+
+    struct Pivot : SwingPoint
+    {
+        std::int32_t count = 0; // records since it was confirmed
+    };
+
+    // What one kind keeps through the walk.
+    struct KindState
+    {
+        Pivot high, low;
+        SwingPoint lowCandidate, highCandidate;
+        bool reported = false; // an unknown state was reported
+    };
+
 public:
     GannLines(TqGraph &graph, const std::array<bool, 4> &wanted)
         : g_(graph)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace qb {
 
@@ -24,6 +25,21 @@ inline std::int32_t pointerPosition(std::int32_t v)
 {
     constexpr std::int32_t kFarthest = 1 << 24;
     return std::clamp(v, -kFarthest, kFarthest);
+}
+
+// A coordinate worked out in 64 bits, held to the 32-bit range.
+inline std::int32_t clampToInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value,
+                                 std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+// Whether a < v < b, counted without overflow.
+inline bool strictlyBetween(std::int64_t a, std::int64_t v, std::int64_t b)
+{
+    return a < v && v < b;
 }
 
 } // namespace qb

@@ -10,6 +10,7 @@
 
 #include "analysis/packed_value.h"
 #include "analysis/stock_price_table.h"
+#include "graph/geometry.h"
 #include "graph/graph.h"
 #include "graph/trace_values.h"
 #include "graph/week_walk.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr int kTracesWithoutLabels = 8;
 // The decimals a double holds.
 constexpr int kFullPrecision = 15;
-
-bool strictlyBetween(std::int64_t a, std::int64_t v, std::int64_t b)
-{
-    return a < v && v < b;
-}
 
 // A price: whole above 999, otherwise with three decimals.
 std::string priceText(double price, char point)

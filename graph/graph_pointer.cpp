@@ -7,29 +7,13 @@
 #include <limits>
 #include <string>
 
+#include "graph/geometry.h"
 #include "graph/graph.h"
 #include "graph/trace_values.h"
 #include "platform/errors.h"
 #include "platform/number_format.h"
 
 namespace qb {
-namespace {
-
-// Whether a < v < b, counted without overflow.
-bool strictlyBetween(std::int64_t a, std::int64_t v, std::int64_t b)
-{
-    return a < v && v < b;
-}
-
-std::int32_t saturate(std::int64_t value)
-{
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value,
-                                 std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
-}
-
-} // namespace
 
 bool TqGraph::gotoRecordUnderX(std::int32_t x)
 {
@@ -88,7 +72,7 @@ bool TqGraph::SetIfInHorizontalLine(Canvas &canvas, std::int32_t x, std::int32_t
             below = h;
         }
         if (strictlyBetween(r, x, r + 6) && strictlyBetween(above, y, below)) {
-            FDragAnchorX = saturate(r + 1);
+            FDragAnchorX = clampToInt32(r + 1);
             FDragAnchorY = i;
             startDrag(canvas);
             return true;
@@ -160,7 +144,9 @@ void TqGraph::DragHorizontalLine(Canvas &canvas, std::int32_t x, std::int32_t y)
                                           env_.locale.decimalSeparator);
     const qTrace *master = traces_->Item(line->MasterTrace);
     const Rect &area = (master ? *master : *line).GetArea();
-    canvas.textOut(saturate(std::int64_t{area.right} + 5), y - canvas.textHeight(value) / 2, value);
+    canvas.textOut(clampToInt32(std::int64_t{area.right} + 5),
+                   y - canvas.textHeight(value) / 2,
+                   value);
     canvas.setBrush(brush);
 }
 

@@ -1,5 +1,6 @@
 // The graph's window of visible records: its placement, the week being drawn, scrolling, the record
 // under an x pixel, zoom and the Date Line moves.
+#include "graph/geometry.h"
 #include "graph/graph.h"
 
 #include <algorithm>
@@ -17,14 +18,6 @@ namespace {
 
 // Records the daily window leaves free right of the current record when records remain on its left.
 constexpr int kFreeBarsRight = 4;
-
-std::int32_t saturate(std::int64_t value)
-{
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value,
-                                 std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
-}
 
 std::string stepText(int step, const std::exception &e)
 {
@@ -164,7 +157,7 @@ void TqGraph::moveBars(std::int64_t bars, bool backToLastWeek)
 {
     GraphDataSet &data = *data_;
     if (!weekly()) {
-        data.MoveBy(saturate(bars));
+        data.MoveBy(clampToInt32(bars));
         return;
     }
     for (std::int64_t week = 0; week < bars && !data.Eof(); ++week) {
@@ -234,7 +227,7 @@ void TqGraph::ZoomIn()
     if (data_ && first && data_->Locate(FCurrentDate)) {
         XStep = paintBarStep();
         const Rect &area = first->GetArea();
-        SetFirstVisibleDate(saturate(std::int64_t{area.right} - area.left));
+        SetFirstVisibleDate(clampToInt32(std::int64_t{area.right} - area.left));
     }
     repaint();
 }

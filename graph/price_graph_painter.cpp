@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "graph/geometry.h"
 #include "graph/trace_values.h"
 #include "graph/week_walk.h"
 #include "platform/errors.h"
@@ -34,14 +35,6 @@ bool spansPlotBottom(const qTrace &trace)
 bool isMaster(const qTrace &trace)
 {
     return trace.MasterTrace == -1 && trace.MasterGrid == -1;
-}
-
-std::int32_t saturate(std::int64_t value)
-{
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value,
-                                 std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 } // namespace
@@ -99,7 +92,7 @@ void PriceGraphPainter::placeWindow(const Rect &rect)
         g_.XStep = g_.paintBarStep();
         data.Last();
         g_.SetFirstVisibleDate(
-            saturate(std::int64_t{rect.right} - g_.FRightMargin - rect.left - g_.FLeftMargin));
+            clampToInt32(std::int64_t{rect.right} - g_.FRightMargin - rect.left - g_.FLeftMargin));
     }
     step_ = 4;
     g_.InitialiseTraces(false);
@@ -288,7 +281,7 @@ void PriceGraphPainter::recordLoop()
             noteDateLabel();
         }
         // Every record moves the walk on by at least its slot, also when only lines are shown.
-        currentX_ = std::max(currentX_, saturate(std::int64_t{slotX_} + g_.XStep));
+        currentX_ = std::max(currentX_, clampToInt32(std::int64_t{slotX_} + g_.XStep));
         advance();
     }
 }
@@ -300,7 +293,7 @@ void PriceGraphPainter::noteDateLabel()
     if (nextLabelSlot_ < TqGraph::kXAxisLabelCount)
         g_.FXAxisLabels[nextLabelSlot_] = dateLabel(data_->date(), g_.env_.locale);
     ++nextLabelSlot_;
-    nextGridX_ = saturate(std::int64_t{nextGridX_} + gridStep_);
+    nextGridX_ = clampToInt32(std::int64_t{nextGridX_} + gridStep_);
 }
 
 void PriceGraphPainter::closingPass()
@@ -427,7 +420,7 @@ void PriceGraphPainter::labelTrace(const qTrace &trace, std::int32_t halfHeight)
     if (trace.YAxisLabels() == TrLeftYLabels)
         xr = std::max(area.left - 2, 0);
     else
-        xr = saturate(std::int64_t{area.right} + 5 + c_.textWidth(text(top / divisor)));
+        xr = clampToInt32(std::int64_t{area.right} + 5 + c_.textWidth(text(top / divisor)));
     for (std::int32_t i = 0; i <= 4; ++i) {
         const std::string label = text((i * 0.25 * range + trace.Min * multiplier) / divisor);
         const std::int32_t x = std::max(xr - c_.textWidth(label), 0);

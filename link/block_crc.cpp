@@ -9,11 +9,11 @@
 namespace qb {
 namespace {
 
-using Table = std::array<std::uint16_t, 256>;
+using CrcTable = std::array<std::uint16_t, 256>;
 
-constexpr Table makeCcittTable()
+constexpr CrcTable makeCcittTable()
 {
-    Table table{};
+    CrcTable table{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned r = i << 8;
         for (int bit = 0; bit < 8; ++bit)
@@ -23,7 +23,7 @@ constexpr Table makeCcittTable()
     return table;
 }
 
-constexpr Table kCcitt = makeCcittTable();
+constexpr CrcTable kCcitt = makeCcittTable();
 
 constexpr std::uint16_t signExtended(std::uint8_t b)
 {
@@ -47,8 +47,8 @@ constexpr int kFold = 8;
 
 struct FoldTables
 {
-    std::array<Table, kFold> byteAfter{}; // [k][b]: x(b) moved on by k steps
-    Table registerHigh{}, registerLow{};  // the register's two bytes moved on by kFold steps
+    std::array<CrcTable, kFold> byteAfter{}; // [k][b]: x(b) moved on by k steps
+    CrcTable registerHigh{}, registerLow{};  // the register's two bytes moved on by kFold steps
 };
 
 constexpr FoldTables makeFoldTables()

@@ -15,7 +15,7 @@
 namespace qb {
 namespace {
 
-enum Field : std::size_t {
+enum PortViewField : std::size_t {
     DCBlength,
     BaudRate,
     fBinary,

@@ -14,7 +14,7 @@
 namespace qb {
 namespace {
 
-constexpr const char *kErrorCaption = "DelistAppropriate Error";
+constexpr const char *kDelistingErrorCaption = "DelistAppropriate Error";
 constexpr std::size_t kKeyColumnSize = 20; // ABBREVPFO
 
 struct ServiceRow
@@ -108,13 +108,13 @@ Delisting DelistAppropriate(TQuillbarrowDataModule &dm, int service, DayNumber d
 {
     Delisting result;
     WorkerPause pause(dm);
-    const char *caption = kErrorCaption;
+    const char *caption = kDelistingErrorCaption;
     try {
         Database &db = mainDatabaseOf(dm);
         const std::optional<ServiceRow> row = findService(db, service);
         if (!row) {
             const std::string text = "Unable to find Service " + std::to_string(service);
-            dm.notifier().error(kErrorCaption, text);
+            dm.notifier().error(kDelistingErrorCaption, text);
             dm.LogProgress(text);
             return result;
         }
@@ -149,7 +149,7 @@ Delisting DelistAppropriate(TQuillbarrowDataModule &dm, int service, DayNumber d
             text += "Unable to transfer " + stock.oldKey + " to " + stock.newKey
                     + ": the key is in use";
         }
-        dm.notifier().error(kErrorCaption, text);
+        dm.notifier().error(kDelistingErrorCaption, text);
     }
     return result;
 }

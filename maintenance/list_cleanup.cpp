@@ -18,16 +18,16 @@ namespace {
 
 constexpr const char *kScratchTable = "NewPFOList";
 
-struct ListRow
+struct ListCodeRow
 {
     std::int64_t pfoIndex;
     std::string code;
     std::int64_t service;
 };
 
-std::vector<ListRow> listsInCodeOrder(Database &db)
+std::vector<ListCodeRow> listsInCodeOrder(Database &db)
 {
-    std::vector<ListRow> rows;
+    std::vector<ListCodeRow> rows;
     Statement s(db,
                 "SELECT PFOINDEX, CODE, COALESCE(SERVICE, 0) FROM PFOList "
                 "ORDER BY CODE COLLATE NOCASE, PFOINDEX");
@@ -47,11 +47,11 @@ std::string upper(std::string text)
 // their codes, and contents and transaction links naming no renumbered list. In upper case, as list
 // codes compare.
 std::set<std::string> codesStaying(Database &db,
-                                   const std::vector<ListRow> &lists,
+                                   const std::vector<ListCodeRow> &lists,
                                    const std::set<std::string> &renumbered)
 {
     std::set<std::string> staying;
-    for (const ListRow &row : lists) {
+    for (const ListCodeRow &row : lists) {
         if (renumbered.count(row.code) == 0)
             staying.insert(upper(row.code));
     }
@@ -75,7 +75,7 @@ std::string carriedColumns()
     return names;
 }
 
-bool renumberedKind(const ListRow &row)
+bool renumberedKind(const ListCodeRow &row)
 {
     return row.service < 0 && !row.code.empty() && row.code.front() == 'P';
 }
@@ -84,9 +84,9 @@ bool renumberedKind(const ListRow &row)
 ListCleanUp fillScratchTable(Database &db)
 {
     ListCleanUp result;
-    const std::vector<ListRow> lists = listsInCodeOrder(db);
+    const std::vector<ListCodeRow> lists = listsInCodeOrder(db);
     std::set<std::string> oldCodes;
-    for (const ListRow &row : lists) {
+    for (const ListCodeRow &row : lists) {
         if (renumberedKind(row))
             oldCodes.insert(row.code);
     }
@@ -111,7 +111,7 @@ ListCleanUp fillScratchTable(Database &db)
     Statement recode(db,
                      "UPDATE " + quoteName(kScratchTable)
                          + " SET CODE = :code WHERE PFOINDEX = :row");
-    for (const ListRow &row : lists) {
+    for (const ListCodeRow &row : lists) {
         if (row.service < 0 && !renumberedKind(row)) {
             result.dropped.push_back(row.code);
             continue;

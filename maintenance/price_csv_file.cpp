@@ -35,21 +35,21 @@ std::string volumeText(const Value &value)
     }
 }
 
-struct MainPfoStock
+struct CsvStockListing
 {
     std::string listCode;
     std::optional<double> recDate;
 };
 
-std::optional<MainPfoStock> findStock(Database &db, const std::string &abbrevPfo)
+std::optional<CsvStockListing> findCsvStockListing(Database &db, const std::string &abbrevPfo)
 {
     Statement &find = db.cached("SELECT PFOCODE, RECDATE FROM mainPFO WHERE ABBREVPFO = ?1");
     find.bind(1, Value(abbrevPfo));
-    std::optional<MainPfoStock> stock;
+    std::optional<CsvStockListing> stock;
     if (find.step())
-        stock = MainPfoStock{find.column(0).toText(),
-                             find.columnIsNull(1) ? std::nullopt
-                                                  : std::optional(find.columnDouble(1))};
+        stock = CsvStockListing{find.column(0).toText(),
+                                find.columnIsNull(1) ? std::nullopt
+                                                     : std::optional(find.columnDouble(1))};
     find.reset();
     return stock;
 }
@@ -58,7 +58,7 @@ std::optional<MainPfoStock> findStock(Database &db, const std::string &abbrevPfo
 // PRICE, since its row may have changed.
 void updateLatestPrice(Database &db,
                        const std::string &abbrevPfo,
-                       const MainPfoStock &stock,
+                       const CsvStockListing &stock,
                        const PriceCsvImport &imported)
 {
     if (!imported.lastDate || (stock.recDate && *imported.lastDate < *stock.recDate))
@@ -86,7 +86,7 @@ void showRowErrors(Notifier &notifier, const PriceCsvImport &imported)
 // shown.
 PriceCsvImport importIntoStock1(TQuillbarrowDataModule &dm,
                                 const std::string &abbrevPfo,
-                                const MainPfoStock &stock,
+                                const CsvStockListing &stock,
                                 const std::string &fileName)
 {
     const UniqueFile file = openFile(fileName, "rb");
@@ -150,7 +150,7 @@ PriceCsvImport ReadCSVFile(TQuillbarrowDataModule &dm,
     PriceCsvImport imported;
     try {
         Database &db = mainDatabaseOf(dm);
-        const std::optional<MainPfoStock> stock = findStock(db, abbrevPfo);
+        const std::optional<CsvStockListing> stock = findCsvStockListing(db, abbrevPfo);
         const std::optional<std::filesystem::path> qb = stock ? stockFilePath(dm.sDataDirectory,
                                                                               stock->listCode,
                                                                               abbrevPfo,

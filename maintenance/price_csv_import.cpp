@@ -75,11 +75,6 @@ std::int32_t readVolume(std::string_view text)
     return static_cast<std::int32_t>(*number);
 }
 
-double storedPrice(float price)
-{
-    return Currency::fromDouble(price).toDouble();
-}
-
 std::string rowTooLong(std::size_t rowNumber)
 {
     return exceptionText("FormatError",

@@ -23,7 +23,7 @@ namespace {
 constexpr const char *kCommandCaption = "ExporttoCSVfile1Click";
 constexpr const char *kLocateCaption = "Error Locating Code";
 
-struct MainPfoStock
+struct ExportedStock
 {
     std::string pfoCode;
     std::string abbrev;
@@ -31,13 +31,13 @@ struct MainPfoStock
 };
 
 // The stock's row of the main stock list; nullopt after "Error Locating Code".
-std::optional<MainPfoStock> locateStock(TQuillbarrowDataModule &dm, const std::string &key)
+std::optional<ExportedStock> locateStock(TQuillbarrowDataModule &dm, const std::string &key)
 {
     Statement row(dm.mainDatabase(),
                   "SELECT PFOCODE, ABBREV, DESCRIP FROM mainPFO WHERE ABBREVPFO = :sKey");
     row.bind(":sKey", Value(key));
     if (row.step())
-        return MainPfoStock{row.column(0).toText(), row.column(1).toText(), row.column(2).toText()};
+        return ExportedStock{row.column(0).toText(), row.column(1).toText(), row.column(2).toText()};
     dm.notifier().error(kLocateCaption, key + " could not be located in MainPFOTable.");
     return std::nullopt;
 }
@@ -53,7 +53,7 @@ struct ExportPlan
 
 std::optional<ExportPlan> stockPlan(TQuillbarrowDataModule &dm, const std::string &key)
 {
-    const std::optional<MainPfoStock> stock = locateStock(dm, key);
+    const std::optional<ExportedStock> stock = locateStock(dm, key);
     if (!stock)
         return std::nullopt;
     return ExportPlan{stock->pfoCode + ".csv",
@@ -120,7 +120,7 @@ bool writeStocks(TQuillbarrowDataModule &dm,
     for (const std::string &key : plan.stocks) {
         if (listing && loading)
             loading("Loading " + key);
-        const std::optional<MainPfoStock> stock = locateStock(dm, key);
+        const std::optional<ExportedStock> stock = locateStock(dm, key);
         if (!stock || !ExportStockToCsv(dm, file.get(), stock->pfoCode, key, stock->abbrev))
             return false;
     }

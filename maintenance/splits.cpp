@@ -14,7 +14,7 @@
 namespace qb {
 namespace {
 
-constexpr const char *kErrorCaption = "Splits/Capitalisation Error";
+constexpr const char *kSplitsErrorCaption = "Splits/Capitalisation Error";
 
 bool validShareNumber(double v)
 {
@@ -71,14 +71,14 @@ int scaleStock(TQuillbarrowDataModule &dm,
                double m)
 {
     if (!validShareNumber(n) || !validShareNumber(m)) {
-        dm.notifier().error(kErrorCaption, "The numbers of shares must be greater than 0.");
+        dm.notifier().error(kSplitsErrorCaption, "The numbers of shares must be greater than 0.");
         return 0;
     }
     int count = 0;
     try {
         const std::optional<std::string> listCode = listCodeOf(mainDatabaseOf(dm), abbrevPfo);
         if (!listCode) {
-            dm.notifier().error(kErrorCaption, "Unable to locate abbreviation.");
+            dm.notifier().error(kSplitsErrorCaption, "Unable to locate abbreviation.");
             return 0;
         }
         const StockLocks::Held held = dm.stockLocks().lock(abbrevPfo);
@@ -88,7 +88,7 @@ int scaleStock(TQuillbarrowDataModule &dm,
         count = scaleRange(dm.Stock1.database(), firstDay, lastDay, m / n);
         markForRecalculation(dm, abbrevPfo, qb);
     } catch (const std::exception &e) {
-        dm.notifier().error(kErrorCaption, exceptionText(e));
+        dm.notifier().error(kSplitsErrorCaption, exceptionText(e));
     }
     return count;
 }

@@ -18,18 +18,18 @@ namespace {
 
 constexpr const char *kSelectionError = "Stock Name Selection Error";
 
-struct StockRow
+struct RenamedStockRow
 {
     std::string abbrev, listCode;
 };
 
-std::optional<StockRow> findStock(Database &db, const std::string &abbrevPfo)
+std::optional<RenamedStockRow> findStockToRename(Database &db, const std::string &abbrevPfo)
 {
     Statement s(db, "SELECT ABBREV, PFOCODE FROM mainPFO WHERE ABBREVPFO = ?1");
     s.bind(1, Value(abbrevPfo));
     if (!s.step())
         return std::nullopt;
-    return StockRow{s.column(0).toText(), s.column(1).toText()};
+    return RenamedStockRow{s.column(0).toText(), s.column(1).toText()};
 }
 
 using OwnTableRow = std::vector<Value>;
@@ -105,7 +105,7 @@ bool mergeInto(Database &to, const std::vector<OwnTableRow> &rows)
 void moveCommonRows(Database &db,
                     const std::string &from,
                     const std::string &to,
-                    const StockRow &toRow)
+                    const RenamedStockRow &toRow)
 {
     Transaction t(db);
     Statement(db,
@@ -143,12 +143,12 @@ bool ChangeStockName(TQuillbarrowDataModule &dm,
     }
     try {
         Database &db = mainDatabaseOf(dm);
-        const std::optional<StockRow> fromRow = findStock(db, sAbbrevPfoFrom);
+        const std::optional<RenamedStockRow> fromRow = findStockToRename(db, sAbbrevPfoFrom);
         if (!fromRow) {
             notifier.error(kSelectionError, "Unable to locate stock to change from.");
             return false;
         }
-        const std::optional<StockRow> toRow = findStock(db, sAbbrevPfoTo);
+        const std::optional<RenamedStockRow> toRow = findStockToRename(db, sAbbrevPfoTo);
         if (!toRow) {
             notifier.error(kSelectionError, "Unable to locate stock to change to.");
             return false;

@@ -54,4 +54,10 @@ std::optional<Currency> parseCurrency(std::string_view text, char decimalPoint =
 // The exact amount as the shortest plain decimal text: "-1234.5", "0.0001", "20".
 std::string currencyText(Currency amount, char decimalPoint = '.');
 
+// A price fed as a float as the price tables store it: the nearest ten-thousandth, ties to even.
+inline double storedPrice(float price)
+{
+    return Currency::fromDouble(price).toDouble();
+}
+
 } // namespace qb

@@ -33,13 +33,6 @@ namespace {
 // Two letters of progress per ABBREV: 26 places for each first letter.
 constexpr int kProgressPlaces = 26 * 26;
 
-// A received price as the price table stores it (four decimals, ties to even); every feeder feeds it
-// as a float.
-double storedPrice(float price)
-{
-    return Currency::fromDouble(price).toDouble();
-}
-
 DayPrices storedDay(const DayRecord &r)
 {
     return {static_cast<float>(storedPrice(r.low)),

@@ -47,11 +47,6 @@ OverviewLabels labelsOf(const Overview &o)
             o.rate != 0 ? formatFixed(o.rate, 8, 1) + "%" : ""};
 }
 
-Currency money(const Value &v)
-{
-    return Currency::fromDouble(v.toFloat());
-}
-
 // Only a user portfolio's or a selection's own transactions count for a stock shown under it.
 std::optional<std::string> portfolioOfGroup(Database &db,
                                             Notifier &notifier,
@@ -79,7 +74,7 @@ void sumTransactions(Query &transactions,
 {
     for (transactions.First(); !transactions.Eof(); transactions.Next()) {
         flows.push_back({transactions.FieldByName("TRNDATE").toFloat(),
-                         money(transactions.FieldByName("EFFB4TAX"))});
+                         storedMoney(transactions.FieldByName("EFFB4TAX"))});
         const std::optional<TransType> type = transTypeOfText(
             transactions.FieldByName("TRANSTYPE").toText());
         if (!type) {
@@ -88,9 +83,9 @@ void sumTransactions(Query &transactions,
         }
         totals.add(*type,
                    transactions.FieldByName("QUANTITY").toInteger(),
-                   money(transactions.FieldByName("UNITPRICE")),
-                   money(transactions.FieldByName("COMM")),
-                   money(transactions.FieldByName("DIVIDEND")));
+                   storedMoney(transactions.FieldByName("UNITPRICE")),
+                   storedMoney(transactions.FieldByName("COMM")),
+                   storedMoney(transactions.FieldByName("DIVIDEND")));
     }
 }
 
@@ -117,7 +112,7 @@ std::vector<IrrCashFlow> holdingFlows(Database &db,
         }
         flows[i].date = recDate.toFloat();
         try {
-            flows[i].amount = money(holdings.FieldByName("PRICE"))
+            flows[i].amount = storedMoney(holdings.FieldByName("PRICE"))
                               * holdings.FieldByName("QUANTITY").toInteger();
         } catch (const ConvertError &) {
             flows[i].amount = Currency();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "database/list_rows.h"
 #include "database/schema.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -11,8 +12,6 @@
 namespace qb {
 
 namespace {
-
-constexpr int kLastGroup = 32;
 
 constexpr std::array<Term, 2> kTerms{kShortTerm, kLongTerm};
 
@@ -52,9 +51,9 @@ SearchCandidates SearchCandidates::allStocks()
 
 SearchCandidates SearchCandidates::list(std::string code, int group)
 {
-    if (group < 0 || group > kLastGroup)
+    if (group < 0 || group > kLastGroupNumber)
         throw FormatError("Group " + std::to_string(group) + " is not between 1 and "
-                          + std::to_string(kLastGroup));
+                          + std::to_string(kLastGroupNumber));
     std::string condition = "PFOCODE = :code";
     if (group > 0)
         condition += " AND BIT" + std::to_string(group) + " <> 0";

@@ -2,6 +2,7 @@
 // in 1..32; every other value is a bound parameter.
 #include "view/stock_list_queries.h"
 
+#include "database/list_rows.h"
 #include "database/schema.h"
 #include "platform/errors.h"
 #include "platform/query.h"
@@ -10,14 +11,12 @@ namespace qb {
 
 namespace {
 
-constexpr int kLastGroup = 32;
-
 // " AND m.BITn <> 0" for a sub-branch, nothing for the whole list.
 std::string groupCondition(int n)
 {
-    if (n < 0 || n > kLastGroup)
+    if (n < 0 || n > kLastGroupNumber)
         throw ConvertError("Group number " + std::to_string(n) + " is not between 0 and "
-                           + std::to_string(kLastGroup));
+                           + std::to_string(kLastGroupNumber));
     return n == 0 ? std::string() : " AND m.BIT" + std::to_string(n) + " <> 0";
 }
 

@@ -71,11 +71,6 @@ Value typedValue(const EditableColumn &column,
     return Value(typedMoney(text, locale).toDouble());
 }
 
-Currency money(const Value &v)
-{
-    return Currency::fromDouble(v.toFloat());
-}
-
 // Stores the amounts that the transaction's entries now make.
 void storeAmounts(Database &db, Notifier &notifier, std::int64_t index)
 {
@@ -92,9 +87,9 @@ void storeAmounts(Database &db, Notifier &notifier, std::int64_t index)
     }
     const TransactionAmounts a = transactionAmounts(*type,
                                                     row.column(1).toInteger(),
-                                                    money(row.column(2)),
-                                                    money(row.column(3)),
-                                                    money(row.column(4)));
+                                                    storedMoney(row.column(2)),
+                                                    storedMoney(row.column(3)),
+                                                    storedMoney(row.column(4)));
     row.reset();
     const char *sql = nullptr;
     switch (*type) {
