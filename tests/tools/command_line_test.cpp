@@ -4,10 +4,13 @@
 // rather than store or report something wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "qbtool_session.h"
 
@@ -34,6 +37,14 @@ TEST(CommandLine, HelpAndVersionFlags)
     EXPECT_EQ(help.output.rfind("usage: qbtool", 0), 0u) << help.output;
     for (const char *command : {"calc PRICES.csv", "recalc --data-dir DIR", "update --data-dir DIR"})
         EXPECT_NE(help.output.find(command), std::string::npos) << command;
+    // Every subcommand registers once, and the list is in order of names.
+    std::vector<std::string> names;
+    std::istringstream lines(help.output.substr(help.output.find("Commands:\n")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("  ") && line[2] != ' ')
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    EXPECT_TRUE(std::ranges::is_sorted(names)) << help.output;
+    EXPECT_EQ(std::ranges::adjacent_find(names), names.end()) << help.output;
     EXPECT_EQ(run(kQbtool + " 2>/dev/null").status, 2); // no command: the usage, on standard error
 }
 

@@ -16,20 +16,20 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "archive";
-constexpr const char *kUsage
+constexpr const char *kArchiveName = "archive";
+constexpr const char *kArchiveUsage
     = "write --data-dir DIR | read --data-dir DIR [FILE] | dump ar1|ar2 FILE";
 
-int usage()
+int archiveUsageError()
 {
-    return usageError(Command{kName, kUsage, "", {}});
+    return usageError(Command{kArchiveName, kArchiveUsage, "", {}});
 }
 
 int runWrite(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (!context.args.empty())
-        return usage();
+        return archiveUsageError();
     DataModuleSession session(context, dir);
     if (!qb::WriteArchive(session.dm()))
         return 1;
@@ -42,7 +42,7 @@ int runRead(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.size() > 1)
-        return usage();
+        return archiveUsageError();
     // The session makes the data directory the current one: the file's name is taken before that.
     const std::string file = context.args.empty()
                                  ? std::string()
@@ -141,7 +141,7 @@ int runDump(Context &context)
 {
     const std::vector<std::string> &args = context.args;
     if (args.size() != 2 || (args[0] != "ar1" && args[0] != "ar2"))
-        return usage();
+        return archiveUsageError();
     const qb::UniqueFile file = qb::openFile(args[1], "rb");
     if (!file) {
         std::fprintf(stderr, "qbtool archive: cannot open %s\n", args[1].c_str());
@@ -153,7 +153,7 @@ int runDump(Context &context)
 int runArchive(Context &context)
 {
     if (context.args.empty())
-        return usage();
+        return archiveUsageError();
     const std::string action = context.args[0];
     context.args.erase(context.args.begin());
     if (action == "write")
@@ -162,11 +162,11 @@ int runArchive(Context &context)
         return runRead(context);
     if (action == "dump")
         return runDump(context);
-    return usage();
+    return archiveUsageError();
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kArchiveName,
+           kArchiveUsage,
            "writes the archive files, restores the lists from ar1.ark, or lists an archive file",
            runArchive);
 

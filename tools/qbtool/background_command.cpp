@@ -14,21 +14,21 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "background";
-constexpr const char *kUsage = "--data-dir DIR [--stop-after N]";
+constexpr const char *kBackgroundName = "background";
+constexpr const char *kBackgroundUsage = "--data-dir DIR [--stop-after N]";
 
 int runBackground(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     const std::optional<std::string> stopAfter = takeOption(context.args, "--stop-after");
     if (!context.args.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kBackgroundName, kBackgroundUsage, "", {}});
     long limit = -1;
     if (stopAfter) {
         char *end = nullptr;
         limit = std::strtol(stopAfter->c_str(), &end, 10);
         if (stopAfter->empty() || *end != '\0' || limit < 0)
-            return usageError(Command{kName, kUsage, "", {}});
+            return usageError(Command{kBackgroundName, kBackgroundUsage, "", {}});
     }
     DataModuleSession session(context, dir);
     qb::BackgroundLoad worker(session.dm());
@@ -58,8 +58,8 @@ int runBackground(Context &context)
     return worker.iErrorCount == 0 ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kBackgroundName,
+           kBackgroundUsage,
            "runs the background worker once over the queue of received files; prints the way each "
            "stock took and what is left of the queue",
            runBackground);

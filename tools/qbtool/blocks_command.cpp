@@ -11,8 +11,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "blocks";
-constexpr const char *kUsage = "[--first N] FILE";
+constexpr const char *kBlocksName = "blocks";
+constexpr const char *kBlocksUsage = "[--first N] FILE";
 
 int runBlocks(Context &context)
 {
@@ -23,12 +23,12 @@ int runBlocks(Context &context)
         try {
             number = static_cast<std::uint32_t>(std::stoul(args[1]));
         } catch (const std::logic_error &) {
-            return usageError(Command{kName, kUsage, "", {}});
+            return usageError(Command{kBlocksName, kBlocksUsage, "", {}});
         }
         at = 2;
     }
     if (args.size() != at + 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kBlocksName, kBlocksUsage, "", {}});
     const qb::UniqueFile file = qb::openFile(args[at], "rb");
     if (!file) {
         std::fprintf(stderr, "Unable to open file %s\n", args[at].c_str());
@@ -48,8 +48,8 @@ int runBlocks(Context &context)
     }
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kBlocksName,
+           kBlocksUsage,
            "prints each record of a request file as the block sent for it, numbered from N (0)",
            runBlocks);
 

@@ -18,8 +18,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "calc";
-constexpr const char *kUsage = "PRICES.csv [--params FILE]";
+constexpr const char *kCalcName = "calc";
+constexpr const char *kCalcUsage = "PRICES.csv [--params FILE]";
 
 // A 312-byte record file of technique parameters that passes every validity rule.
 qb::TechniqueParameters readParameterFile(const std::string &path)
@@ -41,7 +41,7 @@ qb::TechniqueParameters readParameterFile(const std::string &path)
     return *parameters;
 }
 
-void printHex(std::uint32_t bits)
+void printBitsHex(std::uint32_t bits)
 {
     std::printf(" %08x", static_cast<unsigned>(bits));
 }
@@ -55,7 +55,7 @@ int runCalc(Context &context)
         args.resize(1);
     }
     if (args.size() != 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kCalcName, kCalcUsage, "", {}});
     std::vector<qb::PriceRow> days;
     for (const qb::PriceFileRow &row : qb::readStockPriceFile(args[0]))
         days.push_back(qb::toPriceRow(row));
@@ -64,21 +64,21 @@ int runCalc(Context &context)
     qb::feedDays(techniques, days, [](const qb::PriceRow &row, const qb::IndicatorRow &results) {
         std::printf("%s", qb::yyyymmdd(row.date).c_str());
         for (float value : results)
-            printHex(qb::floatBits(value));
+            printBitsHex(qb::floatBits(value));
         std::printf("\n");
     });
     const qb::TechniqueSummary summary = techniques.Summary();
     std::printf("SUMMARY");
     for (std::int32_t code : summary.signalCodes)
-        printHex(static_cast<std::uint32_t>(code));
+        printBitsHex(static_cast<std::uint32_t>(code));
     for (float value : summary.values)
-        printHex(qb::floatBits(value));
+        printBitsHex(qb::floatBits(value));
     std::printf("\n");
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kCalcName,
+           kCalcUsage,
            "feeds a price series through the technique set; prints each day's indicator columns "
            "and the summary",
            runCalc);

@@ -10,14 +10,14 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "cleanup-lists";
-constexpr const char *kUsage = "--data-dir DIR";
+constexpr const char *kCleanupListsName = "cleanup-lists";
+constexpr const char *kCleanupListsUsage = "--data-dir DIR";
 
 int runCleanUpLists(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (!context.args.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kCleanupListsName, kCleanupListsUsage, "", {}});
     DataModuleSession session(context, dir);
     qb::ListCleanUp result;
     if (!qb::CleanUpPortfolioList(session.dm(), &result))
@@ -29,8 +29,8 @@ int runCleanUpLists(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kCleanupListsName,
+           kCleanupListsUsage,
            "drops stray lists and numbers the portfolios afresh from P001",
            runCleanUpLists);
 

@@ -57,7 +57,7 @@ int usageError(const Command &command);
 #define QB_COMMAND_CONCAT2(a, b) a##b
 #define QB_COMMAND_CONCAT(a, b) QB_COMMAND_CONCAT2(a, b)
 #define QB_COMMAND(name, usage, summary, fn) \
-    static const ::qbtool::Registration QB_COMMAND_CONCAT(qbCommand_, __LINE__) \
+    static const ::qbtool::Registration QB_COMMAND_CONCAT(qbCommand_, __COUNTER__) \
     { \
         ::qbtool::Command \
         { \

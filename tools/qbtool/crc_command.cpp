@@ -9,8 +9,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "crc";
-constexpr const char *kUsage = "[--hex HEX | TEXT]";
+constexpr const char *kCrcName = "crc";
+constexpr const char *kCrcUsage = "[--hex HEX | TEXT]";
 
 int runCrc(Context &context)
 {
@@ -26,14 +26,14 @@ int runCrc(Context &context)
     } else if (args.size() == 1) {
         bytes.assign(args[0].begin(), args[0].end());
     } else if (!args.empty()) {
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kCrcName, kCrcUsage, "", {}});
     }
     std::printf("0x%04X\n", qb::BlockCrc::of(bytes));
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kCrcName,
+           kCrcUsage,
            "prints the block protocol's CRC of the text or the hex bytes (nothing: no bytes)",
            runCrc);
 

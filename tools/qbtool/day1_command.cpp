@@ -19,14 +19,15 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "day1";
-constexpr const char *kUsage = "--data-dir DIR --node VALUE\n"
-                               "      --data-dir DIR (--all | --list CODE [--group N] | --stock "
-                               "KEY) [--set yyyymmdd]";
+constexpr const char *kDay1Name = "day1";
+constexpr const char *kDay1Usage
+    = "--data-dir DIR --node VALUE\n"
+      "      --data-dir DIR (--all | --list CODE [--group N] | --stock "
+      "KEY) [--set yyyymmdd]";
 
-int usage()
+int day1UsageError()
 {
-    return usageError(Command{kName, kUsage, "", {}});
+    return usageError(Command{kDay1Name, kDay1Usage, "", {}});
 }
 
 std::map<std::string, qb::Value> day1s(qb::Database &db)
@@ -43,7 +44,7 @@ int printNode(DataModuleSession &session, const std::string &text)
 {
     const std::optional<double> value = qb::parseNumber(text, qb::LocaleFormat{});
     if (!value)
-        return usage();
+        return day1UsageError();
     const auto node = static_cast<float>(*value);
     qb::Day1Edit edit(session.dm());
     edit.SetPortfolioNode(node);
@@ -69,7 +70,7 @@ int runDay1(Context &context)
     const std::optional<long long> groupNumber = group ? qb::parseInteger(*group) : 0LL;
     const std::optional<qb::DayNumber> day = set ? qb::parseYyyymmdd(*set) : 0.0;
     if (!args.empty() || choices != 1 || !groupNumber || (group && !list) || !day || (node && set))
-        return usage();
+        return day1UsageError();
 
     DataModuleSession session(context, dir);
     if (node)
@@ -94,7 +95,7 @@ int runDay1(Context &context)
                 if (lists[i].code == *list)
                     entry = static_cast<int>(i) + 1;
             if (entry == 0) {
-                std::fprintf(stderr, "qbtool %s: no list %s\n", kName, list->c_str());
+                std::fprintf(stderr, "qbtool %s: no list %s\n", kDay1Name, list->c_str());
                 return 1;
             }
         }
@@ -113,8 +114,8 @@ int runDay1(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kDay1Name,
+           kDay1Usage,
            "shows the list a tree node's value opens the Day1 dialog on, the date it presets, or "
            "writes the day as its OK does",
            runDay1);

@@ -23,8 +23,9 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "decode";
-constexpr const char *kUsage = "--data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED] [--csv]";
+constexpr const char *kDecodeName = "decode";
+constexpr const char *kDecodeUsage
+    = "--data-dir DIR FILE [--blocks N|at:O1,O2,..|random:SEED] [--csv]";
 
 // The download window as the decoder sees it: log lines printed, no bar.
 class PrintingHost final : public qb::ReplyDecoderHost
@@ -47,7 +48,7 @@ private:
     bool csv_;
 };
 
-bool number(const std::string &text, std::size_t &value)
+bool parseCount(const std::string &text, std::size_t &value)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
         return false;
@@ -64,7 +65,7 @@ bool cut(const std::string &how, std::span<const std::uint8_t> stream, qb::repli
         std::string rest = how.substr(3);
         while (!rest.empty()) {
             const std::size_t comma = rest.find(',');
-            if (!number(rest.substr(0, comma), value)
+            if (!parseCount(rest.substr(0, comma), value)
                 || (!offsets.empty() && value < offsets.back()))
                 return false;
             offsets.push_back(value);
@@ -72,13 +73,13 @@ bool cut(const std::string &how, std::span<const std::uint8_t> stream, qb::repli
         }
         blocks = qb::replies::cutAt(stream, offsets);
     } else if (how.starts_with("random:")) {
-        if (!number(how.substr(7), value))
+        if (!parseCount(how.substr(7), value))
             return false;
         blocks = qb::replies::cutRandomly(stream,
                                           static_cast<std::uint32_t>(value),
                                           qb::kLargeReplyLimit);
     } else {
-        if (!number(how, value) || value == 0)
+        if (!parseCount(how, value) || value == 0)
             return false;
         blocks = qb::replies::cutEvery(stream, value);
     }
@@ -87,7 +88,7 @@ bool cut(const std::string &how, std::span<const std::uint8_t> stream, qb::repli
 
 int runDecode(Context &context)
 {
-    const Command self{kName, kUsage, "", {}};
+    const Command self{kDecodeName, kDecodeUsage, "", {}};
     const std::filesystem::path dir = dataDirectoryFrom(context);
     std::string how = std::to_string(qb::kLargeReplyLimit);
     std::vector<std::string> files;
@@ -139,8 +140,8 @@ int runDecode(Context &context)
     return followedUp ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kDecodeName,
+           kDecodeUsage,
            "decodes a received file as a download, then delists and reconciles; prints the log",
            runDecode);
 

@@ -10,14 +10,14 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "delete-service-data";
-constexpr const char *kUsage = "--data-dir DIR";
+constexpr const char *kDeleteServiceDataName = "delete-service-data";
+constexpr const char *kDeleteServiceDataUsage = "--data-dir DIR";
 
 int runDeleteServiceData(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (!context.args.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kDeleteServiceDataName, kDeleteServiceDataUsage, "", {}});
     DataModuleSession session(context, dir);
     qb::ServiceDataDeletion result;
     const bool whole = qb::DeleteAllServiceData(session.dm(), &result);
@@ -27,8 +27,8 @@ int runDeleteServiceData(Context &context)
     return whole ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kDeleteServiceDataName,
+           kDeleteServiceDataUsage,
            "deletes every stock's own table and state files of the services and delisted lists",
            runDeleteServiceData);
 

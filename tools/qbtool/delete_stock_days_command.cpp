@@ -11,18 +11,18 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "delete-stock-days";
-constexpr const char *kUsage = "--data-dir DIR AFTER BEFORE   (yyyymmdd, both kept)";
+constexpr const char *kDeleteStockDaysName = "delete-stock-days";
+constexpr const char *kDeleteStockDaysUsage = "--data-dir DIR AFTER BEFORE   (yyyymmdd, both kept)";
 
 int runDeleteStockDays(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.size() != 2)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kDeleteStockDaysName, kDeleteStockDaysUsage, "", {}});
     const std::optional<qb::DayNumber> after = qb::parseYyyymmdd(context.args[0]);
     const std::optional<qb::DayNumber> before = qb::parseYyyymmdd(context.args[1]);
     if (!after || !before) {
-        std::fprintf(stderr, "qbtool %s: AFTER and BEFORE must be yyyymmdd\n", kName);
+        std::fprintf(stderr, "qbtool %s: AFTER and BEFORE must be yyyymmdd\n", kDeleteStockDaysName);
         return 2;
     }
     DataModuleSession session(context, dir);
@@ -34,8 +34,8 @@ int runDeleteStockDays(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kDeleteStockDaysName,
+           kDeleteStockDaysUsage,
            "deletes the common price table's days between two dates",
            runDeleteStockDays);
 

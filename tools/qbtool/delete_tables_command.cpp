@@ -14,8 +14,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "delete-tables";
-constexpr const char *kUsage = "--data-dir DIR stock|mainpfo|sms|trans|pfo|pfolist|all";
+constexpr const char *kDeleteTablesName = "delete-tables";
+constexpr const char *kDeleteTablesUsage = "--data-dir DIR stock|mainpfo|sms|trans|pfo|pfolist|all";
 
 struct Choice
 {
@@ -38,7 +38,7 @@ int runDeleteTables(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.size() != 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kDeleteTablesName, kDeleteTablesUsage, "", {}});
     for (const Choice &c : kChoices) {
         if (context.args[0] != c.word)
             continue;
@@ -55,11 +55,11 @@ int runDeleteTables(Context &context)
             std::printf("program ends\n");
         return all ? 0 : 1;
     }
-    return usageError(Command{kName, kUsage, "", {}});
+    return usageError(Command{kDeleteTablesName, kDeleteTablesUsage, "", {}});
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kDeleteTablesName,
+           kDeleteTablesUsage,
            "deletes tables so that the next start makes them anew, and ends",
            runDeleteTables);
 

@@ -13,8 +13,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "delist";
-constexpr const char *kUsage = "--data-dir DIR SERVICE [yyyymmdd|0]";
+constexpr const char *kDelistName = "delist";
+constexpr const char *kDelistUsage = "--data-dir DIR SERVICE [yyyymmdd|0]";
 
 int runDelist(Context &context)
 {
@@ -28,7 +28,7 @@ int runDelist(Context &context)
     if (a.size() == 2 && a[1] != "0")
         day = qb::parseYyyymmdd(a[1]);
     if (!serviceRead || a.size() > 2 || !day)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kDelistName, kDelistUsage, "", {}});
     DataModuleSession session(context, dir);
     session.dm().ProgressListBox = &context.progress;
     const qb::Delisting result = qb::DelistAppropriate(session.dm(), service, *day);
@@ -39,7 +39,10 @@ int runDelist(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "moves a service's stale stocks into its delisted list", runDelist);
+QB_COMMAND(kDelistName,
+           kDelistUsage,
+           "moves a service's stale stocks into its delisted list",
+           runDelist);
 
 } // namespace
 } // namespace qbtool

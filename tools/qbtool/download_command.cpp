@@ -21,15 +21,15 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "download";
-constexpr const char *kUsage
+constexpr const char *kDownloadName = "download";
+constexpr const char *kDownloadUsage
     = "--data-dir DIR [--server HOST:PORT] [--list CODE [--group N]] [--csv]";
 
 // The window as the course works it: its log printed, the rest kept.
-class HeadlessWindow final : public qb::InternetDownloadWindow
+class HeadlessDownloadWindow final : public qb::InternetDownloadWindow
 {
 public:
-    HeadlessWindow(std::string address, bool csv)
+    HeadlessDownloadWindow(std::string address, bool csv)
         : address_(std::move(address))
         , csv_(csv)
     {}
@@ -55,7 +55,7 @@ private:
 
 int runDownload(Context &context)
 {
-    const Command self{kName, kUsage, "", {}};
+    const Command self{kDownloadName, kDownloadUsage, "", {}};
     std::vector<std::string> &args = context.args;
     const std::filesystem::path dir = dataDirectoryFrom(context);
     const std::optional<std::string> server = takeOption(args, "--server");
@@ -75,7 +75,10 @@ int runDownload(Context &context)
         const std::optional<int> row = listRowOf(session.db(), *list);
         const std::optional<int> item = row ? choice.itemOfRow(*row) : std::nullopt;
         if (!item) {
-            std::fprintf(stderr, "qbtool %s: no service or portfolio %s\n", kName, list->c_str());
+            std::fprintf(stderr,
+                         "qbtool %s: no service or portfolio %s\n",
+                         kDownloadName,
+                         list->c_str());
             return 1;
         }
         choice.chooseItem(*item);
@@ -87,7 +90,7 @@ int runDownload(Context &context)
             if (*groupNumber < 1 || found == groups.size()) {
                 std::fprintf(stderr,
                              "qbtool %s: %s has no group %d\n",
-                             kName,
+                             kDownloadName,
                              list->c_str(),
                              *groupNumber);
                 return 1;
@@ -96,7 +99,7 @@ int runDownload(Context &context)
         }
     }
 
-    HeadlessWindow window(server ? host : qb::LoadInternetAddress(session.dm()), csv);
+    HeadlessDownloadWindow window(server ? host : qb::LoadInternetAddress(session.dm()), csv);
     qb::InternetDownloadCourse course(session.dm(), window);
     if (port)
         course.ServerPort = *port;
@@ -115,8 +118,8 @@ int runDownload(Context &context)
     return complete ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kDownloadName,
+           kDownloadUsage,
            "runs the Internet Download's Connect course against a data server; prints the log",
            runDownload);
 

@@ -10,13 +10,13 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "dump-queue";
-constexpr const char *kUsage = "FILE";
+constexpr const char *kDumpQueueName = "dump-queue";
+constexpr const char *kDumpQueueUsage = "FILE";
 
 int runDumpQueue(Context &context)
 {
     if (context.args.size() != 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kDumpQueueName, kDumpQueueUsage, "", {}});
     std::vector<qb::QueueEntry> entries;
     std::int64_t damagedAt = 0;
     const qb::QueueRead read = qb::readQueue(context.args[0], entries, &damagedAt);
@@ -34,7 +34,10 @@ int runDumpQueue(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "prints the entries of a queue of received files", runDumpQueue);
+QB_COMMAND(kDumpQueueName,
+           kDumpQueueUsage,
+           "prints the entries of a queue of received files",
+           runDumpQueue);
 
 } // namespace
 } // namespace qbtool

@@ -13,13 +13,13 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "dump-reply";
-constexpr const char *kUsage = "FILE";
+constexpr const char *kDumpReplyName = "dump-reply";
+constexpr const char *kDumpReplyUsage = "FILE";
 
 int runDumpReply(Context &context)
 {
     if (context.args.size() != 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kDumpReplyName, kDumpReplyUsage, "", {}});
     std::ifstream in(context.args[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "qbtool dump-reply: cannot read %s\n", context.args[0].c_str());
@@ -35,7 +35,10 @@ int runDumpReply(Context &context)
     return dump.damaged ? 1 : 0;
 }
 
-QB_COMMAND(kName, kUsage, "prints a received file as the reply script of make-reply", runDumpReply);
+QB_COMMAND(kDumpReplyName,
+           kDumpReplyUsage,
+           "prints a received file as the reply script of make-reply",
+           runDumpReply);
 
 } // namespace
 } // namespace qbtool

@@ -17,8 +17,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "dump-state";
-constexpr const char *kUsage = "FILE";
+constexpr const char *kDumpStateName = "dump-state";
+constexpr const char *kDumpStateUsage = "FILE";
 // State files hold a few kilobytes; anything far larger is not one.
 constexpr std::size_t kLargestStateFile = 16 << 20;
 
@@ -54,7 +54,7 @@ void printBytes(const std::vector<std::uint8_t> &bytes, std::int64_t from, std::
 int runDumpState(Context &context)
 {
     if (context.args.size() != 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kDumpStateName, kDumpStateUsage, "", {}});
     std::ifstream in(context.args[0], std::ios::binary);
     if (!in)
         throw qb::FileError("Unable to open " + context.args[0]);
@@ -132,8 +132,8 @@ int runDumpState(Context &context)
     return statesRead && read == qb::ListRead::End ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kDumpStateName,
+           kDumpStateUsage,
            "prints a calculation-state file: header, state records, pending list",
            runDumpState);
 

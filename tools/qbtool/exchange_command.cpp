@@ -18,8 +18,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "exchange";
-constexpr const char *kUsage = "--server HOST[:PORT] [--slow] [--sms] REQUEST OUT";
+constexpr const char *kExchangeName = "exchange";
+constexpr const char *kExchangeUsage = "--server HOST[:PORT] [--slow] [--sms] REQUEST OUT";
 constexpr std::int32_t kSlowUploadDelay = 300;
 
 // Prints each log line without the date and time that the fixed clock puts in front.
@@ -48,7 +48,7 @@ private:
 
 int runExchange(Context &context)
 {
-    const Command self{kName, kUsage, "", {}};
+    const Command self{kExchangeName, kExchangeUsage, "", {}};
     std::string server;
     bool slow = false, sms = false;
     std::vector<std::string> files;
@@ -99,8 +99,8 @@ int runExchange(Context &context)
     return ok ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kExchangeName,
+           kExchangeUsage,
            "sends a request file to a data server and saves the reply's data, without decoding",
            runExchange);
 

@@ -14,14 +14,14 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "find-stock";
-constexpr const char *kUsage = "--data-dir DIR KEY [--from CODE[:N] [--at I]]";
+constexpr const char *kFindStockName = "find-stock";
+constexpr const char *kFindStockUsage = "--data-dir DIR KEY [--from CODE[:N] [--at I]]";
 
 int runFindStock(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     const std::vector<std::string> &args = context.args;
-    const Command self{kName, kUsage, "", {}};
+    const Command self{kFindStockName, kFindStockUsage, "", {}};
     std::string key, from;
     std::optional<long long> group = 0, at = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -68,7 +68,10 @@ int runFindStock(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "finds a stock's next place in the investment tree", runFindStock);
+QB_COMMAND(kFindStockName,
+           kFindStockUsage,
+           "finds a stock's next place in the investment tree",
+           runFindStock);
 
 } // namespace
 } // namespace qbtool

@@ -10,14 +10,14 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "find-text";
-constexpr const char *kUsage = "--data-dir DIR TEXT";
+constexpr const char *kFindTextName = "find-text";
+constexpr const char *kFindTextUsage = "--data-dir DIR TEXT";
 
 int runFindText(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.size() != 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kFindTextName, kFindTextUsage, "", {}});
     DataModuleSession session(context, dir);
     const qb::StockPickList list = qb::readStockPickList(session.db());
     const std::optional<int> found = qb::findTypedStock(list, context.args[0]);
@@ -29,8 +29,8 @@ int runFindText(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kFindTextName,
+           kFindTextUsage,
            "prints the stock line the find dialog chooses for a typed text",
            runFindText);
 

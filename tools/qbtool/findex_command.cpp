@@ -13,8 +13,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "findex";
-constexpr const char *kUsage = "encode PFOINDEX N | decode HEX";
+constexpr const char *kFindexName = "findex";
+constexpr const char *kFindexUsage = "encode PFOINDEX N | decode HEX";
 
 std::optional<std::uint32_t> parseBits(const std::string &text)
 {
@@ -36,7 +36,7 @@ std::optional<std::uint32_t> parseBits(const std::string &text)
 int runFindex(Context &context)
 {
     const std::vector<std::string> &args = context.args;
-    const Command self{kName, kUsage, "", {}};
+    const Command self{kFindexName, kFindexUsage, "", {}};
     if (args.size() == 3 && args[0] == "encode") {
         const std::optional<long long> pfoIndex = qb::parseInteger(args[1]);
         const std::optional<long long> group = qb::parseInteger(args[2]);
@@ -57,7 +57,7 @@ int runFindex(Context &context)
     return usageError(self);
 }
 
-QB_COMMAND(kName, kUsage, "encodes and decodes a tree node's float value", runFindex);
+QB_COMMAND(kFindexName, kFindexUsage, "encodes and decodes a tree node's float value", runFindex);
 
 } // namespace
 } // namespace qbtool

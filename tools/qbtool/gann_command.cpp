@@ -15,8 +15,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "gann";
-constexpr const char *kUsage
+constexpr const char *kGannName = "gann";
+constexpr const char *kGannUsage
     = "--data-dir DIR STOCK [--gann-st] [--breakout-st] [--gann-lt] [--breakout-lt]";
 
 int runGann(Context &context)
@@ -33,15 +33,15 @@ int runGann(Context &context)
         if (known)
             continue;
         if (!stock.empty() || arg.starts_with("-"))
-            return usageError(Command{kName, kUsage, "", {}});
+            return usageError(Command{kGannName, kGannUsage, "", {}});
         stock = arg;
     }
     if (stock.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kGannName, kGannUsage, "", {}});
 
     DataModuleSession session(context, dir);
     qb::GraphDataSet data;
-    if (!loadStockTable(session.dm(), stock, data, kName))
+    if (!loadStockTable(session.dm(), stock, data, kGannName))
         return 1;
     qb::Registry registry;
     HeadlessGraphHost host;
@@ -63,7 +63,7 @@ int runGann(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "the Gann and break-out lines of a stock's price table", runGann);
+QB_COMMAND(kGannName, kGannUsage, "the Gann and break-out lines of a stock's price table", runGann);
 
 } // namespace
 } // namespace qbtool

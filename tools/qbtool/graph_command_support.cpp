@@ -9,6 +9,7 @@
 #include "database/data_module.h"
 #include "platform/database.h"
 #include "platform/day_number.h"
+#include "platform/number_format.h"
 
 namespace qbtool {
 
@@ -85,6 +86,11 @@ std::string dayText(double day)
 {
     constexpr double kFirstDay = -693593, kLastDay = 2958465; // 0001-01-01 .. 9999-12-31
     return day >= kFirstDay && day <= kLastDay ? qb::yyyymmdd(day) : "-";
+}
+
+std::string valueText(float value)
+{
+    return qb::formatGeneral(value, 7);
 }
 
 } // namespace qbtool

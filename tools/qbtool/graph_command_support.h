@@ -43,5 +43,7 @@ bool loadStockTable(qb::TQuillbarrowDataModule &dm,
                     const char *command);
 // yyyymmdd, or "-" for a date no calendar holds (a foreign table's dates may be anything).
 std::string dayText(double day);
+// A value of the graph (a scale's bound, a line's price) with up to 7 significant digits.
+std::string valueText(float value);
 
 } // namespace qbtool

@@ -17,15 +17,14 @@
 #include "graph/graph_mouse.h"
 #include "graph/recording_canvas.h"
 #include "graph_command_support.h"
-#include "platform/number_format.h"
 #include "stock_graph.h"
 
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "graph-pointer";
-const std::string kUsage = std::string(kStockGraphUsage)
-                           + " ACTION... (hint:X,Y | drag:X1,Y1:X2,Y2)";
+constexpr const char *kGraphPointerName = "graph-pointer";
+const std::string kGraphPointerUsage = std::string(kStockGraphUsage)
+                                       + " ACTION... (hint:X,Y | drag:X1,Y1:X2,Y2)";
 
 struct Action
 {
@@ -66,9 +65,9 @@ std::optional<Action> parseAction(const std::string &text)
     return action;
 }
 
-bool parseOptions(const std::vector<std::string> &args,
-                  StockGraphOptions &options,
-                  std::vector<Action> &actions)
+bool parsePointerOptions(const std::vector<std::string> &args,
+                         StockGraphOptions &options,
+                         std::vector<Action> &actions)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         bool taken = false;
@@ -82,11 +81,6 @@ bool parseOptions(const std::vector<std::string> &args,
         }
     }
     return !options.stock.empty() && !actions.empty();
-}
-
-std::string number(float value)
-{
-    return qb::formatGeneral(value, 7);
 }
 
 std::string date(double day)
@@ -104,7 +98,7 @@ std::string dragOutcome(qb::GraphMouse::Drag drag,
     case qb::GraphMouse::Drag::HorizontalLine:
         for (int i = 0; i < traces.Count(); ++i)
             if (traces.Item(i) == horizontal)
-                return "horizontal " + std::to_string(i) + " " + number(horizontal->FloatValue)
+                return "horizontal " + std::to_string(i) + " " + valueText(horizontal->FloatValue)
                        + " " + date(horizontal->DateValue);
         return "horizontal none";
     case qb::GraphMouse::Drag::DateLine:
@@ -120,7 +114,8 @@ std::string dragOutcome(qb::GraphMouse::Drag drag,
         return "freestyle none";
     const qb::qTrace &line = *traces.Item(traces.Count() - 1);
     return "freestyle " + line.Description + " " + date(line.DateValue) + " "
-           + number(line.FloatValue) + " " + date(line.DateValue1) + " " + number(line.FloatValue1);
+           + valueText(line.FloatValue) + " " + date(line.DateValue1) + " "
+           + valueText(line.FloatValue1);
 }
 
 int runGraphPointer(Context &context)
@@ -128,10 +123,10 @@ int runGraphPointer(Context &context)
     const std::filesystem::path dir = dataDirectoryFrom(context);
     StockGraphOptions options;
     std::vector<Action> actions;
-    if (!parseOptions(context.args, options, actions))
-        return usageError(Command{kName, kUsage, "", {}});
+    if (!parsePointerOptions(context.args, options, actions))
+        return usageError(Command{kGraphPointerName, kGraphPointerUsage, "", {}});
     StockGraph stockGraph(context, dir, nullptr);
-    if (!stockGraph.build(options, kName))
+    if (!stockGraph.build(options, kGraphPointerName))
         return 1;
     qb::TqGraph &graph = stockGraph.graph();
     qb::RecordingCanvas canvas(options.width, options.height);
@@ -160,8 +155,8 @@ int runGraphPointer(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kGraphPointerName,
+           kGraphPointerUsage,
            "hints and drags on a stock's price graph as the stock view hands over the mouse",
            runGraphPointer);
 

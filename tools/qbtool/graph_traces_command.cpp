@@ -15,11 +15,11 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "graph-traces";
-constexpr const char *kUsage
+constexpr const char *kGraphTracesName = "graph-traces";
+constexpr const char *kGraphTracesUsage
     = "[--other-investment] [--display-options HEX [--bar-width N]] [--codes LIST]";
 
-struct Options
+struct TracesOptions
 {
     bool otherInvestment = false;
     std::optional<qb::GraphDisplayOptions> record;
@@ -41,7 +41,7 @@ std::optional<qb::GraphDisplayOptions> parseRecord(const std::string &hex)
     return record;
 }
 
-bool parseOptions(const std::vector<std::string> &args, Options &options)
+bool parseTracesOptions(const std::vector<std::string> &args, TracesOptions &options)
 {
     bool barWidthGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -54,7 +54,7 @@ bool parseOptions(const std::vector<std::string> &args, Options &options)
             if (!options.record) {
                 std::fprintf(stderr,
                              "qbtool %s: the display options must be exactly %zu hex digits\n",
-                             kName,
+                             kGraphTracesName,
                              2 * qb::kGraphDisplayOptionsSize);
                 return false;
             }
@@ -112,9 +112,9 @@ void printTrace(int position, const qb::qTrace &t)
 
 int runGraphTraces(Context &context)
 {
-    Options options;
-    if (!parseOptions(context.args, options))
-        return usageError(Command{kName, kUsage, "", {}});
+    TracesOptions options;
+    if (!parseTracesOptions(context.args, options))
+        return usageError(Command{kGraphTracesName, kGraphTracesUsage, "", {}});
     qb::Registry registry;
     HeadlessGraphHost host;
     qb::TqGraph graph(qb::GraphEnvironment{registry, context.notifier, context.locale, host});
@@ -138,8 +138,8 @@ int runGraphTraces(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kGraphTracesName,
+           kGraphTracesUsage,
            "the graph's trace list for a stock after the toolbar's saved state and trace codes",
            runGraphTraces);
 

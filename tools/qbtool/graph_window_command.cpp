@@ -16,11 +16,11 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "graph-window";
-constexpr const char *kUsage
+constexpr const char *kGraphWindowName = "graph-window";
+constexpr const char *kGraphWindowUsage
     = "--data-dir DIR STOCK --xstep N --width N [--weekly] [scroll:P|xdate:X ...]";
 
-struct Options
+struct GraphWindowOptions
 {
     std::string stock;
     std::optional<std::int32_t> xStep, width;
@@ -28,7 +28,7 @@ struct Options
     std::vector<std::string> actions;
 };
 
-bool parseOptions(const std::vector<std::string> &args, Options &options)
+bool parseGraphWindowOptions(const std::vector<std::string> &args, GraphWindowOptions &options)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
@@ -83,13 +83,13 @@ private:
 int runGraphWindow(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
-    Options options;
-    if (!parseOptions(context.args, options))
-        return usageError(Command{kName, kUsage, "", {}});
+    GraphWindowOptions options;
+    if (!parseGraphWindowOptions(context.args, options))
+        return usageError(Command{kGraphWindowName, kGraphWindowUsage, "", {}});
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
     qb::GraphDataSet data;
-    if (!loadStockTable(dm, options.stock, data, kName))
+    if (!loadStockTable(dm, options.stock, data, kGraphWindowName))
         return 1;
 
     qb::Registry registry;
@@ -104,7 +104,7 @@ int runGraphWindow(Context &context)
         const bool scroll = action.starts_with("scroll:");
         const auto value = parseInt32(action.substr(action.find(':') + 1));
         if (!value)
-            return usageError(Command{kName, kUsage, "", {}});
+            return usageError(Command{kGraphWindowName, kGraphWindowUsage, "", {}});
         if (scroll) {
             std::int32_t position = *value;
             graph.ScrollBarScroll(position);
@@ -119,8 +119,8 @@ int runGraphWindow(Context &context)
 }
 
 QB_COMMAND(
-    kName,
-    kUsage,
+    kGraphWindowName,
+    kGraphWindowUsage,
     "the graph's window over a stock's prices, after scroll-bar moves, and the dates under x "
     "pixels",
     runGraphWindow);

@@ -6,7 +6,7 @@
 
 namespace qbtool {
 namespace {
-const char *kindName(qb::MessageKind kind)
+const char *messageKindName(qb::MessageKind kind)
 {
     switch (kind) {
     case qb::MessageKind::Error:
@@ -39,7 +39,7 @@ qb::Answer StderrNotifier::show(qb::MessageKind kind,
         else if (buttons.has(qb::Answer::Cancel))
             answer = qb::Answer::Cancel;
     }
-    std::string line = kindName(kind);
+    std::string line = messageKindName(kind);
     line += ": ";
     line += caption;
     line += ": ";

@@ -18,8 +18,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "import-prices";
-constexpr const char *kUsage = "--data-dir DIR [--list CODE] FILES...";
+constexpr const char *kImportPricesName = "import-prices";
+constexpr const char *kImportPricesUsage = "--data-dir DIR [--list CODE] FILES...";
 
 // The stock's row in the main stock list, new or found, marked as not calculated.
 void writeStockRow(qb::TQuillbarrowDataModule &dm,
@@ -55,7 +55,7 @@ int runImportPrices(Context &context)
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kImportPricesName, kImportPricesUsage, "", {}});
     // The session makes the data directory the current one: file names are taken before that.
     for (std::string &file : args)
         file = std::filesystem::absolute(file).string();
@@ -85,8 +85,8 @@ int runImportPrices(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kImportPricesName,
+           kImportPricesUsage,
            "creates stocks and their price tables from price files (a test driver)",
            runImportPrices);
 

@@ -14,8 +14,9 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "import-v1";
-constexpr const char *kUsage = "trn|mainpfo|portfolio --data-dir DIR FILE (trn: FILE or FOLDER)";
+constexpr const char *kImportV1Name = "import-v1";
+constexpr const char *kImportV1Usage
+    = "trn|mainpfo|portfolio --data-dir DIR FILE (trn: FILE or FOLDER)";
 
 // Each file as the maintenance menu takes it: its base name logged, then imported under it.
 void importTransactions(Context &context, qb::TQuillbarrowDataModule &dm, const std::string &path)
@@ -36,12 +37,12 @@ int runImportV1(Context &context)
 {
     std::vector<std::string> &args = context.args;
     if (args.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kImportV1Name, kImportV1Usage, "", {}});
     const std::string kind = args[0];
     args.erase(args.begin());
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (args.size() != 1 || (kind != "trn" && kind != "mainpfo" && kind != "portfolio"))
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kImportV1Name, kImportV1Usage, "", {}});
     // The session makes the data directory the current one: the file's name is taken before that.
     const std::string path = std::filesystem::absolute(args[0]).string();
     DataModuleSession session(context, dir);
@@ -57,7 +58,10 @@ int runImportV1(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "imports a data file of version 1 and prints its log", runImportV1);
+QB_COMMAND(kImportV1Name,
+           kImportV1Usage,
+           "imports a data file of version 1 and prints its log",
+           runImportV1);
 
 } // namespace
 } // namespace qbtool

@@ -36,13 +36,13 @@ std::vector<std::string_view> splitFields(std::string_view line)
     }
 }
 
-constexpr const char *kName = "irr";
-constexpr const char *kUsage = "FLOWS.csv";
+constexpr const char *kIrrName = "irr";
+constexpr const char *kIrrUsage = "FLOWS.csv";
 
 int runIrr(Context &context)
 {
     if (context.args.size() != 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kIrrName, kIrrUsage, "", {}});
     const std::string &path = context.args[0];
     const qb::UniqueFile in = qb::openFile(path, "rb");
     if (!in) {
@@ -105,8 +105,8 @@ int runIrr(Context &context)
 } // namespace
 
 QB_COMMAND(
-    kName,
-    kUsage,
+    kIrrName,
+    kIrrUsage,
     "prints the internal rate of return of rows yyyymmdd,amount (a last row with a third column "
     "\"end\" is the end value)",
     runIrr);

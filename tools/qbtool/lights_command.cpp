@@ -14,24 +14,24 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "lights";
-constexpr const char *kUsage = "--data-dir DIR STOCK [yyyymmdd]";
+constexpr const char *kLightsName = "lights";
+constexpr const char *kLightsUsage = "--data-dir DIR STOCK [yyyymmdd]";
 
 int runLights(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     const std::vector<std::string> &args = context.args;
     if (args.empty() || args.size() > 2 || args[0].starts_with("-"))
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kLightsName, kLightsUsage, "", {}});
     std::optional<qb::DayNumber> day;
     if (args.size() == 2 && !(day = qb::parseYyyymmdd(args[1])))
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kLightsName, kLightsUsage, "", {}});
     DataModuleSession session(context, dir);
     qb::GraphDataSet data;
-    if (!loadStockTable(session.dm(), args[0], data, kName))
+    if (!loadStockTable(session.dm(), args[0], data, kLightsName))
         return 1;
     if (data.IsEmpty()) {
-        std::fprintf(stderr, "qbtool %s: %s has no prices\n", kName, args[0].c_str());
+        std::fprintf(stderr, "qbtool %s: %s has no prices\n", kLightsName, args[0].c_str());
         return 1;
     }
     if (!day) {
@@ -39,7 +39,7 @@ int runLights(Context &context)
     } else if (!data.Locate(*day)) {
         std::fprintf(stderr,
                      "qbtool %s: %s has no record on %s\n",
-                     kName,
+                     kLightsName,
                      args[0].c_str(),
                      args[1].c_str());
         return 1;
@@ -59,7 +59,10 @@ int runLights(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "the 22 signal lights the graph decides for a stock's day", runLights);
+QB_COMMAND(kLightsName,
+           kLightsUsage,
+           "the 22 signal lights the graph decides for a stock's day",
+           runLights);
 
 } // namespace
 } // namespace qbtool

@@ -12,12 +12,12 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "load-received";
-constexpr const char *kUsage = "--data-dir DIR FILE [--csv]";
+constexpr const char *kLoadReceivedName = "load-received";
+constexpr const char *kLoadReceivedUsage = "--data-dir DIR FILE [--csv]";
 
 int runLoadReceived(Context &context)
 {
-    const Command self{kName, kUsage, "", {}};
+    const Command self{kLoadReceivedName, kLoadReceivedUsage, "", {}};
     const std::filesystem::path dir = dataDirectoryFrom(context);
     std::vector<std::string> files;
     bool csv = false;
@@ -43,8 +43,8 @@ int runLoadReceived(Context &context)
     return loader->bLoaded ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kLoadReceivedName,
+           kLoadReceivedUsage,
            "loads a saved received file as the loader does; prints the log",
            runLoadReceived);
 

@@ -1,5 +1,6 @@
 // qbtool: runs one subcommand of the core headless. Global options: --yes / --no answer questions;
 // --now yyyymmdd[hhmmss] fixes the clock.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -33,8 +34,17 @@ void printHelp(std::FILE *out)
     std::fprintf(out,
                  "usage: qbtool [--yes|--no] [--now yyyymmdd[hhmmss]] COMMAND [ARGS...]\n"
                  "       qbtool --help | --version\n\nCommands:\n");
+    // By name: the order in which the sources' registrations ran depends on how they were linked.
+    std::vector<const Command *> byName;
     for (const Command &c : commands())
-        std::fprintf(out, "  %s %s\n      %s\n", c.name.c_str(), c.usage.c_str(), c.summary.c_str());
+        byName.push_back(&c);
+    std::ranges::sort(byName, {}, &Command::name);
+    for (const Command *c : byName)
+        std::fprintf(out,
+                     "  %s %s\n      %s\n",
+                     c->name.c_str(),
+                     c->usage.c_str(),
+                     c->summary.c_str());
 }
 
 int printVersion()

@@ -13,13 +13,13 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "make-reply";
-constexpr const char *kUsage = "SCRIPT OUT";
+constexpr const char *kMakeReplyName = "make-reply";
+constexpr const char *kMakeReplyUsage = "SCRIPT OUT";
 
 int runMakeReply(Context &context)
 {
     if (context.args.size() != 2)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kMakeReplyName, kMakeReplyUsage, "", {}});
     const std::string &scriptPath = context.args[0];
     std::string script;
     if (scriptPath == "-") {
@@ -54,8 +54,8 @@ int runMakeReply(Context &context)
 }
 
 QB_COMMAND(
-    kName,
-    kUsage,
+    kMakeReplyName,
+    kMakeReplyUsage,
     "writes the reply stream that a reply script describes; prints its price entries' offsets",
     runMakeReply);
 

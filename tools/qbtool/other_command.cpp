@@ -13,8 +13,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "other";
-constexpr const char *kUsage = "add --data-dir DIR LIST ABBREV DESCRIPTION";
+constexpr const char *kOtherName = "other";
+constexpr const char *kOtherUsage = "add --data-dir DIR LIST ABBREV DESCRIPTION";
 
 bool isOtherInvestmentList(qb::Database &db, const std::string &code)
 {
@@ -28,11 +28,11 @@ int runOther(Context &context)
 {
     std::vector<std::string> &args = context.args;
     if (args.empty() || args[0] != "add")
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kOtherName, kOtherUsage, "", {}});
     args.erase(args.begin());
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (args.size() != 3)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kOtherName, kOtherUsage, "", {}});
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
     if (!isOtherInvestmentList(session.db(), args[0])) {
@@ -53,8 +53,8 @@ int runOther(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kOtherName,
+           kOtherUsage,
            "adds an other investment (prices entered by hand) to an other-investment list",
            runOther);
 

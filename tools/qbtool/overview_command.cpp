@@ -17,8 +17,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "overview";
-constexpr const char *kUsage = "--data-dir DIR (STOCK [--in CODE] | --list CODE [--sub N])";
+constexpr const char *kOverviewName = "overview";
+constexpr const char *kOverviewUsage = "--data-dir DIR (STOCK [--in CODE] | --list CODE [--sub N])";
 
 void printLabels(const qb::OverviewLabels &labels)
 {
@@ -54,7 +54,7 @@ int runOverview(Context &context)
     const bool listShown = listCode && !in && context.args.empty() && n && *n >= 0
                            && *n <= qb::kLastGroupNumber;
     if (!stockShown && !listShown)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kOverviewName, kOverviewUsage, "", {}});
 
     DataModuleSession session(context, dir);
     qb::Database &db = session.db();
@@ -76,8 +76,8 @@ int runOverview(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kOverviewName,
+           kOverviewUsage,
            "prints the Financial page's overview of a stock or of a list",
            runOverview);
 

@@ -20,10 +20,10 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "params";
-constexpr const char *kUsage = "show | ok --data-dir DIR [CONTROL=TEXT...]";
+constexpr const char *kParamsName = "params";
+constexpr const char *kParamsUsage = "show | ok --data-dir DIR [CONTROL=TEXT...]";
 
-int show(Context &context)
+int showParams(Context &context)
 {
     qb::Registry registry;
     qb::TechniqueParameters record;
@@ -54,7 +54,7 @@ int ok(Context &context)
         const std::optional<std::size_t> control = qb::parameterControlIndex(
             std::string_view(entry).substr(0, equals));
         if (equals == std::string::npos || !control) {
-            std::fprintf(stderr, "qbtool %s: %s names no control\n", kName, entry.c_str());
+            std::fprintf(stderr, "qbtool %s: %s names no control\n", kParamsName, entry.c_str());
             return 2;
         }
         texts[*control] = entry.substr(equals + 1);
@@ -65,7 +65,7 @@ int ok(Context &context)
         context.notifier.error("Quillbarrow", made.problem->message);
         std::fprintf(stderr,
                      "qbtool %s: at %.*s\n",
-                     kName,
+                     kParamsName,
                      static_cast<int>(name.size()),
                      name.data());
         return 1;
@@ -80,16 +80,16 @@ int runParams(Context &context)
     std::vector<std::string> &args = context.args;
     const std::string verb = args.empty() ? "" : args[0];
     if (verb == "show" && args.size() == 1)
-        return show(context);
+        return showParams(context);
     if (verb != "ok")
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kParamsName, kParamsUsage, "", {}});
     args.erase(args.begin());
     return ok(context);
 }
 
 QB_COMMAND(
-    kName,
-    kUsage,
+    kParamsName,
+    kParamsUsage,
     "the technique parameters dialog's controls for the stored record, or its OK without the "
     "window",
     runParams);

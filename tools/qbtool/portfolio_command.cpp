@@ -11,7 +11,7 @@
 #include "command.h"
 #include "data_module_session.h"
 #include "database/schema.h"
-#include "platform/currency.h"
+#include "money_text.h"
 #include "platform/line_reader.h"
 #include "platform/number_format.h"
 #include "platform/query.h"
@@ -19,17 +19,18 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "portfolio";
-constexpr const char *kUsage = "new|add|remove|delete|list --data-dir DIR ...\n"
-                               "      new [--selection|--other] DESCRIPTION | add CODE STOCK | "
-                               "remove CODE STOCK | delete CODE | list";
+constexpr const char *kPortfolioName = "portfolio";
+constexpr const char *kPortfolioUsage
+    = "new|add|remove|delete|list --data-dir DIR ...\n"
+      "      new [--selection|--other] DESCRIPTION | add CODE STOCK | "
+      "remove CODE STOCK | delete CODE | list";
 
-int usage()
+int portfolioUsageError()
 {
-    return usageError(Command{kName, kUsage, "", {}});
+    return usageError(Command{kPortfolioName, kPortfolioUsage, "", {}});
 }
 
-const char *kindName(std::int64_t service)
+const char *listKindName(std::int64_t service)
 {
     switch (service) {
     case qb::ServiceKind::UserPortfolio:
@@ -41,11 +42,6 @@ const char *kindName(std::int64_t service)
     default:
         return "list";
     }
-}
-
-std::string money(const qb::Value &v)
-{
-    return qb::currencyText(qb::Currency::fromDouble(v.toFloat()));
 }
 
 int newList(DataModuleSession &session, const std::vector<std::string> &args)
@@ -100,7 +96,7 @@ int listLists(DataModuleSession &session)
         const std::string code = lists.Fields(0).toText();
         std::printf("%s\t%s\t%s\n",
                     code.c_str(),
-                    kindName(lists.Fields(1).toInteger()),
+                    listKindName(lists.Fields(1).toInteger()),
                     lists.Fields(2).toText().c_str());
         qb::Query stocks(db,
                          "SELECT ABBREVPFO, QUANTITY, BOUGHTFOR, SOLDFOR, DIVIDEND, IRR FROM PFO "
@@ -112,9 +108,9 @@ int listLists(DataModuleSession &session)
             std::printf("  %s\tQUANTITY %s\tBOUGHTFOR %s\tSOLDFOR %s\tDIVIDEND %s\tIRR %s\n",
                         stocks.Fields(0).toText().c_str(),
                         stocks.Fields(1).toText().c_str(),
-                        money(stocks.Fields(2)).c_str(),
-                        money(stocks.Fields(3)).c_str(),
-                        money(stocks.Fields(4)).c_str(),
+                        moneyText(stocks.Fields(2)).c_str(),
+                        moneyText(stocks.Fields(3)).c_str(),
+                        moneyText(stocks.Fields(4)).c_str(),
                         qb::formatFixed(stocks.Fields(5).toFloat(), 15, 2).c_str());
     }
     return 0;
@@ -123,7 +119,7 @@ int listLists(DataModuleSession &session)
 int runPortfolio(Context &context)
 {
     if (context.args.empty())
-        return usage();
+        return portfolioUsageError();
     const std::string action = context.args.front();
     context.args.erase(context.args.begin());
     const std::filesystem::path dir = dataDirectoryFrom(context);
@@ -135,7 +131,7 @@ int runPortfolio(Context &context)
                        || (action == "delete" && args.size() == 1)
                        || (action == "list" && args.empty());
     if (!known)
-        return usage();
+        return portfolioUsageError();
     DataModuleSession session(context, dir);
     if (action == "new")
         return newList(session, args);
@@ -152,8 +148,8 @@ int runPortfolio(Context &context)
     return listLists(session);
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kPortfolioName,
+           kPortfolioUsage,
            "makes, fills, deletes and lists the portfolios of a data directory",
            runPortfolio);
 

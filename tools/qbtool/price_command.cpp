@@ -12,18 +12,18 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "price";
-constexpr const char *kUsage = "add --data-dir DIR STOCK DATE OPEN LOW HIGH CLOSE VOLUME";
+constexpr const char *kPriceName = "price";
+constexpr const char *kPriceUsage = "add --data-dir DIR STOCK DATE OPEN LOW HIGH CLOSE VOLUME";
 
 int runPrice(Context &context)
 {
     std::vector<std::string> &args = context.args;
     if (args.empty() || args[0] != "add")
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kPriceName, kPriceUsage, "", {}});
     args.erase(args.begin());
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (args.size() != 7)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kPriceName, kPriceUsage, "", {}});
     // The dialog takes the date as the locale writes it.
     const std::optional<qb::DayNumber> day = qb::parseYyyymmdd(args[1]);
     const std::string date = day ? qb::formatDate(*day, context.locale) : args[1];
@@ -47,8 +47,8 @@ int runPrice(Context &context)
 }
 
 QB_COMMAND(
-    kName,
-    kUsage,
+    kPriceName,
+    kPriceUsage,
     "enters one day's prices of a stock as the price dialog does (checks, table, recalculation)",
     runPrice);
 

@@ -17,8 +17,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "query";
-constexpr const char *kUsage = "NAME --data-dir DIR [CODE [N]]";
+constexpr const char *kQueryName = "query";
+constexpr const char *kQueryUsage = "NAME --data-dir DIR [CODE [N]]";
 
 bool isDateColumn(const std::string &name)
 {
@@ -36,7 +36,7 @@ std::string fieldText(const qb::Value &value, bool date)
     return value.toText();
 }
 
-void printLine(const std::vector<std::string> &fields)
+void printRow(const std::vector<std::string> &fields)
 {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -52,7 +52,7 @@ int runQuery(Context &context)
     std::vector<std::string> &args = context.args;
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (args.empty() || args.size() > 3)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kQueryName, kQueryUsage, "", {}});
     const qb::ListQuery *chosen = nullptr;
     for (const qb::ListQuery &q : qb::listQueries())
         if (q.name == args[0])
@@ -61,7 +61,7 @@ int runQuery(Context &context)
     const std::optional<long long> n = args.size() > 2 ? qb::parseInteger(args[2]) : 0;
     if (!chosen || !n) {
         std::fprintf(stderr, "qbtool query: unknown query or N is not a whole number\n");
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kQueryName, kQueryUsage, "", {}});
     }
 
     DataModuleSession session(context, dir);
@@ -70,17 +70,20 @@ int runQuery(Context &context)
     std::vector<std::string> fields;
     for (int i = 0; i < query.fieldCount(); ++i)
         fields.push_back(query.fieldName(i));
-    printLine(fields);
+    printRow(fields);
     for (; !query.Eof(); query.Next()) {
         for (int i = 0; i < query.fieldCount(); ++i)
             fields[static_cast<std::size_t>(i)] = fieldText(query.Fields(i),
                                                             isDateColumn(query.fieldName(i)));
-        printLine(fields);
+        printRow(fields);
     }
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "prints the stocks, holdings, transactions or worth of a list", runQuery);
+QB_COMMAND(kQueryName,
+           kQueryUsage,
+           "prints the stocks, holdings, transactions or worth of a list",
+           runQuery);
 
 } // namespace
 } // namespace qbtool

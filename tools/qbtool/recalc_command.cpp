@@ -21,8 +21,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "recalc";
-constexpr const char *kUsage = "--data-dir DIR [STOCK...|--all]";
+constexpr const char *kRecalcName = "recalc";
+constexpr const char *kRecalcUsage = "--data-dir DIR [STOCK...|--all]";
 
 // Keys and list codes of the stocks, as the main stock list holds them.
 std::vector<std::pair<std::string, std::string>> stocksToDo(qb::Table &mainPfo,
@@ -46,7 +46,7 @@ int runRecalc(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kRecalcName, kRecalcUsage, "", {}});
     WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
@@ -101,8 +101,8 @@ int runRecalc(Context &context)
     return failed == 0 ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kRecalcName,
+           kRecalcUsage,
            "recalculates the stocks in full; prints rows, rows per second and peak memory",
            runRecalc);
 

@@ -8,20 +8,15 @@
 
 #include "command.h"
 #include "data_module_session.h"
-#include "platform/currency.h"
+#include "money_text.h"
 #include "platform/number_format.h"
 #include "platform/query.h"
 
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "reconcile";
-constexpr const char *kUsage = "--data-dir DIR [STOCK]";
-
-std::string money(const qb::Value &v)
-{
-    return qb::currencyText(qb::Currency::fromDouble(v.toFloat()));
-}
+constexpr const char *kReconcileName = "reconcile";
+constexpr const char *kReconcileUsage = "--data-dir DIR [STOCK]";
 
 void printRows(qb::Query &rows, const char *kind)
 {
@@ -31,9 +26,9 @@ void printRows(qb::Query &rows, const char *kind)
                     rows.Fields(0).toText().c_str(),
                     rows.Fields(1).toText().c_str(),
                     rows.Fields(2).toText().c_str(),
-                    money(rows.Fields(3)).c_str(),
-                    money(rows.Fields(4)).c_str(),
-                    money(rows.Fields(5)).c_str(),
+                    moneyText(rows.Fields(3)).c_str(),
+                    moneyText(rows.Fields(4)).c_str(),
+                    moneyText(rows.Fields(5)).c_str(),
                     qb::formatFixed(rows.Fields(6).toFloat(), 15, 2).c_str());
 }
 
@@ -41,7 +36,7 @@ int runReconcile(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.size() > 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kReconcileName, kReconcileUsage, "", {}});
     const std::string stock = context.args.empty() ? "" : context.args[0];
     DataModuleSession session(context, dir);
     if (stock.empty())
@@ -77,8 +72,8 @@ int runReconcile(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kReconcileName,
+           kReconcileUsage,
            "works out holdings and rates of return from the transactions and prints them",
            runReconcile);
 

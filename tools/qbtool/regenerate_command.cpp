@@ -13,8 +13,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "regenerate";
-constexpr const char *kUsage
+constexpr const char *kRegenerateName = "regenerate";
+constexpr const char *kRegenerateUsage
     = "--data-dir DIR portfolio-list|mainpfo|stock|portfolio-contents|transactions";
 
 int transactions(qb::TQuillbarrowDataModule &dm)
@@ -34,7 +34,7 @@ int runRegenerate(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.size() != 1)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kRegenerateName, kRegenerateUsage, "", {}});
     const std::string &table = context.args[0];
     using DM = qb::TQuillbarrowDataModule;
     const std::pair<const char *, void (DM::*)()> plain[] = {
@@ -51,12 +51,15 @@ int runRegenerate(Context &context)
         return 0;
     }
     if (table != "transactions")
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kRegenerateName, kRegenerateUsage, "", {}});
     DataModuleSession session(context, dir);
     return transactions(session.dm());
 }
 
-QB_COMMAND(kName, kUsage, "repairs a table of the main database by rebuilding it", runRegenerate);
+QB_COMMAND(kRegenerateName,
+           kRegenerateUsage,
+           "repairs a table of the main database by rebuilding it",
+           runRegenerate);
 
 } // namespace
 } // namespace qbtool

@@ -8,20 +8,20 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "rename";
-constexpr const char *kUsage = "--data-dir DIR FROM TO";
+constexpr const char *kRenameName = "rename";
+constexpr const char *kRenameUsage = "--data-dir DIR FROM TO";
 
 int runRename(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.size() != 2)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kRenameName, kRenameUsage, "", {}});
     DataModuleSession session(context, dir);
     return qb::ChangeStockName(session.dm(), context.args[0], context.args[1]) ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kRenameName,
+           kRenameUsage,
            "moves the prices, common rows and transactions of one stock onto another",
            runRename);
 

@@ -13,17 +13,16 @@
 #include "graph/graph.h"
 #include "graph/recording_canvas.h"
 #include "graph_command_support.h"
-#include "platform/number_format.h"
 #include "render_png.h"
 #include "stock_graph.h"
 
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "render";
-const std::string kUsage = std::string(kStockGraphUsage) + " (--ops | --png FILE) [--state]";
+constexpr const char *kRenderName = "render";
+const std::string kRenderUsage = std::string(kStockGraphUsage) + " (--ops | --png FILE) [--state]";
 
-struct Options
+struct RenderOptions
 {
     StockGraphOptions graph;
     bool ops = false;
@@ -31,7 +30,7 @@ struct Options
     bool state = false;
 };
 
-bool parseOptions(const std::vector<std::string> &args, Options &options)
+bool parseRenderOptions(const std::vector<std::string> &args, RenderOptions &options)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         bool taken = false;
@@ -66,11 +65,6 @@ public:
     std::string shown = "none";
 };
 
-std::string number(float value)
-{
-    return qb::formatGeneral(value, 7);
-}
-
 void printState(qb::TqGraph &graph, qb::GraphDataSet &data, const std::string &lights)
 {
     std::string first = "-";
@@ -104,9 +98,9 @@ void printState(qb::TqGraph &graph, qb::GraphDataSet &data, const std::string &l
                     a.bottom,
                     t.Xinc,
                     t.Yinc,
-                    number(t.Min).c_str(),
-                    number(t.Max).c_str(),
-                    number(t.Multiplier).c_str());
+                    valueText(t.Min).c_str(),
+                    valueText(t.Max).c_str(),
+                    valueText(t.Multiplier).c_str());
     }
     std::string labels;
     for (const std::string &label : graph.XAxisLabels())
@@ -118,12 +112,12 @@ void printState(qb::TqGraph &graph, qb::GraphDataSet &data, const std::string &l
 int runRender(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
-    Options options;
-    if (!parseOptions(context.args, options))
-        return usageError(Command{kName, kUsage, "", {}});
+    RenderOptions options;
+    if (!parseRenderOptions(context.args, options))
+        return usageError(Command{kRenderName, kRenderUsage, "", {}});
     LightsRecorder lights;
     StockGraph stockGraph(context, dir, &lights);
-    if (!stockGraph.build(options.graph, kName))
+    if (!stockGraph.build(options.graph, kRenderName))
         return 1;
     qb::TqGraph &graph = stockGraph.graph();
     const std::int32_t width = options.graph.width, height = options.graph.height;
@@ -137,7 +131,7 @@ int runRender(Context &context)
     } else {
         std::string error;
         if (!paintToPng(graph, width, height, options.png, messages, error)) {
-            std::fprintf(stderr, "qbtool %s: %s\n", kName, error.c_str());
+            std::fprintf(stderr, "qbtool %s: %s\n", kRenderName, error.c_str());
             return 1;
         }
     }
@@ -147,8 +141,8 @@ int runRender(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kRenderName,
+           kRenderUsage,
            "one paint of a stock's price graph: its drawing operations or a PNG, and its state",
            runRender);
 

@@ -22,13 +22,13 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "request-file";
-constexpr const char *kUsage
+constexpr const char *kRequestFileName = "request-file";
+constexpr const char *kRequestFileUsage
     = "--data-dir DIR [--row N | --list CODE] [--group G] [--sms | --test] [--out F]";
 
-int usage()
+int requestFileUsageError()
 {
-    return usageError(Command{kName, kUsage, "", {}});
+    return usageError(Command{kRequestFileName, kRequestFileUsage, "", {}});
 }
 
 void printRecord(int index, unsigned length, unsigned terminator)
@@ -90,7 +90,7 @@ int runRequestFile(Context &context)
     const std::optional<int> group = numberOption(args, "--group");
     const std::optional<std::string> out = takeOption(args, "--out");
     if (!args.empty() || !row || !group || (sms && test) || (list && hasRow))
-        return usage();
+        return requestFileUsageError();
 
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
@@ -109,7 +109,7 @@ int runRequestFile(Context &context)
         if (list) {
             const std::optional<int> listRow = listRowOf(session.db(), *list);
             if (!listRow) {
-                std::fprintf(stderr, "qbtool %s: no list %s\n", kName, list->c_str());
+                std::fprintf(stderr, "qbtool %s: no list %s\n", kRequestFileName, list->c_str());
                 return 1;
             }
             chosenRow = *listRow;
@@ -122,15 +122,15 @@ int runRequestFile(Context &context)
 
     const qb::UniqueFile file = qb::openFile(path, "rb");
     if (!file || !(test ? printTestRecords(file.get()) : printRequestRecords(file.get()))) {
-        std::fprintf(stderr, "qbtool %s: unable to read %s back\n", kName, path.c_str());
+        std::fprintf(stderr, "qbtool %s: unable to read %s back\n", kRequestFileName, path.c_str());
         return 1;
     }
     std::printf("bytes %llu\n", static_cast<unsigned long long>(std::filesystem::file_size(path)));
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kRequestFileName,
+           kRequestFileUsage,
            "writes the download request, the SMS upload request or the test request file and "
            "prints its records",
            runRequestFile);

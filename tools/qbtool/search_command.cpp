@@ -21,8 +21,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "search";
-constexpr const char *kUsage
+constexpr const char *kSearchName = "search";
+constexpr const char *kSearchUsage
     = "--data-dir DIR [--list CODE [--group N] | --portfolio CODE] (--technique T [--sell] "
       "[--long] [--percent P] [--volume V] | --lights PATTERN [--volume V] | --stored "
       "advanced|lights)";
@@ -108,7 +108,7 @@ int runSearch(Context &context)
     const int searches = (technique ? 1 : 0) + (lights ? 1 : 0) + (stored ? 1 : 0);
     if (!args.empty() || !candidates || searches != 1 || !percent || !volume
         || (technique && !chosen) || (stored && *stored != "advanced" && *stored != "lights"))
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kSearchName, kSearchUsage, "", {}});
 
     DataModuleSession session(context, dir);
     PrintedSearchWindow window;
@@ -133,8 +133,8 @@ int runSearch(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kSearchName,
+           kSearchUsage,
            "runs a signal search and prints its log and the investment tree's calls",
            runSearch);
 

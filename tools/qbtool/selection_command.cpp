@@ -18,9 +18,10 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "selection";
-constexpr const char *kUsage = "describe TECHNIQUE DIRECTION | store TERM TECHNIQUE DIRECTION "
-                               "PERCENT-TEXT VOLUME-TEXT PRESSED";
+constexpr const char *kSelectionName = "selection";
+constexpr const char *kSelectionUsage
+    = "describe TECHNIQUE DIRECTION | store TERM TECHNIQUE DIRECTION "
+      "PERCENT-TEXT VOLUME-TEXT PRESSED";
 
 int runSelection(Context &context)
 {
@@ -35,7 +36,7 @@ int runSelection(Context &context)
         return 0;
     }
     if (!store || !indexes[0] || !indexes[1] || !indexes[2])
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kSelectionName, kSelectionUsage, "", {}});
     const qb::SelectionSettings settings = qb::selectionFromControls(*indexes[0],
                                                                      *indexes[1],
                                                                      *indexes[2],
@@ -44,7 +45,7 @@ int runSelection(Context &context)
     const std::string pattern = qb::patternOfButtons(qb::buttonsOfPattern(args[6]));
     qb::Registry registry;
     if (!qb::SaveSelection(registry, settings) || !qb::SaveTechniques(registry, pattern)) {
-        std::fprintf(stderr, "qbtool %s: the settings could not be stored\n", kName);
+        std::fprintf(stderr, "qbtool %s: the settings could not be stored\n", kSelectionName);
         return 1;
     }
     std::printf("term %d technique %d direction %d percent %d volume %d\n%s\n",
@@ -57,8 +58,8 @@ int runSelection(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kSelectionName,
+           kSelectionUsage,
            "the selection dialog's description of a technique, or its OK without the window",
            runSelection);
 

@@ -15,20 +15,15 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "settings";
-constexpr const char *kUsage = "dump";
+constexpr const char *kSettingsName = "settings";
+constexpr const char *kSettingsUsage = "dump";
 
-void printHex(std::span<const std::uint8_t> bytes)
+void printHexLines(std::span<const std::uint8_t> bytes)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    for (std::size_t start = 0; start < bytes.size(); start += 32) {
-        std::string line = "    ";
-        for (std::size_t i = start; i < bytes.size() && i < start + 32; ++i) {
-            line += kDigits[bytes[i] >> 4];
-            line += kDigits[bytes[i] & 15];
-        }
-        std::printf("%s\n", line.c_str());
-    }
+    for (std::size_t start = 0; start < bytes.size(); start += 32)
+        std::printf("    %s\n",
+                    toHex(bytes.subspan(start, std::min<std::size_t>(32, bytes.size() - start)))
+                        .c_str());
 }
 
 const char *origin(bool stored)
@@ -39,7 +34,7 @@ const char *origin(bool stored)
 int runSettings(Context &context)
 {
     if (context.args.size() != 1 || context.args[0] != "dump")
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kSettingsName, kSettingsUsage, "", {}});
     qb::Registry registry;
 
     qb::TechniqueParameters parameters;
@@ -50,7 +45,7 @@ int runSettings(Context &context)
     if (const auto problem = parameters.findProblem())
         std::printf("  problem: %s\n", problem->message.c_str());
     std::printf("  hex:\n");
-    printHex(parameters.toBytes());
+    printHexLines(parameters.toBytes());
 
     qb::SelectionSettings selection;
     const bool selectionStored = qb::LoadSelection(registry, selection);
@@ -61,7 +56,7 @@ int runSettings(Context &context)
     std::printf("   12  closeness       %d\n", selection.closeness);
     std::printf("   16  minimum volume  %d\n", selection.minimumVolume);
     std::printf("  hex:\n");
-    printHex(selection.toBytes());
+    printHexLines(selection.toBytes());
 
     std::string pattern;
     const bool patternStored = qb::LoadTechniques(registry, pattern);
@@ -77,8 +72,8 @@ int runSettings(Context &context)
 
 } // namespace
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kSettingsName,
+           kSettingsUsage,
            "prints the technique parameters (field by field and as hex), the selection settings, "
            "the lights "
            "pattern and the other settings as the program reads them ($QUILLBARROW_REGISTRY)",

@@ -6,7 +6,7 @@
 
 #include "command.h"
 #include "data_module_session.h"
-#include "platform/currency.h"
+#include "money_text.h"
 #include "platform/line_reader.h"
 #include "platform/locale_format.h"
 #include "platform/query.h"
@@ -14,14 +14,9 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "sms";
-constexpr const char *kUsage
+constexpr const char *kSmsName = "sms";
+constexpr const char *kSmsUsage
     = "new|list --data-dir DIR ...\n      new STOCK PHONE STARTGAIN STOPLOSS | list";
-
-std::string money(const qb::Value &v)
-{
-    return qb::currencyText(qb::Currency::fromDouble(v.toFloat()));
-}
 
 int runSms(Context &context)
 {
@@ -31,7 +26,7 @@ int runSms(Context &context)
         args.erase(args.begin());
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (!((action == "new" && args.size() == 4) || (action == "list" && args.empty())))
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kSmsName, kSmsUsage, "", {}});
     if (action == "new") {
         for (const std::string &level : {args[2], args[3]})
             if (!qb::parseNumber(level, context.locale)) {
@@ -59,8 +54,8 @@ int runSms(Context &context)
         std::printf("%s\t%s\tSTARTGAIN %s\tSTOPLOSS %s\tEXPIRE %s\t%s %s\t%s\n",
                     alerts.Fields(0).toText().c_str(),
                     alerts.Fields(1).toText().c_str(),
-                    money(alerts.Fields(2)).c_str(),
-                    money(alerts.Fields(3)).c_str(),
+                    moneyText(alerts.Fields(2)).c_str(),
+                    moneyText(alerts.Fields(3)).c_str(),
                     qb::yyyymmdd(alerts.Fields(4).toFloat()).c_str(),
                     alerts.Fields(5).toText().c_str(),
                     alerts.Fields(6).toText().c_str(),
@@ -68,7 +63,7 @@ int runSms(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "makes and lists the SMS alerts of a data directory", runSms);
+QB_COMMAND(kSmsName, kSmsUsage, "makes and lists the SMS alerts of a data directory", runSms);
 
 } // namespace
 } // namespace qbtool

@@ -18,14 +18,14 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "sms-upload";
-constexpr const char *kUsage = "--data-dir DIR [--server HOST:PORT]";
+constexpr const char *kSmsUploadName = "sms-upload";
+constexpr const char *kSmsUploadUsage = "--data-dir DIR [--server HOST:PORT]";
 
 // The window as the course works it: its log printed.
-class HeadlessWindow final : public qb::SmsUploadWindow
+class HeadlessSmsUploadWindow final : public qb::SmsUploadWindow
 {
 public:
-    explicit HeadlessWindow(std::string address)
+    explicit HeadlessSmsUploadWindow(std::string address)
         : address_(std::move(address))
     {}
     qb::ProgressSink &logList() override { return log_; }
@@ -43,7 +43,7 @@ private:
 
 int runSmsUpload(Context &context)
 {
-    const Command self{kName, kUsage, "", {}};
+    const Command self{kSmsUploadName, kSmsUploadUsage, "", {}};
     std::vector<std::string> &args = context.args;
     const std::filesystem::path dir = dataDirectoryFrom(context);
     const std::optional<std::string> server = takeOption(args, "--server");
@@ -53,8 +53,8 @@ int runSmsUpload(Context &context)
         return usageError(self);
 
     DataModuleSession session(context, dir);
-    HeadlessWindow window(server ? host
-                                 : qb::LoadInternetAddress(session.dm(), qb::kSmsAddressReadError));
+    HeadlessSmsUploadWindow window(
+        server ? host : qb::LoadInternetAddress(session.dm(), qb::kSmsAddressReadError));
     qb::SmsUploadCourse course(session.dm(), window);
     if (port)
         course.ServerPort = *port;
@@ -71,8 +71,8 @@ int runSmsUpload(Context &context)
     return complete ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kSmsUploadName,
+           kSmsUploadUsage,
            "uploads the SMS alerts to a data server and applies its answer; prints the log and the "
            "alerts",
            runSmsUpload);

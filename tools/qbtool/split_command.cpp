@@ -13,10 +13,10 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "split";
-constexpr const char *kUsage = "--data-dir DIR STOCK FIRST LAST N M";
+constexpr const char *kSplitName = "split";
+constexpr const char *kSplitUsage = "--data-dir DIR STOCK FIRST LAST N M";
 
-std::optional<double> number(const std::string &text)
+std::optional<double> parseSplitNumber(const std::string &text)
 {
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -30,20 +30,20 @@ int runSplit(Context &context)
     const std::filesystem::path dir = dataDirectoryFrom(context);
     const std::vector<std::string> &a = context.args;
     if (a.size() != 5)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kSplitName, kSplitUsage, "", {}});
     const auto first = qb::parseYyyymmdd(a[1]);
     const auto last = qb::parseYyyymmdd(a[2]);
-    const auto n = number(a[3]);
-    const auto m = number(a[4]);
+    const auto n = parseSplitNumber(a[3]);
+    const auto m = parseSplitNumber(a[4]);
     if (!first || !last || !n || !m)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kSplitName, kSplitUsage, "", {}});
     DataModuleSession session(context, dir);
     std::printf("changed %d\n",
                 qb::ApplySplitCapitalisation(session.dm(), a[0], *first, *last, *n, *m));
     return 0;
 }
 
-QB_COMMAND(kName, kUsage, "scales a stock's prices from FIRST to LAST by M / N", runSplit);
+QB_COMMAND(kSplitName, kSplitUsage, "scales a stock's prices from FIRST to LAST by M / N", runSplit);
 
 } // namespace
 } // namespace qbtool

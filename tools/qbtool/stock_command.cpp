@@ -21,21 +21,21 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "stock";
-constexpr const char *kUsage
+constexpr const char *kStockName = "stock";
+constexpr const char *kStockUsage
     = "add --data-dir DIR LIST ABBREV DESCRIPTION PRICE DATE | set --data-dir "
       "DIR STOCK COLUMN=VALUE...";
 
-int usage()
+int stockUsageError()
 {
-    return usageError(Command{kName, kUsage, "", {}});
+    return usageError(Command{kStockName, kStockUsage, "", {}});
 }
 
 int addStock(Context &context, const std::filesystem::path &dir)
 {
     const std::vector<std::string> &args = context.args;
     if (args.size() != 5)
-        return usage();
+        return stockUsageError();
     const std::optional<qb::Currency> price = qb::parseCurrency(args[3]);
     const std::optional<qb::DayNumber> date = qb::parseYyyymmdd(args[4]);
     if (!price || !date) {
@@ -95,7 +95,7 @@ int setColumns(Context &context, const std::filesystem::path &dir)
 {
     const std::vector<std::string> &args = context.args;
     if (args.size() < 2)
-        return usage();
+        return stockUsageError();
     const qb::TableDef table = qb::mainPfoTableDef();
     std::string sql = std::string("UPDATE ") + qb::kMainPfoTable + " SET ";
     std::vector<qb::Value> values;
@@ -137,15 +137,15 @@ int runStock(Context &context)
 {
     std::vector<std::string> &args = context.args;
     if (args.empty() || (args[0] != "add" && args[0] != "set"))
-        return usage();
+        return stockUsageError();
     const bool add = args[0] == "add";
     args.erase(args.begin());
     const std::filesystem::path dir = dataDirectoryFrom(context);
     return add ? addStock(context, dir) : setColumns(context, dir);
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kStockName,
+           kStockUsage,
            "adds a stock with its last price to the stock list, or sets columns of its row (test "
            "drivers)",
            runStock);

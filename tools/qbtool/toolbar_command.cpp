@@ -20,13 +20,13 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "toolbar";
-constexpr const char *kUsage
+constexpr const char *kToolbarName = "toolbar";
+constexpr const char *kToolbarUsage
     = "show | set [ToolButtonN...] [--xwidth N] | lights --data-dir DIR STOCK";
 
-int usage()
+int toolbarUsageError()
 {
-    return usageError(Command{kName, kUsage, "", {}});
+    return usageError(Command{kToolbarName, kToolbarUsage, "", {}});
 }
 
 std::string buttonName(int button)
@@ -34,7 +34,7 @@ std::string buttonName(int button)
     return "ToolButton" + std::to_string(button);
 }
 
-int show()
+int showToolbar()
 {
     qb::Registry registry;
     const qb::StoredToolBarState state = qb::ReadToolBarState(registry);
@@ -89,12 +89,12 @@ int set(const std::vector<std::string> &args)
         if (args[i] == "--xwidth" && i + 1 < args.size()) {
             const auto width = parseInt32(args[++i]);
             if (!width)
-                return usage();
+                return toolbarUsageError();
             xWidth = *width;
         } else if (const auto button = parseButton(args[i])) {
             down[static_cast<std::size_t>(*button)] = true;
         } else {
-            return usage();
+            return toolbarUsageError();
         }
     }
     qb::Registry registry;
@@ -110,7 +110,7 @@ int lights(Context &context)
     context.args.erase(context.args.begin());
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.size() != 1)
-        return usage();
+        return toolbarUsageError();
     DataModuleSession session(context, dir);
     const auto letters = qb::readStockLightLetters(session.db(), context.args[0]);
     if (!letters) {
@@ -136,20 +136,20 @@ int runToolbar(Context &context)
 {
     const std::vector<std::string> &args = context.args;
     if (args.empty())
-        return usage();
+        return toolbarUsageError();
     if (args[0] == "show" && args.size() == 1)
-        return show();
+        return showToolbar();
     if (args[0] == "set")
         return set(args);
     if (args[0] == "lights")
         return lights(context);
-    return usage();
+    return toolbarUsageError();
 }
 
 } // namespace
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kToolbarName,
+           kToolbarUsage,
            "the main toolbar's saved Down states and bar width (show, set) and a stock's lights",
            runToolbar);
 

@@ -16,8 +16,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "total-recalc";
-constexpr const char *kUsage = "--data-dir DIR [--threads N]";
+constexpr const char *kTotalRecalcName = "total-recalc";
+constexpr const char *kTotalRecalcUsage = "--data-dir DIR [--threads N]";
 
 int runTotalRecalc(Context &context)
 {
@@ -25,7 +25,7 @@ int runTotalRecalc(Context &context)
     const std::optional<std::string> threadsText = takeOption(context.args, "--threads");
     std::optional<long long> threads = threadsText ? qb::parseInteger(*threadsText) : 0;
     if (!context.args.empty() || !threads || *threads < 0 || *threads > 1024)
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kTotalRecalcName, kTotalRecalcUsage, "", {}});
     if (*threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
 
@@ -48,8 +48,8 @@ int runTotalRecalc(Context &context)
 }
 
 QB_COMMAND(
-    kName,
-    kUsage,
+    kTotalRecalcName,
+    kTotalRecalcUsage,
     "recalculates every technique of every stock on the loader; prints its lines and the rate",
     runTotalRecalc);
 

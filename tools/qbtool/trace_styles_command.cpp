@@ -11,8 +11,8 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "trace-styles";
-constexpr const char *kUsage = "[set T COLOUR WIDTH]";
+constexpr const char *kTraceStylesName = "trace-styles";
+constexpr const char *kTraceStylesUsage = "[set T COLOUR WIDTH]";
 
 int setStyle(const std::vector<std::string> &args)
 {
@@ -20,16 +20,18 @@ int setStyle(const std::vector<std::string> &args)
     const auto colour = parseColour(args[2]);
     const auto width = parseInt32(args[3]);
     if (!style) {
-        std::fprintf(stderr, "qbtool %s: no trace style '%s'\n", kName, args[1].c_str());
+        std::fprintf(stderr, "qbtool %s: no trace style '%s'\n", kTraceStylesName, args[1].c_str());
         return 1;
     }
     if (!colour || !width) {
-        std::fprintf(stderr, "qbtool %s: COLOUR and WIDTH must be 32-bit numbers\n", kName);
+        std::fprintf(stderr,
+                     "qbtool %s: COLOUR and WIDTH must be 32-bit numbers\n",
+                     kTraceStylesName);
         return 1;
     }
     qb::Registry registry;
     if (!qb::SetTraceStyle(registry, *style, *colour, *width)) {
-        std::fprintf(stderr, "qbtool %s: the style could not be stored\n", kName);
+        std::fprintf(stderr, "qbtool %s: the style could not be stored\n", kTraceStylesName);
         return 1;
     }
     return 0;
@@ -41,7 +43,7 @@ int runTraceStyles(Context &context)
     if (args.size() == 4 && args[0] == "set")
         return setStyle(args);
     if (!args.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kTraceStylesName, kTraceStylesUsage, "", {}});
     qb::Registry registry;
     for (const qb::TraceStyleEntry &entry : qb::traceStyleTable()) {
         std::int32_t width = 0;
@@ -51,8 +53,8 @@ int runTraceStyles(Context &context)
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kTraceStylesName,
+           kTraceStylesUsage,
            "prints the graph's trace styles (colour and pen width) or stores one "
            "(COLOUR decimal or 0x hex)",
            runTraceStyles);

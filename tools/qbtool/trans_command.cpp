@@ -41,16 +41,16 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "trans";
-constexpr const char *kUsage
+constexpr const char *kTransName = "trans";
+constexpr const char *kTransUsage
     = "add|save|restore|rename-restore|edit|delete|allot --data-dir DIR ...\n"
       "      add STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE] | "
       "save [--from-paradox FILE] [XML] | restore [XML] | rename-restore | "
       "edit INDEX FIELD VALUE | delete INDEX | allot INDEX CODE";
 
-int usage()
+int transUsageError()
 {
-    return usageError(Command{kName, kUsage, "", {}});
+    return usageError(Command{kTransName, kTransUsage, "", {}});
 }
 
 int fail(const std::string &what)
@@ -85,7 +85,7 @@ int add(Context &context, const std::filesystem::path &dir)
     std::vector<std::string> &args = context.args;
     const std::string portfolio = takeOption(args, "--portfolio").value_or("");
     if (args.size() != 6)
-        return usage();
+        return transUsageError();
     const std::optional<qb::TransType> type = qb::transTypeFromCode(args[1]);
     const std::optional<qb::DayNumber> date = qb::parseYyyymmdd(args[2]);
     if (!type)
@@ -132,7 +132,7 @@ int save(Context &context, const std::filesystem::path &dir)
 {
     std::optional<std::string> oldFile = takeOption(context.args, "--from-paradox");
     if (context.args.size() > 1)
-        return usage();
+        return transUsageError();
     DataModuleSession session(context, dir);
     std::string table = "Trans.db";
     session.dm().MakeDataPath(table);
@@ -146,7 +146,7 @@ int save(Context &context, const std::filesystem::path &dir)
 int restore(Context &context, const std::filesystem::path &dir)
 {
     if (context.args.size() > 1)
-        return usage();
+        return transUsageError();
     DataModuleSession session(context, dir);
     const std::string xml = xmlPath(session, context.args);
     if (!std::filesystem::exists(xml))
@@ -162,7 +162,7 @@ int restore(Context &context, const std::filesystem::path &dir)
 int renameRestore(Context &context, const std::filesystem::path &dir)
 {
     if (!context.args.empty())
-        return usage();
+        return transUsageError();
     DataModuleSession session(context, dir);
     session.dm().RenameRestoreTransTable();
     if (!session.endRequested())
@@ -200,7 +200,7 @@ int edit(Context &context, const std::filesystem::path &dir)
 {
     const std::vector<std::string> &args = context.args;
     if (args.size() != 3)
-        return usage();
+        return transUsageError();
     const std::optional<std::int32_t> index = parseInt32(args[0]);
     if (!index)
         return fail("INDEX must be a whole number");
@@ -229,7 +229,7 @@ int edit(Context &context, const std::filesystem::path &dir)
 int remove(Context &context, const std::filesystem::path &dir)
 {
     if (context.args.size() != 1)
-        return usage();
+        return transUsageError();
     const std::optional<std::int32_t> index = parseInt32(context.args[0]);
     if (!index)
         return fail("INDEX must be a whole number");
@@ -244,7 +244,7 @@ int allot(Context &context, const std::filesystem::path &dir)
 {
     const std::vector<std::string> &args = context.args;
     if (args.size() != 2)
-        return usage();
+        return transUsageError();
     const std::optional<std::int32_t> index = parseInt32(args[0]);
     if (!index)
         return fail("INDEX must be a whole number");
@@ -263,7 +263,7 @@ int runTrans(Context &context)
 {
     std::vector<std::string> &args = context.args;
     if (args.empty())
-        return usage();
+        return transUsageError();
     const std::string action = args[0];
     args.erase(args.begin());
     const std::filesystem::path dir = dataDirectoryFrom(context);
@@ -281,11 +281,11 @@ int runTrans(Context &context)
         return remove(context, dir);
     if (action == "allot")
         return allot(context, dir);
-    return usage();
+    return transUsageError();
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kTransName,
+           kTransUsage,
            "enters, edits, deletes and allots transactions; saves and restores them as Trans.xml",
            runTrans);
 

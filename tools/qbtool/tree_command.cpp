@@ -14,10 +14,10 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "tree";
-constexpr const char *kUsage = "--data-dir DIR [--fill]";
+constexpr const char *kTreeName = "tree";
+constexpr const char *kTreeUsage = "--data-dir DIR [--fill]";
 
-void printLine(int level, const std::string &text)
+void printTreeLine(int level, const std::string &text)
 {
     std::printf("%s%s\n",
                 std::string(static_cast<std::size_t>(level) * 2, ' ').c_str(),
@@ -30,7 +30,7 @@ int runTree(Context &context)
     bool fill = false;
     for (const std::string &arg : context.args) {
         if (arg != "--fill")
-            return usageError(Command{kName, kUsage, "", {}});
+            return usageError(Command{kTreeName, kTreeUsage, "", {}});
         fill = true;
     }
     DataModuleSession session(context, dir);
@@ -52,7 +52,7 @@ int runTree(Context &context)
             if (list != lists.end())
                 for (const qb::StockLine &stock :
                      qb::groupStockLines(session.db(), *list, group.group))
-                    printLine(level, stock.text);
+                    printTreeLine(level, stock.text);
         }
     };
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -60,19 +60,19 @@ int runTree(Context &context)
         closeTo(node.parent);
         levels[i] = node.parent < 0 ? 0 : levels[static_cast<std::size_t>(node.parent)] + 1;
         if (node.kind == qb::TreeNodeKind::Group)
-            printLine(levels[i],
-                      node.text + " [" + std::to_string(node.pfoIndex) + " "
-                          + std::to_string(node.group) + "]");
+            printTreeLine(levels[i],
+                          node.text + " [" + std::to_string(node.pfoIndex) + " "
+                              + std::to_string(node.group) + "]");
         else
-            printLine(levels[i], node.text);
+            printTreeLine(levels[i], node.text);
         open.push_back(i);
     }
     closeTo(-1);
     return 0;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kTreeName,
+           kTreeUsage,
            "prints the investment tree, optionally with every group's stocks",
            runTree);
 

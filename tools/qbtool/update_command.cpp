@@ -11,14 +11,14 @@
 namespace qbtool {
 namespace {
 
-constexpr const char *kName = "update";
-constexpr const char *kUsage = "--data-dir DIR STOCK...";
+constexpr const char *kUpdateName = "update";
+constexpr const char *kUpdateUsage = "--data-dir DIR STOCK...";
 
 int runUpdate(Context &context)
 {
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.empty())
-        return usageError(Command{kName, kUsage, "", {}});
+        return usageError(Command{kUpdateName, kUpdateUsage, "", {}});
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
     int failed = 0;
@@ -41,8 +41,8 @@ int runUpdate(Context &context)
     return failed == 0 ? 0 : 1;
 }
 
-QB_COMMAND(kName,
-           kUsage,
+QB_COMMAND(kUpdateName,
+           kUpdateUsage,
            "brings stocks up to date as the stock view does; prints the way each took",
            runUpdate);
 
