@@ -228,17 +228,21 @@ TEST_F(DataModuleTest, DamageInsideTheDatabaseIsFoundAtStartAndRebuiltFromWhatCa
         std::filesystem::create_directories(data);
         start();
         {
+            // The rows of the three tables interleaved, as a user adds them; the values fit their
+            // columns as stored.
             Database db(data / kMainDatabaseFile);
             Transaction t(db);
+            Statement
+                stock(db, "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, DESCRIP) VALUES(?1, 'ASX', ?2)");
+            Statement held(db, "INSERT INTO PFO(PFO, ABBREVPFO) VALUES('P001', ?1)");
+            Statement bought(db, "INSERT INTO Trans(ABBREVPFO, TRANSTYPE) VALUES(?1, 'B')");
             for (int i = 0; i < 400; ++i) {
                 const std::string key = std::string("S") + std::to_string(1000 + i) + "ASX";
-                appendRow(db,
-                          kMainPfoTable,
-                          {{"ABBREVPFO", Value(key)},
-                           {"PFOCODE", Value("ASX")},
-                           {"DESCRIP", Value("a description of some length for stock " + key)}});
-                appendRow(db, kPfoTable, {{"PFO", Value("P001")}, {"ABBREVPFO", Value(key)}});
-                appendRow(db, kTransTable, {{"ABBREVPFO", Value(key)}, {"TRANSTYPE", Value("B")}});
+                stock.bind(1, Value(key))
+                    .bind(2, Value("a description of some length for stock " + key))
+                    .run();
+                held.bind(1, Value(key)).run();
+                bought.bind(1, Value(key)).run();
             }
             t.commit();
         }

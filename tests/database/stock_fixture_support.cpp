@@ -15,6 +15,7 @@
 #include "platform/database.h"
 #include "platform/fault_point.h"
 #include "platform/query.h"
+#include "platform/table_def.h"
 #include "received_file_fixture.h"
 
 namespace qb::test {
@@ -104,7 +105,9 @@ std::vector<std::vector<Value>> StockFixture::tableRows(const std::string &key) 
 
 Value StockFixture::mainPfoField(const std::string &key, const std::string &field) const
 {
-    Query q(*dm->QuillbarrowDb, "SELECT * FROM mainPFO WHERE ABBREVPFO = :key");
+    // The one column: a row of mainPFO holds well over a hundred, and the checks read many fields.
+    Query q(*dm->QuillbarrowDb,
+            "SELECT " + quoteName(field) + " FROM mainPFO WHERE ABBREVPFO = :key");
     q.ParamByName("key", Value(key));
     q.Open();
     EXPECT_FALSE(q.IsEmpty()) << key;
