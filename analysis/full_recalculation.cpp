@@ -37,56 +37,77 @@ void traceRow(std::FILE *trace, const PriceRow &row, const IndicatorRow &results
 
 } // namespace
 
-bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
+PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
 {
     const StockFiles &files = stock.files;
     if (!std::filesystem::exists(files.tdf))
-        return true;
+        return {};
     try {
         const UniqueFile tdf = openFile(files.tdf, "rb");
-        if (!tdf)
-            return false;
+        if (!tdf) {
+            notifier.error("File Read Error", files.tdf.string() + " was not able to be opened");
+            return {PendingListFate::Kept, std::nullopt};
+        }
         FileReader in(tdf.get());
         StateFileHeader header;
         std::optional<std::int64_t> start;
-        if (readStateHeader(in, header)) {
+        const bool headerRead = readStateHeader(in, header);
+        if (headerRead) {
             if (header.pendingOffset <= 0.0f)
-                return true;
+                return {};
             start = pendingListStart(header,
                                      static_cast<std::int64_t>(
                                          std::filesystem::file_size(files.tdf)));
-        }
-        if (!start || !in.seek(*start)) {
-            notifier.error("File Read Error", "Unable to read tdf file");
-            keepPendingListAside(files.tdf);
-            return true;
         }
         Transaction listDays(db);
         Table prices(db, kFileTableName);
         prices.Open();
         prices.Last();
-        const PendingDaysApplied applied = applyPendingDays(prices,
-                                                            notifier,
-                                                            stock.dataDirectory,
-                                                            in,
-                                                            kNoDate,
-                                                            static_cast<float>(
-                                                                prices.getFloat(spSTKDATE)),
-                                                            stock.abbrevPfo,
-                                                            stock.abbreviation);
-        if (!applied.complete) {
-            listDays.rollback();
-            return false;
+        float lastDate = static_cast<float>(prices.getFloat(spSTKDATE));
+        if (!start || !in.seek(*start)) {
+            notifier.error("File Read Error", "Unable to read tdf file");
+        } else {
+            const PendingDaysApplied applied = applyPendingDays(prices,
+                                                                notifier,
+                                                                stock.dataDirectory,
+                                                                in,
+                                                                kNoDate,
+                                                                lastDate,
+                                                                stock.abbrevPfo,
+                                                                stock.abbreviation);
+            if (applied.complete) {
+                if (applied.skipped > 0)
+                    reportSkippedEntries(notifier,
+                                         stock.abbrevPfo,
+                                         applied.skipped,
+                                         keepPendingListAside(files.tdf));
+                listDays.commit();
+                return {};
+            }
+            lastDate = applied.lastDate;
         }
-        if (applied.skipped > 0)
-            reportSkippedEntries(notifier,
-                                 stock.abbrevPfo,
-                                 applied.skipped,
-                                 keepPendingListAside(files.tdf));
+        // The days read before the stop stay; those after it cannot be had from this list. A copy is
+        // kept before the list is dropped, and the days are asked for again from the last day the
+        // table now holds: every entry carries days after those of the entries before it.
+        const std::filesystem::path aside = keepPendingListAside(files.tdf);
         listDays.commit();
-        return true;
-    } catch (const std::exception &) {
-        return false;
+        PendingListOutcome outcome{PendingListFate::SetAside, std::nullopt};
+        if (lastDate > 0.0f)
+            outcome.askAgainFrom = std::trunc(lastDate);
+        else if (headerRead && header.firstDate > 0.0f && header.firstDate < kNoDate)
+            outcome.askAgainFrom = std::trunc(header.firstDate);
+        reportPendingListSetAside(notifier,
+                                  stock.abbrevPfo,
+                                  aside,
+                                  outcome.askAgainFrom.has_value());
+        return outcome;
+    } catch (const std::exception &e) {
+        // Neither followed nor kept aside (no copy could be made): the list stays in the .tdf, to be
+        // followed again, and none of its days is taken.
+        notifier.error("RecalculateStock1",
+                       stock.abbrevPfo + " " + exceptionText(e) + ". The pending list stays in "
+                           + files.tdf.string() + ".");
+        return {PendingListFate::Kept, std::nullopt};
     }
 }
 
@@ -136,12 +157,12 @@ RecalculatedTable recalculateIndicatorColumns(Database &db,
     return done;
 }
 
-std::optional<TechniqueSummary> recalculateStock(Database &table,
-                                                 const StockToUpdate &stock,
-                                                 const TechniqueParameters &parameters,
-                                                 Notifier &notifier,
-                                                 PriceTableRows &scratch,
-                                                 std::FILE *trace)
+std::optional<RecalculatedStock> recalculateStock(Database &table,
+                                                  const StockToUpdate &stock,
+                                                  const TechniqueParameters &parameters,
+                                                  Notifier &notifier,
+                                                  PriceTableRows &scratch,
+                                                  std::FILE *trace)
 {
     try {
         TechniqueSet techniques(parameters);
@@ -152,11 +173,11 @@ std::optional<TechniqueSummary> recalculateStock(Database &table,
         const bool mostlyUnchanged = readStateFile(stock.files.qb, savedHeader, saved)
                                      && saved.MatchesSettings(parameters);
         RecalculatedTable done;
-        bool pendingListApplied = false;
+        PendingListOutcome pendingList;
         std::vector<std::uint8_t> states;
         {
             Transaction transaction(table);
-            pendingListApplied = applyPendingList(table, stock, notifier);
+            pendingList = applyPendingList(table, stock, notifier);
             try {
                 done = recalculateIndicatorColumns(table,
                                                    techniques,
@@ -173,9 +194,9 @@ std::optional<TechniqueSummary> recalculateStock(Database &table,
             }
         }
         faultPoint("recalculation: rows written");
-        saveStateFiles(stock.files, states, pendingListApplied);
+        saveStateFiles(stock.files, states, pendingList.fate != PendingListFate::Kept);
         faultPoint("recalculation: state files written");
-        return techniques.Summary();
+        return RecalculatedStock{techniques.Summary(), pendingList};
     } catch (const std::exception &e) {
         notifier.error("RecalculateStock1", stock.abbrevPfo + " " + exceptionText(e));
         return std::nullopt;

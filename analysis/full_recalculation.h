@@ -57,12 +57,31 @@ void feedDays(TechniqueSet &techniques, std::span<const PriceRow> rows, OnRow &&
     }
 }
 
-// Follows the stock's pending list into its table (inside the caller's transaction on db). Returns
-// whether the .tdf may be replaced: no .tdf, an empty list, a list followed to its end (a copy of it
-// kept aside first when entries had to be skipped), or a damaged file, which is kept aside too. A list
-// that stopped early adds none of its days and stays where it is, so that no received day is lost.
+// What became of a stock's pending list in a full recalculation.
+enum class PendingListFate {
+    Applied,  // no .tdf, an empty list, or a list followed to its end: the .tdf may be written anew
+    SetAside, // a list that could not be followed to its end (or found): kept aside, the .tdf may be
+              // written anew; the days it still held are to be asked for again
+    Kept,     // a .tdf that did not open, or a list that could not be kept aside: it stays as it is
+};
+
+struct PendingListOutcome
+{
+    PendingListFate fate = PendingListFate::Applied;
+    // SetAside: the day from which the next download is to ask again for the stock's days (the last
+    // day the table holds; for an empty table the first day the list's states cover). None when
+    // nothing tells.
+    std::optional<float> askAgainFrom;
+};
+
+// Follows the stock's pending list into its table (inside the caller's transaction on db). A list
+// followed to its end whose entries had to be skipped is kept aside first (keepPendingListAside). A
+// list that stops early (damage in the list, a received file that ends inside a block, a block of
+// another stock, a damaged day record, a day that cannot be written) keeps the days read before the
+// stop, and the whole list is kept aside, as is a .tdf whose list cannot be found: the days after the
+// stop can no longer be had from it, so they are asked for again instead of waiting behind the damage.
 // Failures are reported through the notifier.
-bool applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier);
+PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier);
 
 struct RecalculatedTable
 {
@@ -86,22 +105,30 @@ RecalculatedTable recalculateIndicatorColumns(Database &db,
                                               bool compareStored,
                                               std::FILE *trace);
 
+struct RecalculatedStock
+{
+    TechniqueSummary summary;
+    PendingListOutcome pendingList;
+};
+
 // Recalculates the stock whose price table `table` is open on, from the parameters given: the days of
-// its pending list are written into the table first, then every row is recalculated, all in one
-// transaction with the new states' digest; then its ".qb" and, when the pending list was followed to
-// its end, its ".tdf" are written (fault points "recalculation: rows written" and "recalculation: state
-// files written" after each step). Returns the summary for the stock's row of the main stock list. A
-// failure is reported through the notifier ("RecalculateStock a" for the table's rows, which are then
-// left as they were; "RecalculateStock1" for anything else) and gives nullopt; no state file is left
-// that does not describe the table. The caller holds the stock's lock, clears the stock's CALCD before
-// (so that a crash after the table's commit cannot leave the old summary marked calculated) and stores
-// the summary after. With a trace file, recalculateIndicatorColumns writes its lines there; `scratch`
-// is kept by the caller across stocks.
-std::optional<TechniqueSummary> recalculateStock(Database &table,
-                                                 const StockToUpdate &stock,
-                                                 const TechniqueParameters &parameters,
-                                                 Notifier &notifier,
-                                                 PriceTableRows &scratch,
-                                                 std::FILE *trace);
+// its pending list are written into the table first (applyPendingList), then every row is
+// recalculated, all in one transaction with the new states' digest; then its ".qb" and, unless the
+// pending list was kept, its ".tdf" are written (fault points "recalculation: rows written" and
+// "recalculation: state files written" after each step). Returns the summary for the stock's row of
+// the main stock list and what became of the pending list: the caller moves the stock's received day
+// back to askAgainFrom when the list was set aside, and does not mark the stock calculated when it was
+// kept. A failure is reported through the notifier ("RecalculateStock a" for the table's rows, which
+// are then left as they were; "RecalculateStock1" for anything else) and gives nullopt; no state file
+// is left that does not describe the table. The caller holds the stock's lock, clears the stock's
+// CALCD before (so that a crash after the table's commit cannot leave the old summary marked
+// calculated) and stores the summary after. With a trace file, recalculateIndicatorColumns writes its
+// lines there; `scratch` is kept by the caller across stocks.
+std::optional<RecalculatedStock> recalculateStock(Database &table,
+                                                  const StockToUpdate &stock,
+                                                  const TechniqueParameters &parameters,
+                                                  Notifier &notifier,
+                                                  PriceTableRows &scratch,
+                                                  std::FILE *trace);
 
 } // namespace qb

@@ -263,6 +263,21 @@ void reportSkippedEntries(Notifier &notifier,
                        + aside.string() + ".");
 }
 
+void reportPendingListSetAside(Notifier &notifier,
+                               const std::string &abbrevPfo,
+                               const std::filesystem::path &aside,
+                               bool askedAgain)
+{
+    notifier.error("Receive File Read Error",
+                   "The pending list of " + abbrevPfo
+                       + " could not be read to its end. The days read before the damage were "
+                         "added; the list was kept as "
+                       + aside.string() + ". "
+                       + (askedAgain ? "Its Day1 was moved back so that the next download asks "
+                                       "for the other days again."
+                                     : "Set its Day1 to ask for the other days again."));
+}
+
 std::optional<std::string> receivedFileName(const std::filesystem::path &dataDirectory,
                                             const std::filesystem::path &receivedFile)
 {

@@ -120,6 +120,15 @@ void reportSkippedEntries(Notifier &notifier,
                           std::size_t skipped,
                           const std::filesystem::path &aside);
 
+// The report of the stock's pending list that could not be followed to its end and was kept as
+// `aside`: the days read before the damage were taken, and the stock's received day is moved back
+// (askedAgain) so that the next download asks for the rest again, or, when nothing tells from which
+// day, the user is asked to set it.
+void reportPendingListSetAside(Notifier &notifier,
+                               const std::string &abbrevPfo,
+                               const std::filesystem::path &aside,
+                               bool askedAgain);
+
 // Appends an entry to the pending list of the ".tdf" (which must exist): the received file's name
 // relative to the data directory and the block's offset. Throws FileError when the received file does
 // not lie in the data directory, its relative name is longer than the limit, or the write fails.

@@ -204,16 +204,20 @@ bool TQuillbarrowDataModule::RecalculateStock(const std::string &abbrevPfo,
         const UniqueFile trace = openRecalculationTrace(abbrevPfo);
         clearStockCalculated(mainDatabase(), abbrevPfo);
         faultPoint("recalculation: CALCD cleared");
-        const std::optional<TechniqueSummary> summary = recalculateStock(Stock1.database(),
-                                                                         stock,
-                                                                         parameters,
-                                                                         env_.notifier,
-                                                                         priceRows_,
-                                                                         trace.get());
-        if (!summary)
+        const std::optional<RecalculatedStock> done = recalculateStock(Stock1.database(),
+                                                                       stock,
+                                                                       parameters,
+                                                                       env_.notifier,
+                                                                       priceRows_,
+                                                                       trace.get());
+        // A pending list that could be neither followed nor kept aside stays in the .tdf: the stock
+        // is not calculated while its days wait there.
+        if (!done || done->pendingList.fate == PendingListFate::Kept)
             return false;
         try {
-            writeStockSummary(mainDatabase(), abbrevPfo, *summary);
+            if (done->pendingList.askAgainFrom)
+                moveReceivedDayBack(mainDatabase(), abbrevPfo, *done->pendingList.askAgainFrom);
+            writeStockSummary(mainDatabase(), abbrevPfo, done->summary);
         } catch (const std::exception &e) {
             env_.notifier.error("RecalculateStock1 Mainpfo Post Error",
                                 abbrevPfo + " " + exceptionText(e));

@@ -277,14 +277,22 @@ bool BackgroundLoad::ReCalcDbContents(Database &table, const StockToUpdate &stoc
     // Not calculated while its table changes: a crash after the table's commit must not leave the old
     // summary marked calculated.
     ClearCalcd(stock.abbrevPfo);
-    const std::optional<TechniqueSummary> summary
+    const std::optional<RecalculatedStock> done
         = recalculateStock(table, stock, Parameters, *reporter_, scratch_, nullptr);
-    if (!summary)
+    // A pending list that could be neither followed nor kept aside stays in the .tdf: the stock is
+    // not calculated while its days wait there.
+    if (!done || done->pendingList.fate == PendingListFate::Kept)
         return false;
-    WriteSummary(stock.abbrevPfo, *summary);
+    WriteSummary(stock.abbrevPfo, done->summary);
     Statement last(table, std::string("SELECT MAX(STKDATE) FROM ") + kFileTableName);
     if (last.step() && !last.columnIsNull(0))
         SetRecAndDay1(stock.abbrevPfo, static_cast<float>(last.columnDouble(0)));
+    // A pending list set aside: its days are asked for again (for an empty table, from the first day
+    // of the list's states).
+    if (const std::optional<float> from = done->pendingList.askAgainFrom)
+        synchronised("MoveReceivedDayBack", [&] {
+            moveReceivedDayBack(dataModule_.mainDatabase(), stock.abbrevPfo, *from);
+        });
     return true;
 }
 

@@ -78,7 +78,8 @@ struct StockOutcome
     std::optional<TechniqueSummary> summary; // none after a failure: the row stays as it was
     double lastDay = 0;                      // the last day fed; 0 when none
     std::size_t days = 0;
-    bool pendingComplete = true; // the pending list was followed to its end (or there was none)
+    bool pendingComplete = true;       // no pending list stays in the stock's .tdf
+    std::optional<float> askAgainFrom; // a list set aside: the day its days are asked for again from
 };
 
 // What each worker keeps from one stock to the next.
@@ -178,7 +179,9 @@ StockOutcome recalculateStock(const StockJob &job,
                                   blockAbbreviation(job.key, job.code)};
         {
             Transaction transaction(table);
-            outcome.pendingComplete = applyPendingList(table, stock, reports);
+            const PendingListOutcome pendingList = applyPendingList(table, stock, reports);
+            outcome.pendingComplete = pendingList.fate != PendingListFate::Kept;
+            outcome.askAgainFrom = pendingList.askAgainFrom;
             readPriceRows(table, state.scratch, false);
             transaction.commit();
         }
@@ -203,8 +206,8 @@ StockOutcome recalculateStock(const StockJob &job,
         const float firstDate = days.empty() ? kNoDate : static_cast<float>(days.front().date);
         const float lastDate = days.empty() ? 0.0f
                                             : static_cast<float>(std::trunc(days.back().date));
-        // A pending list not followed to its end keeps its .tdf: the days it still points to would
-        // otherwise be lost.
+        // A pending list neither followed nor kept aside stays in its .tdf: the days it still points
+        // to would otherwise be lost.
         if (outcome.pendingComplete)
             replaceFileWith(files.tdf, files.ndf, encodeStateFile(firstDate, lastDate, techniques));
         std::filesystem::remove(files.qb);
@@ -240,7 +243,10 @@ void storeOutcome(Database &main,
                   const StockOutcome &outcome,
                   LoaderSteps &steps)
 {
-    const bool withDays = outcome.lastDay > 0;
+    // An empty table whose pending list was set aside: its days are asked for again from the day
+    // the list's states began.
+    const double day = outcome.lastDay > 0 ? outcome.lastDay : outcome.askAgainFrom.value_or(0.0f);
+    const bool withDays = day > 0;
     try {
         Statement &update = main.cached(rowUpdateSql(withDays));
         int parameter = 1;
@@ -249,7 +255,7 @@ void storeOutcome(Database &main,
         for (float value : outcome.summary->values)
             update.bindDouble(parameter++, static_cast<double>(value));
         if (withDays)
-            update.bindDouble(parameter++, outcome.lastDay);
+            update.bindDouble(parameter++, day);
         update.bind(parameter, Value(key));
         update.run();
     } catch (const std::exception &e) {

@@ -1,10 +1,12 @@
 // The full recalculation of a stock through the data module: every column from its calculator, the
 // state files equal and without pending entries, the summary in the main stock list; the pending list
 // applied first (appends, corrections, the duplicate-key path, limits); lists that cannot be followed
-// are kept; a failed write leaves everything as it was; creating and resetting a stock's table.
+// are set aside and their days asked for again; a failed write leaves everything as it was; creating
+// and resetting a stock's table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "analysis/packed_value.h"
@@ -28,11 +30,12 @@ protected:
     // A .tdf holding an old header and states and the given pending entries into "rec1.rvb".
     void writePendingList(const std::string &key,
                           const std::vector<std::int32_t> &offsets,
-                          std::int8_t version = 5)
+                          std::int8_t version = 5,
+                          float firstDate = 0.0f)
     {
         TechniqueSet techniques(parameters);
         techniques.ResetTechniques();
-        std::vector<std::uint8_t> bytes = encodeStateFile(0.0f, 0.0f, techniques);
+        std::vector<std::uint8_t> bytes = encodeStateFile(firstDate, 0.0f, techniques);
         bytes[0] = static_cast<std::uint8_t>(version);
         const StockFiles files = filesOf(key);
         std::ofstream(files.tdf, std::ios::binary)
@@ -271,7 +274,7 @@ TEST_F(StockRecalculationTest, ADayAlreadyStoredAfterTheLastDateIsHandledAsACorr
     EXPECT_TRUE(rows[26][spMA1SHORT].isNull());
 }
 
-TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetAside)
+TEST_F(StockRecalculationTest, AListWithoutAllItsDaysIsKeptAsideBeforeItIsDropped)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 50);
     enum Damage {
@@ -282,22 +285,23 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
         CutInsideABlock,
         OffsetPastTheEnd,
     };
+    constexpr const char *kSetAside = "Receive File Read Error";
     struct Case
     {
         Damage damage;
         std::vector<std::string> captions;
-        bool keptAside; // else the .tdf stays as it was
+        bool correctionTaken; // the block's first record, read before the damage, is applied
     } cases[] = {
         // The days of the entry cannot be had: the list is dropped only once a copy of it is kept.
-        {MissingReceivedFile, {"Receive File Read Error"}, true},
-        {BlockBeyondItsFile, {"Receive File Read Error"}, true},
-        // A list that cannot be followed stays where it is, and none of its days is taken (not even
-        // those before the damage).
-        {AnotherStocksBlock, {"Received File Abbrev does not match AbbrevPfo"}, false},
-        {ImplausibleRecord, {"Receive File Read Error"}, false},
-        {CutInsideABlock, {"Receive File Read Error"}, false},
+        {MissingReceivedFile, {"Receive File Read Error"}, false},
+        {BlockBeyondItsFile, {"Receive File Read Error"}, false},
+        // A list that cannot be followed to its end keeps the days read before the damage and is set
+        // aside with a report of its own.
+        {AnotherStocksBlock, {"Received File Abbrev does not match AbbrevPfo", kSetAside}, false},
+        {ImplausibleRecord, {"Receive File Read Error", kSetAside}, true},
+        {CutInsideABlock, {"Receive File Read Error", kSetAside}, true},
         // A .tdf whose list cannot even be found is kept aside.
-        {OffsetPastTheEnd, {"File Read Error"}, true},
+        {OffsetPastTheEnd, {"File Read Error", kSetAside}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.damage);
@@ -337,20 +341,116 @@ TEST_F(StockRecalculationTest, AListThatCannotBeFollowedIsKeptAndADamagedOneSetA
 
         ASSERT_TRUE(recalculate(key));
         EXPECT_EQ(captions(), c.captions);
-        expectTable(key, days, test::expectedColumns(parameters, days));
+        std::vector<PriceFileRow> expected = days;
+        if (c.correctionTaken)
+            expected[48].high = static_cast<double>(corrected.high);
+        expectTable(key, expected, test::expectedColumns(parameters, expected));
         EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")).size(), 12u);
-        if (c.keptAside) {
-            EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad-2")), before);
-            EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(files.tdf.string() + ".bad-2"));
-            EXPECT_EQ(fileBytes(files.tdf), before);
-        }
-        if (c.damage == MissingReceivedFile) {
-            EXPECT_NE(notifier.messages()[0].text.find(".tdf.bad-2"), std::string::npos)
-                << notifier.messages()[0].text;
-        }
+        EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad-2")), before);
+        EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+        EXPECT_NE(notifier.messages().back().text.find(".tdf.bad-2"), std::string::npos)
+            << notifier.messages().back().text;
     }
+}
+
+// A list that stops early, at its first entry or further on: the days read before the stop go into
+// the table, the whole list is kept aside, and the stock's received day moves back to the last day
+// the table holds (for an empty table, to the first day of the list's states), so that the next
+// download asks for the rest again. The stock is calculated over the rows it holds, and a later
+// download's entries no longer wait behind the damage.
+TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAsksForTheRestAgain)
+{
+    const std::vector<PriceFileRow> all = test::realHistory("asx/AMP.csv", 90);
+    constexpr std::size_t kBlock = 10; // three entries of ten days each after the stored ones
+    enum Damage { DamagedRecord, ListCutInsideAnEntry };
+    struct Case
+    {
+        const char *abbreviation;
+        std::size_t stored;
+        std::size_t damagedEntry;
+        Damage damage;
+        std::size_t daysTaken;
+        const char *firstCaption;
+    } cases[] = {
+        {"RF", 60, 0, DamagedRecord, 64, "Receive File Read Error"},
+        {"RM", 60, 1, DamagedRecord, 74, "Receive File Read Error"},
+        {"LF", 60, 0, ListCutInsideAnEntry, 60, "File Read Error"},
+        {"LM", 60, 2, ListCutInsideAnEntry, 80, "File Read Error"},
+        {"EF", 0, 0, ListCutInsideAnEntry, 0, "File Read Error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.abbreviation);
+        notifier.clear();
+        const std::span<const PriceFileRow> days = std::span(all).subspan(c.stored ? 0 : 60);
+        const std::size_t stored = c.stored;
+        const std::string key = addPricedStock(c.abbreviation, days.first(stored));
+        const StockFiles files = filesOf(key);
+        test::ReceivedFileFixture received;
+        std::vector<std::int32_t> offsets;
+        for (std::size_t entry = 0; stored + entry * kBlock < days.size(); ++entry) {
+            std::vector<DayRecord> block;
+            for (std::size_t i = 0; i < kBlock; ++i)
+                block.push_back(test::receivedDay(days[stored + entry * kBlock + i]));
+            if (c.damage == DamagedRecord && entry == c.damagedEntry)
+                block[4].date = std::nanf("");
+            offsets.push_back(received.block(c.abbreviation, block));
+        }
+        received.save(data / "rec1.rvb");
+        writePendingList(key, offsets, 5, static_cast<float>(days[stored].date));
+        if (c.damage == ListCutInsideAnEntry) {
+            const std::size_t entrySize = std::string("rec1.rvb").size() + 1 + 4;
+            std::filesystem::resize_file(files.tdf,
+                                         std::filesystem::file_size(files.tdf)
+                                             - (offsets.size() - c.damagedEntry) * entrySize + 3);
+        }
+        // As the decoder leaves the row after the last of the days received.
+        const std::string lastReceived = std::to_string(days.back().date);
+        db().exec("UPDATE mainPFO SET RECDATE = " + lastReceived + ", DAY1 = " + lastReceived
+                  + " WHERE ABBREVPFO = '" + key + "'");
+        const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+
+        ASSERT_TRUE(recalculate(key));
+        EXPECT_EQ(captions(), (std::vector<std::string>{c.firstCaption, "Receive File Read Error"}));
+        EXPECT_NE(notifier.messages().back().text.find("Day1 was moved back"), std::string::npos)
+            << notifier.messages().back().text;
+        const std::span<const PriceFileRow> taken = days.first(c.daysTaken);
+        expectTable(key, taken, test::expectedColumns(parameters, taken));
+        EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), before);
+        EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+        const double askAgainFrom = taken.empty() ? days.front().date : taken.back().date;
+        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), askAgainFrom);
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), askAgainFrom);
+
+        // The next download brings the days the list lost; they are applied after the stored ones.
+        const std::string reference = addPricedStock(std::string("R") + c.abbreviation, days);
+        ASSERT_TRUE(recalculate(reference));
+        receive(key, days.subspan(c.daysTaken), 7, "rec2.rvb");
+        EXPECT_EQ(update(key), UpdatePath::Incremental);
+        expectSameAs(reference, key);
+    }
+}
+
+// When no copy of a list that stops early can be kept, the list stays in the .tdf with none of its
+// days taken, and the stock is not marked calculated while they wait there.
+TEST_F(StockRecalculationTest, AListThatCannotBeKeptAsideStaysAndTheStockIsNotCalculated)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BXB.csv", 40);
+    const std::string key = addPricedStock("BXB", std::span(days).first(30));
+    pendDays(key, std::span(days).subspan(30));
+    const StockFiles files = filesOf(key);
+    std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
+    const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+    for (int n = 1; n <= 1000; ++n)
+        std::ofstream(files.tdf.string() + (n == 1 ? ".bad" : ".bad-" + std::to_string(n)));
+
+    EXPECT_FALSE(recalculate(key));
+    ASSERT_EQ(captions(), (std::vector<std::string>{"File Read Error", "RecalculateStock1"}));
+    EXPECT_NE(notifier.messages()[1].text.find("too many copies"), std::string::npos);
+    const std::span<const PriceFileRow> stored = std::span(days).first(30);
+    expectTable(key, stored, test::expectedColumns(parameters, stored));
+    EXPECT_EQ(fileBytes(files.tdf), before);
+    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
 }
 
 TEST_F(StockRecalculationTest, AFailedWriteLeavesTableFilesAndStockRowAsTheyWere)

@@ -485,9 +485,9 @@ TEST_F(StockUpdateTest, AWorkerRunsTheUnitsOnConnectionsOfItsOwn)
     };
     onWorker([&](Database &table, Database &main, const StockToUpdate &stock, Notifier &messages) {
         PriceTableRows scratch;
-        const auto summary = recalculateStock(table, stock, parameters, messages, scratch, nullptr);
-        ASSERT_TRUE(summary);
-        writeStockSummary(main, key, *summary);
+        const auto done = recalculateStock(table, stock, parameters, messages, scratch, nullptr);
+        ASSERT_TRUE(done);
+        writeStockSummary(main, key, done->summary);
     });
     receive(key, std::span(days).subspan(200), 60, "rec1.rvb");
     onWorker([&](Database &table, Database &main, const StockToUpdate &stock, Notifier &messages) {

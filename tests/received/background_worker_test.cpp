@@ -466,6 +466,55 @@ TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)
     EXPECT_TRUE(notifier.messages().empty());
 }
 
+// A stock without saved states whose pending list ends inside its last entry: the worker's full
+// recalculation takes the days of the entries before it, keeps the list aside and marks the stock
+// calculated over the rows it holds, with its received day moved back to the last of them (for an
+// empty table, to the first day of the list's states) so that the next download asks for the rest.
+TEST_F(BackgroundWorkerTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgain)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 40);
+    const std::span<const PriceFileRow> all(days);
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(registry, parameters);
+    for (const std::size_t stored : {30u, 0u}) {
+        const std::string abbrev = stored > 0 ? "PART" : "NONE";
+        SCOPED_TRACE(abbrev);
+        notifier.clear();
+        const std::string key = addPricedStock(abbrev, all.first(stored));
+        const StockFiles files = filesOf(key);
+        save(files.tdf,
+             encodeStateFile(static_cast<float>(days[stored].date), 0.0f, TechniqueSet(parameters)));
+        // The days of a first entry are read (with stored rows only), the second entry is cut.
+        const std::size_t read = stored > 0 ? 5 : 0;
+        if (read > 0)
+            receive(abbrev + "1.rvb", {{abbrev, all.subspan(stored, read)}});
+        receive(abbrev + "2.rvb", {{abbrev, all.subspan(stored + read, 5)}});
+        std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
+        const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+        const std::string lastReceived = std::to_string(days[stored + read + 4].date);
+        db().exec("UPDATE mainPFO SET RECDATE = " + lastReceived + ", DAY1 = " + lastReceived
+                  + " WHERE ABBREVPFO = '" + key + "'");
+
+        BackgroundLoad worker(*dm);
+        ASSERT_TRUE(worker.OpenQuillDb());
+        worker.CreateTechniques();
+        EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::FullRecalculation);
+        const std::vector<std::string> shown = messages();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
+        EXPECT_NE(shown[1].find("kept as " + files.tdf.string() + ".bad"), std::string::npos)
+            << shown[1];
+        const std::span<const PriceFileRow> taken = all.first(stored + read);
+        expectTable(key, taken, test::expectedColumns(parameters, taken));
+        EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), before);
+        EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+        const double askAgainFrom = taken.empty() ? days[0].date : taken.back().date;
+        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), askAgainFrom);
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), askAgainFrom);
+    }
+}
+
 TEST_F(BackgroundWorkerTest, FourErrorsShowThreeBoxesAndTheNoticeAndLaterOnesAreLogged)
 {
     std::ofstream(data / kTraceSwitchFile).put('\n');

@@ -272,6 +272,57 @@ TEST_F(LoadStockTableTest, EveryStockEndsAsItsFullRecalculationLeavesItWithTheSt
     }
 }
 
+// A pending list that ends inside its second entry: the days of the first go into the table, the
+// list is kept aside and the stock's received day is the last day the table holds (for an empty
+// table, the first day of the list's states), so that the next download asks for the rest again;
+// nothing stays queued behind the damage.
+TEST_F(LoadStockTableTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgain)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    const std::string key = addPricedStock("CUT", all.first(40));
+    ASSERT_TRUE(recalculate(key));
+    receive("one.rvb", "CUT", all.subspan(40, 10));
+    receive("two.rvb", "CUT", all.subspan(50));
+    const StockFiles files = filesOf(key);
+    std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 6);
+    const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+    const std::string reference = addPricedStock("REF", all.first(50));
+    ASSERT_TRUE(recalculate(reference));
+    const std::string empty = addPricedStock("NONE", {});
+    {
+        TechniqueParameters parameters;
+        LoadAdvancedSelection(registry, parameters);
+        const std::vector<std::uint8_t> states = encodeStateFile(static_cast<float>(days[0].date),
+                                                                 0.0f,
+                                                                 TechniqueSet(parameters));
+        std::ofstream(filesOf(empty).tdf, std::ios::binary)
+            .write(reinterpret_cast<const char *>(states.data()),
+                   static_cast<std::streamsize>(states.size()));
+    }
+    receive("none.rvb", "NONE", all.first(10));
+    std::filesystem::resize_file(filesOf(empty).tdf,
+                                 std::filesystem::file_size(filesOf(empty).tdf) - 6);
+    notifier.clear();
+
+    runLoader();
+    const std::vector<std::string> shown = messages();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
+    EXPECT_NE(shown[1].find("kept as " + files.tdf.string() + ".bad"), std::string::npos)
+        << shown[1];
+    EXPECT_EQ(mainPfoField(empty, "RECDATE").toFloat(), days[0].date);
+    EXPECT_EQ(mainPfoField(empty, "DAY1").toFloat(), days[0].date);
+    EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), before);
+    EXPECT_EQ(fileBytes(files.tdf), fileBytes(filesOf(reference).tdf));
+    EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[49].date);
+    EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[49].date);
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    ASSERT_TRUE(recalculate(reference));
+    ASSERT_TRUE(recalculate(key));
+    expectSameAs(reference, key);
+}
+
 TEST_F(LoadStockTableTest, OneThreadAndSeveralLeaveTheSameFilesAndRows)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 300);
