@@ -136,7 +136,9 @@ public:
     bool RecalculateStock1(const std::string &abbrevPfo, const std::string &qbPath);
     // The full recalculation on Stock1, opened on the stock's own table: applies the pending list,
     // feeds every row, writes the indicator columns, the state files and the summary in the stock's
-    // row of the main stock list.
+    // row of the main stock list. A list that stops early is kept aside and RECDATE and DAY1 move
+    // back so that its days are asked for again; one that cannot be kept aside stays, and the stock
+    // is then not marked calculated (false).
     bool RecalculateStock(const std::string &abbrevPfo, const std::string &qbPath);
     // Writes the days of the pending list that tdf stands at into Stock1 (prices only) and returns the
     // last date reached; complete tells whether every entry was followed to its end. The blocks must

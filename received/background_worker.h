@@ -81,7 +81,8 @@ public:
     // Loads the current technique parameters into Parameters.
     void CreateTechniques();
     // Recalculates every indicator column of the stock's table (the pending days applied first),
-    // writes its state files and its summary, and moves its DAY1 and RECDATE to its last day.
+    // writes its state files and its summary, and moves its DAY1 and RECDATE to its last day (or, for
+    // an empty table whose pending list was set aside, back to the first day of the list's states).
     bool ReCalcDbContents(Database &table, const StockToUpdate &stock);
 
     // ---- the walk ----
