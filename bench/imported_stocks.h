@@ -81,13 +81,16 @@ public:
         module_.db().exec("UPDATE mainPFO SET CALCD = 0");
     }
 
-    // What qbtool recalc --all does: every stock of the main stock list recalculated in full.
+    // What qbtool recalc --all does: every stock of the main stock list recalculated in full. The last
+    // stock's table is closed within the pass, as each update's connection is, so that its checkpoint
+    // counts too.
     std::optional<Seconds> recalculateAll()
     {
         const PassTimer timer;
         for (const Stock &stock : stocks_)
             if (!dm().RecalculateStock1(stock.key, stock.files.qb.string()))
                 return std::nullopt;
+        dm().Stock1.Close();
         return timer.elapsed();
     }
 

@@ -2,8 +2,8 @@
 // time) against SQLite itself rewriting the same twenty columns of the same rows with one UPDATE
 // statement per table, side by side over every history of ../shared/data (68 stocks, 472,602 day
 // rows). Each pass starts from the tables as the import leaves them (prices only, no state files, not
-// calculated). Counters: the day rows per second of each pass, their ratio, and the ratio of their
-// processor times.
+// calculated); both run once untimed first, then take turns at going first. Counters: the day rows per
+// second of each pass, their ratio, and the ratio of their processor times.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -22,18 +22,34 @@ void BM_RecalculateAllAgainstSqliteUpdate(benchmark::State &state)
     if (!bench::haveHistory(state, "asx") || !bench::haveHistory(state, "long"))
         return;
     ImportedStocks stocks;
+    // Each pass once untimed, so that the cost of running first after the import falls on neither.
+    stocks.restore();
+    if (!stocks.recalculateAll()) {
+        state.SkipWithError("a recalculation failed");
+        return;
+    }
+    stocks.restore();
+    stocks.updateAll();
     Seconds recalculation, update;
+    bool recalculationFirst = true;
     for (auto _ : state) {
-        stocks.restore();
-        const std::optional<Seconds> recalculated = stocks.recalculateAll();
+        // The passes take turns at going first, so that the order favours neither.
+        std::optional<Seconds> recalculated;
+        Seconds updated;
+        for (const bool recalculating : {recalculationFirst, !recalculationFirst}) {
+            stocks.restore();
+            if (recalculating)
+                recalculated = stocks.recalculateAll();
+            else
+                updated = stocks.updateAll();
+        }
+        recalculationFirst = !recalculationFirst;
         if (!recalculated) {
             state.SkipWithError("a recalculation failed");
             return;
         }
         recalculation.wall += recalculated->wall;
         recalculation.cpu += recalculated->cpu;
-        stocks.restore();
-        const Seconds updated = stocks.updateAll();
         update.wall += updated.wall;
         update.cpu += updated.cpu;
         state.SetIterationTime(recalculated->wall);
