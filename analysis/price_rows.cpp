@@ -120,14 +120,14 @@ private:
     bool fed_ = false;
 };
 
-class DayValue final : public SqlFunction
+class DayValue final : public SqlNumberFunction
 {
 public:
     explicit DayValue(RowFeed &feed)
         : feed_(feed)
     {}
 
-    void call(FunctionCall &call) override { call.resultDouble(feed_.take(call.argInteger(0))); }
+    double valueFor(std::int64_t i) override { return feed_.take(i); }
 
 private:
     RowFeed &feed_;
@@ -220,7 +220,7 @@ bool updateIndicatorsInPassing(Database &db,
     RowFeed feed(onRow);
     DayValue value(feed);
     const FunctionInUse feeding(db, kFeedDay, kFeedDayArguments, feed);
-    const FunctionInUse giving(db, kDayValue, 1, value);
+    const FunctionInUse giving(db, kDayValue, value);
     try {
         db.cached(updateInPassingSql()).run();
         return feed.complete();

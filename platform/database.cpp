@@ -267,13 +267,16 @@ void FunctionCall::resultDouble(double value)
 }
 
 // What SQLite keeps for a function name, and frees with the connection: the connection and the body
-// answering now. The name stays defined once defined, so that bodies change without redefining it
-// (which would need every statement of the connection at rest).
+// answering now (one of the two kinds, as the name was first defined). The name stays defined once
+// defined, so that bodies change without redefining it (which would need every statement of the
+// connection at rest).
 struct Database::FunctionSlot
 {
     Database &db;
     int arguments;
+    bool number;
     SqlFunction *body = nullptr;
+    SqlNumberFunction *numberBody = nullptr;
 };
 
 void Database::callFunction(sqlite3_context *context, int, sqlite3_value **arguments)
@@ -293,17 +296,34 @@ void Database::callFunction(sqlite3_context *context, int, sqlite3_value **argum
     }
 }
 
-void Database::useFunction(const std::string &name, int arguments, SqlFunction *body)
+void Database::callNumberFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    auto *slot = static_cast<FunctionSlot *>(sqlite3_user_data(context));
+    if (!slot->numberBody) {
+        sqlite3_result_error(context, "The function is not in use", -1);
+        return;
+    }
+    try {
+        sqlite3_result_double(context,
+                              slot->numberBody->valueFor(sqlite3_value_int64(arguments[0])));
+    } catch (...) {
+        slot->db.functionError_ = std::current_exception();
+        sqlite3_result_error(context, "The function failed", -1);
+    }
+}
+
+Database::FunctionSlot &Database::functionSlot(const std::string &name, int arguments, bool number)
 {
     auto it = functions_.find(name);
     if (it == functions_.end()) {
-        auto *slot = new FunctionSlot{*this, arguments};
+        auto *slot = new FunctionSlot{*this, arguments, number};
         const int rc = sqlite3_create_function_v2(db_,
                                                   name.c_str(),
                                                   arguments,
                                                   SQLITE_UTF8 | SQLITE_DIRECTONLY,
                                                   slot,
-                                                  &Database::callFunction,
+                                                  number ? &Database::callNumberFunction
+                                                         : &Database::callFunction,
                                                   nullptr,
                                                   nullptr,
                                                   [](void *freed) {
@@ -312,24 +332,48 @@ void Database::useFunction(const std::string &name, int arguments, SqlFunction *
         if (rc != SQLITE_OK)
             fail(rc, "Unable to define the function " + name);
         it = functions_.emplace(name, slot).first;
-    } else if (it->second->arguments != arguments) {
+    } else if (it->second->arguments != arguments || it->second->number != number) {
         throw DatabaseError("The function " + name + " takes "
-                            + std::to_string(it->second->arguments) + " arguments");
+                            + std::to_string(it->second->arguments) + " arguments"
+                            + (it->second->number ? " and gives a number" : ""));
     }
-    it->second->body = body;
+    return *it->second;
+}
+
+void Database::useFunction(const std::string &name, int arguments, SqlFunction *body)
+{
+    functionSlot(name, arguments, false).body = body;
+}
+
+void Database::useFunction(const std::string &name, SqlNumberFunction *body)
+{
+    functionSlot(name, 1, true).numberBody = body;
 }
 
 FunctionInUse::FunctionInUse(Database &db, const std::string &name, int arguments, SqlFunction &body)
     : db_(db)
     , name_(name)
     , arguments_(arguments)
+    , number_(false)
 {
     db.useFunction(name, arguments, &body);
 }
 
+FunctionInUse::FunctionInUse(Database &db, const std::string &name, SqlNumberFunction &body)
+    : db_(db)
+    , name_(name)
+    , arguments_(1)
+    , number_(true)
+{
+    db.useFunction(name, &body);
+}
+
 FunctionInUse::~FunctionInUse()
 {
-    db_.useFunction(name_, arguments_, nullptr);
+    if (number_)
+        db_.useFunction(name_, static_cast<SqlNumberFunction *>(nullptr));
+    else
+        db_.useFunction(name_, arguments_, nullptr);
 }
 
 // ---- Database ----

@@ -96,6 +96,16 @@ public:
     virtual void call(FunctionCall &call) = 0;
 };
 
+// The body of a program's own SQL function of one integer argument whose result is always a number:
+// answered without a FunctionCall, for functions called for every column of every row. An exception
+// it throws ends the statement as for SqlFunction.
+class SqlNumberFunction
+{
+public:
+    virtual ~SqlNumberFunction() = default;
+    virtual double valueFor(std::int64_t argument) = 0;
+};
+
 class Database
 {
 public:
@@ -139,6 +149,8 @@ public:
     // function `name` with `arguments` arguments; `body` answers the calls until another body is given
     // for the name, and with nullptr the calls fail. The caller keeps `body` alive while it answers.
     void useFunction(const std::string &name, int arguments, SqlFunction *body);
+    // The same for a function of one integer argument answered by a SqlNumberFunction.
+    void useFunction(const std::string &name, SqlNumberFunction *body);
 
     bool tableExists(std::string_view name);
 
@@ -152,6 +164,8 @@ private:
     friend class Statement;
     struct FunctionSlot;
     static void callFunction(sqlite3_context *context, int count, sqlite3_value **arguments);
+    static void callNumberFunction(sqlite3_context *context, int count, sqlite3_value **arguments);
+    FunctionSlot &functionSlot(const std::string &name, int arguments, bool number);
     std::filesystem::path file_;
     sqlite3 *db_ = nullptr;
     int depth_ = 0;
@@ -168,6 +182,7 @@ class FunctionInUse
 {
 public:
     FunctionInUse(Database &db, const std::string &name, int arguments, SqlFunction &body);
+    FunctionInUse(Database &db, const std::string &name, SqlNumberFunction &body);
     ~FunctionInUse();
     FunctionInUse(const FunctionInUse &) = delete;
     FunctionInUse &operator=(const FunctionInUse &) = delete;
@@ -176,6 +191,7 @@ private:
     Database &db_;
     std::string name_;
     int arguments_;
+    bool number_;
 };
 
 // An explicit transaction: begun on construction (BEGIN IMMEDIATE, so a writer waits for the lock at

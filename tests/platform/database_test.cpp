@@ -152,6 +152,35 @@ TEST_F(DatabaseTest, ProgramFunctionsAnswerWhileInUse)
     EXPECT_THROW(db.useFunction("doubled", 1, &doubled), DatabaseError);
 }
 
+// The lean form for a function of one integer argument with a number result: the same life as above,
+// and a name keeps the kind it was first defined with.
+TEST_F(DatabaseTest, NumberFunctionsAnswerWhileInUse)
+{
+    struct Halved final : SqlNumberFunction
+    {
+        double valueFor(std::int64_t argument) override
+        {
+            if (argument < 0)
+                throw std::out_of_range("negative");
+            return static_cast<double>(argument) / 2;
+        }
+    } halved;
+    insert("a", 1);
+    insert("b", 5);
+    {
+        const FunctionInUse inUse(db, "halved", halved);
+        db.exec("UPDATE t SET v = halved(v + 2)");
+        std::vector<Value> all;
+        for (Statement s(db, "SELECT v FROM t ORDER BY k"); s.step();)
+            all.push_back(s.column(0));
+        EXPECT_EQ(all, (std::vector<Value>{Value(1.5), Value(3.5)}));
+        EXPECT_THROW(db.exec("UPDATE t SET v = halved(-1)"), std::out_of_range);
+        EXPECT_THROW(db.useFunction("halved", 1, static_cast<SqlFunction *>(nullptr)),
+                     DatabaseError);
+    }
+    EXPECT_THROW(db.exec("UPDATE t SET v = halved(1)"), DatabaseError);
+}
+
 TEST(DatabaseOpen, DamagedOrMissingFilesFail)
 {
     test::TempDir dir;
