@@ -45,7 +45,7 @@ float ExpMovingAverage::Start(float x)
     previousEma_ = 0.0f;
     ema_ = x;
     const float bandWidth = BandWidth(0.0f);
-    lastResult_ = PackValuePair(x, bandWidth);
+    lastResult_ = packedResult(x, bandWidth);
     lastInput_ = x;
     firstValue_ = 1;
     return lastResult_;
@@ -65,12 +65,17 @@ std::int32_t ExpMovingAverage::trendState(float x, float bandWidth) const
     return state_;
 }
 
+float ExpMovingAverage::packedResult(float average, float bandWidth) const
+{
+    return lineOnly_ ? kNoValue : PackValuePair(average, bandWidth);
+}
+
 // The band, state and result of a day whose average is already in ema_.
 float ExpMovingAverage::finishDay(float x)
 {
     const float bandWidth = BandWidth(x - ema_);
     state_ = trendState(x, bandWidth);
-    lastResult_ = PackValuePair(ema_, bandWidth);
+    lastResult_ = packedResult(ema_, bandWidth);
     lastInput_ = x;
     return lastResult_;
 }
@@ -99,7 +104,7 @@ float ExpMovingAverage::BandWidth(float deviation)
     sumSquares_ += static_cast<double>(deviation) * deviation;
     sampleCount_ = sampleCount_ + 1.0f;
     firstValue_ = 0;
-    if (wasZero || sumSquares_ < 1e-12 || sampleCount_ == 0.0f)
+    if (wasZero || sumSquares_ < 1e-12 || sampleCount_ == 0.0f || (lineOnly_ && !bands_))
         return 0.0f;
     return static_cast<float>(std::sqrt(sumSquares_ / sampleCount_));
 }

@@ -27,6 +27,10 @@ public:
     float ReplaceLast(float x);
     float BandWidth(float deviation);
     std::string GetName() const override;
+    // For an average whose day results nobody reads (MACD's signal line): from now on a day works out
+    // its band only when the bands decide its state, and no packed result (a day's result is -1.0).
+    // The running average, sums and state, and so the record, are as before.
+    void KeepLineOnly() { lineOnly_ = true; }
 
     // The record holds the factor, not the period: alpha() reports the stored factor after ReadState,
     // and lastResult() the result of the day fed last, worked out from the record.
@@ -43,6 +47,7 @@ public:
 private:
     std::int32_t trendState(float x, float bandWidth) const;
     float finishDay(float x);
+    float packedResult(float average, float bandWidth) const;
     bool readRecord(BinaryReader &in);
     float resultFromState() const;
 
@@ -56,6 +61,7 @@ private:
     float lastInput_ = 0.0f;
     std::uint8_t bands_;
     std::uint8_t firstValue_ = 0; // set by Start, cleared by the next day's band width
+    bool lineOnly_ = false;
     // As constructed; Reset restores them after a record replaced them.
     float ownAlpha_;
     std::uint8_t ownBands_;

@@ -10,7 +10,9 @@ namespace qb {
 Macd::Macd(float signalPeriod)
     : CalcTrend(kKind)
     , signal_(signalPeriod, 0.0f, 0)
-{}
+{
+    signal_.KeepLineOnly(); // only its running average is read
+}
 
 void Macd::Reset()
 {
