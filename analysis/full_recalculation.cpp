@@ -86,27 +86,20 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
             }
             lastDate = applied.lastDate;
         }
-        // The days read before the stop stay; those after it cannot be had from this list. A copy is
-        // kept before the list is dropped, and the days are asked for again from the last day the
-        // table now holds: every entry carries days after those of the entries before it.
-        const std::filesystem::path aside = keepPendingListAside(files.tdf);
+        // The days read before the stop stay; those after it cannot be had from this list, so it is
+        // set aside and they are asked for again.
+        const std::optional<float> askAgainFrom = setPendingListAside(files.tdf,
+                                                                      stock.abbrevPfo,
+                                                                      notifier,
+                                                                      lastDate,
+                                                                      headerRead ? header.firstDate
+                                                                                 : 0.0f);
         listDays.commit();
-        PendingListOutcome outcome{PendingListFate::SetAside, std::nullopt};
-        if (lastDate > 0.0f)
-            outcome.askAgainFrom = std::trunc(lastDate);
-        else if (headerRead && header.firstDate > 0.0f && header.firstDate < kNoDate)
-            outcome.askAgainFrom = std::trunc(header.firstDate);
-        reportPendingListSetAside(notifier,
-                                  stock.abbrevPfo,
-                                  aside,
-                                  outcome.askAgainFrom.has_value());
-        return outcome;
+        return {PendingListFate::SetAside, askAgainFrom};
     } catch (const std::exception &e) {
         // Neither followed nor kept aside (no copy could be made): the list stays in the .tdf, to be
         // followed again, and none of its days is taken.
-        notifier.error("RecalculateStock1",
-                       stock.abbrevPfo + " " + exceptionText(e) + ". The pending list stays in "
-                           + files.tdf.string() + ".");
+        reportPendingListKept(notifier, stock.abbrevPfo, files.tdf, e);
         return {PendingListFate::Kept, std::nullopt};
     }
 }
@@ -162,7 +155,8 @@ std::optional<RecalculatedStock> recalculateStock(Database &table,
                                                   const TechniqueParameters &parameters,
                                                   Notifier &notifier,
                                                   PriceTableRows &scratch,
-                                                  std::FILE *trace)
+                                                  std::FILE *trace,
+                                                  const AskAgainFrom &askAgain)
 {
     try {
         TechniqueSet techniques(parameters);
@@ -193,6 +187,8 @@ std::optional<RecalculatedStock> recalculateStock(Database &table,
                 return std::nullopt;
             }
         }
+        if (pendingList.askAgainFrom)
+            askAgain(*pendingList.askAgainFrom);
         faultPoint("recalculation: rows written");
         saveStateFiles(stock.files, states, pendingList.fate != PendingListFate::Kept);
         faultPoint("recalculation: state files written");

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "analysis/pending_list.h"
 #include "analysis/price_rows.h"
 #include "analysis/stock_files.h"
 #include "analysis/technique_set.h"
@@ -113,22 +114,24 @@ struct RecalculatedStock
 
 // Recalculates the stock whose price table `table` is open on, from the parameters given: the days of
 // its pending list are written into the table first (applyPendingList), then every row is
-// recalculated, all in one transaction with the new states' digest; then its ".qb" and, unless the
-// pending list was kept, its ".tdf" are written (fault points "recalculation: rows written" and
-// "recalculation: state files written" after each step). Returns the summary for the stock's row of
-// the main stock list and what became of the pending list: the caller moves the stock's received day
-// back to askAgainFrom when the list was set aside, and does not mark the stock calculated when it was
-// kept. A failure is reported through the notifier ("RecalculateStock a" for the table's rows, which
-// are then left as they were; "RecalculateStock1" for anything else) and gives nullopt; no state file
-// is left that does not describe the table. The caller holds the stock's lock, clears the stock's
-// CALCD before (so that a crash after the table's commit cannot leave the old summary marked
-// calculated) and stores the summary after. With a trace file, recalculateIndicatorColumns writes its
-// lines there; `scratch` is kept by the caller across stocks.
+// recalculated, all in one transaction with the new states' digest; then, when the list was set aside,
+// askAgain moves the stock's received day back to askAgainFrom; then its ".qb" and, unless the pending
+// list was kept, its ".tdf" are written (fault points "recalculation: rows written" and
+// "recalculation: state files written" before and after the state files). Returns the summary for the
+// stock's row of the main stock list and what became of the pending list: the caller does not mark the
+// stock calculated when it was kept. A failure is reported through the notifier ("RecalculateStock a"
+// for the table's rows, which are then left as they were; "RecalculateStock1" for anything else, a
+// failed askAgain included) and gives nullopt; no state file is left that does not describe the table.
+// The caller holds the stock's lock, clears the stock's CALCD before (so that a crash after the
+// table's commit cannot leave the old summary marked calculated) and stores the summary after. With a
+// trace file, recalculateIndicatorColumns writes its lines there; `scratch` is kept by the caller
+// across stocks.
 std::optional<RecalculatedStock> recalculateStock(Database &table,
                                                   const StockToUpdate &stock,
                                                   const TechniqueParameters &parameters,
                                                   Notifier &notifier,
                                                   PriceTableRows &scratch,
-                                                  std::FILE *trace);
+                                                  std::FILE *trace,
+                                                  const AskAgainFrom &askAgain);
 
 } // namespace qb

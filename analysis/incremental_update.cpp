@@ -134,42 +134,44 @@ WeeklyBar weekOfDay(Database &db, float lastFed)
 ContinuedDays appendPendingDays(Database &db,
                                 TechniqueSet &techniques,
                                 const PendingListSource &list,
-                                float lastFed)
+                                float lastFed,
+                                std::size_t dayCount)
 {
-    WeeklyBar week = weekOfDay(db, lastFed);
-    Statement &insert = db.cached(stockPriceInsertSql());
     ContinuedDays done;
     done.lastDate = lastFed;
+    if (dayCount == 0)
+        return done;
+    WeeklyBar week = weekOfDay(db, lastFed);
+    Statement &insert = db.cached(stockPriceInsertSql());
     bool first = !(lastFed > 0.0f);
     IndicatorRow results{};
-    const bool complete
-        = followList(list, [&](const DayRecord &r) {
-              const double open = storedPrice(r.open), low = storedPrice(r.low),
-                           high = storedPrice(r.high), close = storedPrice(r.close);
-              const DayPrices day{static_cast<float>(low),
-                                  static_cast<float>(high),
-                                  static_cast<float>(close),
-                                  r.volume};
-              week.add(r.date, day);
-              techniques.CalcTechniques(first, day, week, results);
-              first = false;
-              insert.bindDouble(1 + spSTKDATE, r.date)
-                  .bindDouble(1 + spOPEN, open)
-                  .bindDouble(1 + spLOW, low);
-              insert.bindDouble(1 + spHIGH, high)
-                  .bindDouble(1 + spCLOSE, close)
-                  .bindInteger(1 + spVOLUME, r.volume);
-              for (std::size_t i = 0; i < kTechniqueCount; ++i)
-                  insert.bindDouble(1 + kIndicatorColumns[i], results[i]);
-              for (int column : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
-                  insert.bindDouble(1 + column, 0.0);
-              insert.run();
-              if (done.days++ == 0)
-                  done.firstDay = r.date;
-              done.lastDate = static_cast<float>(std::trunc(r.date));
-              return DayAction::Next;
-          }).complete;
-    if (!complete)
+    followList(list, [&](const DayRecord &r) {
+        const double open = storedPrice(r.open), low = storedPrice(r.low),
+                     high = storedPrice(r.high), close = storedPrice(r.close);
+        const DayPrices day{static_cast<float>(low),
+                            static_cast<float>(high),
+                            static_cast<float>(close),
+                            r.volume};
+        week.add(r.date, day);
+        techniques.CalcTechniques(first, day, week, results);
+        first = false;
+        insert.bindDouble(1 + spSTKDATE, r.date)
+            .bindDouble(1 + spOPEN, open)
+            .bindDouble(1 + spLOW, low);
+        insert.bindDouble(1 + spHIGH, high)
+            .bindDouble(1 + spCLOSE, close)
+            .bindInteger(1 + spVOLUME, r.volume);
+        for (std::size_t i = 0; i < kTechniqueCount; ++i)
+            insert.bindDouble(1 + kIndicatorColumns[i], results[i]);
+        for (int column : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
+            insert.bindDouble(1 + column, 0.0);
+        insert.run();
+        if (done.days++ == 0)
+            done.firstDay = r.date;
+        done.lastDate = static_cast<float>(std::trunc(r.date));
+        return done.days == dayCount ? DayAction::Stop : DayAction::Next;
+    });
+    if (done.days != dayCount)
         throw FileError("The pending list could not be read a second time");
     return done;
 }
@@ -181,7 +183,8 @@ namespace {
 std::optional<PendingUpdate> attemptUpdate(Database &table,
                                            const StockToUpdate &stock,
                                            const TechniqueParameters &parameters,
-                                           Notifier &notifier)
+                                           Notifier &notifier,
+                                           const AskAgainFrom &askAgain)
 {
     const StockFiles &files = stock.files;
     // A missing .tdf is an empty list (a crash may have come before its first writing).
@@ -219,14 +222,25 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
             replaceFileWith(files.tdf, files.ndf, *qb);
         return PendingUpdate{UpdatePath::NothingPending, techniques.Summary()};
     }
-    const PendingDaysScan scan = scanPendingDays(list, saved.lastDate);
-    if (!scan.read)
-        return PendingUpdate{UpdatePath::Failed, std::nullopt};
+    // The list's own reports wait until this update is known to go on with it: a full recalculation
+    // reads the list again and reports them itself.
+    RecordingNotifier scanReports;
+    const PendingDaysScan scan = scanPendingDays(PendingListSource{in,
+                                                                   *listStart,
+                                                                   stock.dataDirectory,
+                                                                   stock.abbrevPfo,
+                                                                   stock.abbreviation,
+                                                                   scanReports},
+                                                 saved.lastDate);
     if (!scan.continuesStates)
         return PendingUpdate{UpdatePath::ReplayOverlap, std::nullopt};
+    for (const RecordingNotifier::Message &report : scanReports.messages())
+        notifier.show(report.kind, report.caption, report.text, report.buttons);
 
-    // The entries skipped now are dropped with the list: it is kept aside first.
-    if (scan.skipped > 0)
+    // A list that stops early gives the days read before the stop and is set aside with them. The
+    // entries skipped in a list read to its end are dropped with it: it is kept aside first.
+    const bool stopsEarly = !scan.read;
+    if (!stopsEarly && scan.skipped > 0)
         reportSkippedEntries(notifier,
                              stock.abbrevPfo,
                              scan.skipped,
@@ -234,13 +248,24 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
 
     faultPoint("update: days read");
     ContinuedDays done;
+    std::optional<float> askAgainFrom;
     std::vector<std::uint8_t> states;
     {
         Transaction transaction(table);
         if (!stateDigestMatches(table, *qb))
             return std::nullopt; // the states read are no longer the table's
+        bool settingAside = false;
         try {
-            done = appendPendingDays(table, techniques, list, saved.lastDate);
+            done = appendPendingDays(table, techniques, list, saved.lastDate, scan.days);
+            if (stopsEarly) {
+                settingAside = true;
+                askAgainFrom = setPendingListAside(files.tdf,
+                                                   stock.abbrevPfo,
+                                                   notifier,
+                                                   done.lastDate,
+                                                   tdfHeader.firstDate);
+                settingAside = false;
+            }
             const float firstDate = saved.lastDate > 0.0f ? saved.firstDate : done.firstDay;
             // The new .tdf holds the states that the table now ends on, and no pending list.
             states = encodeStateFile(firstDate, done.lastDate, techniques);
@@ -248,11 +273,16 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
             transaction.commit();
         } catch (const std::exception &e) {
             transaction.rollback();
-            notifier.error("Append Record Error",
-                           stock.abbrevPfo + " AppendRecord " + exceptionText(e));
+            if (settingAside)
+                reportPendingListKept(notifier, stock.abbrevPfo, files.tdf, e);
+            else
+                notifier.error("Append Record Error",
+                               stock.abbrevPfo + " AppendRecord " + exceptionText(e));
             return PendingUpdate{UpdatePath::Failed, std::nullopt};
         }
     }
+    if (askAgainFrom)
+        askAgain(*askAgainFrom);
     faultPoint("update: rows written");
     saveStateFiles(files, states, true);
     faultPoint("update: state files written");
@@ -264,12 +294,14 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
 PendingUpdate updateStockFromPendingList(Database &table,
                                          const StockToUpdate &stock,
                                          const TechniqueParameters &parameters,
-                                         Notifier &notifier)
+                                         Notifier &notifier,
+                                         const AskAgainFrom &askAgain)
 {
     // The write waits for another program's update of the stock; when that changed the table, this
     // one starts again from the files it left, as a single run would have gone on.
     for (int attempt = 0; attempt < 3; ++attempt)
-        if (std::optional<PendingUpdate> done = attemptUpdate(table, stock, parameters, notifier))
+        if (std::optional<PendingUpdate> done
+            = attemptUpdate(table, stock, parameters, notifier, askAgain))
             return *done;
     return {UpdatePath::ReplayStatesUnusable, std::nullopt};
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/pending_list.h"
 #include "analysis/stock_files.h"
 #include "analysis/technique_set.h"
 
@@ -48,7 +49,7 @@ struct PendingListSource
 struct PendingDaysScan
 {
     bool read = false;           // followed to its end (failures are reported)
-    std::size_t days = 0;        // received days in it
+    std::size_t days = 0;        // received days in it (those before the stop when it stops early)
     bool continuesStates = true; // every day after lastFed and after the day before it
     std::size_t skipped = 0;     // entries without their received days (followPendingList)
 };
@@ -67,12 +68,15 @@ struct ContinuedDays
 // Feeds the pending days (which scanPendingDays found to continue the states) to techniques, which hold
 // the states after lastFed, and appends each day's row with its twenty columns (0 in the break-out,
 // adverse-excursion and Bollinger columns). The calculators are fed the prices as the table stores them
-// (four decimals), so that a later full recalculation gives the same values. The caller holds the
-// table's write transaction. Throws on a write that fails (a day already in the table is one).
+// (four decimals), so that a later full recalculation gives the same values. It takes the first
+// dayCount days (the scan's count: a list that stops early is not read up to its damage again). The
+// caller holds the table's write transaction. Throws on a write that fails (a day already in the table
+// is one) and when fewer days can be read.
 ContinuedDays appendPendingDays(Database &db,
                                 TechniqueSet &techniques,
                                 const PendingListSource &list,
-                                float lastFed);
+                                float lastFed,
+                                std::size_t dayCount);
 
 struct PendingUpdate
 {
@@ -82,20 +86,25 @@ struct PendingUpdate
     std::optional<TechniqueSummary> summary;
 };
 // Brings the stock whose price table `table` is open on up to date from its saved states and its
-// pending list (a missing .tdf counts as an empty list), with the parameters given. The saved states must be the ones written for the table
-// (their digest, stateDigestMatches), readable, of these parameters and end on the table's last row
-// (its day and its twenty values), and the pending days must all follow that day in order; otherwise
-// the answer is the Replay path that says why. When entries of the list had to be skipped, the list is
-// kept aside (keepPendingListAside) and that is reported before anything is written. The days are appended in one transaction with the new
-// states' digest; then the ".qb" and the ".tdf" (without a pending list) are written (fault points
-// "update: rows written" and "update: state files written" after each step): a crash between the steps
-// leaves states that the next update recalculates or continues. A list that cannot be read, or days
-// that cannot be appended ("Append Record Error"), change nothing and give Failed. Throws when the state
-// files cannot be written (the ".qb" is then removed). The caller holds the stock's lock and stores the
-// summary after.
+// pending list (a missing .tdf counts as an empty list), with the parameters given. The saved states
+// must be the ones written for the table (their digest, stateDigestMatches), readable, of these
+// parameters and end on the table's last row (its day and its twenty values), and the pending days
+// must all follow that day in order; otherwise the answer is the Replay path that says why. When
+// entries of a list read to its end had to be skipped, the list is kept aside (keepPendingListAside)
+// and that is reported before anything is written. A list that stops early (damage in it, a received
+// file that ends inside a block, a block of another stock, a damaged day record) gives the days read
+// before the stop and is set aside (setPendingListAside), as the full recalculation does. The days are
+// appended in one transaction with the new states' digest; then, for a list set aside, askAgain moves
+// the stock's received day back; then the ".qb" and the ".tdf" (without a pending list) are written
+// (fault points "update: rows written" and "update: state files written" before and after them): a
+// crash between the steps leaves states that the next update recalculates or continues. Days that
+// cannot be appended ("Append Record Error"), or a list that stops early of which no copy can be kept,
+// change nothing and give Failed. Throws when the state files cannot be written (the ".qb" is then
+// removed) or askAgain fails. The caller holds the stock's lock and stores the summary after.
 PendingUpdate updateStockFromPendingList(Database &table,
                                          const StockToUpdate &stock,
                                          const TechniqueParameters &parameters,
-                                         Notifier &notifier);
+                                         Notifier &notifier,
+                                         const AskAgainFrom &askAgain);
 
 } // namespace qb

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "analysis/state_file.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/notifier.h"
@@ -276,6 +277,32 @@ void reportPendingListSetAside(Notifier &notifier,
                        + (askedAgain ? "Its Day1 was moved back so that the next download asks "
                                        "for the other days again."
                                      : "Set its Day1 to ask for the other days again."));
+}
+
+std::optional<float> setPendingListAside(const std::filesystem::path &tdf,
+                                         const std::string &abbrevPfo,
+                                         Notifier &notifier,
+                                         float lastDayHeld,
+                                         float statesFirstDate)
+{
+    const std::filesystem::path aside = keepPendingListAside(tdf);
+    std::optional<float> askAgainFrom;
+    if (lastDayHeld > 0.0f)
+        askAgainFrom = std::trunc(lastDayHeld);
+    else if (statesFirstDate > 0.0f && statesFirstDate < kNoDate)
+        askAgainFrom = std::trunc(statesFirstDate);
+    reportPendingListSetAside(notifier, abbrevPfo, aside, askAgainFrom.has_value());
+    return askAgainFrom;
+}
+
+void reportPendingListKept(Notifier &notifier,
+                           const std::string &abbrevPfo,
+                           const std::filesystem::path &tdf,
+                           const std::exception &e)
+{
+    notifier.error("RecalculateStock1",
+                   abbrevPfo + " " + exceptionText(e) + ". The pending list stays in "
+                       + tdf.string() + ".");
 }
 
 std::optional<std::string> receivedFileName(const std::filesystem::path &dataDirectory,

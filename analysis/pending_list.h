@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -128,6 +129,32 @@ void reportPendingListSetAside(Notifier &notifier,
                                const std::string &abbrevPfo,
                                const std::filesystem::path &aside,
                                bool askedAgain);
+
+// Sets aside a pending list that could not be followed to its end, before it is dropped: keeps a copy of
+// the whole list (keepPendingListAside; throws FileError when none can be made) and reports it
+// (reportPendingListSetAside). Returns the day from which the stock's days are to be asked for again:
+// the last day the table holds once the days read before the stop are in it (lastDayHeld), since each
+// entry carries days after those of the entries before it; for an empty table the first day the list's
+// states cover (statesFirstDate, as the .tdf's header holds it; 0 when unknown); none when neither
+// tells.
+std::optional<float> setPendingListAside(const std::filesystem::path &tdf,
+                                         const std::string &abbrevPfo,
+                                         Notifier &notifier,
+                                         float lastDayHeld,
+                                         float statesFirstDate);
+
+// The report of a pending list that stopped early and stays in its .tdf, none of its days taken,
+// because of the failure e (no copy of it could be kept, or the days could not be written).
+void reportPendingListKept(Notifier &notifier,
+                           const std::string &abbrevPfo,
+                           const std::filesystem::path &tdf,
+                           const std::exception &e);
+
+// Moves the stock's received day (RECDATE and DAY1) back to the day given, never forward, so that the
+// next download asks for its days from that day again; throws when it cannot. The recalculation and
+// the update call it after the days read before a stop are committed and before the state files drop
+// the list, so that a crash at any point leaves either the list in place or the days asked for again.
+using AskAgainFrom = std::function<void(float day)>;
 
 // Appends an entry to the pending list of the ".tdf" (which must exist): the received file's name
 // relative to the data directory and the block's offset. Throws FileError when the received file does

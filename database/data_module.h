@@ -332,6 +332,9 @@ private:
     bool updateFromPendingList(const std::string &abbrevPfo,
                                const std::string &qbPath,
                                UpdatePath &path);
+    // Moves the stock's received day back in the main stock list when a recalculation or an update
+    // sets its pending list aside, before the list is dropped.
+    AskAgainFrom receivedDayMover(const std::string &abbrevPfo);
     std::filesystem::path damagedTableName(const std::filesystem::path &table);
     void resetStockTable(const StockFiles &files, const std::filesystem::path &aside);
     // "regen1.csv" in the data directory, opened for the stock that the trace setting names.

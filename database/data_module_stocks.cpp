@@ -209,14 +209,13 @@ bool TQuillbarrowDataModule::RecalculateStock(const std::string &abbrevPfo,
                                                                        parameters,
                                                                        env_.notifier,
                                                                        priceRows_,
-                                                                       trace.get());
+                                                                       trace.get(),
+                                                                       receivedDayMover(abbrevPfo));
         // A pending list that could be neither followed nor kept aside stays in the .tdf: the stock
         // is not calculated while its days wait there.
         if (!done || done->pendingList.fate == PendingListFate::Kept)
             return false;
         try {
-            if (done->pendingList.askAgainFrom)
-                moveReceivedDayBack(mainDatabase(), abbrevPfo, *done->pendingList.askAgainFrom);
             writeStockSummary(mainDatabase(), abbrevPfo, done->summary);
         } catch (const std::exception &e) {
             env_.notifier.error("RecalculateStock1 Mainpfo Post Error",
@@ -248,6 +247,11 @@ float TQuillbarrowDataModule::ReadTdfFile(BinaryReader &tdf,
                                                         abbreviation);
     complete = applied.complete;
     return applied.lastDate;
+}
+
+AskAgainFrom TQuillbarrowDataModule::receivedDayMover(const std::string &abbrevPfo)
+{
+    return [this, abbrevPfo](float day) { moveReceivedDayBack(mainDatabase(), abbrevPfo, day); };
 }
 
 UniqueFile TQuillbarrowDataModule::openRecalculationTrace(const std::string &abbrevPfo)
@@ -321,7 +325,8 @@ bool TQuillbarrowDataModule::updateFromPendingList(const std::string &abbrevPfo,
     const PendingUpdate update = updateStockFromPendingList(Stock1.database(),
                                                             stockToUpdate(abbrevPfo, qbPath),
                                                             parameters,
-                                                            env_.notifier);
+                                                            env_.notifier,
+                                                            receivedDayMover(abbrevPfo));
     path = update.path;
     switch (update.path) {
     case UpdatePath::ReplayStatesUnusable:

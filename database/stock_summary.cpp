@@ -89,14 +89,15 @@ bool setStockDays(Database &db, const std::string &abbrevPfo, float day)
     return update.bind(1, Value(abbrevPfo)).bindDouble(2, day).run() > 0;
 }
 
-bool moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day)
+void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day)
 {
     Statement &update = db.cached(
         "UPDATE mainPFO SET "
         "RECDATE = CASE WHEN RECDATE IS NULL OR RECDATE > ?2 THEN ?2 ELSE RECDATE END, "
         "DAY1 = CASE WHEN DAY1 IS NULL OR DAY1 > ?2 THEN ?2 ELSE DAY1 END "
         "WHERE ABBREVPFO = ?1");
-    return update.bind(1, Value(abbrevPfo)).bindDouble(2, day).run() > 0;
+    if (update.bind(1, Value(abbrevPfo)).bindDouble(2, day).run() != 1)
+        throw DatabaseError("Unable to locate " + abbrevPfo + " in main portfolio");
 }
 
 } // namespace qb

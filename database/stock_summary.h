@@ -32,7 +32,8 @@ void clearStockCalculated(Database &db, const std::string &abbrevPfo);
 // Sets RECDATE and DAY1 to the day; false when the stock has no row.
 bool setStockDays(Database &db, const std::string &abbrevPfo, float day);
 // Moves RECDATE and DAY1 back to the day where they are empty or lie after it (never forward), so that
-// the next download asks for the stock's days from it again; false when the stock has no row.
-bool moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day);
+// the next download asks for the stock's days from it again; throws DatabaseError when the stock has no
+// row.
+void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day);
 
 } // namespace qb

@@ -249,6 +249,17 @@ void BackgroundLoad::SetRecAndDay1(const std::string &abbrevPfo, float day)
     synchronised("SetRecAndDay1", [&] { dataModule_.SetRecAndDay1(abbrevPfo, day); });
 }
 
+void BackgroundLoad::MoveReceivedDayBack(const std::string &abbrevPfo, float day)
+{
+    bool moved = false;
+    synchronised("MoveReceivedDayBack", [&] {
+        moveReceivedDayBack(dataModule_.mainDatabase(), abbrevPfo, day);
+        moved = true;
+    });
+    if (!moved)
+        throw DatabaseError("The received day of " + abbrevPfo + " could not be moved back");
+}
+
 void BackgroundLoad::WriteSummary(const std::string &abbrevPfo, const TechniqueSummary &summary)
 {
     synchronised("WriteSummary",
@@ -277,8 +288,12 @@ bool BackgroundLoad::ReCalcDbContents(Database &table, const StockToUpdate &stoc
     // Not calculated while its table changes: a crash after the table's commit must not leave the old
     // summary marked calculated.
     ClearCalcd(stock.abbrevPfo);
+    // A pending list set aside has its days asked for again (for an empty table, from the first day
+    // of the list's states) before the state files drop it.
     const std::optional<RecalculatedStock> done
-        = recalculateStock(table, stock, Parameters, *reporter_, scratch_, nullptr);
+        = recalculateStock(table, stock, Parameters, *reporter_, scratch_, nullptr, [&](float day) {
+              MoveReceivedDayBack(stock.abbrevPfo, day);
+          });
     // A pending list that could be neither followed nor kept aside stays in the .tdf: the stock is
     // not calculated while its days wait there.
     if (!done || done->pendingList.fate == PendingListFate::Kept)
@@ -287,12 +302,6 @@ bool BackgroundLoad::ReCalcDbContents(Database &table, const StockToUpdate &stoc
     Statement last(table, std::string("SELECT MAX(STKDATE) FROM ") + kFileTableName);
     if (last.step() && !last.columnIsNull(0))
         SetRecAndDay1(stock.abbrevPfo, static_cast<float>(last.columnDouble(0)));
-    // A pending list set aside: its days are asked for again (for an empty table, from the first day
-    // of the list's states).
-    if (const std::optional<float> from = done->pendingList.askAgainFrom)
-        synchronised("MoveReceivedDayBack", [&] {
-            moveReceivedDayBack(dataModule_.mainDatabase(), stock.abbrevPfo, *from);
-        });
     return true;
 }
 
@@ -348,10 +357,10 @@ WorkerStockPath BackgroundLoad::updateStock(Database &table, const StockToUpdate
     }
     SetDebugPosition(50100);
     if (continuable) {
-        const PendingUpdate update = updateStockFromPendingList(table,
-                                                                stock,
-                                                                Parameters,
-                                                                *reporter_);
+        const PendingUpdate update
+            = updateStockFromPendingList(table, stock, Parameters, *reporter_, [&](float day) {
+                  MoveReceivedDayBack(stock.abbrevPfo, day);
+              });
         switch (update.path) {
         case UpdatePath::NothingPending:
             WriteSummary(stock.abbrevPfo, *update.summary);

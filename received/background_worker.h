@@ -103,6 +103,9 @@ public:
     bool IsCalcd(const std::string &abbrevPfo);
     void ClearCalcd(const std::string &abbrevPfo);
     void SetRecAndDay1(const std::string &abbrevPfo, float day);
+    // Moves the stock's received day back (never forward) for a pending list set aside; throws when it
+    // could not (the failure is logged), so that the list is not dropped.
+    void MoveReceivedDayBack(const std::string &abbrevPfo, float day);
     void WriteSummary(const std::string &abbrevPfo, const TechniqueSummary &summary);
 
     bool bTracing = false;

@@ -4,6 +4,7 @@
 // itself at one fault point.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,65 @@ TEST_F(InterruptedWritesTest, ARecalculationThatDiesBetweenItsStepsIsCompletedBy
             expectSameAs(reference, key);
         }
     }
+}
+
+// A pending list that stops early (cut inside its last entry), set aside by a recalculation or an
+// update that dies at any of its write steps: the next open leaves the days read before the stop in the
+// table and the stock's received day moved back to the last of them, so that the days after the stop
+// are asked for again, whichever step the work reached.
+TEST_F(InterruptedWritesTest, AListSetAsideHasItsDaysAskedForAgainWhereverTheWorkDies)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 90);
+    const std::span<const PriceFileRow> taken = std::span(days).first(80);
+    const std::string reference = addPricedStock("R", taken);
+    ASSERT_TRUE(recalculate(reference));
+    struct Way
+    {
+        const char *name;
+        bool update;
+        std::vector<Point> points;
+    } ways[] = {
+        {"recalculation",
+         false,
+         {{"recalculation: CALCD cleared", 1},
+          {"recalculation: rows written", 1},
+          {"replace: written, not renamed", 1},
+          {"state files: .qb written", 1},
+          {"replace: written, not renamed", 2},
+          {"recalculation: state files written", 1}}},
+        {"update",
+         true,
+         {{"update: days read", 1},
+          {"update: rows written", 1},
+          {"replace: written, not renamed", 1},
+          {"state files: .qb written", 1},
+          {"replace: written, not renamed", 2},
+          {"update: state files written", 1}}},
+    };
+    int n = 0;
+    for (const Way &way : ways)
+        for (const Point &point : way.points) {
+            SCOPED_TRACE(testing::Message() << way.name << ", " << point.name << " #" << point.hit);
+            const std::string key = addPricedStock(std::string("S") + std::to_string(n++),
+                                                   std::span(days).first(60));
+            ASSERT_TRUE(recalculate(key));
+            receive(key, std::span(days).subspan(60), 10, key + ".rvb");
+            const StockFiles files = filesOf(key);
+            std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 3);
+            setReceivedDay(key, days.back().date);
+            const std::string qb = files.qb.string();
+            ASSERT_TRUE(dieAt(point.name, point.hit, [&](TQuillbarrowDataModule &module) {
+                if (way.update)
+                    module.AddToStock1IfReqd(key, qb);
+                else
+                    module.RecalculateStock1(key, qb);
+            }));
+
+            EXPECT_NE(update(key), UpdatePath::Failed);
+            expectSameAs(reference, key);
+            EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), taken.back().date);
+            EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), taken.back().date);
+        }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
 #include "database/schema.h"
+#include "database/settings_records.h"
 #include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/fault_point.h"
@@ -116,7 +117,8 @@ Value StockFixture::mainPfoField(const std::string &key, const std::string &fiel
 
 void StockFixture::expectTable(const std::string &key,
                                std::span<const PriceFileRow> days,
-                               const std::vector<IndicatorRow> &columns)
+                               const std::vector<IndicatorRow> &columns,
+                               std::size_t appendedFrom)
 {
     const std::vector<std::vector<Value>> rows = tableRows(key);
     ASSERT_EQ(rows.size(), days.size());
@@ -130,9 +132,13 @@ void StockFixture::expectTable(const std::string &key,
             ASSERT_EQ(floatBits(static_cast<float>(value.toFloat())), floatBits(columns[i][c]))
                 << "day " << yyyymmdd(days[i].date) << " column " << kIndicatorColumns[c];
         }
-        for (int c : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
-            ASSERT_TRUE(row[static_cast<std::size_t>(c)].isNull())
-                << "day " << i << " column " << c;
+        for (int c : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG}) {
+            const Value &value = row[static_cast<std::size_t>(c)];
+            if (i < appendedFrom)
+                ASSERT_TRUE(value.isNull()) << "day " << i << " column " << c;
+            else
+                ASSERT_EQ(value.toFloat(), 0.0) << "day " << i << " column " << c;
+        }
     }
 }
 
@@ -187,6 +193,29 @@ void StockFixture::markReceived(const std::string &key)
     for (const char *field : kSummaryValueFields)
         mainPfo.FieldByName(field).setFloat(0);
     mainPfo.Post();
+}
+
+void StockFixture::expectListSetAside(const std::string &key,
+                                      std::span<const PriceFileRow> taken,
+                                      std::size_t appendedFrom,
+                                      const std::vector<std::uint8_t> &list,
+                                      double askAgainFrom)
+{
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(registry, parameters);
+    expectTable(key, taken, expectedColumns(parameters, taken), appendedFrom);
+    const StockFiles files = filesOf(key);
+    EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), list);
+    EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+    EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), askAgainFrom);
+    EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), askAgainFrom);
+}
+
+void StockFixture::setReceivedDay(const std::string &key, double day)
+{
+    Statement update(db(), "UPDATE mainPFO SET RECDATE = ?2, DAY1 = ?2 WHERE ABBREVPFO = ?1");
+    ASSERT_EQ(update.bind(1, Value(key)).bindDouble(2, day).run(), 1);
 }
 
 UpdatePath StockFixture::update(const std::string &key)

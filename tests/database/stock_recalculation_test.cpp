@@ -353,11 +353,12 @@ TEST_F(StockRecalculationTest, AListWithoutAllItsDaysIsKeptAsideBeforeItIsDroppe
     }
 }
 
-// A list that stops early, at its first entry or further on: the days read before the stop go into
-// the table, the whole list is kept aside, and the stock's received day moves back to the last day
-// the table holds (for an empty table, to the first day of the list's states), so that the next
-// download asks for the rest again. The stock is calculated over the rows it holds, and a later
-// download's entries no longer wait behind the damage.
+// A list that stops early, at its first entry or further on, in a full recalculation or in an update
+// from saved states: the days read before the stop go into the table, the whole list is kept aside,
+// and the stock's received day moves back to the last day the table holds (for an empty table, to the
+// first day of the list's states), so that the next download asks for the rest again. The stock is
+// calculated over the rows it holds (the next open reports nothing), and a later download's entries
+// no longer wait behind the damage.
 TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAsksForTheRestAgain)
 {
     const std::vector<PriceFileRow> all = test::realHistory("asx/AMP.csv", 90);
@@ -378,79 +379,106 @@ TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAs
         {"LM", 60, 2, ListCutInsideAnEntry, 80, "File Read Error"},
         {"EF", 0, 0, ListCutInsideAnEntry, 0, "File Read Error"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.abbreviation);
-        notifier.clear();
-        const std::span<const PriceFileRow> days = std::span(all).subspan(c.stored ? 0 : 60);
-        const std::size_t stored = c.stored;
-        const std::string key = addPricedStock(c.abbreviation, days.first(stored));
-        const StockFiles files = filesOf(key);
-        test::ReceivedFileFixture received;
-        std::vector<std::int32_t> offsets;
-        for (std::size_t entry = 0; stored + entry * kBlock < days.size(); ++entry) {
-            std::vector<DayRecord> block;
-            for (std::size_t i = 0; i < kBlock; ++i)
-                block.push_back(test::receivedDay(days[stored + entry * kBlock + i]));
-            if (c.damage == DamagedRecord && entry == c.damagedEntry)
-                block[4].date = std::nanf("");
-            offsets.push_back(received.block(c.abbreviation, block));
-        }
-        received.save(data / "rec1.rvb");
-        writePendingList(key, offsets, 5, static_cast<float>(days[stored].date));
-        if (c.damage == ListCutInsideAnEntry) {
-            const std::size_t entrySize = std::string("rec1.rvb").size() + 1 + 4;
-            std::filesystem::resize_file(files.tdf,
-                                         std::filesystem::file_size(files.tdf)
-                                             - (offsets.size() - c.damagedEntry) * entrySize + 3);
-        }
-        // As the decoder leaves the row after the last of the days received.
-        const std::string lastReceived = std::to_string(days.back().date);
-        db().exec("UPDATE mainPFO SET RECDATE = " + lastReceived + ", DAY1 = " + lastReceived
-                  + " WHERE ABBREVPFO = '" + key + "'");
-        const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+    for (const bool fromSavedStates : {false, true})
+        for (const Case &c : cases) {
+            const std::string abbreviation = (fromSavedStates ? "U" : "")
+                                             + std::string(c.abbreviation);
+            SCOPED_TRACE(abbreviation);
+            notifier.clear();
+            const std::span<const PriceFileRow> days = std::span(all).subspan(c.stored ? 0 : 60);
+            const std::size_t stored = c.stored;
+            const std::string key = addPricedStock(abbreviation, days.first(stored));
+            if (fromSavedStates) {
+                ASSERT_TRUE(recalculate(key));
+            }
+            const StockFiles files = filesOf(key);
+            test::ReceivedFileFixture received;
+            std::vector<std::int32_t> offsets;
+            for (std::size_t entry = 0; stored + entry * kBlock < days.size(); ++entry) {
+                std::vector<DayRecord> block;
+                for (std::size_t i = 0; i < kBlock; ++i)
+                    block.push_back(test::receivedDay(days[stored + entry * kBlock + i]));
+                if (c.damage == DamagedRecord && entry == c.damagedEntry)
+                    block[4].date = std::nanf("");
+                offsets.push_back(received.block(abbreviation, block));
+            }
+            received.save(data / "rec1.rvb");
+            writePendingList(key, offsets, 5, static_cast<float>(days[stored].date));
+            if (c.damage == ListCutInsideAnEntry) {
+                const std::size_t entrySize = std::string("rec1.rvb").size() + 1 + 4;
+                std::filesystem::resize_file(files.tdf,
+                                             std::filesystem::file_size(files.tdf)
+                                                 - (offsets.size() - c.damagedEntry) * entrySize
+                                                 + 3);
+            }
+            // As the decoder leaves the row after the last of the days received.
+            markReceived(key);
+            setReceivedDay(key, days.back().date);
+            const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+            notifier.clear();
 
-        ASSERT_TRUE(recalculate(key));
-        EXPECT_EQ(captions(), (std::vector<std::string>{c.firstCaption, "Receive File Read Error"}));
-        EXPECT_NE(notifier.messages().back().text.find("Day1 was moved back"), std::string::npos)
-            << notifier.messages().back().text;
-        const std::span<const PriceFileRow> taken = days.first(c.daysTaken);
-        expectTable(key, taken, test::expectedColumns(parameters, taken));
-        EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), before);
-        EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
-        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
-        const double askAgainFrom = taken.empty() ? days.front().date : taken.back().date;
-        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), askAgainFrom);
-        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), askAgainFrom);
+            if (fromSavedStates) {
+                EXPECT_EQ(update(key), UpdatePath::Incremental);
+            } else {
+                ASSERT_TRUE(recalculate(key));
+            }
+            EXPECT_EQ(captions(),
+                      (std::vector<std::string>{c.firstCaption, "Receive File Read Error"}));
+            EXPECT_NE(notifier.messages().back().text.find("Day1 was moved back"), std::string::npos)
+                << notifier.messages().back().text;
+            const std::span<const PriceFileRow> taken = days.first(c.daysTaken);
+            expectListSetAside(key,
+                               taken,
+                               fromSavedStates ? stored : SIZE_MAX,
+                               before,
+                               taken.empty() ? days.front().date : taken.back().date);
+            notifier.clear();
+            EXPECT_NE(update(key), UpdatePath::Failed);
+            EXPECT_TRUE(notifier.messages().empty());
 
-        // The next download brings the days the list lost; they are applied after the stored ones.
-        const std::string reference = addPricedStock(std::string("R") + c.abbreviation, days);
-        ASSERT_TRUE(recalculate(reference));
-        receive(key, days.subspan(c.daysTaken), 7, "rec2.rvb");
-        EXPECT_EQ(update(key), UpdatePath::Incremental);
-        expectSameAs(reference, key);
-    }
+            // The next download brings the days the list lost; they are applied after the stored
+            // ones.
+            const std::string reference = addPricedStock("R" + abbreviation, days);
+            ASSERT_TRUE(recalculate(reference));
+            receive(key, days.subspan(c.daysTaken), 7, "rec2.rvb");
+            EXPECT_EQ(update(key), UpdatePath::Incremental);
+            expectSameAs(reference, key);
+        }
 }
 
 // When no copy of a list that stops early can be kept, the list stays in the .tdf with none of its
-// days taken, and the stock is not marked calculated while they wait there.
+// days taken, and the stock is not marked calculated while they wait there: in a full recalculation
+// and in an update from saved states alike.
 TEST_F(StockRecalculationTest, AListThatCannotBeKeptAsideStaysAndTheStockIsNotCalculated)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BXB.csv", 40);
-    const std::string key = addPricedStock("BXB", std::span(days).first(30));
-    pendDays(key, std::span(days).subspan(30));
-    const StockFiles files = filesOf(key);
-    std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
-    const std::vector<std::uint8_t> before = fileBytes(files.tdf);
-    for (int n = 1; n <= 1000; ++n)
-        std::ofstream(files.tdf.string() + (n == 1 ? ".bad" : ".bad-" + std::to_string(n)));
-
-    EXPECT_FALSE(recalculate(key));
-    ASSERT_EQ(captions(), (std::vector<std::string>{"File Read Error", "RecalculateStock1"}));
-    EXPECT_NE(notifier.messages()[1].text.find("too many copies"), std::string::npos);
     const std::span<const PriceFileRow> stored = std::span(days).first(30);
-    expectTable(key, stored, test::expectedColumns(parameters, stored));
-    EXPECT_EQ(fileBytes(files.tdf), before);
-    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+    for (const bool fromSavedStates : {false, true}) {
+        SCOPED_TRACE(fromSavedStates ? "update" : "full recalculation");
+        const std::string key = addPricedStock(fromSavedStates ? "UBXB" : "BXB", stored);
+        if (fromSavedStates) {
+            ASSERT_TRUE(recalculate(key));
+        }
+        pendDays(key, std::span(days).subspan(30));
+        markReceived(key);
+        const StockFiles files = filesOf(key);
+        std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
+        const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+        for (int n = 1; n <= 1000; ++n)
+            std::ofstream(files.tdf.string() + (n == 1 ? ".bad" : ".bad-" + std::to_string(n)));
+        notifier.clear();
+
+        if (fromSavedStates) {
+            EXPECT_EQ(update(key), UpdatePath::Failed);
+        } else {
+            EXPECT_FALSE(recalculate(key));
+        }
+        ASSERT_EQ(captions(), (std::vector<std::string>{"File Read Error", "RecalculateStock1"}));
+        EXPECT_NE(notifier.messages()[1].text.find("too many copies"), std::string::npos);
+        expectTable(key, stored, test::expectedColumns(parameters, stored));
+        EXPECT_EQ(fileBytes(files.tdf), before);
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+    }
 }
 
 TEST_F(StockRecalculationTest, AFailedWriteLeavesTableFilesAndStockRowAsTheyWere)

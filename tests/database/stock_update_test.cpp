@@ -1,7 +1,7 @@
 // Bringing a stock up to date before it is shown: recalculating days 1..n in full gives bit for bit what
 // recalculating days 1..k and then bringing days k+1..n in through a pending list gives (table columns,
 // state files, summary); the decision between nothing, a full recalculation and the incremental path;
-// the fall-backs (settings changed, overlapping days), a list of another stock, the per-stock lock, and
+// the fall-backs (settings changed, overlapping days), lists that stop early, the per-stock lock, and
 // the recalculation of every stock with its status-bar texts and progress.
 #include <gtest/gtest.h>
 
@@ -286,7 +286,9 @@ TEST_F(StockUpdateTest, StatesThatCannotBeContinuedAreReplacedByAFullRecalculati
     }
 }
 
-TEST_F(StockUpdateTest, AListOfAnotherStockChangesNothing)
+// A list whose first block is another stock's adds no day: it is set aside and the stock's days are
+// asked for again from its last stored day.
+TEST_F(StockUpdateTest, AListOfAnotherStockAddsNothingAndIsSetAside)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 120);
     const std::string key = addPricedStock("AMP", std::span(days).first(100));
@@ -300,18 +302,19 @@ TEST_F(StockUpdateTest, AListOfAnotherStockChangesNothing)
                                filesOf(key).tdf,
                                std::filesystem::copy_options::overwrite_existing);
     markReceived(key);
+    setReceivedDay(key, days[119].date);
     const auto tableBefore = tableRows(key);
     const auto qbBefore = fileBytes(filesOf(key).qb);
     notifier.clear();
 
-    EXPECT_EQ(update(key), UpdatePath::Failed);
-    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(update(key), UpdatePath::Incremental);
+    ASSERT_EQ(notifier.messages().size(), 2u);
     EXPECT_EQ(notifier.messages()[0].caption, "Received File Abbrev does not match AbbrevPfo");
     EXPECT_EQ(notifier.messages()[0].text, "AMPX does not equal AMPASX");
-    EXPECT_EQ(fileBytes(filesOf(key).tdf), otherTdf);
+    EXPECT_EQ(notifier.messages()[1].caption, "Receive File Read Error");
     EXPECT_EQ(fileBytes(filesOf(key).qb), qbBefore);
     EXPECT_EQ(tableRows(key), tableBefore);
-    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+    expectListSetAside(key, std::span(days).first(100), SIZE_MAX, otherTdf, days[99].date);
 }
 
 TEST_F(StockUpdateTest, BlocksWithoutRecordsAddNothingAndSkippedEntriesAreKeptAside)
@@ -338,7 +341,9 @@ TEST_F(StockUpdateTest, BlocksWithoutRecordsAddNothingAndSkippedEntriesAreKeptAs
     EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(key).qb));
 }
 
-TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListKept)
+// A damaged day record stops the list: the day before it is taken, the list is set aside, and the
+// stock's days are asked for again from that day.
+TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListSetAsideAfterTheDayBeforeIt)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 90);
     const DayNumber day = days[80].date;
@@ -370,16 +375,17 @@ TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListKept)
         received.save(data / (key + ".rvb"));
         appendPendingEntry(filesOf(key).tdf, data, data / (key + ".rvb"), at);
         markReceived(key);
+        setReceivedDay(key, days[89].date);
         const std::vector<std::uint8_t> listBefore = fileBytes(filesOf(key).tdf);
-        const auto tableBefore = tableRows(key);
         notifier.clear();
 
-        EXPECT_EQ(update(key), UpdatePath::Failed);
-        ASSERT_EQ(notifier.messages().size(), 1u);
+        EXPECT_EQ(update(key), UpdatePath::Incremental);
+        ASSERT_EQ(notifier.messages().size(), 2u);
         EXPECT_EQ(notifier.messages()[0].caption, "Receive File Read Error");
-        EXPECT_EQ(fileBytes(filesOf(key).tdf), listBefore);
-        EXPECT_EQ(tableRows(key), tableBefore);
-        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+        EXPECT_EQ(notifier.messages()[0].text.rfind("Damaged day record 2 of " + key, 0), 0u)
+            << notifier.messages()[0].text;
+        EXPECT_EQ(notifier.messages()[1].caption, "Receive File Read Error");
+        expectListSetAside(key, std::span(days).first(81), 80, listBefore, days[80].date);
     }
 }
 
@@ -408,7 +414,10 @@ TEST_F(StockUpdateTest, TwoUpdatesOfOneStockAtOnceEndAsOneWould)
         otherPath = updateStockFromPendingList(own,
                                                StockToUpdate{filesOf(key), data, key, "S"},
                                                TechniqueParameters{},
-                                               messages)
+                                               messages,
+                                               [](float) {
+                                                   ADD_FAILURE() << "nothing is set aside";
+                                               })
                         .path;
     };
     otherProgram = &other;
@@ -485,13 +494,22 @@ TEST_F(StockUpdateTest, AWorkerRunsTheUnitsOnConnectionsOfItsOwn)
     };
     onWorker([&](Database &table, Database &main, const StockToUpdate &stock, Notifier &messages) {
         PriceTableRows scratch;
-        const auto done = recalculateStock(table, stock, parameters, messages, scratch, nullptr);
+        const auto done = recalculateStock(table,
+                                           stock,
+                                           parameters,
+                                           messages,
+                                           scratch,
+                                           nullptr,
+                                           [&](float day) { moveReceivedDayBack(main, key, day); });
         ASSERT_TRUE(done);
         writeStockSummary(main, key, done->summary);
     });
     receive(key, std::span(days).subspan(200), 60, "rec1.rvb");
     onWorker([&](Database &table, Database &main, const StockToUpdate &stock, Notifier &messages) {
-        const PendingUpdate update = updateStockFromPendingList(table, stock, parameters, messages);
+        const PendingUpdate update
+            = updateStockFromPendingList(table, stock, parameters, messages, [&](float day) {
+                  moveReceivedDayBack(main, key, day);
+              });
         ASSERT_EQ(update.path, UpdatePath::Incremental);
         writeStockSummary(main, key, *update.summary);
     });

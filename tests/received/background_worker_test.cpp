@@ -466,53 +466,154 @@ TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)
     EXPECT_TRUE(notifier.messages().empty());
 }
 
-// A stock without saved states whose pending list ends inside its last entry: the worker's full
-// recalculation takes the days of the entries before it, keeps the list aside and marks the stock
-// calculated over the rows it holds, with its received day moved back to the last of them (for an
-// empty table, to the first day of the list's states) so that the next download asks for the rest.
+// A stock whose pending list ends inside its last entry, without saved states (a full recalculation)
+// or with them (an update): the worker takes the days of the entries before it, keeps the list aside
+// and marks the stock calculated over the rows it holds, with its received day moved back to the last
+// of them (for an empty table, to the first day of the list's states) so that the next download asks
+// for the rest. Its next walk passes the stock by without a report.
 TEST_F(BackgroundWorkerTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgain)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 40);
     const std::span<const PriceFileRow> all(days);
     TechniqueParameters parameters;
     LoadAdvancedSelection(registry, parameters);
-    for (const std::size_t stored : {30u, 0u}) {
-        const std::string abbrev = stored > 0 ? "PART" : "NONE";
+    for (const bool fromSavedStates : {false, true})
+        for (const std::size_t stored : {30u, 0u}) {
+            const std::string abbrev = std::string(fromSavedStates ? "U" : "")
+                                       + (stored > 0 ? "PART" : "NONE");
+            SCOPED_TRACE(abbrev);
+            const std::string key = addPricedStock(abbrev, all.first(stored));
+            if (fromSavedStates) {
+                ASSERT_TRUE(recalculate(key));
+            }
+            const StockFiles files = filesOf(key);
+            save(files.tdf,
+                 encodeStateFile(static_cast<float>(days[stored].date),
+                                 0.0f,
+                                 TechniqueSet(parameters)));
+            // The days of a first entry are read (with stored rows only), the second entry is cut.
+            const std::size_t read = stored > 0 ? 5 : 0;
+            if (read > 0)
+                receive(abbrev + "1.rvb", {{abbrev, all.subspan(stored, read)}});
+            receive(abbrev + "2.rvb", {{abbrev, all.subspan(stored + read, 5)}});
+            std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
+            const std::vector<std::uint8_t> before = fileBytes(files.tdf);
+            setReceivedDay(key, days[stored + read + 4].date);
+            notifier.clear();
+
+            BackgroundLoad worker(*dm);
+            ASSERT_TRUE(worker.OpenQuillDb());
+            worker.CreateTechniques();
+            EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"),
+                      fromSavedStates ? WorkerStockPath::Incremental
+                                      : WorkerStockPath::FullRecalculation);
+            const std::vector<std::string> shown = messages();
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
+            EXPECT_NE(shown[1].find("kept as " + files.tdf.string() + ".bad"), std::string::npos)
+                << shown[1];
+            const std::span<const PriceFileRow> taken = all.first(stored + read);
+            expectListSetAside(key,
+                               taken,
+                               fromSavedStates ? stored : SIZE_MAX,
+                               before,
+                               taken.empty() ? days[0].date : taken.back().date);
+            notifier.clear();
+            EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Skipped);
+            EXPECT_TRUE(messages().empty());
+        }
+}
+
+// The worker's recalculation or update of a stock whose pending list stops early, dying once the state
+// files no longer hold that list: the stock's received day was moved back before they were written, so
+// after the next walk the days after the stop are still asked for again.
+TEST_F(BackgroundWorkerTest, AListSetAsideHasItsDaysAskedForAgainThoughTheWorkerDies)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 40);
+    const std::span<const PriceFileRow> all(days);
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(registry, parameters);
+    for (const bool fromSavedStates : {false, true}) {
+        const std::string abbrev = fromSavedStates ? "DIEU" : "DIEF";
         SCOPED_TRACE(abbrev);
-        notifier.clear();
-        const std::string key = addPricedStock(abbrev, all.first(stored));
+        const std::string key = addPricedStock(abbrev, all.first(30));
+        if (fromSavedStates) {
+            ASSERT_TRUE(recalculate(key));
+        }
         const StockFiles files = filesOf(key);
         save(files.tdf,
-             encodeStateFile(static_cast<float>(days[stored].date), 0.0f, TechniqueSet(parameters)));
-        // The days of a first entry are read (with stored rows only), the second entry is cut.
-        const std::size_t read = stored > 0 ? 5 : 0;
-        if (read > 0)
-            receive(abbrev + "1.rvb", {{abbrev, all.subspan(stored, read)}});
-        receive(abbrev + "2.rvb", {{abbrev, all.subspan(stored + read, 5)}});
+             encodeStateFile(static_cast<float>(days[30].date), 0.0f, TechniqueSet(parameters)));
+        receive(abbrev + "1.rvb", {{abbrev, all.subspan(30, 5)}});
+        receive(abbrev + "2.rvb", {{abbrev, all.subspan(35, 5)}});
         std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
-        const std::vector<std::uint8_t> before = fileBytes(files.tdf);
-        const std::string lastReceived = std::to_string(days[stored + read + 4].date);
-        db().exec("UPDATE mainPFO SET RECDATE = " + lastReceived + ", DAY1 = " + lastReceived
-                  + " WHERE ABBREVPFO = '" + key + "'");
+        setReceivedDay(key, days[39].date);
+        const char *point = fromSavedStates ? "update: state files written"
+                                            : "recalculation: state files written";
+        ASSERT_TRUE(dieAt(point, 1, [&](TQuillbarrowDataModule &module) {
+            BackgroundLoad worker(module);
+            worker.OpenQuillDb();
+            worker.CreateTechniques();
+            worker.OpenStock1(abbrev, "ASX");
+        }));
 
         BackgroundLoad worker(*dm);
         ASSERT_TRUE(worker.OpenQuillDb());
         worker.CreateTechniques();
-        EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::FullRecalculation);
-        const std::vector<std::string> shown = messages();
-        ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
-        EXPECT_NE(shown[1].find("kept as " + files.tdf.string() + ".bad"), std::string::npos)
-            << shown[1];
-        const std::span<const PriceFileRow> taken = all.first(stored + read);
-        expectTable(key, taken, test::expectedColumns(parameters, taken));
-        EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), before);
-        EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+        EXPECT_NE(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Failed);
+        const std::span<const PriceFileRow> taken = all.first(35);
+        expectTable(key,
+                    taken,
+                    test::expectedColumns(parameters, taken),
+                    fromSavedStates ? 30 : SIZE_MAX);
         EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
-        const double askAgainFrom = taken.empty() ? days[0].date : taken.back().date;
-        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), askAgainFrom);
-        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), askAgainFrom);
+        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), taken.back().date);
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), taken.back().date);
     }
+}
+
+// The download that asks for a set-aside list's days again, from the day the stock's received day was
+// moved back to, brings that day once more with the rest: the stored day is looked up, not added
+// again, and the stock ends as one holding every day.
+TEST_F(BackgroundWorkerTest, DaysAskedForAgainFromTheMovedBackDayAreStoredOnce)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 40);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    const std::string key = addPricedStock("AGAIN", all.first(30));
+    ASSERT_TRUE(recalculate(key));
+    receive("again1.rvb", {{"AGAIN", all.subspan(30, 5)}});
+    receive("again2.rvb", {{"AGAIN", all.subspan(35)}});
+    std::filesystem::resize_file(filesOf(key).tdf, std::filesystem::file_size(filesOf(key).tdf) - 2);
+    setReceivedDay(key, days[39].date);
+    {
+        BackgroundLoad worker(*dm);
+        ASSERT_TRUE(worker.OpenQuillDb());
+        worker.CreateTechniques();
+        ASSERT_EQ(worker.OpenStock1("AGAIN", "ASX"), WorkerStockPath::Incremental);
+    }
+    ASSERT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[34].date);
+
+    std::vector<DayRecord> records;
+    for (const PriceFileRow &day : all.subspan(34))
+        records.push_back(test::receivedDay(day));
+    replies::ReplyBuilder reply;
+    reply.header(5, 1).endCatalogue().priceSection(kAsx).prices("AGAIN", records);
+    reply.endPriceSection().endPrices();
+    save(data / "again3.rvb", reply.bytes());
+    test::RecordingHost host;
+    ReplyDecoder decoder(*dm, host);
+    decoder.sReceivedFileName = (data / "again3.rvb").string();
+    decoder.CreateTechniques();
+    const std::span<const std::uint8_t> whole(reply.bytes());
+    ASSERT_FALSE(decodeBlocks(decoder, std::span(&whole, 1)));
+    decoder.FreeTechniques();
+    notifier.clear();
+
+    EXPECT_NE(update(key), UpdatePath::Failed);
+    EXPECT_TRUE(notifier.messages().empty());
+    expectSameAs(reference, key);
+    EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[39].date);
 }
 
 TEST_F(BackgroundWorkerTest, FourErrorsShowThreeBoxesAndTheNoticeAndLaterOnesAreLogged)
