@@ -389,6 +389,38 @@ TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListSetAsideAfterTheDay
     }
 }
 
+// A list that stops early after a day that corrects the last stored one: the saved states cannot be
+// continued, so the full recalculation takes the days before the damage and sets the list aside, and
+// the damage is reported once, not by both readers.
+TEST_F(StockUpdateTest, AListThatStopsEarlyAfterACorrectionIsSetAsideByTheFullRecalculation)
+{
+    std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 82);
+    const std::string key = addPricedStock("FIX", std::span(days).first(80));
+    ASSERT_TRUE(recalculate(key));
+    days[79].high += 0.5;
+    DayRecord damaged = test::receivedDay(days[81]);
+    damaged.volume = -1;
+    test::ReceivedFileFixture received;
+    const std::int32_t at = received.block("FIX",
+                                           {test::receivedDay(days[79]),
+                                            test::receivedDay(days[80]),
+                                            damaged});
+    received.save(data / "fix.rvb");
+    appendPendingEntry(filesOf(key).tdf, data, data / "fix.rvb", at);
+    markReceived(key);
+    setReceivedDay(key, days[81].date);
+    const std::vector<std::uint8_t> listBefore = fileBytes(filesOf(key).tdf);
+    notifier.clear();
+
+    EXPECT_EQ(update(key), UpdatePath::ReplayOverlap);
+    ASSERT_EQ(notifier.messages().size(), 2u);
+    EXPECT_EQ(notifier.messages()[0].text.rfind("Damaged day record 3 of FIXASX", 0), 0u)
+        << notifier.messages()[0].text;
+    EXPECT_NE(notifier.messages()[1].text.find("kept as"), std::string::npos)
+        << notifier.messages()[1].text;
+    expectListSetAside(key, std::span(days).first(81), SIZE_MAX, listBefore, days[80].date);
+}
+
 // Another program's update of the same stock, run once when this one has read its days.
 std::function<void()> *otherProgram = nullptr;
 
