@@ -12,6 +12,7 @@
 #include "database/settings_records.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/notifier.h"
 #include "platform/progress_sink.h"
 #include "platform/registry.h"
@@ -107,8 +108,10 @@ void LoadStockTable::Execute(std::stop_token stop)
             if (view_)
                 view_->SetWaitButton();
         });
+        faultPoint("loader: changes not saved");
         SaveTableChanges();
         DeleteQuillDb();
+        faultPoint("loader: changes saved, not copied back");
         // A received file's load wrote mainPFO itself: a copy back would undo what the main thread
         // changed since.
         synchronised("LoadStockTable ResynchTables Exception type ",
@@ -320,8 +323,15 @@ void LoadStockTable::RecalculateTechniques()
     setup.traceStock = traceStock();
     setup.locks = &dataModule_.stockLocks();
     MainThreadNotifier boxes(dataModule_.mainThread(), dataModule_.notifier());
-    // The rows are written in one transaction, committed by SaveTableChanges.
+    // The rows are written in one transaction, committed by SaveTableChanges; those up to a stock
+    // whose pending list was set aside are saved early, with its received day.
     changes_ = std::make_unique<Transaction>(*main_);
+    setup.saveRows = [this] {
+        if (changes_)
+            changes_->commit();
+        changes_.reset();
+        changes_ = std::make_unique<Transaction>(*main_);
+    };
     recalculated = recalculateTechniques(*main_, *registry_, setup, *this, boxes);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,10 +19,12 @@
 #include "analysis/stock_lock.h"
 #include "analysis/technique_set.h"
 #include "database/schema.h"
+#include "database/stock_summary.h"
 #include "platform/aliases.h"
 #include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/notifier.h"
 #include "platform/table_def.h"
 #include "received/loader_steps.h"
@@ -80,6 +83,10 @@ struct StockOutcome
     std::size_t days = 0;
     bool pendingComplete = true;       // no pending list stays in the stock's .tdf
     std::optional<float> askAgainFrom; // a list set aside: the day its days are asked for again from
+    // A list set aside stays in the .tdf until its days are asked for again: the .tdf to write then,
+    // and the stock's lock, held until then.
+    std::optional<std::vector<std::uint8_t>> statesAfterSetAside;
+    std::unique_ptr<StockLocks::Held> setAsideLock;
 };
 
 // What each worker keeps from one stock to the next.
@@ -177,10 +184,11 @@ StockOutcome recalculateStock(const StockJob &job,
                                   setup.dataDirectory,
                                   job.key,
                                   blockAbbreviation(job.key, job.code)};
+        PendingListOutcome pendingList;
         {
             Transaction transaction(table);
-            const PendingListOutcome pendingList = applyPendingList(table, stock, reports);
-            outcome.pendingComplete = pendingList.fate != PendingListFate::Kept;
+            pendingList = applyPendingList(table, stock, reports);
+            outcome.pendingComplete = pendingList.fate == PendingListFate::Applied;
             outcome.askAgainFrom = pendingList.askAgainFrom;
             readPriceRows(table, state.scratch, false);
             transaction.commit();
@@ -207,13 +215,20 @@ StockOutcome recalculateStock(const StockJob &job,
         const float lastDate = days.empty() ? 0.0f
                                             : static_cast<float>(std::trunc(days.back().date));
         // A pending list neither followed nor kept aside stays in its .tdf: the days it still points
-        // to would otherwise be lost.
-        if (outcome.pendingComplete)
-            replaceFileWith(files.tdf, files.ndf, encodeStateFile(firstDate, lastDate, techniques));
+        // to would otherwise be lost. One set aside stays until its days are asked for again
+        // (dropSetAsideList).
+        std::vector<std::uint8_t> states = encodeStateFile(firstDate, lastDate, techniques);
+        if (pendingList.fate == PendingListFate::Applied)
+            replaceFileWith(files.tdf, files.ndf, states);
         std::filesystem::remove(files.qb);
         outcome.summary = techniques.Summary();
         outcome.lastDay = days.empty() ? 0.0 : days.back().date;
         outcome.days = days.size();
+        if (pendingList.fate == PendingListFate::SetAside) {
+            outcome.statesAfterSetAside = std::move(states);
+            if (held)
+                outcome.setAsideLock = std::make_unique<StockLocks::Held>(std::move(*held));
+        }
     } catch (const std::exception &e) {
         reports.error("LoadStockTable RecalculateTechniques 4 Error",
                       files.table.string() + " " + exceptionText(e));
@@ -261,6 +276,33 @@ void storeOutcome(Database &main,
     } catch (const std::exception &e) {
         steps.DisplayMessage("Exception type " + exceptionKind(e) + " Portfolio Post Error ");
         steps.DisplayMessage(std::string("Error: ") + e.what());
+    }
+}
+
+// Drops a pending list that was set aside (writes the stock's new .tdf) once its days are asked for
+// again: the stock's received day moves back in mainPFO itself and the rows so far are saved first.
+// The loader's own rows reach mainPFO only by the copy back at its end, which a crash, a failure or a
+// cancel can keep from happening, and the list's received files go with the queue; until the day is
+// saved the list stays, to be set aside again. False when it stays.
+bool dropSetAsideList(Database &main,
+                      const StockJob &job,
+                      const StockOutcome &outcome,
+                      const TotalRecalculationSetup &setup,
+                      Notifier &boxes)
+{
+    try {
+        if (outcome.askAgainFrom)
+            moveReceivedDayBack(main, job.key, *outcome.askAgainFrom);
+        if (setup.saveRows)
+            setup.saveRows();
+        faultPoint("total recalculation: received day moved");
+        replaceFileWith(job.files->tdf, job.files->ndf, *outcome.statesAfterSetAside);
+        return true;
+    } catch (const std::exception &e) {
+        boxes.error("LoadStockTable RecalculateTechniques 4 Error",
+                    job.key + " " + exceptionText(e) + ". The pending list stays in "
+                        + job.files->tdf.string() + ".");
+        return false;
     }
 }
 
@@ -398,6 +440,8 @@ TotalRecalculationResult recalculateTechniques(Database &main,
             replay(outcome.reports, steps, boxes);
             if (outcome.summary)
                 storeOutcome(main, jobs[index].key, outcome, steps);
+            if (outcome.statesAfterSetAside)
+                outcome.pendingComplete = dropSetAsideList(main, jobs[index], outcome, setup, boxes);
             pendingComplete = pendingComplete && outcome.pendingComplete;
             result.days += outcome.days;
             ++result.stocks;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "analysis/technique_parameters.h"
@@ -31,6 +32,9 @@ struct TotalRecalculationSetup
     unsigned threads = 0;        // 0: one per core
     std::string traceStock;      // the key traced into "regen.csv"; empty: none
     StockLocks *locks = nullptr; // taken per stock when given
+    // Commits the rows written into `main` so far and begins the next transaction; called before a
+    // pending list set aside is dropped. None: the rows stay in the caller's transaction.
+    std::function<void()> saveRows;
 };
 
 struct TotalRecalculationResult
@@ -41,6 +45,8 @@ struct TotalRecalculationResult
 };
 
 // Works on the rows of LoadmainPFO in `main` (the loader's connection; the caller commits) in key order.
+// A stock whose pending list was set aside has its received day moved back in mainPFO too, and the rows
+// so far saved (setup.saveRows), before the list leaves its .tdf.
 // Log lines and progress go to steps, which is asked between stocks whether to stop (from any of the
 // threads); boxes go to `boxes`, from the calling thread. The registry gets the aliases of lists whose
 // directory is made.

@@ -1,7 +1,8 @@
 // The loader on real files: its log lines and where they go, its session names, the one-at-a-time
 // controller, a database it cannot open, and the recalculation of every stock (what it leaves against
 // the full recalculation of one stock, the same result on any number of worker threads (std::jthread
-// each), a stock without files, the trace, the queue and a stop request).
+// each), a stock without files, the trace, the queue and a stop request, a crash after a pending list
+// was set aside).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -321,6 +322,83 @@ TEST_F(LoadStockTableTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgain)
     ASSERT_TRUE(recalculate(reference));
     ASSERT_TRUE(recalculate(key));
     expectSameAs(reference, key);
+}
+
+// A crash of the recalculation after a stock's pending list was set aside, before its .tdf drops the
+// list, or before or after the loader's rows are saved and copied back: the stock's received day is
+// moved back already, so the next start and a download from that day on (the day the table holds last
+// comes again, corrected, not doubled) give the stock every day once.
+TEST_F(LoadStockTableTest, ACrashAfterAListWasSetAsideStillHasItsLostDaysAskedForAgain)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", all);
+    const struct
+    {
+        const char *abbrev;
+        const char *point;
+    } cases[] = {
+        {"CUTA", "loader: changes not saved"},
+        {"CUTB", "loader: changes saved, not copied back"},
+        {"CUTC", "total recalculation: received day moved"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.point);
+        const std::string key = addPricedStock(c.abbrev, all.first(40));
+        ASSERT_TRUE(recalculate(key));
+        // Two entries of ten days each, the second cut short.
+        StockFixture::receive(key, all.subspan(40), 10, key + ".rvb");
+        setReceivedDay(key, days.back().date);
+        const StockFiles files = filesOf(key);
+        std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 6);
+        ASSERT_TRUE(dieAt(c.point, 1, [](TQuillbarrowDataModule &module) {
+            const auto loader = std::make_shared<LoadStockTable>(module, nullptr, "", false, false);
+            loader->iThreads = 2;
+            loader->Execute({});
+        }));
+        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[49].date);
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[49].date);
+
+        // The next start brings the stock up to date (a list still in place is set aside again),
+        // then a download brings the days from its received day on.
+        update(key);
+        const double received = mainPfoField(key, "RECDATE").toFloat();
+        const auto asked = std::find_if(days.begin(), days.end(), [&](const PriceFileRow &day) {
+            return day.date >= received;
+        });
+        StockFixture::receive(key,
+                              all.subspan(static_cast<std::size_t>(asked - days.begin())),
+                              11,
+                              key + "-again.rvb");
+        update(key);
+        ASSERT_TRUE(recalculate(reference));
+        expectSameAs(reference, key);
+    }
+}
+
+// A stock whose received day cannot be moved back (its row left the main stock list during the run)
+// keeps its pending list, and the queue keeps the received files the list needs.
+TEST_F(LoadStockTableTest, AListSetAsideWhoseDayCannotBeMovedBackStaysWithItsReceivedFiles)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 60);
+    const std::string key = addPricedStock("CUT", std::span(days).first(40));
+    ASSERT_TRUE(recalculate(key));
+    receive("one.rvb", "CUT", std::span(days).subspan(40, 10));
+    receive("two.rvb", "CUT", std::span(days).subspan(50));
+    const StockFiles files = filesOf(key);
+    std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 6);
+    const std::vector<std::uint8_t> list = fileBytes(files.tdf);
+    view.onWait = [&] { db().exec("DELETE FROM mainPFO WHERE ABBREVPFO = '" + key + "'"); };
+    notifier.clear();
+
+    runLoader();
+    const std::vector<std::string> shown = messages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("The pending list stays in " + files.tdf.string()), std::string::npos)
+        << shown.back();
+    EXPECT_EQ(fileBytes(files.tdf), list);
+    EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_TRUE(std::filesystem::exists(data / "two.rvb"));
 }
 
 TEST_F(LoadStockTableTest, OneThreadAndSeveralLeaveTheSameFilesAndRows)
