@@ -1,6 +1,7 @@
 // Stocks for the recalculation tests.
 #include "database/stock_fixture_support.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +31,10 @@ int hits = 0;
 
 void crashHere(std::string_view point)
 {
+    // Killed, as a crash would end it: no exit handler runs (a thread sanitizer's leak check would
+    // count the threads a crash leaves running as leaked).
     if (point == crashPoint && ++hits == crashAtHit)
-        ::_exit(0);
+        ::kill(::getpid(), SIGKILL);
 }
 
 } // namespace
@@ -274,7 +277,7 @@ bool StockFixture::dieAt(std::string_view point,
     int status = 0;
     ::waitpid(child, &status, 0);
     restart();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 } // namespace qb::test
