@@ -35,6 +35,60 @@ void traceRow(std::FILE *trace, const PriceRow &row, const IndicatorRow &results
     std::fputc('\n', trace);
 }
 
+// Every row fed and written within one UPDATE (updateIndicatorsInPassing); nullopt, with nothing
+// written, when the rows are not all dated and in date order.
+std::optional<RecalculatedTable> recalculateInPassing(Database &db, TechniqueSet &techniques)
+{
+    RecalculatedTable done;
+    DayFeeder feeder(techniques);
+    const bool inOrder
+        = updateIndicatorsInPassing(db, [&](const PriceRow &row, IndicatorRow &results) {
+              feeder.feed(row, results);
+              if (done.rows++ == 0)
+                  done.firstDate = static_cast<float>(row.date);
+              done.lastDate = static_cast<float>(std::trunc(row.date));
+          });
+    if (!inOrder)
+        return std::nullopt;
+    return done;
+}
+
+// Every row read and sorted first: the rows without a date at the table's start are deleted, every
+// other row is fed in date order and its twenty columns written (with compareStored, only where the
+// stored values differ), each traced to `trace` when given.
+RecalculatedTable recalculateSorted(Database &db,
+                                    TechniqueSet &techniques,
+                                    PriceTableRows &scratch,
+                                    bool compareStored,
+                                    std::FILE *trace)
+{
+    readPriceRows(db, scratch, compareStored);
+    const std::vector<PriceRow> &rows = scratch.rows;
+    std::size_t undated = 0;
+    while (undated < rows.size() && !rows[undated].dated)
+        deleteRow(db, rows[undated++].rowid);
+    const std::span<const PriceRow> days(rows.data() + undated, rows.size() - undated);
+
+    IndicatorWriter writer(db);
+    std::size_t at = undated;
+    feedDays(techniques, days, [&](const PriceRow &row, const IndicatorRow &results) {
+        if (!compareStored || !holdsIndicators(scratch.stored[at], results))
+            writer.write(row.rowid, results);
+        if (trace)
+            traceRow(trace, row, results);
+        ++at;
+    });
+
+    RecalculatedTable done;
+    done.rows = days.size();
+    done.deletedRows = undated;
+    if (!days.empty()) {
+        done.firstDate = static_cast<float>(days.front().date);
+        done.lastDate = static_cast<float>(std::trunc(days.back().date));
+    }
+    return done;
+}
+
 } // namespace
 
 PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
@@ -104,52 +158,6 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
     }
 }
 
-RecalculatedTable recalculateIndicatorColumns(Database &db,
-                                              TechniqueSet &techniques,
-                                              PriceTableRows &scratch,
-                                              bool compareStored,
-                                              std::FILE *trace)
-{
-    if (!compareStored && !trace) {
-        RecalculatedTable done;
-        DayFeeder feeder(techniques);
-        const bool inOrder
-            = updateIndicatorsInPassing(db, [&](const PriceRow &row, IndicatorRow &results) {
-                  feeder.feed(row, results);
-                  if (done.rows++ == 0)
-                      done.firstDate = static_cast<float>(row.date);
-                  done.lastDate = static_cast<float>(std::trunc(row.date));
-              });
-        if (inOrder)
-            return done;
-    }
-    readPriceRows(db, scratch, compareStored);
-    const std::vector<PriceRow> &rows = scratch.rows;
-    std::size_t undated = 0;
-    while (undated < rows.size() && !rows[undated].dated)
-        deleteRow(db, rows[undated++].rowid);
-    const std::span<const PriceRow> days(rows.data() + undated, rows.size() - undated);
-
-    IndicatorWriter writer(db);
-    std::size_t at = undated;
-    feedDays(techniques, days, [&](const PriceRow &row, const IndicatorRow &results) {
-        if (!compareStored || !holdsIndicators(scratch.stored[at], results))
-            writer.write(row.rowid, results);
-        if (trace)
-            traceRow(trace, row, results);
-        ++at;
-    });
-
-    RecalculatedTable done;
-    done.rows = days.size();
-    done.deletedRows = undated;
-    if (!days.empty()) {
-        done.firstDate = static_cast<float>(days.front().date);
-        done.lastDate = static_cast<float>(std::trunc(days.back().date));
-    }
-    return done;
-}
-
 std::optional<RecalculatedStock> recalculateStock(Database &table,
                                                   const StockToUpdate &stock,
                                                   const TechniqueParameters &parameters,
@@ -170,19 +178,41 @@ std::optional<RecalculatedStock> recalculateStock(Database &table,
         PendingListOutcome pendingList;
         std::vector<std::uint8_t> states;
         {
-            Transaction transaction(table);
+            const bool callerTransaction = table.inTransaction();
+            std::optional<Transaction> transaction(std::in_place, table);
+            const std::int64_t untouched = table.changeCount();
             pendingList = applyPendingList(table, stock, notifier);
             try {
-                done = recalculateIndicatorColumns(table,
-                                                   techniques,
-                                                   scratch,
-                                                   mostlyUnchanged,
-                                                   trace);
+                std::optional<RecalculatedTable> inPassing;
+                if (!mostlyUnchanged && !trace) {
+                    // Within a transaction SQLite keeps a copy of every page the one UPDATE changes, so
+                    // that the statement alone could be undone. Where the table is as it was before
+                    // (nothing pending) and the caller holds no transaction, the UPDATE runs as a
+                    // transaction of its own instead, which needs no copy: the stored digest goes
+                    // first, in a commit of its own, so that no saved states pass for the table's
+                    // until the new digest is stored. A crash in between leaves a stock that its
+                    // next update recalculates in full.
+                    const bool alone = !callerTransaction && table.changeCount() == untouched;
+                    if (alone) {
+                        dropStateDigest(table);
+                        transaction->commit();
+                        faultPoint("recalculation: digest dropped");
+                    }
+                    inPassing = recalculateInPassing(table, techniques);
+                    if (alone) {
+                        if (inPassing)
+                            faultPoint("recalculation: columns written");
+                        transaction.emplace(table);
+                    }
+                }
+                done = inPassing
+                           ? *inPassing
+                           : recalculateSorted(table, techniques, scratch, mostlyUnchanged, trace);
                 states = encodeStateFile(done.firstDate, done.lastDate, techniques);
                 storeStateDigest(table, states);
-                transaction.commit();
+                transaction->commit();
             } catch (const std::exception &e) {
-                transaction.rollback(); // rows the pending list appended are gone again
+                transaction.reset(); // rolled back: rows the pending list appended are gone again
                 notifier.error("RecalculateStock a", stock.abbrevPfo + " " + exceptionText(e));
                 return std::nullopt;
             }

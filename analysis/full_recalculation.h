@@ -92,20 +92,6 @@ struct RecalculatedTable
     std::size_t deletedRows = 0;
 };
 
-// Recalculates the table in db (the caller holds its write transaction): deletes the rows without a
-// date at its start, feeds every other row and writes its twenty indicator columns. A table whose
-// rows are all dated and in date order in row-id order (as days appended one after another leave it)
-// is fed and written within one UPDATE; others are read and sorted first. With compareStored, the
-// stored columns are read too and rows that hold the day's results already are not written again
-// (worth it when most values are expected unchanged). With a trace file, writes one line per row
-// there: yyyymmdd, the prices, the volume and the twenty values.
-// `scratch` is kept by the caller across stocks.
-RecalculatedTable recalculateIndicatorColumns(Database &db,
-                                              TechniqueSet &techniques,
-                                              PriceTableRows &scratch,
-                                              bool compareStored,
-                                              std::FILE *trace);
-
 struct RecalculatedStock
 {
     TechniqueSummary summary;
@@ -113,19 +99,29 @@ struct RecalculatedStock
 };
 
 // Recalculates the stock whose price table `table` is open on, from the parameters given: the days of
-// its pending list are written into the table first (applyPendingList), then every row is
-// recalculated, all in one transaction with the new states' digest; then, when the list was set aside,
-// askAgain moves the stock's received day back to askAgainFrom; then its ".qb" and, unless the pending
-// list was kept, its ".tdf" are written (fault points "recalculation: rows written" and
-// "recalculation: state files written" before and after the state files). Returns the summary for the
-// stock's row of the main stock list and what became of the pending list: the caller does not mark the
-// stock calculated when it was kept. A failure is reported through the notifier ("RecalculateStock a"
-// for the table's rows, which are then left as they were; "RecalculateStock1" for anything else, a
-// failed askAgain included) and gives nullopt; no state file is left that does not describe the table.
-// The caller holds the stock's lock, clears the stock's CALCD before (so that a crash after the
-// table's commit cannot leave the old summary marked calculated) and stores the summary after. With a
-// trace file, recalculateIndicatorColumns writes its lines there; `scratch` is kept by the caller
-// across stocks.
+// its pending list are written into the table first (applyPendingList), then the rows without a date
+// at the table's start are deleted and every other row is fed in date order and its twenty indicator
+// columns written, all in one transaction with the new states' digest; then, when the list was set
+// aside, askAgain moves the stock's received day back to askAgainFrom; then its ".qb" and, unless the
+// pending list was kept, its ".tdf" are written (fault points "recalculation: rows written" and
+// "recalculation: state files written" before and after the state files). A table whose rows are all
+// dated and in date order in row-id order (as days appended one after another leave it) is fed and
+// written within one UPDATE; others are read and sorted first. With saved states of the same
+// settings most values come out as they are stored, so the stored columns are read too and only rows
+// that change are written. Where that one UPDATE finds the table as it was (nothing pending) and the
+// caller holds no transaction on `table`, it runs as a transaction of its own, which spares SQLite a
+// copy of every page it changes: the stored digest is dropped and committed before it (fault point
+// "recalculation: digest dropped"; then "recalculation: columns written" after it) and the new digest
+// stored after, so that states saved before pass for no table in between. Returns the summary for
+// the stock's row of the main stock list and what became of the pending list: the caller does not
+// mark the stock calculated when it was kept. A failure is reported through the notifier
+// ("RecalculateStock a" for the table's rows, which are then left as they were; "RecalculateStock1"
+// for anything else, a failed askAgain included) and gives nullopt; no state file is left that does
+// not describe the table. The caller holds the stock's lock, clears the stock's CALCD before (so that
+// a crash after the table's commit cannot leave the old summary marked calculated) and stores the
+// summary after. With a trace file, every row is read and sorted and one line per row written there:
+// yyyymmdd, the prices, the volume and the twenty values. `scratch` is kept by the caller across
+// stocks.
 std::optional<RecalculatedStock> recalculateStock(Database &table,
                                                   const StockToUpdate &stock,
                                                   const TechniqueParameters &parameters,

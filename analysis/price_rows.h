@@ -48,8 +48,8 @@ void deleteRow(Database &db, std::int64_t rowid);
 // Feeds every row to onRow within one UPDATE of the whole table, which writes the twenty indicator
 // columns from the values onRow gives each row as it passes: no read before and no statement per row.
 // The rows come as the UPDATE passes them (in row-id order); a row without a date, or one that does not
-// follow the row before in the table's date order (ties by row id), stops it with false, some rows
-// written: the caller then writes every row again in the sorted order readPriceRows gives.
+// follow the row before in the table's date order (ties by row id), stops it with false, and SQLite
+// undoes the statement whole: the caller then writes every row in the sorted order readPriceRows gives.
 bool updateIndicatorsInPassing(Database &db,
                                const std::function<void(const PriceRow &, IndicatorRow &)> &onRow);
 

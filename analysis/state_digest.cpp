@@ -37,6 +37,12 @@ void storeStateDigest(Database &db, std::span<const std::uint8_t> stateFile)
         .run();
 }
 
+void dropStateDigest(Database &db)
+{
+    if (db.tableExists(kDigestTable))
+        db.exec(std::string("DELETE FROM ") + kDigestTable);
+}
+
 bool stateDigestMatches(Database &db, std::span<const std::uint8_t> stateFile)
 {
     if (!db.tableExists(kDigestTable))

@@ -18,6 +18,9 @@ std::uint64_t stateDigest(std::span<const std::uint8_t> bytes);
 // write transaction in which the table's rows change).
 void storeStateDigest(Database &db, std::span<const std::uint8_t> stateFile);
 
+// Removes the stored digest: no states pass for the table's until storeStateDigest stores one again.
+void dropStateDigest(Database &db);
+
 // True when the price-table file of db holds the digest of these bytes.
 bool stateDigestMatches(Database &db, std::span<const std::uint8_t> stateFile);
 

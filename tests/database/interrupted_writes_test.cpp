@@ -58,18 +58,24 @@ TEST_F(InterruptedWritesTest, ARecalculationThatDiesBetweenItsStepsIsCompletedBy
     TechniqueParameters changed;
     changed.movingAverage1[kShortTerm].period = 9;
     changed.relativeStrength[kLongTerm].period = 20;
-    const Point points[] = {{"recalculation: CALCD cleared", 1},
-                            {"recalculation: rows written", 1},
-                            {"replace: written, not renamed", 1},
-                            {"state files: .qb written", 1},
-                            {"replace: written, not renamed", 2},
-                            {"recalculation: state files written", 1}};
+    const std::vector<Point> everyRun = {{"recalculation: CALCD cleared", 1},
+                                         {"recalculation: rows written", 1},
+                                         {"replace: written, not renamed", 1},
+                                         {"state files: .qb written", 1},
+                                         {"replace: written, not renamed", 2},
+                                         {"recalculation: state files written", 1}};
+    // With nothing pending, the one UPDATE that writes the columns commits on its own.
+    const std::vector<Point> nothingPending = {{"recalculation: digest dropped", 1},
+                                               {"recalculation: columns written", 1}};
     int n = 0;
     for (const bool pending : {false, true}) {
         ASSERT_TRUE(SaveAdvancedSelection(registry, TechniqueParameters{}));
         const std::string reference = addPricedStock(std::string("R") + std::to_string(n++), days);
         ASSERT_TRUE(SaveAdvancedSelection(registry, changed));
         ASSERT_TRUE(recalculate(reference));
+        std::vector<Point> points = everyRun;
+        if (!pending)
+            points.insert(points.begin() + 1, nothingPending.begin(), nothingPending.end());
         for (const Point &point : points) {
             SCOPED_TRACE(testing::Message() << (pending ? "days pending, " : "new settings, ")
                                             << point.name << " #" << point.hit);
@@ -150,6 +156,45 @@ TEST_F(InterruptedWritesTest, AListSetAsideHasItsDaysAskedForAgainWhereverTheWor
             EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), taken.back().date);
             EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), taken.back().date);
         }
+}
+
+// The settings are changed back after a recalculation under new ones died. The states saved under the
+// old settings must not pass for a table whose columns the new ones may have written, even where its
+// last row reads the same under both: here the closes are quarters (every running sum exact) and the
+// last weeks flat, so that a short moving average of 9 or of 14 days ends on the same value.
+TEST_F(InterruptedWritesTest, StatesSavedBeforeADeadRecalculationDoNotPassForItsTable)
+{
+    std::vector<PriceFileRow> days = test::realHistory("asx/RIO.csv", 160);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        PriceFileRow &day = days[i];
+        day.close = i < 120 ? 40.0 + 0.25 * static_cast<double>((i * 5) % 11) : 41.0;
+        day.open = day.close;
+        day.low = day.close - (i < 120 ? 0.5 : 0.0);
+        day.high = day.close + (i < 120 ? 0.75 : 0.0);
+        day.volume = 10000;
+    }
+    TechniqueParameters changed;
+    changed.movingAverage1[kShortTerm].period = 9;
+    const std::string reference = addPricedStock("R", days);
+    ASSERT_TRUE(recalculate(reference));
+    int n = 0;
+    for (const char *point : {"recalculation: digest dropped",
+                              "recalculation: columns written",
+                              "recalculation: rows written"}) {
+        SCOPED_TRACE(point);
+        const std::string key = addPricedStock(std::string("S") + std::to_string(n++), days);
+        ASSERT_TRUE(recalculate(key));
+        ASSERT_TRUE(SaveAdvancedSelection(registry, changed));
+        const std::string qb = filesOf(key).qb.string();
+        ASSERT_TRUE(dieAt(point, 1, [&](TQuillbarrowDataModule &module) {
+            module.RecalculateStock1(key, qb);
+        }));
+        ASSERT_TRUE(SaveAdvancedSelection(registry, TechniqueParameters{}));
+        notifier.clear();
+        EXPECT_EQ(update(key), UpdatePath::ReplayStatesUnusable);
+        EXPECT_TRUE(notifier.messages().empty());
+        expectSameAs(reference, key);
+    }
 }
 
 } // namespace

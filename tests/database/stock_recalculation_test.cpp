@@ -481,26 +481,40 @@ TEST_F(StockRecalculationTest, AListThatCannotBeKeptAsideStaysAndTheStockIsNotCa
     }
 }
 
+// Days pending, or nothing pending under new settings (where the one UPDATE commits on its own).
 TEST_F(StockRecalculationTest, AFailedWriteLeavesTableFilesAndStockRowAsTheyWere)
 {
     const std::vector<PriceFileRow> all = test::realHistory("asx/WOW.csv", 60);
-    const std::string key = addPricedStock("WOW", std::span(all).first(50));
-    pendDays(key, std::span(all).subspan(50));
-    const StockFiles files = filesOf(key);
-    const std::vector<std::uint8_t> tdfBefore = fileBytes(files.tdf);
-    {
-        Database db(files.table);
-        db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON data BEGIN SELECT RAISE(ABORT, 'disk "
-                "trouble'); END");
+    for (const bool pending : {true, false}) {
+        SCOPED_TRACE(pending ? "days pending" : "new settings");
+        const std::string key = addPricedStock(pending ? "WOW" : "WES", std::span(all).first(50));
+        if (pending) {
+            pendDays(key, std::span(all).subspan(50));
+        } else {
+            ASSERT_TRUE(recalculate(key));
+            TechniqueParameters changed;
+            changed.movingAverage1[kShortTerm].period = 9;
+            ASSERT_TRUE(SaveAdvancedSelection(registry, changed));
+        }
+        const StockFiles files = filesOf(key);
+        const std::vector<std::uint8_t> tdfBefore = fileBytes(files.tdf);
+        const std::vector<std::uint8_t> qbBefore = fileBytes(files.qb);
+        const std::vector<std::vector<Value>> rowsBefore = tableRows(key);
+        {
+            Database db(files.table);
+            db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON data BEGIN SELECT RAISE(ABORT, 'disk "
+                    "trouble'); END");
+        }
+        notifier.clear();
+        EXPECT_FALSE(recalculate(key));
+        ASSERT_EQ(captions(), std::vector<std::string>{"RecalculateStock a"});
+        EXPECT_NE(notifier.messages()[0].text.find(key + " Exception type"), std::string::npos);
+        EXPECT_EQ(tableRows(key), rowsBefore);
+        EXPECT_EQ(dm->Stock1.RecordCount(), 50);
+        EXPECT_EQ(fileBytes(files.tdf), tdfBefore);
+        EXPECT_EQ(fileBytes(files.qb), qbBefore);
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
     }
-    EXPECT_FALSE(recalculate(key));
-    ASSERT_EQ(captions(), std::vector<std::string>{"RecalculateStock a"});
-    EXPECT_NE(notifier.messages()[0].text.find("WOWASX Exception type"), std::string::npos);
-    EXPECT_EQ(tableRows(key).size(), 50u);
-    EXPECT_EQ(dm->Stock1.RecordCount(), 50);
-    EXPECT_EQ(fileBytes(files.tdf), tdfBefore);
-    EXPECT_FALSE(std::filesystem::exists(files.qb));
-    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
 }
 
 TEST_F(StockRecalculationTest, AStockMissingFromTheMainListIsReportedAndLeftAlone)
