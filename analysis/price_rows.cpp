@@ -2,6 +2,7 @@
 #include "analysis/price_rows.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -64,13 +65,18 @@ std::string indicatorUpdateSql()
 // The functions through which the UPDATE of updateIndicatorsInPassing feeds a row and takes its values.
 // SQLite works out a row's new columns in table order: the first indicator column is set to
 // kFeedDay(rowid, STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME), which feeds the row and gives its value 0,
-// then each other column i to kDayValue(i), the same row's value i. The calls are checked to come in
-// just that order, so that no value can reach another row than the one it was worked out for.
+// then each other column i to dayValueName(i)(), the same row's value i: a function of no arguments
+// for each value, which spares reading an argument on each of the many calls. The calls are checked to
+// come in just that order, so that no value can reach another row than the one it was worked out for.
 constexpr const char *kFeedDay = "qb_feed_day";
-constexpr const char *kDayValue = "qb_day_value";
 constexpr int kFeedDayArguments = 7;
 static_assert(std::is_sorted(kIndicatorColumns.begin(), kIndicatorColumns.end()),
               "value 0 is the first indicator column in table order");
+
+std::string dayValueName(std::size_t i)
+{
+    return "qb_day_value_" + std::to_string(i);
+}
 
 // Stops the UPDATE when its rows cannot be fed in the order it passes them.
 struct NotInDateOrder
@@ -145,8 +151,7 @@ std::string updateInPassingSql()
         sql += ", " + column(field);
     sql += ")";
     for (std::size_t i = 1; i < kIndicatorColumns.size(); ++i)
-        sql += ", " + column(kIndicatorColumns[i]) + " = " + kDayValue + "(" + std::to_string(i)
-               + ")";
+        sql += ", " + column(kIndicatorColumns[i]) + " = " + dayValueName(i) + "()";
     return sql;
 }
 
@@ -220,7 +225,9 @@ bool updateIndicatorsInPassing(Database &db,
     RowFeed feed(onRow);
     DayValue value(feed);
     const FunctionInUse feeding(db, kFeedDay, kFeedDayArguments, feed);
-    const FunctionInUse giving(db, kDayValue, value);
+    std::deque<FunctionInUse> giving;
+    for (std::size_t i = 1; i < kIndicatorColumns.size(); ++i)
+        giving.emplace_back(db, dayValueName(i), static_cast<std::int64_t>(i), value);
     try {
         db.cached(updateInPassingSql()).run();
         return feed.complete();

@@ -277,6 +277,7 @@ struct Database::FunctionSlot
     bool number;
     SqlFunction *body = nullptr;
     SqlNumberFunction *numberBody = nullptr;
+    std::int64_t n = 0; // what numberBody answers for
 };
 
 void Database::callFunction(sqlite3_context *context, int, sqlite3_value **arguments)
@@ -296,7 +297,7 @@ void Database::callFunction(sqlite3_context *context, int, sqlite3_value **argum
     }
 }
 
-void Database::callNumberFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+void Database::callNumberFunction(sqlite3_context *context, int, sqlite3_value **)
 {
     auto *slot = static_cast<FunctionSlot *>(sqlite3_user_data(context));
     if (!slot->numberBody) {
@@ -304,8 +305,7 @@ void Database::callNumberFunction(sqlite3_context *context, int, sqlite3_value *
         return;
     }
     try {
-        sqlite3_result_double(context,
-                              slot->numberBody->valueFor(sqlite3_value_int64(arguments[0])));
+        sqlite3_result_double(context, slot->numberBody->valueFor(slot->n));
     } catch (...) {
         slot->db.functionError_ = std::current_exception();
         sqlite3_result_error(context, "The function failed", -1);
@@ -345,9 +345,11 @@ void Database::useFunction(const std::string &name, int arguments, SqlFunction *
     functionSlot(name, arguments, false).body = body;
 }
 
-void Database::useFunction(const std::string &name, SqlNumberFunction *body)
+void Database::useFunction(const std::string &name, std::int64_t n, SqlNumberFunction *body)
 {
-    functionSlot(name, 1, true).numberBody = body;
+    FunctionSlot &slot = functionSlot(name, 0, true);
+    slot.numberBody = body;
+    slot.n = n;
 }
 
 FunctionInUse::FunctionInUse(Database &db, const std::string &name, int arguments, SqlFunction &body)
@@ -359,19 +361,22 @@ FunctionInUse::FunctionInUse(Database &db, const std::string &name, int argument
     db.useFunction(name, arguments, &body);
 }
 
-FunctionInUse::FunctionInUse(Database &db, const std::string &name, SqlNumberFunction &body)
+FunctionInUse::FunctionInUse(Database &db,
+                             const std::string &name,
+                             std::int64_t n,
+                             SqlNumberFunction &body)
     : db_(db)
     , name_(name)
-    , arguments_(1)
+    , arguments_(0)
     , number_(true)
 {
-    db.useFunction(name, &body);
+    db.useFunction(name, n, &body);
 }
 
 FunctionInUse::~FunctionInUse()
 {
     if (number_)
-        db_.useFunction(name_, static_cast<SqlNumberFunction *>(nullptr));
+        db_.useFunction(name_, 0, static_cast<SqlNumberFunction *>(nullptr));
     else
         db_.useFunction(name_, arguments_, nullptr);
 }

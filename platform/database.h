@@ -96,14 +96,15 @@ public:
     virtual void call(FunctionCall &call) = 0;
 };
 
-// The body of a program's own SQL function of one integer argument whose result is always a number:
-// answered without a FunctionCall, for functions called for every column of every row. An exception
-// it throws ends the statement as for SqlFunction.
+// The body of program SQL functions of no arguments whose result is always a number, for functions
+// called for every column of every row: each name is put in use with a number n of its own, and its
+// calls are answered with valueFor(n), without a FunctionCall and with no argument to read. An
+// exception it throws ends the statement as for SqlFunction.
 class SqlNumberFunction
 {
 public:
     virtual ~SqlNumberFunction() = default;
-    virtual double valueFor(std::int64_t argument) = 0;
+    virtual double valueFor(std::int64_t n) = 0;
 };
 
 class Database
@@ -149,8 +150,8 @@ public:
     // function `name` with `arguments` arguments; `body` answers the calls until another body is given
     // for the name, and with nullptr the calls fail. The caller keeps `body` alive while it answers.
     void useFunction(const std::string &name, int arguments, SqlFunction *body);
-    // The same for a function of one integer argument answered by a SqlNumberFunction.
-    void useFunction(const std::string &name, SqlNumberFunction *body);
+    // The same for a function of no arguments answered by body->valueFor(n).
+    void useFunction(const std::string &name, std::int64_t n, SqlNumberFunction *body);
 
     bool tableExists(std::string_view name);
 
@@ -182,7 +183,7 @@ class FunctionInUse
 {
 public:
     FunctionInUse(Database &db, const std::string &name, int arguments, SqlFunction &body);
-    FunctionInUse(Database &db, const std::string &name, SqlNumberFunction &body);
+    FunctionInUse(Database &db, const std::string &name, std::int64_t n, SqlNumberFunction &body);
     ~FunctionInUse();
     FunctionInUse(const FunctionInUse &) = delete;
     FunctionInUse &operator=(const FunctionInUse &) = delete;

@@ -152,33 +152,34 @@ TEST_F(DatabaseTest, ProgramFunctionsAnswerWhileInUse)
     EXPECT_THROW(db.useFunction("doubled", 1, &doubled), DatabaseError);
 }
 
-// The lean form for a function of one integer argument with a number result: the same life as above,
-// and a name keeps the kind it was first defined with.
+// The lean form for functions of no arguments with a number result, each name answered for the number
+// it was put in use with: the same life as above, and a name keeps the kind it was first defined with.
 TEST_F(DatabaseTest, NumberFunctionsAnswerWhileInUse)
 {
     struct Halved final : SqlNumberFunction
     {
-        double valueFor(std::int64_t argument) override
+        double valueFor(std::int64_t n) override
         {
-            if (argument < 0)
+            if (n < 0)
                 throw std::out_of_range("negative");
-            return static_cast<double>(argument) / 2;
+            return static_cast<double>(n) / 2;
         }
     } halved;
     insert("a", 1);
     insert("b", 5);
     {
-        const FunctionInUse inUse(db, "halved", halved);
-        db.exec("UPDATE t SET v = halved(v + 2)");
+        const FunctionInUse three(db, "half_of_three", 3, halved);
+        const FunctionInUse minus(db, "half_of_minus_one", -1, halved);
+        db.exec("UPDATE t SET v = v + half_of_three()");
         std::vector<Value> all;
         for (Statement s(db, "SELECT v FROM t ORDER BY k"); s.step();)
             all.push_back(s.column(0));
-        EXPECT_EQ(all, (std::vector<Value>{Value(1.5), Value(3.5)}));
-        EXPECT_THROW(db.exec("UPDATE t SET v = halved(-1)"), std::out_of_range);
-        EXPECT_THROW(db.useFunction("halved", 1, static_cast<SqlFunction *>(nullptr)),
+        EXPECT_EQ(all, (std::vector<Value>{Value(2.5), Value(6.5)}));
+        EXPECT_THROW(db.exec("UPDATE t SET v = half_of_minus_one()"), std::out_of_range);
+        EXPECT_THROW(db.useFunction("half_of_three", 0, static_cast<SqlFunction *>(nullptr)),
                      DatabaseError);
     }
-    EXPECT_THROW(db.exec("UPDATE t SET v = halved(1)"), DatabaseError);
+    EXPECT_THROW(db.exec("UPDATE t SET v = half_of_three()"), DatabaseError);
 }
 
 TEST(DatabaseOpen, DamagedOrMissingFilesFail)
