@@ -167,14 +167,19 @@ float MovingAverage::BandWidth(float deviation)
         sumSquares_ += square;
         sampleCount_ = sampleCount_ + 1.0f;
     } else {
-        // Over the last N days: today's deviation and each other slot's against its own day's average.
+        // Over the last N days: today's deviation and each other slot's against its own day's average,
+        // in slot order. Today's slot counts as +0.0 for the while, which leaves every partial sum's
+        // bits as they are (none is -0.0) and spares the loop a skip whose place moves each day.
         sampleCount_ = static_cast<float>(period_);
-        sumSquares_ = square;
         const std::uint32_t today = lastSlot();
-        for (std::uint32_t i = 0; i < std::min(today, period_); ++i)
-            sumSquares_ += squares_[i];
-        for (std::uint32_t i = today + 1; i < period_; ++i)
-            sumSquares_ += squares_[i];
+        double *slots = squares_.data();
+        const double todays = slots[today];
+        slots[today] = 0.0;
+        double sum = square;
+        for (std::uint32_t i = 0; i < period_; ++i)
+            sum += slots[i];
+        slots[today] = todays;
+        sumSquares_ = sum;
     }
     if (sumSquares_ < 1e-12)
         return 0.0f;
