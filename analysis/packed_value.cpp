@@ -26,7 +26,7 @@ std::uint32_t ratioSteps(float r)
 int roundHalfDown(float x)
 {
     const int whole = truncToInt(x);
-    return x - static_cast<float>(whole) > 0.5f ? whole + 1 : whole;
+    return whole + static_cast<int>(x - static_cast<float>(whole) > 0.5f);
 }
 
 } // namespace
