@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/stock_price_table.h"
+#include "analysis/trading_day.h"
 #include "platform/binary_io.h"
 #include "platform/currency.h"
 #include "platform/database.h"
@@ -36,8 +37,6 @@ std::vector<PriceFileRow> readPriceFile(const std::filesystem::path &file)
     const UniqueFile in = openFile(file, "rb");
     if (!in)
         throw FileError("Unable to open " + file.string());
-    static const DayNumber firstDay = dayNumberFromDate(1900, 1, 1);
-    static const DayNumber lastDay = dayNumberFromDate(2100, 12, 31);
     std::vector<PriceFileRow> rows;
     LineReader lines(in.get(), kMaxPriceLineLength);
     std::string line;
@@ -60,28 +59,40 @@ std::vector<PriceFileRow> readPriceFile(const std::filesystem::path &file)
         const std::optional<DayNumber> date = parseYyyymmdd(f[1]);
         if (!date)
             throw bad("not a date: " + shortened(f[1]));
-        if (*date < firstDay || *date > lastDay)
-            throw bad("the date " + std::string(f[1]) + " is not between 1900 and 2100");
         row.date = *date;
         double *prices[] = {&row.open, &row.low, &row.high, &row.close};
         for (int i = 0; i < 4; ++i) {
             const std::optional<Currency> price = parseCurrency(f[2 + i]);
             if (!price)
                 throw bad("not a price: " + shortened(f[2 + i]));
-            if (price->toDouble() < 0)
-                throw bad("a negative price: " + shortened(f[2 + i]));
             *prices[i] = price->toDouble();
         }
-        if (row.low > row.high)
-            throw bad("the low " + shortened(f[3]) + " is above the high " + shortened(f[4]));
         const std::string_view volume = f[6];
         const auto parsed = std::from_chars(volume.data(),
                                             volume.data() + volume.size(),
                                             row.volume);
         if (parsed.ec != std::errc() || parsed.ptr != volume.data() + volume.size())
             throw bad("not a 32-bit volume: " + shortened(volume));
-        if (row.volume < 0)
+        switch (tradingDayFault(
+            {row.date, row.open, row.low, row.high, row.close, static_cast<double>(row.volume)})) {
+        case DayFault::None:
+            break;
+        case DayFault::Date:
+            throw bad("the date " + std::string(f[1]) + " is not between 1900 and 2100");
+        case DayFault::Price: {
+            // parseCurrency takes only finite amounts in range: what is left is a negative price.
+            const int negative = static_cast<int>(
+                std::find_if(std::begin(prices),
+                             std::end(prices),
+                             [](const double *p) { return *p < 0; })
+                - std::begin(prices));
+            throw bad("a negative price: " + shortened(f[2 + negative]));
+        }
+        case DayFault::LowAboveHigh:
+            throw bad("the low " + shortened(f[3]) + " is above the high " + shortened(f[4]));
+        case DayFault::Volume:
             throw bad("a negative volume: " + std::string(volume));
+        }
         rows.push_back(std::move(row));
     }
     std::stable_sort(rows.begin(), rows.end(), [](const PriceFileRow &a, const PriceFileRow &b) {
