@@ -1,6 +1,8 @@
 // Restoring "ar1.ark": every service section into the service list (the row of the same SERVICE, or a
 // new one) and every stock of its list into the main stock list. Every text is bounded (CODE and
-// ABBREV 18 characters, descriptions 98) and every field checked against the bytes present. The
+// ABBREV 18 characters, descriptions 98) and every field checked against the bytes present; a SERVICE
+// that names no data service (0 or below), and a CODE or ABBREV that is not printable text, break the
+// format like a failed read of the field (which also ends a stream of zeros without end). The
 // restore is one transaction: a file that breaks the format changes nothing; a stock row that cannot be
 // written is skipped. Boxes are shown once the transaction has ended.
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/printable_text.h"
 
 namespace qb {
 
@@ -205,10 +208,12 @@ private:
 
     bool readServiceSection(ServiceSection &section)
     {
-        if (!in_.i32(section.service))
+        if (!in_.i32(section.service) || section.service <= 0)
             return fail(kServiceFailure);
         if (!readText(kCode, section.code))
             return false;
+        if (!isPrintableCode(section.code))
+            return fail(kCode.readError);
         dm_.LogProgress(section.code);
         section.code = cutToColumn(section.code, kCodeColumnSize);
         if (!readText(kDescription, section.description))
@@ -269,6 +274,8 @@ private:
                 return failText(kAbbrev, status);
             if (abbrev.empty())
                 return groups == 0 || fail(kEmptyAbbrevFailure);
+            if (!isPrintableText(abbrev))
+                return fail(kAbbrev.readError);
             if (!readText(kStockDescription, description))
                 return false;
             storeStock(listCode, abbrev, description);

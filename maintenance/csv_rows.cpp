@@ -7,9 +7,10 @@ namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
 
+// A row ends at CR or LF; a NUL ends the reading.
 bool endsRow(char c)
 {
-    return c == '\r' || c == '\n';
+    return c == '\r' || c == '\n' || c == '\0';
 }
 
 } // namespace
@@ -34,33 +35,35 @@ CsvRowReader::Row CsvRowReader::next(std::vector<std::string_view> &fields)
 {
     fields.clear();
     row_.clear();
-    if (pos_ == end_ && !fill())
+    if (stopped_ || (pos_ == end_ && !fill()))
         return Row::End;
     if (afterCr_) {
         afterCr_ = false;
         if (chunk_[pos_] == '\n' && ++pos_ == end_ && !fill())
             return Row::End;
     }
-    bool tooLong = false;
+    ++rowNumber_;
     for (;;) {
         const std::size_t start = pos_;
         while (pos_ < end_ && !endsRow(chunk_[pos_]))
             ++pos_;
         const std::size_t length = pos_ - start;
-        if (row_.size() + length > kMaxCsvRowBytes)
-            tooLong = true;
-        else
-            row_.append(chunk_.data() + start, length);
+        if (row_.size() + length > kMaxCsvRowBytes) {
+            stopped_ = true;
+            return Row::TooLong;
+        }
+        row_.append(chunk_.data() + start, length);
         if (pos_ < end_) {
+            if (chunk_[pos_] == '\0') {
+                stopped_ = true;
+                return Row::NotText;
+            }
             afterCr_ = chunk_[pos_++] == '\r';
             break;
         }
         if (!fill())
             break; // a last row without an end
     }
-    ++rowNumber_;
-    if (tooLong)
-        return Row::TooLong;
     std::string_view rest = row_;
     for (;;) {
         const std::size_t comma = rest.find(',');

@@ -1,7 +1,8 @@
 // The rows of a CSV file as the price import reads them: fields end at ',', rows at LF, CR LF or a
 // lone CR (the byte after a CR starts the next row unless it is the LF of the pair); a last row
 // without an end is a row too. There is no quoting: quotes and blanks belong to their field. A row
-// longer than kMaxCsvRowBytes is reported as such and passed over whole.
+// longer than kMaxCsvRowBytes, or one holding a NUL byte, shows that the stream is no CSV text (a
+// device that never ends among them): it is reported as such and the reading ends there.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,12 @@ inline constexpr std::size_t kMaxCsvRowBytes = 64 * 1024;
 class CsvRowReader
 {
 public:
-    enum class Row { Read, TooLong, End };
+    enum class Row {
+        Read,
+        TooLong, // longer than kMaxCsvRowBytes: no further row is read
+        NotText, // holds a NUL byte: no further row is read
+        End,
+    };
 
     // Reads the stream it does not own, from its position.
     explicit CsvRowReader(std::FILE *file);
@@ -38,6 +44,7 @@ private:
     std::string row_;
     bool afterCr_ = false;
     bool readError_ = false;
+    bool stopped_ = false;
     std::size_t rowNumber_ = 0;
 };
 

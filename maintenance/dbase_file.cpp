@@ -18,10 +18,9 @@ std::optional<DbaseHeader> readDbaseHeader(BinaryReader &in)
 {
     DbaseHeader header;
     std::uint8_t version;
-    std::uint32_t records;
     std::uint16_t headerLength;
     if (!in.u8(version) || !in.u8(header.year) || !in.u8(header.month) || !in.u8(header.day)
-        || !in.u32(records) || !in.u16(headerLength) || !in.u16(header.recordLength)
+        || !in.u32(header.recordCount) || !in.u16(headerLength) || !in.u16(header.recordLength)
         || !in.skip(20))
         return std::nullopt;
     if (headerLength < kHeaderFixedSize + kDescriptorSize)

@@ -1,7 +1,8 @@
 // Version 1's dBASE III files as its imports read them: the header (the date of the last update, the
-// record length R, the first three letters of the last field's name, the header end) and the records,
-// R bytes each, that follow the header end directly (the header length is used only to count the
-// field descriptors). Byte 0 of a record is "*" when the record is deleted. Dates are "yyyymmdd" texts.
+// record count, the record length R, the first three letters of the last field's name, the header end)
+// and the records, R bytes each, that follow the header end directly (the header length is used only to
+// count the field descriptors). Only the records the header counts are read: bytes after them are no
+// records. Byte 0 of a record is "*" when the record is deleted. Dates are "yyyymmdd" texts.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct DbaseHeader
     std::uint8_t year = 0; // the year minus 1792
     std::uint8_t month = 0;
     std::uint8_t day = 0;
+    std::uint32_t recordCount = 0; // deleted records included
     std::uint16_t recordLength = 0;
     std::string lastFieldName; // its first three bytes
     std::uint16_t headerEnd = 0;
@@ -32,6 +34,31 @@ std::optional<DbaseHeader> readDbaseHeader(BinaryReader &in);
 // The next record of `length` bytes; false at the end of the file (a last record cut short is not
 // read).
 bool readDbaseRecord(BinaryReader &in, std::uint16_t length, std::string &record);
+
+// The records the header counts, from the reader's position after the header; fewer when the file
+// ends first.
+class DbaseRecords
+{
+public:
+    DbaseRecords(BinaryReader &in, const DbaseHeader &header)
+        : in_(in)
+        , header_(header)
+    {}
+    bool next(std::string &record)
+    {
+        if (number_ == header_.recordCount || !readDbaseRecord(in_, header_.recordLength, record))
+            return false;
+        ++number_;
+        return true;
+    }
+    // The number of the record last read, from 1.
+    std::uint32_t number() const { return number_; }
+
+private:
+    BinaryReader &in_;
+    const DbaseHeader &header_;
+    std::uint32_t number_ = 0;
+};
 inline bool isDeletedRecord(std::string_view record)
 {
     return !record.empty() && record.front() == '*';

@@ -70,10 +70,27 @@ void updateLatestPrice(Database &db,
     update.run();
 }
 
+const char *nothingToImportText(NothingToImport nothing)
+{
+    switch (nothing) {
+    case NothingToImport::EmptyFile:
+        return "Nothing was imported: the file is empty";
+    case NothingToImport::TitleRowOnly:
+        return "Nothing was imported: the file holds only its title row";
+    case NothingToImport::NoCloseColumn:
+        return "Nothing was imported: the title row names no Close column";
+    case NothingToImport::No:
+        break;
+    }
+    return nullptr;
+}
+
 void showRowErrors(Notifier &notifier, const PriceCsvImport &imported)
 {
     if (imported.noDateColumn)
         notifier.error("Read Csv File", "No Date in Title (or First) row");
+    if (const char *nothing = nothingToImportText(imported.nothingToImport))
+        notifier.error(kReadCaption, nothing);
     for (const std::string &text : imported.rowErrors)
         notifier.error(kReadCaption, text);
     if (imported.furtherRowErrors > 0)

@@ -24,7 +24,8 @@ bool AddToCSVFile(TQuillbarrowDataModule &dm,
 
 // Imports the file into the stock's own table, opened for it (with its pending days applied) under the
 // stock's lock, whatever Stock1 held before. Rows that cannot be read are shown (three boxes at most,
-// then one box with the number of the others) and skipped. The stock is recalculated and its
+// then one box with the number of the others) and skipped; an empty file, one holding only its title
+// row, and one without a close column say that nothing was imported. The stock is recalculated and its
 // transactions reconciled afterwards, also when the file could not be read. A key that is not in the
 // main stock list is reported and nothing is read.
 PriceCsvImport ReadCSVFile(TQuillbarrowDataModule &dm,

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "analysis/stock_price_table.h"
+#include "analysis/trading_day.h"
 #include "maintenance/csv_rows.h"
 #include "platform/currency.h"
 #include "platform/database.h"
@@ -75,11 +76,20 @@ std::int32_t readVolume(std::string_view text)
     return static_cast<std::int32_t>(*number);
 }
 
-std::string rowTooLong(std::size_t rowNumber)
+// The box of a row after which the stream is read no further.
+std::string rowEndsReading(CsvRowReader::Row row, std::size_t rowNumber)
 {
+    const std::string what = row == CsvRowReader::Row::TooLong
+                                 ? " is longer than " + std::to_string(kMaxCsvRowBytes) + " bytes"
+                                 : " holds a NUL byte, which no text file holds";
     return exceptionText("FormatError",
-                         "Row " + std::to_string(rowNumber) + " is longer than "
-                             + std::to_string(kMaxCsvRowBytes) + " bytes");
+                         "Row " + std::to_string(rowNumber) + what
+                             + "; the file is read no further");
+}
+
+bool endsReading(CsvRowReader::Row row)
+{
+    return row == CsvRowReader::Row::TooLong || row == CsvRowReader::Row::NotText;
 }
 
 // The table's dated rows, and the days taken into them.
@@ -218,25 +228,36 @@ CsvRowOutcome readPriceRow(std::span<const std::string_view> fields,
         outcome.error = exceptionText("ConvertError", message);
         return outcome;
     }
-    float open = readPrice(fieldAt(fields, columns.open));
-    float low = readPrice(fieldAt(fields, columns.low));
-    float high = readPrice(fieldAt(fields, columns.high));
-    const float close = readPrice(fieldAt(fields, columns.close));
-    if (!(close > 0))
-        return outcome;
-    if (open == 0)
-        open = close;
-    if (low == 0)
-        low = open;
-    if (high == 0)
-        high = close;
     try {
-        outcome.day = CsvPriceDay{*date,
-                                  storedPrice(open),
-                                  storedPrice(low),
-                                  storedPrice(high),
-                                  storedPrice(close),
-                                  readVolume(fieldAt(fields, columns.volume))};
+        // The rules below apply to the prices as the table stores them: a close that rounds to 0 is a
+        // close of 0.
+        double open = storedPrice(readPrice(fieldAt(fields, columns.open)));
+        double low = storedPrice(readPrice(fieldAt(fields, columns.low)));
+        double high = storedPrice(readPrice(fieldAt(fields, columns.high)));
+        const double close = storedPrice(readPrice(fieldAt(fields, columns.close)));
+        if (!(close > 0))
+            return outcome;
+        if (open == 0)
+            open = close;
+        if (low == 0)
+            low = open;
+        if (high == 0)
+            high = close;
+        // A time of day is dropped: the row belongs to its day.
+        const CsvPriceDay day{std::trunc(*date),
+                              open,
+                              low,
+                              high,
+                              close,
+                              readVolume(fieldAt(fields, columns.volume))};
+        const DayFault fault = tradingDayFault(
+            {day.date, day.open, day.low, day.high, day.close, static_cast<double>(day.volume)});
+        if (fault == DayFault::None)
+            outcome.day = day;
+        else
+            outcome.error = exceptionText("FormatError",
+                                          "Row " + std::to_string(rowNumber) + ": "
+                                              + dayFaultText(fault));
     } catch (const std::exception &e) {
         outcome.error = exceptionText(e);
     }
@@ -260,19 +281,23 @@ PriceCsvImport importPriceCsv(Database &stockDb,
     std::vector<std::string_view> fields;
     PriceCsvColumns columns;
     CsvRowReader::Row row = rows.next(fields);
-    if (row == CsvRowReader::Row::TooLong)
-        rowError(rowTooLong(rows.rowNumber()));
+    if (endsReading(row))
+        rowError(rowEndsReading(row, rows.rowNumber()));
     else if (row == CsvRowReader::Row::Read)
         columns = findPriceColumns(fields);
+    else
+        result.nothingToImport = NothingToImport::EmptyFile;
     PriceTableDays table(stockDb);
-    while (row != CsvRowReader::Row::End && (row = rows.next(fields)) != CsvRowReader::Row::End) {
+    std::size_t dataRows = 0;
+    while (row == CsvRowReader::Row::Read && (row = rows.next(fields)) != CsvRowReader::Row::End) {
+        ++dataRows;
         if (!columns.date) {
             result.noDateColumn = true;
             break;
         }
-        if (row == CsvRowReader::Row::TooLong) {
-            rowError(rowTooLong(rows.rowNumber()));
-            continue;
+        if (endsReading(row)) {
+            rowError(rowEndsReading(row, rows.rowNumber()));
+            break;
         }
         CsvRowOutcome outcome = readPriceRow(fields,
                                              columns,
@@ -294,6 +319,10 @@ PriceCsvImport importPriceCsv(Database &stockDb,
             result.lastClose = day.close;
         }
     }
+    if (row == CsvRowReader::Row::End && dataRows == 0 && rows.rowNumber() == 1)
+        result.nothingToImport = NothingToImport::TitleRowOnly;
+    else if (dataRows > 0 && columns.date && !columns.close)
+        result.nothingToImport = NothingToImport::NoCloseColumn;
     if (rows.readError())
         throw FileError("Unable to read the file");
     table.write();

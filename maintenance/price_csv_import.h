@@ -2,10 +2,12 @@
 // that contains OPEN, LOW, HIGH, CLOSE, VOLUME or DATE (tested in this order, without letter case)
 // gives that column's position; of several fields naming one column the last counts. Each later row is
 // a day: the date in the user's date order (or yyyy-mm-dd), prices with '.' decimals held as 32-bit
-// floats, the volume as a 32-bit integer; a missing or unreadable price or volume counts as 0. A day
-// without a close above 0 is skipped; otherwise an open of 0 takes the close, a low of 0 the open and
-// a high of 0 the close. Each day is written over the table's row of its date, or appended; the later
-// of two rows of one date wins.
+// floats and taken to the ten-thousandth the table stores, the volume as a 32-bit integer; a missing or
+// unreadable price or volume counts as 0. A day without a close above 0 is skipped; otherwise an open
+// of 0 takes the close, a low of 0 the open and a high of 0 the close. A time of day after the date is
+// dropped. A day that no market can have had (the trading-day rules: a date outside 1900 to 2100, a
+// low above the high, a negative price or volume) is a row in error. Each day is written over the
+// table's row of its date, or appended; the later of two rows of one date wins.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +52,14 @@ CsvRowOutcome readPriceRow(std::span<const std::string_view> fields,
                            int referenceYear,
                            std::size_t rowNumber);
 
+// Why a file gave nothing to import, where no other message says so.
+enum class NothingToImport {
+    No,
+    EmptyFile,
+    TitleRowOnly,
+    NoCloseColumn, // data rows under a title row that names a date column but no close column
+};
+
 // The rows of a file, counted, and the rows in error (the texts of the first kShownRowErrors).
 struct PriceCsvImport
 {
@@ -58,6 +68,7 @@ struct PriceCsvImport
     int unchanged = 0;         // rows equal to the row of their date
     int skipped = 0;           // rows without a date, without a close above 0, or in error
     bool noDateColumn = false; // the title row names no date column and a data row followed
+    NothingToImport nothingToImport = NothingToImport::No;
     std::vector<std::string> rowErrors;
     int furtherRowErrors = 0;
     std::optional<double> lastDate; // the latest date taken

@@ -2,9 +2,10 @@
 #include "maintenance/version1_imports.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
-#include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "database/data_module.h"
 #include "database/schema.h"
@@ -15,6 +16,7 @@
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/printable_text.h"
 
 namespace qb {
 
@@ -93,15 +95,74 @@ TransType recordType(char letter)
     }
 }
 
+// A record as the test for rows already there compares it: date, type, quantity (0 for a dividend)
+// and unit price (a dividend: its amount), as the table holds them.
+using Entry = std::tuple<double, char, double, double>;
+
+Entry entryOf(double date, char type, double quantity, double amount)
+{
+    // + 0.0 makes -0.0 the 0.0 it equals, for the hash.
+    return {date + 0.0, type, quantity + 0.0, amount + 0.0};
+}
+
+struct EntryHash
+{
+    std::size_t operator()(const Entry &e) const
+    {
+        const std::hash<double> h;
+        std::size_t seed = h(std::get<0>(e));
+        for (const std::size_t part :
+             {std::hash<char>()(std::get<1>(e)), h(std::get<2>(e)), h(std::get<3>(e))})
+            seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
+
+std::optional<double> numberIn(const Value &value)
+{
+    if (value.kind() == Value::Kind::Integer || value.kind() == Value::Kind::Float)
+        return value.toFloat();
+    return std::nullopt;
+}
+
+// The rows "Trans" holds of the stock in the list "NZSE", counted by what a record is compared on;
+// rows whose compared columns are empty or no numbers match no record.
+std::unordered_map<Entry, std::int64_t, EntryHash> storedEntries(Database &db,
+                                                                 const std::string &code)
+{
+    Statement read(db,
+                   "SELECT TRNDATE, TRANSTYPE, QUANTITY, UNITPRICE, DIVIDEND FROM Trans "
+                   "WHERE PFOCODE = ?1 AND ABBREV = ?2");
+    read.bind(1, Value(kVersion1List)).bind(2, Value(code));
+    std::unordered_map<Entry, std::int64_t, EntryHash> stored;
+    while (read.step()) {
+        const std::optional<double> date = numberIn(read.column(0));
+        const std::string type = read.column(1).toText();
+        if (!date || type.size() != 1)
+            continue;
+        const bool dividend = type[0] == static_cast<char>(TransType::Dividend);
+        const std::optional<double> quantity = dividend ? 0.0 : numberIn(read.column(2));
+        const std::optional<double> amount = numberIn(read.column(dividend ? 4 : 3));
+        if (quantity && amount)
+            ++stored[entryOf(*date, type[0], *quantity, *amount)];
+    }
+    return stored;
+}
+
 class TransactionsImport
 {
 public:
-    TransactionsImport(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &code)
+    TransactionsImport(TQuillbarrowDataModule &dm,
+                       ProgressSink &log,
+                       int &failures,
+                       const std::string &code)
         : dm_(dm)
         , log_(log)
+        , failures_(failures)
         , db_(mainDatabaseOf(dm))
-        , code_(cutToColumn(code, kCodeColumnSize))
+        , code_(code)
         , key_(code_ + kVersion1List)
+        , notYetMet_(storedEntries(db_, code_))
     {}
 
     void record(std::string_view record)
@@ -114,10 +175,10 @@ public:
             const Currency commission = recordAmount(recordField(record, 37, 10), separator());
             const bool dividend = type == TransType::Dividend;
             // A dividend's amount stands where a trade's commission does.
-            const Entry entry{date,
-                              static_cast<char>(type),
-                              dividend ? 0 : quantity,
-                              (dividend ? commission : unitPrice).raw()};
+            const Entry entry = entryOf(date,
+                                        static_cast<char>(type),
+                                        dividend ? 0 : quantity,
+                                        (dividend ? commission : unitPrice).toDouble());
             if (alreadyThere(entry))
                 return;
             Transaction row(db_);
@@ -126,38 +187,22 @@ public:
         } catch (const std::exception &e) {
             log_.logLine(" Error loading transaction data " + formatDate(date, dm_.locale()));
             log_.logLine(exceptionText(e));
+            ++failures_;
         }
     }
 
 private:
-    // A record as the test for rows already there compares it: date, type, quantity (0 for a
-    // dividend) and unit price (a dividend: its amount).
-    using Entry = std::tuple<double, char, std::int64_t, std::int64_t>;
-
     char separator() const { return dm_.locale().decimalSeparator; }
 
-    // True while "Trans" holds more such rows than the file's earlier records of the same.
+    // The first records of the file that match rows "Trans" held before the import are those rows,
+    // one record for each; the records after them are trades of their own.
     bool alreadyThere(const Entry &entry)
     {
-        const auto &[date, type, quantity, amount] = entry;
-        const bool dividend = type == static_cast<char>(TransType::Dividend);
-        Statement &count = db_.cached(
-            dividend
-                ? "SELECT COUNT(*) FROM Trans WHERE TRNDATE = ?1 AND PFOCODE = ?2 AND ABBREV = ?3 "
-                  "AND TRANSTYPE = ?4 AND DIVIDEND = ?5"
-                : "SELECT COUNT(*) FROM Trans WHERE TRNDATE = ?1 AND PFOCODE = ?2 AND ABBREV = ?3 "
-                  "AND TRANSTYPE = ?4 AND QUANTITY = ?5 AND UNITPRICE = ?6");
-        count.bindDouble(1, date).bind(2, Value(kVersion1List)).bind(3, Value(code_));
-        count.bind(4, Value(std::string(1, type)));
-        const double money = Currency::fromRaw(amount).toDouble();
-        if (dividend)
-            count.bindDouble(5, money);
-        else
-            count.bindInteger(5, quantity).bindDouble(6, money);
-        count.step();
-        const std::int64_t stored = count.columnInteger(0);
-        count.reset();
-        return stored > earlier_[entry]++;
+        const auto found = notYetMet_.find(entry);
+        if (found == notYetMet_.end() || found->second == 0)
+            return false;
+        --found->second;
+        return true;
     }
 
     void insert(const Entry &entry,
@@ -207,16 +252,27 @@ private:
 
     TQuillbarrowDataModule &dm_;
     ProgressSink &log_;
+    int &failures_;
     Database &db_;
     const std::string code_;
     const std::string key_;
-    std::map<Entry, std::int64_t> earlier_;
+    std::unordered_map<Entry, std::int64_t, EntryHash> notYetMet_;
 };
 
-// The shares of "Main.pf0" that the main stock list does not hold.
-void addShare(TQuillbarrowDataModule &dm, Database &db, ProgressSink &log, std::string_view record)
+// The shares of "Main.pf0" that the main stock list does not hold. A record without a code, or with
+// one that is not printable text, is logged and skipped (false).
+bool addShare(TQuillbarrowDataModule &dm,
+              Database &db,
+              ProgressSink &log,
+              std::string_view record,
+              std::uint32_t number)
 {
     const std::string abbrev(recordCode(recordField(record, 8, 10)));
+    if (!isPrintableCode(abbrev)) {
+        log.logLine("Record " + std::to_string(number)
+                    + ": no share code, or one that is not printable text; skipped");
+        return false;
+    }
     const std::string description(recordField(record, 18, 50));
     const std::optional<Currency> price = parseCurrency(trimBlanks(recordField(record, 234, 10)),
                                                         dm.locale().decimalSeparator);
@@ -231,6 +287,7 @@ void addShare(TQuillbarrowDataModule &dm, Database &db, ProgressSink &log, std::
     insert.bindDouble(6, YyyymmddToDate(recordField(record, 209, 8)));
     insert.bindDouble(7, price ? price->toDouble() : 0.0);
     insert.run();
+    return true;
 }
 
 // The list row "NZSE", made when it is missing, receives the file's date.
@@ -257,12 +314,14 @@ void setListReceived(Database &db, const DbaseHeader &header)
     update.run();
 }
 
-bool hasStockCode(const std::string &path)
+// A stock code can be taken from the path when the file's name has a dot after its first character,
+// and the code is printable text.
+bool hasStockCode(const std::string &path, const std::string &code)
 {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
-    return dot != std::string::npos && dot > nameStart;
+    return dot != std::string::npos && dot > nameStart && isPrintableCode(code);
 }
 
 } // namespace
@@ -270,8 +329,11 @@ bool hasStockCode(const std::string &path)
 int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
                              ProgressSink &log,
                              const std::string &path,
-                             const std::string &stockCode)
+                             const std::string &stockCode,
+                             int *failures)
 {
+    int uncounted = 0;
+    int &failed = failures ? *failures : uncounted;
     const UniqueFile file = openFile(path, "rb");
     if (!file)
         return kVersion1Done;
@@ -281,13 +343,15 @@ int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
         = headerOfKind(in, log, "COM", kTransactionRecordNeeds, kNotTransactions, result);
     if (!header)
         return result;
-    if (!hasStockCode(path)) {
+    const std::string code = cutToColumn(stockCode, kCodeColumnSize);
+    if (!hasStockCode(path, code)) {
         log.logLine("Unable to compute trn filename " + path);
         return kVersion1NoCode;
     }
-    TransactionsImport import(dm, log, stockCode);
     Transaction transaction(mainDatabaseOf(dm));
-    for (std::string record; readDbaseRecord(in, header->recordLength, record);) {
+    TransactionsImport import(dm, log, failed, code);
+    DbaseRecords records(in, *header);
+    for (std::string record; records.next(record);) {
         if (isDeletedRecord(record))
             continue;
         import.record(record);
@@ -295,11 +359,18 @@ int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
     }
     if (commitOrLog(dm, transaction))
         log.logLine(" Loaded Transaction Data");
+    else
+        ++failed;
     return kVersion1Done;
 }
 
-int LoadVersion1MainPfo(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &path)
+int LoadVersion1MainPfo(TQuillbarrowDataModule &dm,
+                        ProgressSink &log,
+                        const std::string &path,
+                        int *failures)
 {
+    int uncounted = 0;
+    int &failed = failures ? *failures : uncounted;
     log.logLine("Loading Main Portfolio " + path);
     const UniqueFile file = openFile(path, "rb");
     if (!file)
@@ -313,14 +384,18 @@ int LoadVersion1MainPfo(TQuillbarrowDataModule &dm, ProgressSink &log, const std
     Database &db = mainDatabaseOf(dm);
     Transaction transaction(db);
     setListReceived(db, *header);
-    for (std::string record; readDbaseRecord(in, header->recordLength, record);) {
+    DbaseRecords records(in, *header);
+    for (std::string record; records.next(record);) {
         if (isDeletedRecord(record))
             continue;
-        addShare(dm, db, log, record);
+        if (!addShare(dm, db, log, record, records.number()))
+            ++failed;
         log.pump();
     }
     if (commitOrLog(dm, transaction))
         log.logLine("List of all shares Loaded successfully");
+    else
+        ++failed;
     return kVersion1Done;
 }
 
@@ -329,11 +404,13 @@ std::vector<std::filesystem::path> Version1TransactionFiles(const std::filesyste
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        // The name's end rather than its extension: a file named ".trn" is one too (it names no
+        // stock, which its import reports).
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) {
             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         });
-        if (extension == ".trn" && entry.is_regular_file(ec))
+        if (name.ends_with(".trn") && entry.is_regular_file(ec))
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());

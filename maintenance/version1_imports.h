@@ -16,6 +16,9 @@ class TQuillbarrowDataModule;
 
 inline constexpr const char *kVersion1List = "NZSE";
 
+// Besides its result, each import adds to `failures`, when given, the number of things it logged that
+// it could not do: a record or share not imported, a portfolio not made, changes not saved.
+
 // The results of the imports.
 inline constexpr int kVersion1Done = 0;      // imported, skipped, or the file did not open
 inline constexpr int kVersion1HeaderEnd = 1; // the header does not end with 0x000D
@@ -25,26 +28,38 @@ inline constexpr int kVersion1NoCode = 5;    // no stock code in the path
 inline constexpr int kVersion1NoListRow = 5; // the list row "NZSE" is missing or there twice
 
 // Adds the transactions of the file for the stock code (cut to 10 characters; its key is code +
-// "NZSE"). A record is skipped while "Trans" holds more rows of its date, code, type, quantity and
-// unit price (a dividend: its amount) than the file's earlier records of the same; a record whose
-// amounts are no numbers is logged and skipped.
+// "NZSE"), reading the records its header counts. A code that is empty or not printable text, like a
+// path whose file name has no dot after its first character, is "Unable to compute trn filename". Of
+// the records alike in date, type, quantity and unit price (a dividend: its amount), as many are
+// skipped as "Trans" held rows of the same before; a record whose amounts are no numbers is logged and
+// skipped.
 int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
                              ProgressSink &log,
                              const std::string &path,
-                             const std::string &stockCode);
+                             const std::string &stockCode,
+                             int *failures = nullptr);
 
-// Adds every share of the file that the main stock list does not hold, making the list row "NZSE"
-// when it is missing and setting its RECEIVED to the file's date. ConvertError when that date is not a
+// Adds every share of the records the file's header counts that the main stock list does not hold
+// (a record whose code is empty or not printable text is logged and skipped), making the list row
+// "NZSE" when it is missing and setting its RECEIVED to the file's date. ConvertError when that date is not a
 // calendar date (nothing is changed then).
-int LoadVersion1MainPfo(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &path);
+int LoadVersion1MainPfo(TQuillbarrowDataModule &dm,
+                        ProgressSink &log,
+                        const std::string &path,
+                        int *failures = nullptr);
 
 // A file whose extension has "0" as its third character is a group file: its shares become the
 // members of the group of "NZSE" named by the file's base name (found again, or the first free one;
 // "stoploss.pf0" and "main.pf0" are passed over). Any other file makes a new user portfolio of its
-// shares that are in the main stock list.
-int LoadVersion1Portfolio(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &path);
+// shares that are in the main stock list. A code that is not printable text ends the reading: the file
+// holds no records from there on.
+int LoadVersion1Portfolio(TQuillbarrowDataModule &dm,
+                          ProgressSink &log,
+                          const std::string &path,
+                          int *failures = nullptr);
 
-// The transactions files of the folder ("*.trn" in any letter case), in name order.
+// The transactions files of the folder (names ending ".trn" in any letter case, ".trn" itself
+// included), in name order.
 std::vector<std::filesystem::path> Version1TransactionFiles(const std::filesystem::path &folder);
 
 } // namespace qb

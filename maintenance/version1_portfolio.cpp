@@ -1,5 +1,7 @@
 // Importing version 1's portfolio files: 6 header bytes, then records of 17 bytes whose bytes 7 to 16
-// hold a share code (up to its first blank); a last record cut short is not read.
+// hold a share code (up to its first blank); a last record cut short is not read. The file has no
+// record count: a code that is not printable text shows that what follows is no record, and ends the
+// reading (a device without end among such files).
 #include <set>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/printable_text.h"
 #include "platform/table_def.h"
 
 namespace qb {
@@ -26,7 +29,7 @@ std::string fileNameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file's share codes in file order, each logged as it is read.
+// The file's share codes in file order, each logged as it is read, up to one that is not printable.
 class ShareCodes
 {
 public:
@@ -35,19 +38,27 @@ public:
     {
         in_.skip(kPortfolioHeaderSize);
     }
-    bool next(ProgressSink &log, std::string &code)
+    // False at the end of the file, and at a code that is not printable (a failure).
+    bool next(ProgressSink &log, int &failures, std::string &code)
     {
         if (!readDbaseRecord(in_, kPortfolioRecordSize, record_))
             return false;
+        ++number_;
         code = std::string(recordCode(recordField(record_, 7, 10)));
-        log.logLine(code);
+        const bool printable = isPrintableText(code);
+        log.logLine(printable ? code
+                              : "Record " + std::to_string(number_)
+                                    + ": the share code is not printable text; the file is read "
+                                      "no further");
         log.pump();
-        return true;
+        failures += printable ? 0 : 1;
+        return printable;
     }
 
 private:
     FileReader in_;
     std::string record_;
+    std::size_t number_ = 0;
 };
 
 // The group of "NZSE" named `name`: found again, or the first free one (named then); 0 when none.
@@ -79,6 +90,7 @@ int findGroup(Database &db, std::int64_t listIndex, const std::string &name)
 
 int loadGroupFile(TQuillbarrowDataModule &dm,
                   ProgressSink &log,
+                  int &failures,
                   const std::string &path,
                   const std::string &fileName)
 {
@@ -115,11 +127,12 @@ int loadGroupFile(TQuillbarrowDataModule &dm,
     Statement mark(db, "UPDATE mainPFO SET " + bit + " = 1 WHERE PFOCODE = ?1 AND ABBREV = ?2");
     mark.bind(1, Value(kVersion1List));
     ShareCodes codes(file.get());
-    for (std::string code; codes.next(log, code);) {
+    for (std::string code; codes.next(log, failures, code);) {
         mark.bind(2, Value(code));
         mark.run();
     }
-    commitOrLog(dm, transaction);
+    if (!commitOrLog(dm, transaction))
+        ++failures;
     return kVersion1Done;
 }
 
@@ -132,7 +145,10 @@ bool inMainStockList(Database &db, const std::string &abbrevPfo)
     return found;
 }
 
-int loadPortfolioFile(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &path)
+int loadPortfolioFile(TQuillbarrowDataModule &dm,
+                      ProgressSink &log,
+                      int &failures,
+                      const std::string &path)
 {
     const UniqueFile file = openFile(path, "rb");
     if (!file) {
@@ -143,17 +159,19 @@ int loadPortfolioFile(TQuillbarrowDataModule &dm, ProgressSink &log, const std::
     if (!dm.NewPortfolio(portfolio, path)) {
         log.logLine("Unable to create table");
         log.pump();
+        ++failures;
         return kVersion1Done;
     }
     Database &db = mainDatabaseOf(dm);
     Transaction transaction(db);
     std::set<std::string> added;
     ShareCodes codes(file.get());
-    for (std::string code; codes.next(log, code);) {
+    for (std::string code; codes.next(log, failures, code);) {
         const std::string key = code + kVersion1List;
         if (!inMainStockList(db, key)) {
             log.logLine(key + " was not able to be found in the new masterlist");
             log.pump();
+            ++failures;
             continue;
         }
         if (!added.insert(code).second)
@@ -170,22 +188,29 @@ int loadPortfolioFile(TQuillbarrowDataModule &dm, ProgressSink &log, const std::
         } catch (const std::exception &) {
             log.logLine("Unable to add above abbrevation");
             log.pump();
+            ++failures;
         }
     }
-    commitOrLog(dm, transaction);
+    if (!commitOrLog(dm, transaction))
+        ++failures;
     return kVersion1Done;
 }
 
 } // namespace
 
-int LoadVersion1Portfolio(TQuillbarrowDataModule &dm, ProgressSink &log, const std::string &path)
+int LoadVersion1Portfolio(TQuillbarrowDataModule &dm,
+                          ProgressSink &log,
+                          const std::string &path,
+                          int *failures)
 {
+    int uncounted = 0;
+    int &failed = failures ? *failures : uncounted;
     const std::string fileName = fileNameOf(path);
     const std::size_t dot = fileName.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : fileName.substr(dot + 1);
     if (extension.size() >= 3 && extension[2] == '0')
-        return loadGroupFile(dm, log, path, fileName);
-    return loadPortfolioFile(dm, log, path);
+        return loadGroupFile(dm, log, failed, path, fileName);
+    return loadPortfolioFile(dm, log, failed, path);
 }
 
 } // namespace qb

@@ -307,6 +307,33 @@ TEST_F(ArchiveTest, EveryFormatFailureHasItsBoxAndLogLineAndChangesNothing)
          "Error reading Index",
          {"ASX", "Error reading Index"}},
         {"later date", section().endOfList().u8(0).u8(0).bytes, "Error reading date", {"ASX"}},
+        // Fields that read whole but cannot be what the archive writes: no data service, codes
+        // that are empty or not printable text; zeros without end among them.
+        {"service 0",
+         ArchiveBytes().header().service(0, 0, "ASX", "A").endOfList().bytes,
+         "Error reading service",
+         {"Error reading service"}},
+        {"service below 0",
+         ArchiveBytes().header().service(0, -2, "P001", "A").endOfList().bytes,
+         "Error reading service",
+         {"Error reading service"}},
+        {"zeros", std::string(5000, '\0'), "Error reading service", {"Error reading service"}},
+        {"empty code",
+         ArchiveBytes().header().service(0, 2, "", "A").endOfList().bytes,
+         "Error reading code",
+         {"Error reading code"}},
+        {"code with a control byte",
+         ArchiveBytes().header().service(0, 2, "AS\x1b", "A").endOfList().bytes,
+         "Error reading code",
+         {"Error reading code"}},
+        {"abbrev with a control byte",
+         section().stock(0, "AN\nZ", "ANZ Bank").endOfList().bytes,
+         "Error reading Abbrev",
+         {"ASX", "Error reading abbrev"}},
+        {"abbrev with an undefined byte",
+         section().stock(1, "\x8f", "x").endOfList().bytes,
+         "Error reading Abbrev",
+         {"ASX", "Error reading abbrev"}},
     };
     const std::string before = listsAndStocks();
     for (const RestoreFailure &failure : failures) {

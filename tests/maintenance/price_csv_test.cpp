@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 
 #include "analysis/stock_files.h"
 #include "analysis/stock_price_table.h"
@@ -18,9 +19,33 @@ namespace {
 
 const DayNumber k5March2001 = dayNumberFromDate(2001, 3, 5);
 
+struct ImportCase
+{
+    const char *name;
+    std::string file;
+    std::string rows; // day offsets from 5 March 2001, as text
+    std::string counts;
+    std::vector<std::string> messages;
+};
+
 class PriceCsvTest : public ExchangeFixture
 {
 protected:
+    // Each file into a new stock of its own: the counts, the stock's rows, the boxes; the stock is
+    // recalculated whatever the file held.
+    void expectImports(std::span<const ImportCase> cases)
+    {
+        for (const ImportCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string abbrev = "S" + std::to_string(++stocksMade_);
+            addStock("ASX", abbrev);
+            notifier.clear();
+            EXPECT_EQ(counts(import(abbrev + "ASX", c.file)), c.counts);
+            EXPECT_EQ(tableRows(abbrev + "ASX"), c.rows);
+            EXPECT_EQ(messages(), c.messages);
+            EXPECT_EQ(rows("SELECT CALCD FROM mainPFO WHERE ABBREVPFO = '" + abbrev + "ASX'"), "1;");
+        }
+    }
     std::filesystem::path tableOf(const std::string &key) const
     {
         return *stockFilePath(data, "ASX", key, ".db");
@@ -45,6 +70,9 @@ protected:
                + std::to_string(i.skipped);
     }
     static std::string day(int d) { return std::to_string(static_cast<int>(k5March2001) + d); }
+
+private:
+    int stocksMade_ = 0;
 };
 
 TEST_F(PriceCsvTest, ExportWritesThePricesToSevenDigitsAndEndsRowsWithCrLf)
@@ -119,15 +147,6 @@ TEST_F(PriceCsvTest, RealRowsAreImportedOnceAndTheStockRecalculated)
     EXPECT_EQ(rows("SELECT PRICE FROM mainPFO WHERE ABBREVPFO = 'BHPASX'"), "39.66;");
 }
 
-struct ImportCase
-{
-    const char *name;
-    std::string file;
-    std::string rows; // day offsets from 5 March 2001, as text
-    std::string counts;
-    std::vector<std::string> messages;
-};
-
 TEST_F(PriceCsvTest, ColumnsLineEndsDatesAndGapsFollowTheFile)
 {
     const std::string d0 = day(0), d1 = day(1);
@@ -147,9 +166,9 @@ TEST_F(PriceCsvTest, ColumnsLineEndsDatesAndGapsFollowTheFile)
          "",
          "appended 0 updated 0 unchanged 0 skipped 3",
          {}},
-        {"LF only, ISO dates",
+        {"LF only, ISO dates, a time of day dropped",
          "Date,Close\n2001-03-05,1\n2001-03-06 10:30,2\n",
-         d0 + ",1,1,1,1,0;" + d1 + ".4375,2,2,2,2,0;",
+         d0 + ",1,1,1,1,0;" + d1 + ",2,2,2,2,0;",
          "appended 2 updated 0 unchanged 0 skipped 0",
          {}},
         {"lone CR, no end on the last row",
@@ -186,40 +205,114 @@ TEST_F(PriceCsvTest, ColumnsLineEndsDatesAndGapsFollowTheFile)
          "",
          "appended 0 updated 0 unchanged 0 skipped 0",
          {"Read Csv File: No Date in Title (or First) row"}},
-        {"a title row alone", "Date,Close\r\n", "", "appended 0 updated 0 unchanged 0 skipped 0", {}},
+        {"a title row alone",
+         "Date,Close\r\n",
+         "",
+         "appended 0 updated 0 unchanged 0 skipped 0",
+         {"Read CSV File: Nothing was imported: the file holds only its title row"}},
+        {"an empty file",
+         "",
+         "",
+         "appended 0 updated 0 unchanged 0 skipped 0",
+         {"Read CSV File: Nothing was imported: the file is empty"}},
+        {"no close column",
+         "Date,Open,Adj\r\n05/03/2001,1,2\r\n06/03/2001,1,2\r\n",
+         "",
+         "appended 0 updated 0 unchanged 0 skipped 2",
+         {"Read CSV File: Nothing was imported: the title row names no Close column"}},
     };
-    int n = 0;
-    for (const ImportCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string abbrev = std::string("S").append(std::to_string(++n));
-        addStock("ASX", abbrev);
-        notifier.clear();
-        EXPECT_EQ(counts(import(abbrev + "ASX", c.file)), c.counts);
-        EXPECT_EQ(tableRows(abbrev + "ASX"), c.rows);
-        EXPECT_EQ(messages(), c.messages);
-        // The stock is recalculated whatever the file held.
-        EXPECT_EQ(rows("SELECT CALCD FROM mainPFO WHERE ABBREVPFO = '" + abbrev + "ASX'"), "1;");
-    }
+    expectImports(cases);
 }
 
 TEST_F(PriceCsvTest, ThreeRowsInErrorAreShownThenOneBoxForTheRest)
 {
     addStock("ASX", "BHP");
-    const std::string longRow = "06/03/2001," + std::string(70000, '1') + "\r\n";
     const PriceCsvImport imported = import("BHPASX",
-                                           "Close,Date\r\n1,x\r\n" + longRow
-                                               + "1,y\r\n1,z\r\n2,06/03/2001\r\n1,w\r\n");
+                                           "Close,Date\r\n1,x\r\n1,v\r\n1,y\r\n1,z\r\n2,06/03/"
+                                           "2001\r\n1,w\r\n");
     EXPECT_EQ(counts(imported), "appended 1 updated 0 unchanged 0 skipped 5");
-    EXPECT_EQ(
-        messages(),
-        (std::vector<std::string>{
-            "Read CSV File: Exception type ConvertError returned error message: 'x' is not a "
-            "valid date",
-            "Read CSV File: Exception type FormatError returned error message: Row 3 is longer "
-            "than 65536 bytes",
-            "Read CSV File: Exception type ConvertError returned error message: 'y' is not a "
-            "valid date",
-            "Read CSV File: 2 further rows could not be read and were skipped."}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "Read CSV File: Exception type ConvertError returned error message: 'x' is not a "
+                  "valid date",
+                  "Read CSV File: Exception type ConvertError returned error message: 'v' is not a "
+                  "valid date",
+                  "Read CSV File: Exception type ConvertError returned error message: 'y' is not a "
+                  "valid date",
+                  "Read CSV File: 2 further rows could not be read and were skipped."}));
+}
+
+TEST_F(PriceCsvTest, DaysNoMarketHadAreShownByTheirRowAndNotStored)
+{
+    addStock("ASX", "BHP", "", 5.0, k5March2001);
+    const PriceCsvImport imported
+        = import("BHPASX",
+                 "Date,Open,Low,High,Close,Volume\r\n"
+                 "31/12/9999,1,1,1,1,1\r\n"    // row 2: a date no market had
+                 "06/03/2001,1,3,2,2,1\r\n"    // row 3: the low above the high
+                 "07/03/2001,1,1,2,2,-5\r\n"   // row 4: a negative volume
+                 "08/03/2001,-1,1,2,2,5\r\n"   // row 5: a negative open
+                 "09/03/2001,,,,0.00004,1\r\n" // a close that rounds to 0: skipped without a box
+                 "12/03/2001,,,,0.00006,1\r\n" // rounds to 0.0001: kept
+                 "13/03/2001,1,1.00004,1.00001,1,9\r\n"); // a low above the high until rounded
+    EXPECT_EQ(counts(imported), "appended 2 updated 0 unchanged 0 skipped 5");
+    EXPECT_EQ(tableRows("BHPASX"),
+              day(7) + ",0.0001,0.0001,0.0001,0.0001,1;" + day(8) + ",1,1,1,1,9;");
+    const std::string box = "Read CSV File: Exception type FormatError returned error message: ";
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{box + "Row 2: the date is not between 1900 and 2100",
+                                        box + "Row 3: the low is above the high",
+                                        box
+                                            + "Row 4: the volume is negative or not a 32-bit "
+                                              "whole number",
+                                        "Read CSV File: 1 further rows could not be read and were "
+                                        "skipped."}));
+    // The latest day taken becomes RECDATE, not the refused 9999.
+    EXPECT_EQ(rows("SELECT RECDATE, PRICE FROM mainPFO"), day(8) + ",1;");
+}
+
+TEST_F(PriceCsvTest, ARowWithATimeOfDayBelongsToItsDay)
+{
+    addStock("ASX", "BHP");
+    EXPECT_EQ(counts(import("BHPASX", "Date,Close\r\n05/03/2001 10:00,1\r\n06/03/2001,2\r\n")),
+              "appended 2 updated 0 unchanged 0 skipped 0");
+    // The same days again with and without times: the rows of the days are rewritten, the later of
+    // two rows of a day wins.
+    EXPECT_EQ(counts(import("BHPASX",
+                            "Date,Close\r\n05/03/2001,3\r\n05/03/2001 16:30,4\r\n06/03/2001 "
+                            "09:00,2\r\n")),
+              "appended 0 updated 2 unchanged 1 skipped 0");
+    EXPECT_EQ(tableRows("BHPASX"), day(0) + ",4,4,4,4,0;" + day(1) + ",2,2,2,2,0;");
+    EXPECT_EQ(rows("SELECT RECDATE FROM mainPFO"), day(1) + ";");
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+TEST_F(PriceCsvTest, ARowThatIsNoTextEndsTheReading)
+{
+    const std::string d0 = day(0), d1 = day(1);
+    const ImportCase cases[] = {
+        {"a row longer than 64 KiB",
+         "Date,Close\r\n05/03/2001,1\r\n06/03/2001," + std::string(70000, '1')
+             + "\r\n07/03/2001,3\r\n",
+         d0 + ",1,1,1,1,0;",
+         "appended 1 updated 0 unchanged 0 skipped 1",
+         {"Read CSV File: Exception type FormatError returned error message: Row 3 is longer than "
+          "65536 bytes; the file is read no further"}},
+        {"a NUL byte",
+         "Date,Close\r\n05/03/2001,1\r\n06/03/2001,2\r\n07/03/" + std::string(1, '\0')
+             + "2001,3\r\n08/03/2001,4\r\n",
+         d0 + ",1,1,1,1,0;" + d1 + ",2,2,2,2,0;",
+         "appended 2 updated 0 unchanged 0 skipped 1",
+         {"Read CSV File: Exception type FormatError returned error message: Row 4 holds a NUL "
+          "byte, which no text file holds; the file is read no further"}},
+        {"zeros only",
+         std::string(200000, '\0'),
+         "",
+         "appended 0 updated 0 unchanged 0 skipped 1",
+         {"Read CSV File: Exception type FormatError returned error message: Row 1 holds a NUL "
+          "byte, which no text file holds; the file is read no further"}},
+    };
+    expectImports(cases);
 }
 
 TEST_F(PriceCsvTest, TheNamedStocksOwnTableIsWrittenAndNoOther)

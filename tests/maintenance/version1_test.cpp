@@ -276,6 +276,78 @@ TEST_F(Version1Test, APortfolioFileMakesAPortfolioOfTheListedShares)
     EXPECT_EQ(LoadVersion1Portfolio(*dm, log, (dir / "gone.pfo").string()), kVersion1NoSpace);
 }
 
+TEST_F(Version1Test, OnlyTheRecordsTheHeaderCountsAreRead)
+{
+    DbaseFile main{{"PRICE"}, 244, {share("AIR", "Air", "20040503", "1")}, 212, 5, 3};
+    // Bytes after the counted records: whole records of garbage, one of blanks, and the end mark.
+    const std::string after = std::string(244, '\x01') + std::string(244, ' ') + "\x1a";
+    EXPECT_EQ(LoadVersion1MainPfo(*dm, log, writeFile("Main.pf0", main.bytes() + after).string()),
+              kVersion1Done);
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO"), "AIRNZSE;");
+
+    const std::string trn = transactionsFile({trade("20040503", 'B', "100", "2.5", "30")}).bytes()
+                            + trade("20040504", 'B', "7", "1", "1")
+                            + trade("20040505", 'S', "7", "1", "1");
+    EXPECT_EQ(loadTransactions("AIR.trn", trn), kVersion1Done);
+    EXPECT_EQ(rows("SELECT QUANTITY FROM Trans"), "100;");
+}
+
+TEST_F(Version1Test, CodesThatAreNotPrintableTextAreRefused)
+{
+    using namespace std::string_literals;
+    DbaseFile main{{"PRICE"}, 244, {}, 212, 5, 3};
+    main.records = {share("AIR", "Air", "20040503", "1"),
+                    share("A\0B"s, "Nul", "20040503", "1"),
+                    share("TAB\tX", "Tab", "20040503", "1"),
+                    share("", "No code", "20040503", "1"),
+                    share("X\x81", "Undefined byte", "20040503", "1"),
+                    share("CAF\xc9", "Accented", "20040503", "1")};
+    const std::string path = writeFile("Main.pf0", main.bytes()).string();
+    int failures = 0;
+    EXPECT_EQ(LoadVersion1MainPfo(*dm, log, path, &failures), kVersion1Done);
+    EXPECT_EQ(failures, 4);
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"), "AIRNZSE;CAF\xc9NZSE;");
+    const std::string refused = ": no share code, or one that is not printable text; skipped";
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"Loading Main Portfolio " + path,
+                                        "AIR " + padded("Air", 50),
+                                        "Record 2" + refused,
+                                        "Record 3" + refused,
+                                        "Record 4" + refused,
+                                        "Record 5" + refused,
+                                        "CAF\xc9 " + padded("Accented", 50),
+                                        "List of all shares Loaded successfully"}));
+
+    // A transactions file whose name gives no printable code, or none at all.
+    log.lines.clear();
+    const std::string trn = transactionsFile({trade("20040503", 'B', "1", "1", "1")}).bytes();
+    const std::string control = writeFile("A\x02.trn", trn).string();
+    EXPECT_EQ(LoadVersion1Transactions(*dm, log, control, "A\x02"), kVersion1NoCode);
+    const std::string dotOnly = writeFile(".trn", trn).string();
+    EXPECT_EQ(LoadVersion1Transactions(*dm, log, dotOnly, ""), kVersion1NoCode);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"Unable to compute trn filename " + control,
+                                        "Unable to compute trn filename " + dotOnly}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM Trans"), "0;");
+
+    // A portfolio file has no record count: a code that is not printable ends it.
+    addStock("NZSE", "FBU"); // AIR came with the list of all shares
+    log.lines.clear();
+    failures = 0;
+    EXPECT_EQ(LoadVersion1Portfolio(*dm,
+                                    log,
+                                    writeFile("tech.pf0", portfolioFile({"AIR", "B\x7f", "FBU"}))
+                                        .string(),
+                                    &failures),
+              kVersion1Done);
+    EXPECT_EQ(groups(1), "tech; AIRNZSE;");
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  "AIR",
+                  "Record 2: the share code is not printable text; the file is read no further"}));
+}
+
 TEST(Version1Files, DatesAndFolders)
 {
     const struct
@@ -294,12 +366,13 @@ TEST(Version1Files, DatesAndFolders)
         EXPECT_EQ(YyyymmddToDate(d.text), d.date) << d.text;
 
     TempDir dir;
-    for (const char *name : {"b.TRN", "a.trn", "c.txt", "d.Trn"})
+    for (const char *name : {"b.TRN", "a.trn", "c.txt", "d.Trn", ".trn", ".TRN.txt"})
         std::ofstream(dir / name) << "x";
+    std::filesystem::create_directory(dir / "e.trn");
     std::vector<std::string> names;
     for (const std::filesystem::path &file : Version1TransactionFiles(dir.path()))
         names.push_back(file.filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.trn", "b.TRN", "d.Trn"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".trn", "a.trn", "b.TRN", "d.Trn"}));
 }
 
 TEST_F(Version1Test, CutOrDamagedFilesAreImportedOrRefusedWithoutHarm)

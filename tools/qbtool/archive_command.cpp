@@ -2,7 +2,10 @@
 // what an archive file holds.
 //   archive write --data-dir DIR          prints "ar1.ark <bytes> bytes" and "ar2.ark <bytes> bytes"
 //   archive read --data-dir DIR [FILE]    restores FILE (default: ar1.ark of DIR); "result true|false"
-//   archive dump ar1|ar2 FILE             one line per service, stock or price section
+//   archive dump ar1|ar2 FILE             one line per service, stock or price section; a file that
+//                                         breaks off or breaks the format (a service not above 0, a
+//                                         code or key that is empty or not printable, a section of
+//                                         no days) ends the dump with exit 1
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "data_module_session.h"
 #include "maintenance/archive_files.h"
 #include "platform/binary_io.h"
+#include "platform/printable_text.h"
 
 namespace qbtool {
 namespace {
@@ -83,6 +87,11 @@ bool text(qb::BinaryReader &in, std::string &value, std::size_t limit)
     return in.cString(value, limit) == qb::StringReadStatus::Ok;
 }
 
+bool printableCode(qb::BinaryReader &in, std::string &value, std::size_t limit)
+{
+    return text(in, value, limit) && qb::isPrintableCode(value);
+}
+
 int dumpServices(std::FILE *file)
 {
     qb::FileReader in(file);
@@ -93,17 +102,17 @@ int dumpServices(std::FILE *file)
     while (!atEnd(file)) {
         std::uint32_t received;
         std::int32_t service;
-        std::string code, description;
+        std::string listCode, description;
         std::uint8_t zero;
-        if (!in.u32(received) || !in.i32(service) || !text(in, code, 19)
-            || !text(in, description, 99))
+        if (!in.u32(received) || !in.i32(service) || service <= 0
+            || !printableCode(in, listCode, 19) || !text(in, description, 99))
             return dumpFailure(in);
         for (int n = 0; n < 32; ++n)
             if (!text(in, description, 99))
                 return dumpFailure(in);
         if (!in.u8(zero) || zero != 0)
             return dumpFailure(in);
-        std::printf("service %d %s received %08x\n", service, code.c_str(), received);
+        std::printf("service %d %s received %08x\n", service, listCode.c_str(), received);
         for (;;) {
             std::uint32_t groups;
             std::string abbrev;
@@ -111,7 +120,7 @@ int dumpServices(std::FILE *file)
                 return dumpFailure(in);
             if (abbrev.empty() && groups == 0)
                 break;
-            if (abbrev.empty() || !text(in, description, 99))
+            if (!qb::isPrintableCode(abbrev) || !text(in, description, 99))
                 return dumpFailure(in);
             std::printf("stock %08x %s\n", groups, abbrev.c_str());
         }
@@ -130,7 +139,8 @@ int dumpPrices(std::FILE *file)
         const std::int64_t offset = in.position();
         std::string key;
         std::uint8_t count;
-        if (!text(in, key, 1022) || !in.u8(count) || !in.readBytes(days, count * 24u))
+        if (!printableCode(in, key, 1022) || !in.u8(count) || count == 0
+            || !in.readBytes(days, count * 24u))
             return dumpFailure(in);
         std::printf("section %s %u at %" PRId64 "\n", key.c_str(), count, offset);
     }

@@ -8,7 +8,8 @@
 //       prints its path
 //   import-csv --data-dir DIR [--date-order dmy|mdy|ymd] STOCK FILE
 //       a CSV file with a title row into the stock's table, then the stock recalculated; prints
-//       "appended <a> updated <u> unchanged <s> skipped <k>"
+//       "appended <a> updated <u> unchanged <s> skipped <k>"; exits 1 when it reported an error (a row
+//       that could not be taken, a file that did not open or gave nothing to import)
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "command.h"
 #include "data_module_session.h"
 #include "database/list_rows.h"
+#include "headless.h"
 #include "maintenance/price_csv_file.h"
 #include "maintenance/price_export.h"
 #include "options.h"
@@ -126,14 +128,16 @@ int runImport(Context &context)
     if (context.args.size() != 2)
         return usageError(Command{kImportName, kImportUsage, "", {}});
     const std::string file = std::filesystem::absolute(context.args[1]).string();
-    DataModuleSession session(context, dir);
-    const qb::PriceCsvImport imported = qb::ReadCSVFile(session.dm(), context.args[0], file);
+    WatchingNotifier watching(context.notifier);
+    Context watched = context.reportingTo(watching);
+    DataModuleSession session(watched, dir);
+    const qb::PriceCsvImport imported = qb::ReadCSVFile(session.dm(), watched.args[0], file);
     std::printf("appended %d updated %d unchanged %d skipped %d\n",
                 imported.appended,
                 imported.updated,
                 imported.unchanged,
                 imported.skipped);
-    return 0;
+    return watching.errors() == 0 ? 0 : 1;
 }
 
 QB_COMMAND(kExportName,

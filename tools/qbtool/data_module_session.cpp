@@ -10,6 +10,7 @@
 #include "platform/data_dir.h"
 #include "platform/errors.h"
 #include "platform/line_reader.h"
+#include "platform/printable_text.h"
 
 namespace qbtool {
 
@@ -45,6 +46,8 @@ std::string newStockKey(qb::TQuillbarrowDataModule &dm,
             stocks.fields[static_cast<std::size_t>(stocks.fieldIndex(field))].size);
     };
     const std::string key = abbreviation + listCode;
+    if (!qb::isPrintableText(abbreviation))
+        throw qb::FormatError("The abbreviation holds a character that is not printable text");
     if (abbreviation.empty() || abbreviation.size() > size("ABBREV"))
         throw qb::FormatError("The abbreviation \"" + qb::shortened(abbreviation)
                               + "\" must have 1 to " + std::to_string(size("ABBREV"))

@@ -30,7 +30,8 @@ public:
 std::optional<int> listRowOf(qb::Database &db, const std::string &code);
 
 // The key ABBREV + CODE of a stock in the list CODE, checked before anything is written: the list must
-// exist, and the abbreviation and the key must fit their columns and name the stock's files. Throws
+// exist, the abbreviation must be printable text (single-byte, each byte one character), and the
+// abbreviation and the key must fit their columns and name the stock's files. Throws
 // FormatError saying what does not fit.
 std::string newStockKey(qb::TQuillbarrowDataModule &dm,
                         const std::string &abbreviation,

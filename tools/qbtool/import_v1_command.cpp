@@ -3,6 +3,8 @@
 //                                             code (a folder: every "*.trn" in it, in name order)
 //   import-v1 mainpfo --data-dir DIR FILE      the list of all shares ("Main.pf0")
 //   import-v1 portfolio --data-dir DIR FILE    a group file (extension "??0") or a portfolio file
+// Exits 1 when a result is not 0, when a file does not open, or when an import logged something it
+// could not do (a record not imported, changes not saved).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 #include "command.h"
 #include "data_module_session.h"
 #include "maintenance/version1_imports.h"
+#include "platform/binary_io.h"
 
 namespace qbtool {
 namespace {
@@ -18,19 +21,41 @@ constexpr const char *kImportV1Name = "import-v1";
 constexpr const char *kImportV1Usage
     = "trn|mainpfo|portfolio --data-dir DIR FILE (trn: FILE or FOLDER)";
 
-// Each file as the maintenance menu takes it: its base name logged, then imported under it.
-void importTransactions(Context &context, qb::TQuillbarrowDataModule &dm, const std::string &path)
+// The imports leave a file that does not open without a line, or with no more than their first.
+bool opens(const std::string &path)
+{
+    if (qb::openFile(path, "rb"))
+        return true;
+    std::fprintf(stderr, "qbtool import-v1: cannot open %s\n", path.c_str());
+    return false;
+}
+
+// Each file as the maintenance menu takes it: its base name logged, then imported under it. True when
+// every file was imported without a failure.
+bool importTransactions(Context &context, qb::TQuillbarrowDataModule &dm, const std::string &path)
 {
     std::vector<std::filesystem::path> files{path};
     if (std::filesystem::is_directory(path))
         files = qb::Version1TransactionFiles(path);
+    bool clean = true;
     for (const std::filesystem::path &file : files) {
+        if (!opens(file.string())) {
+            clean = false;
+            continue;
+        }
         const std::string name = file.filename().string();
         const std::string code = name.substr(0, name.rfind('.'));
         context.progress.logLine(code);
-        std::printf("result %d\n",
-                    qb::LoadVersion1Transactions(dm, context.progress, file.string(), code));
+        int failures = 0;
+        const int result = qb::LoadVersion1Transactions(dm,
+                                                        context.progress,
+                                                        file.string(),
+                                                        code,
+                                                        &failures);
+        std::printf("result %d\n", result);
+        clean = clean && result == qb::kVersion1Done && failures == 0;
     }
+    return clean;
 }
 
 int runImportV1(Context &context)
@@ -48,14 +73,22 @@ int runImportV1(Context &context)
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
     dm.ProgressListBox = &context.progress;
-    if (kind == "trn")
-        importTransactions(context, dm, path);
-    else if (kind == "mainpfo")
-        std::printf("result %d\n", qb::LoadVersion1MainPfo(dm, context.progress, path));
-    else
-        std::printf("result %d\n", qb::LoadVersion1Portfolio(dm, context.progress, path));
+    bool clean = false;
+    if (kind == "trn") {
+        clean = importTransactions(context, dm, path);
+    } else if (kind == "mainpfo" && opens(path)) {
+        int failures = 0;
+        const int result = qb::LoadVersion1MainPfo(dm, context.progress, path, &failures);
+        std::printf("result %d\n", result);
+        clean = result == qb::kVersion1Done && failures == 0;
+    } else if (kind == "portfolio") {
+        int failures = 0;
+        const int result = qb::LoadVersion1Portfolio(dm, context.progress, path, &failures);
+        std::printf("result %d\n", result);
+        clean = result == qb::kVersion1Done && failures == 0;
+    }
     dm.ProgressListBox = nullptr;
-    return 0;
+    return clean ? 0 : 1;
 }
 
 QB_COMMAND(kImportV1Name,
