@@ -10,6 +10,8 @@
 #include "link/request_files.h"
 #include "link/tcp_exchange.h"
 #include "platform/errors.h"
+#include "received/queue_file.h"
+#include "received/received_files.h"
 
 namespace qb {
 
@@ -118,6 +120,7 @@ bool InternetDownloadCourse::Button1Click(int row, int group, bool gridHasRows)
         success = false;
         link_.DisplayMessage("inetdownload " + exceptionText(e));
     }
+    receivedInUse_ = FileLock();
     // Every Connect, also a declined or failed one, hands the received files to the worker.
     try {
         dm_.MainPFOTable.setFilter("");
@@ -172,7 +175,11 @@ bool InternetDownloadCourse::download(int row, int group)
 
 UniqueFile InternetDownloadCourse::openReceivedFile()
 {
+    // Made and held under the queue's lock: a clean-up takes that lock before it looks for files.
+    const FileLock queue = lockQueue(dm_.sDataDirectory);
     UniqueFile file = CreateReceivedFile(dm_.sDataDirectory, dm_.clock().now(), ReceivedFileName);
+    if (file)
+        receivedInUse_ = holdReceivedFile(ReceivedFileName);
     decoder_.sReceivedFileName = ReceivedFileName;
     if (!file) {
         link_.DisplayMessage("Unable to open " + ReceivedFileName + " for writing.");

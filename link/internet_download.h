@@ -14,6 +14,7 @@
 #include "link/block_link.h"
 #include "platform/binary_io.h"
 #include "platform/day_number.h"
+#include "platform/file_lock.h"
 #include "received/reply_decoder.h"
 
 namespace qb {
@@ -96,6 +97,9 @@ private:
     InternetDownloadWindow &window_;
     BlockLink link_;
     ReplyDecoder decoder_;
+    // The received file of the download held as in use while the download runs, so that no worker's
+    // clean-up (of another process too) removes it before it is queued.
+    FileLock receivedInUse_;
     bool downloading_ = false;
     bool userBreak_ = false;
 };

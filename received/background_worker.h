@@ -2,9 +2,12 @@
 // ("activerec.fil"), and in each file's price data the stocks service by service; every stock it meets
 // is brought up to date from its pending list on the worker's own connections, under the stock's lock.
 // A stop request takes effect between stocks: the queue then records where the walk stopped (the
-// service and the offset of the next stock's ABBREV) and the next run resumes there. The worker writes
-// its log to "backgrnd.err" in the data directory, shows its first three errors in boxes on the main
-// thread, and reaches the data module's tables only through MainThread::runBlocking.
+// service and the offset of the next stock's ABBREV) and the next run resumes there. A file in which a
+// stock failed stays queued, to be walked again. At the end of a run the queue is rewritten under its
+// lock with what the run did (entries added meanwhile kept), and the received files that nothing refers
+// to any more are removed. The worker writes its log to "backgrnd.err" in the data directory, shows
+// its first three errors in boxes on the main thread, and reaches the data module's tables only
+// through MainThread::runBlocking.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +33,6 @@ class TQuillbarrowDataModule;
 
 // "debugback.txt" in the data directory turns tracing on for the workers made while it is there.
 inline constexpr const char *kTraceSwitchFile = "debugback.txt";
-inline constexpr const char *kQueueWorkFile = "activerec.tmp";
 
 // The way the per-stock update brought a stock up to date.
 enum class WorkerStockPath {
@@ -87,9 +89,9 @@ public:
 
     // ---- the walk ----
     enum class FileWalk {
-        Finished,       // walked to its end, or abandoned before its price data: the file goes
-        KeptAfterError, // abandoned inside its price data: the entry goes, the file stays
-        Stopped,        // a stop request ended the walk; service and offset say where
+        Finished,  // walked to its end, or abandoned before its price data
+        Abandoned, // abandoned inside its price data
+        Stopped,   // a stop request ended the walk; service and offset say where
     };
     FileWalk ReadReceivedFile(const std::filesystem::path &file,
                               std::int32_t &service,
@@ -110,6 +112,7 @@ public:
 
     bool bTracing = false;
     int iErrorCount = 0;
+    int iFailedStocks = 0; // in the walk of the current file
     int iDebugPosition = 0;
     TechniqueParameters Parameters;
     std::filesystem::path sDataDirectory;
@@ -122,8 +125,16 @@ private:
     std::optional<std::string> serviceCode(std::int32_t service);
     void synchronised(const char *name, const std::function<void()> &call);
     WorkerStockPath updateStock(Database &table, const StockToUpdate &stock);
-    // The entries left after a run replace the queue (through the work file), or the queue goes.
-    void finishQueue(const std::filesystem::path &queue, const std::vector<QueueEntry> &left);
+    // The queue's entries as the run starts (a damaged queue's up to the damage, which is logged).
+    std::vector<QueueEntry> readQueueAtStart();
+    // Walks the entry's file; what becomes of the entry (none: it leaves the queue). stopped is set
+    // when a stop request ended the walk.
+    std::optional<QueueEntry> walkEntry(const QueueEntry &entry, bool &stopped);
+    // Under the queue's lock: the queue as it stands now with what the run did to the entries it read
+    // (mergeQueue; without entries left the queue goes), then the received files that nothing refers
+    // to removed.
+    void finishQueue(const std::vector<QueueEntry> &read,
+                     const std::vector<std::optional<QueueEntry>> &after);
 
     TQuillbarrowDataModule &dataModule_;
     std::filesystem::path registryFile_;

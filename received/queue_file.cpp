@@ -1,13 +1,16 @@
-// Reading, writing and adding to the queue of received files.
+// Reading, writing and adding to the queue of received files, and merging a worker's run into it.
 #include "received/queue_file.h"
 
-#include <algorithm>
-#include <vector>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "analysis/pending_list.h"
-#include "analysis/state_file.h"
 #include "platform/binary_io.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 
 namespace qb {
 
@@ -33,46 +36,22 @@ bool names(const std::filesystem::path &dataDirectory,
     return file && receivedFileName(dataDirectory, *file) == name;
 }
 
-bool sameBytes(const std::filesystem::path &a, const std::filesystem::path &b)
+void syncDirectory(const std::filesystem::path &directory)
 {
-    std::error_code error;
-    if (std::filesystem::file_size(a, error) != std::filesystem::file_size(b, error) || error)
-        return false;
-    const UniqueFile fa = openFile(a, "rb"), fb = openFile(b, "rb");
-    if (!fa || !fb)
-        return false;
-    std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
-    for (;;) {
-        const std::size_t na = std::fread(bufferA.data(), 1, bufferA.size(), fa.get());
-        const std::size_t nb = std::fread(bufferB.data(), 1, bufferB.size(), fb.get());
-        if (na != nb || !std::equal(bufferA.begin(), bufferA.begin() + na, bufferB.begin()))
-            return false;
-        if (na == 0)
-            return !std::ferror(fa.get()) && !std::ferror(fb.get());
-    }
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw FileError("Unable to sync " + directory.string() + ": " + std::strerror(error));
 }
 
 } // namespace
 
-std::filesystem::path placeReceivedFile(const std::filesystem::path &file,
-                                        const std::filesystem::path &dataDirectory)
+FileLock lockQueue(const std::filesystem::path &dataDirectory)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path absolute = fs::absolute(file, error);
-    if (receivedFileName(dataDirectory, absolute))
-        return absolute;
-    const fs::path placed = fs::absolute(dataDirectory, error) / file.filename();
-    if (fs::exists(placed, error)) {
-        if (sameBytes(absolute, placed))
-            return placed;
-        throw FileError("Unable to copy " + file.string() + " into the data directory: "
-                        + file.filename().string() + " is taken there");
-    }
-    if (!fs::copy_file(absolute, placed, error))
-        throw FileError("Unable to copy " + file.string()
-                        + " into the data directory: " + error.message());
-    return placed;
+    return FileLock(dataDirectory / kQueueLockFile, FileLock::Kind::Exclusive, true);
 }
 
 QueueRead readQueue(const std::filesystem::path &queue,
@@ -112,10 +91,36 @@ std::vector<std::uint8_t> encodeQueue(const std::vector<QueueEntry> &entries)
     return out.take();
 }
 
+void writeQueue(const std::filesystem::path &dataDirectory, const std::vector<QueueEntry> &entries)
+{
+    const std::filesystem::path work = dataDirectory / kQueueWorkFile;
+    const std::filesystem::path queue = dataDirectory / kQueueFileName;
+    const std::vector<std::uint8_t> bytes = encodeQueue(entries);
+    UniqueFile file = openFile(work, "wb");
+    if (!file)
+        throw FileError("Unable to open " + work.string() + " for writing: " + std::strerror(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size()
+                         && std::fflush(file.get()) == 0 && ::fsync(::fileno(file.get())) == 0;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove(work, ignored);
+        throw FileError("Unable to write " + work.string());
+    }
+    faultPoint("queue: written, not renamed");
+    std::error_code ec;
+    std::filesystem::rename(work, queue, ec);
+    if (ec)
+        throw FileError("Unable to rename " + work.string() + " to " + queue.string() + ": "
+                        + ec.message());
+    syncDirectory(dataDirectory);
+}
+
 QueueAddition queueReceivedFile(const std::filesystem::path &dataDirectory,
                                 const std::string &receivedName)
 {
     const std::filesystem::path queue = dataDirectory / kQueueFileName;
+    const FileLock lock = lockQueue(dataDirectory);
     QueueAddition addition;
     std::vector<QueueEntry> entries;
     if (readQueue(queue, entries) == QueueRead::Damaged) {
@@ -130,9 +135,31 @@ QueueAddition queueReceivedFile(const std::filesystem::path &dataDirectory,
         if (names(dataDirectory, entry.name, receivedName))
             return addition;
     entries.push_back({receivedName, 0, 0});
-    replaceFile(queue, encodeQueue(entries));
+    writeQueue(dataDirectory, entries);
     addition.added = true;
     return addition;
+}
+
+std::vector<QueueEntry> mergeQueue(const std::vector<QueueEntry> &now,
+                                   const std::vector<QueueEntry> &read,
+                                   const std::vector<std::optional<QueueEntry>> &after)
+{
+    std::vector<bool> matched(read.size(), false);
+    std::vector<QueueEntry> merged;
+    for (const QueueEntry &entry : now) {
+        std::size_t j = 0;
+        while (j < read.size() && (matched[j] || read[j].name != entry.name))
+            ++j;
+        if (j == read.size()) {
+            merged.push_back(entry); // added since the run read the queue
+            continue;
+        }
+        matched[j] = true;
+        if (!after[j])
+            continue;
+        merged.push_back(*after[j] == read[j] ? entry : *after[j]);
+    }
+    return merged;
 }
 
 } // namespace qb

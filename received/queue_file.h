@@ -1,17 +1,25 @@
 // The queue of received files that the background worker works through, "activerec.fil" in the data
 // directory: entries of a NUL-terminated name (relative to the data directory, at most 255
 // characters), an i32 service and an i32 offset at which the worker resumes, closed by a single 0
-// byte. It is written only whole (a new file renamed over the old one), and only while no worker runs.
+// byte. It is written only whole, through "activerec.tmp" renamed over it, and only under the queue's
+// lock ("activerec.lck"), which every writer takes, in this process or another: the reply decoder's
+// and the loader's additions, the worker's rewrite at the end of a run and the total recalculation's
+// removal.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/file_lock.h"
 
 namespace qb {
 
 inline constexpr const char *kQueueFileName = "activerec.fil";
+inline constexpr const char *kQueueWorkFile = "activerec.tmp";
+inline constexpr const char *kQueueLockFile = "activerec.lck";
 
 struct QueueEntry
 {
@@ -20,6 +28,10 @@ struct QueueEntry
     std::int32_t offset = 0;
     friend bool operator==(const QueueEntry &, const QueueEntry &) = default;
 };
+
+// Waits for the queue's lock in the data directory (the lock file is made when missing). Throws
+// FileError.
+FileLock lockQueue(const std::filesystem::path &dataDirectory);
 
 enum class QueueRead {
     Read,    // every entry up to the closing byte
@@ -35,6 +47,11 @@ QueueRead readQueue(const std::filesystem::path &queue,
 // The entries and the closing byte.
 std::vector<std::uint8_t> encodeQueue(const std::vector<QueueEntry> &entries);
 
+// Replaces the queue of the data directory with the entries: written to "activerec.tmp", synced, renamed
+// over the queue, and the directory synced, so that after a crash the disk holds the old queue or the
+// new one, whole. The caller holds the queue's lock. Throws FileError.
+void writeQueue(const std::filesystem::path &dataDirectory, const std::vector<QueueEntry> &entries);
+
 struct QueueAddition
 {
     bool added = false;             // false: the file was listed already
@@ -42,16 +59,20 @@ struct QueueAddition
 };
 
 // Adds the received file (named relative to the data directory) with service 0 and offset 0 unless an
-// entry names the same file. A damaged queue is kept aside (as "activerec.fil.bad", numbered when that
-// is taken) and a new one started. Throws FileError when the queue cannot be written or kept aside.
+// entry names the same file, under the queue's lock. A damaged queue is kept aside (as
+// "activerec.fil.bad", numbered when that is taken) and a new one started. Throws FileError when the
+// queue cannot be written or kept aside.
 QueueAddition queueReceivedFile(const std::filesystem::path &dataDirectory,
                                 const std::string &receivedName);
 
-// The received file inside the data directory, where the queue and the pending lists can name it: the
-// file itself when it lies there, else a copy made in the data directory under its own name (an equal
-// file of that name is taken as the copy). Throws FileError when the name is taken by another file or
-// the copy fails.
-std::filesystem::path placeReceivedFile(const std::filesystem::path &file,
-                                        const std::filesystem::path &dataDirectory);
+// The queue that results when a worker's run is applied to the queue as it stands now (`now`, read
+// under the lock at the run's end): `read` holds the entries the run read at its start, and `after`,
+// for each of them, what became of it (the entry as it is to stand, or none when it leaves the
+// queue). An entry of `now` is matched by its name with the first entry of `read` of that name not
+// matched yet; one the run left as it read it stays as it stands now, and an entry added since the
+// run read the queue stays, in its place.
+std::vector<QueueEntry> mergeQueue(const std::vector<QueueEntry> &now,
+                                   const std::vector<QueueEntry> &read,
+                                   const std::vector<std::optional<QueueEntry>> &after);
 
 } // namespace qb

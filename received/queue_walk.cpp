@@ -1,11 +1,13 @@
 // The background worker's run over the queue of received files, and its walk over one received file's
 // price data, stock by stock, with the resume position a stop leaves.
 #include <cstdio>
+#include <set>
 
 #include "analysis/pending_list.h"
 #include "analysis/state_file.h"
 #include "platform/errors.h"
 #include "received/background_worker.h"
+#include "received/received_files.h"
 #include "received/reply_stream.h"
 
 namespace qb {
@@ -33,62 +35,17 @@ void BackgroundLoad::Execute(std::stop_token stop)
         SetDebugPosition(1000);
         if (OpenQuillDb()) {
             SetDebugPosition(2000);
-            const std::filesystem::path queue = sDataDirectory / kQueueFileName;
-            if (!std::filesystem::exists(queue)) {
-                DeleteQuillDb();
-            } else {
+            const std::vector<QueueEntry> read = readQueueAtStart();
+            std::vector<std::optional<QueueEntry>> after(read.begin(), read.end());
+            if (!read.empty())
                 CreateTechniques();
-                std::vector<QueueEntry> entries;
-                std::int64_t damagedAt = 0;
-                const bool damaged = readQueue(queue, entries, &damagedAt) == QueueRead::Damaged;
-                if (damaged) {
-                    // The entries before the damage are worked through; the file is kept aside.
-                    WriteLog("activerec.fil cannot be read at offset " + std::to_string(damagedAt)
-                             + "; it is kept as activerec.fil.bad");
-                    WriteLog("Reading activerec.fil caused the previous error");
-                    std::filesystem::path aside = queue;
-                    aside += ".bad";
-                    std::filesystem::copy_file(queue,
-                                               aside,
-                                               std::filesystem::copy_options::overwrite_existing);
-                }
-                SetDebugPosition(4000);
-                std::size_t done = 0;
-                bool changed = damaged;
-                for (; done < entries.size() && !stopRequested(); ++done) {
-                    QueueEntry &entry = entries[done];
-                    const std::optional<std::filesystem::path> file
-                        = receivedFilePath(sDataDirectory, entry.name);
-                    changed = true;
-                    if (!file) {
-                        WriteLog("Dropped the queue entry " + entry.name
-                                 + ": it names no file in the data directory");
-                        continue;
-                    }
-                    const FileWalk walk = ReadReceivedFile(*file, entry.service, entry.offset);
-                    if (walk == FileWalk::Stopped) {
-                        SetDebugPosition(9000);
-                        break;
-                    }
-                    if (walk == FileWalk::KeptAfterError) {
-                        WriteLog("Kept " + file->string()
-                                 + " after an error in its price data; its queue entry is removed");
-                        continue;
-                    }
-                    std::error_code error;
-                    if (std::filesystem::exists(*file, error)) {
-                        LogDebug("Deleting file " + file->string());
-                        if (!std::filesystem::remove(*file, error))
-                            LogDebug("Unable to delete file " + file->string());
-                    }
-                }
-                SetDebugPosition(15000);
-                DeleteQuillDb();
-                if (changed)
-                    finishQueue(queue,
-                                {entries.begin() + static_cast<std::ptrdiff_t>(done),
-                                 entries.end()});
-            }
+            SetDebugPosition(4000);
+            bool stopped = false;
+            for (std::size_t i = 0; i < read.size() && !stopped && !stopRequested(); ++i)
+                after[i] = walkEntry(read[i], stopped);
+            SetDebugPosition(15000);
+            DeleteQuillDb();
+            finishQueue(read, after);
         }
     } catch (const std::exception &e) {
         ReportError(exceptionText(e), "BackGround Load Execute Error");
@@ -97,21 +54,116 @@ void BackgroundLoad::Execute(std::stop_token stop)
     log_.reset();
 }
 
-void BackgroundLoad::finishQueue(const std::filesystem::path &queue,
-                                 const std::vector<QueueEntry> &left)
+std::vector<QueueEntry> BackgroundLoad::readQueueAtStart()
 {
-    try {
-        if (left.empty()) {
-            LogDebug("Deleting file " + queue.string());
-            std::filesystem::remove(queue);
-            return;
-        }
-        for (const QueueEntry &entry : left)
-            LogDebug("Writing " + entry.name);
-        replaceFileWith(queue, sDataDirectory / kQueueWorkFile, encodeQueue(left));
-    } catch (const std::exception &e) {
-        ReportError(exceptionText(e), "BackGround Load Execute 2 Error");
+    const std::filesystem::path queue = sDataDirectory / kQueueFileName;
+    std::vector<QueueEntry> entries;
+    std::int64_t damagedAt = 0;
+    const FileLock lock = lockQueue(sDataDirectory);
+    if (readQueue(queue, entries, &damagedAt) == QueueRead::Damaged) {
+        // The entries before the damage are worked through; the file is kept aside when the queue is
+        // written again.
+        WriteLog("activerec.fil cannot be read at offset " + std::to_string(damagedAt)
+                 + "; it is kept as activerec.fil.bad");
+        WriteLog("Reading activerec.fil caused the previous error");
     }
+    return entries;
+}
+
+std::optional<QueueEntry> BackgroundLoad::walkEntry(const QueueEntry &entry, bool &stopped)
+{
+    const QueuedFile file = queuedFile(sDataDirectory, entry.name);
+    switch (file.kind) {
+    case QueuedFileKind::Missing:
+        WriteLog(file.path.string() + " does not exist: its queue entry is dropped");
+        return std::nullopt;
+    case QueuedFileKind::NotAFile:
+        // Only the received files that downloads and loaders place in the data directory are walked
+        // and removed; whatever else a damaged queue names is left alone.
+        WriteLog("Dropped the queue entry " + entry.name
+                 + ": it names no received file in the data directory; the file is left alone");
+        return std::nullopt;
+    case QueuedFileKind::OtherFile:
+    case QueuedFileKind::ReceivedFile:
+        break;
+    }
+    std::int32_t service = entry.service;
+    std::int32_t offset = entry.offset;
+    iFailedStocks = 0;
+    const FileWalk walk = ReadReceivedFile(file.path, service, offset);
+    stopped = walk == FileWalk::Stopped;
+    if (iFailedStocks > 0) {
+        // Their pending lists still point into the file: it stays, and the next walk takes them again.
+        WriteLog(entry.name + " stays queued: " + std::to_string(iFailedStocks)
+                 + " of its stocks could not be brought up to date");
+        return QueueEntry{entry.name, 0, 0};
+    }
+    if (walk == FileWalk::Stopped) {
+        SetDebugPosition(9000);
+        return QueueEntry{entry.name, service, offset};
+    }
+    if (walk == FileWalk::Abandoned)
+        WriteLog("Abandoned " + file.path.string()
+                 + " after an error in its price data; its queue entry is removed");
+    if (file.kind == QueuedFileKind::OtherFile)
+        LogDebug("Keeping file " + file.path.string()
+                 + ": only the received files of downloads are deleted");
+    return std::nullopt;
+}
+
+void BackgroundLoad::finishQueue(const std::vector<QueueEntry> &read,
+                                 const std::vector<std::optional<QueueEntry>> &after)
+{
+    const std::filesystem::path queue = sDataDirectory / kQueueFileName;
+    std::vector<std::string> failures;
+    ReceivedFilesRemoval removal;
+    try {
+        const FileLock lock = lockQueue(sDataDirectory);
+        std::vector<QueueEntry> now;
+        const QueueRead state = readQueue(queue, now);
+        if (state != QueueRead::Missing) {
+            // Entries that another process added while this run worked stay.
+            const std::vector<QueueEntry> merged = mergeQueue(now, read, after);
+            if (state == QueueRead::Damaged) {
+                std::filesystem::path aside = queue;
+                aside += ".bad";
+                std::filesystem::copy_file(queue,
+                                           aside,
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
+            if (state == QueueRead::Damaged || merged != now) {
+                if (merged.empty()) {
+                    LogDebug("Deleting file " + queue.string());
+                    std::filesystem::remove(queue);
+                } else {
+                    for (const QueueEntry &entry : merged)
+                        LogDebug("Writing " + entry.name);
+                    writeQueue(sDataDirectory, merged);
+                }
+            }
+        }
+        removal = removeUnreferencedReceivedFiles(sDataDirectory);
+    } catch (const std::exception &e) {
+        failures.push_back(exceptionText(e));
+    }
+    // Reported once the queue's lock is released: a box waits for the main thread.
+    std::set<std::string> walked;
+    for (const QueueEntry &entry : read)
+        if (const std::optional<std::filesystem::path> file = receivedFilePath(sDataDirectory,
+                                                                               entry.name))
+            walked.insert(file->filename().string());
+    for (const std::string &name : removal.removed) {
+        const std::string path = (sDataDirectory / name).string();
+        if (walked.contains(name))
+            LogDebug("Deleting file " + path);
+        else
+            WriteLog("Deleted " + path
+                     + ": a received file that no queue entry or pending list refers to");
+    }
+    for (const std::string &failure : removal.failures)
+        WriteLog(failure);
+    for (const std::string &failure : failures)
+        ReportError(failure, "BackGround Load Execute 2 Error");
 }
 
 BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem::path &file,
@@ -120,10 +172,6 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
 {
     LogDebug(file.string() + ", " + std::to_string(service) + ", " + std::to_string(offset));
     SetDebugPosition(25000);
-    if (!std::filesystem::exists(file)) {
-        WriteLog(file.string() + " does not exist: its queue entry is dropped");
-        return FileWalk::Finished;
-    }
     const UniqueFile in = openFile(file, "rb");
     if (!in) {
         WriteLog("Unable to open " + file.string());
@@ -144,8 +192,7 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                     return FileWalk::Finished;
                 }
                 WriteLog(walkFailureText(failure));
-                // Pending lists may point into the price data: the file stays.
-                return failure.field >= ReplyField::PriceService ? FileWalk::KeptAfterError
+                return failure.field >= ReplyField::PriceService ? FileWalk::Abandoned
                                                                  : FileWalk::Finished;
             }
             if (next != ReplyStream::Next::Item)
@@ -181,10 +228,12 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                     code = serviceCode(section);
                 if (!code) {
                     WriteLog("Unable to find Service " + std::to_string(section));
-                    return FileWalk::KeptAfterError;
+                    return FileWalk::Abandoned;
                 }
-                if (OpenStock1(item.entry.abbrev, *code) == WorkerStockPath::Failed)
+                if (OpenStock1(item.entry.abbrev, *code) == WorkerStockPath::Failed) {
+                    ++iFailedStocks;
                     WriteLog(item.entry.abbrev + *code + " caused a fault in OpenStock1.");
+                }
                 SetDebugPosition(40070);
                 break;
             }
@@ -200,7 +249,7 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                 + ". This error will require either all or some of a previous download to be "
                   "repeated. Check for continous dates and adjust Day 1 accordingly.",
             "BackGround Load ReadReceivedFile Error");
-        return FileWalk::KeptAfterError;
+        return FileWalk::Abandoned;
     }
 }
 

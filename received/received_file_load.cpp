@@ -19,6 +19,7 @@
 #include "received/loader_steps.h"
 #include "received/queue_file.h"
 #include "received/received_data_site.h"
+#include "received/received_files.h"
 #include "received/reply_decoder.h"
 
 namespace qb {
@@ -167,16 +168,18 @@ public:
 private:
     bool load(const std::filesystem::path &file)
     {
-        const std::filesystem::path placed = placeReceivedFile(file, c_.dataDirectory);
-        const UniqueFile opened = openFile(placed, "rb");
+        // Held as in use while it is read, so that no worker's clean-up removes it before it is
+        // queued.
+        const PlacedReceivedFile placed = placeReceivedFile(file, c_.dataDirectory);
+        const UniqueFile opened = openFile(placed.path, "rb");
         if (!opened) {
-            log("Unable to open " + placed.string() + " for reading.");
+            log("Unable to open " + placed.path.string() + " for reading.");
             return false;
         }
         ReplyFileReader reader(opened.get());
         if (!readHeader(reader) || !AddReceivedPfoList(reader))
             return false;
-        decoder_.sReceivedFileName = placed.string();
+        decoder_.sReceivedFileName = placed.path.string();
         decoder_.QueueReceivedFile();
         if (!AddStockValues(reader))
             return false;

@@ -29,6 +29,7 @@
 #include "platform/table_def.h"
 #include "received/loader_steps.h"
 #include "received/queue_file.h"
+#include "received/received_files.h"
 
 namespace qb {
 
@@ -316,40 +317,30 @@ void replay(const std::vector<Report> &reports, LoaderSteps &steps, Notifier &bo
     }
 }
 
-bool insideDirectory(const std::filesystem::path &file, const std::filesystem::path &directory)
-{
-    const std::filesystem::path relative = file.lexically_normal().lexically_relative(
-        directory.lexically_normal());
-    return !relative.empty() && *relative.begin() != ".." && relative != ".";
-}
-
-// The received files the queue lists (those inside the data directory) and the queue itself; a
-// queue that cannot be read whole is kept aside as ".bad".
+// Once every pending list was followed: the queue goes (one that cannot be read whole is kept aside as
+// ".bad"), and with it the received files of downloads that nothing refers to any more; whatever else
+// a queue names is left alone.
 void emptyQueue(const std::filesystem::path &dataDirectory, Notifier &boxes)
 {
     const std::filesystem::path queue = dataDirectory / kQueueFileName;
+    std::vector<std::string> failures;
     try {
+        const FileLock lock = lockQueue(dataDirectory);
         std::vector<QueueEntry> entries;
         const QueueRead read = readQueue(queue, entries);
-        if (read == QueueRead::Missing)
-            return;
-        for (const QueueEntry &entry : entries) {
-            const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory,
-                                                                               entry.name);
-            std::error_code ignored;
-            if (file && insideDirectory(*file, dataDirectory))
-                std::filesystem::remove(*file, ignored);
-        }
         if (read == QueueRead::Damaged) {
             std::filesystem::path aside = queue;
             aside += ".bad";
             std::filesystem::rename(queue, aside);
-        } else {
+        } else if (read == QueueRead::Read) {
             std::filesystem::remove(queue);
         }
+        failures = removeUnreferencedReceivedFiles(dataDirectory).failures;
     } catch (const std::exception &e) {
-        boxes.error("LoadStockTable RecalculateTechniques 1 Error", exceptionText(e));
+        failures.push_back(exceptionText(e));
     }
+    for (const std::string &failure : failures)
+        boxes.error("LoadStockTable RecalculateTechniques 1 Error", failure);
 }
 
 } // namespace

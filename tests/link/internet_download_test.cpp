@@ -16,6 +16,7 @@
 #include "platform/query.h"
 #include "platform/registry.h"
 #include "received/decoder_support.h"
+#include "received/received_files.h"
 #include "request.h"
 
 namespace qb {
@@ -301,6 +302,8 @@ TEST_F(InternetDownloadTest, ReceivedFilesNeverTakeAnExistingName)
     const UniqueFile file = CreateReceivedFile(data, now, name);
     ASSERT_TRUE(file);
     EXPECT_EQ(name, (data / "20261215040506-3.rvb").string());
+    // Named as the worker's clean-up knows a download's received files.
+    EXPECT_TRUE(isReceivedFileName(std::filesystem::path(name).filename().string()));
     EXPECT_EQ(receivedBytes(data / "20261215040506.rvb"), (Bytes{'k', 'e', 'p', 't'}));
     EXPECT_FALSE(CreateReceivedFile(data / "missing", now, name));
     EXPECT_EQ(name, (data / "missing" / "20261215040506.rvb").string());

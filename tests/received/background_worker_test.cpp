@@ -4,17 +4,23 @@
 // log.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <stop_token>
 #include <string_view>
 
 #include "analysis/pending_list.h"
+#include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
 #include "platform/day_number.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
+#include "received/received_files.h"
 #include "replies/reply_builder.h"
 
 namespace qb {
@@ -36,6 +42,14 @@ std::string fileText(const std::filesystem::path &file)
 {
     const std::vector<std::uint8_t> bytes = fileBytes(file);
     return {bytes.begin(), bytes.end()};
+}
+
+// The name a download gives the received file it makes at 12:00:n on 1 January 2024.
+std::string rvb(int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "202401011200%02d.rvb", n);
+    return name;
 }
 
 class BackgroundWorkerTest : public test::StockFixture
@@ -112,6 +126,28 @@ protected:
         });
     }
 
+    // Decodes a reply of new days for the stocks as a download does, into the received file.
+    void download(const std::string &file, const std::vector<Receipt> &receipts)
+    {
+        replies::ReplyBuilder reply;
+        reply.header(5, 1).endCatalogue().priceSection(kAsx);
+        for (const Receipt &r : receipts) {
+            std::vector<DayRecord> records;
+            for (const PriceFileRow &day : r.days)
+                records.push_back(test::receivedDay(day));
+            reply.prices(r.abbrev, records);
+        }
+        reply.endPriceSection().endPrices();
+        save(data / file, reply.bytes());
+        test::RecordingHost host;
+        ReplyDecoder decoder(*dm, host);
+        decoder.sReceivedFileName = (data / file).string();
+        decoder.CreateTechniques();
+        const std::span<const std::uint8_t> whole(reply.bytes());
+        ASSERT_FALSE(decodeBlocks(decoder, std::span(&whole, 1)));
+        decoder.FreeTechniques();
+    }
+
     std::vector<QueueEntry> queue()
     {
         std::vector<QueueEntry> entries;
@@ -140,7 +176,7 @@ TEST_F(BackgroundWorkerTest, AStopAfterAnyStockAndASecondRunEqualOneUninterrupte
             ASSERT_TRUE(recalculate(keys.back()));
             receipts.push_back({name, all.subspan(held)});
         }
-        const std::string file = std::string("rec").append(tag).append(".rvb");
+        const std::string file = rvb(stopAfter);
         const std::vector<replies::PriceEntry> entries = receive(file, receipts);
         std::vector<std::string> expected;
         for (const std::string &key : keys)
@@ -297,7 +333,7 @@ TEST_F(BackgroundWorkerTest, AStopBetweenQueueEntriesLeavesTheRestQueued)
     for (int i = 0; i < 5; ++i) {
         const std::string abbrev = std::string("S").append(std::to_string(i));
         ASSERT_TRUE(recalculate(addPricedStock(abbrev, days)));
-        files.push_back(std::string("rec").append(std::to_string(i)).append(".rvb"));
+        files.push_back(rvb(i));
         receive(files.back(), {{abbrev, {}}}); // an entry without days: nothing pending
     }
     EXPECT_EQ(run(2),
@@ -312,39 +348,31 @@ TEST_F(BackgroundWorkerTest, AStopBetweenQueueEntriesLeavesTheRestQueued)
 
 TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
 {
-    const std::vector<std::uint8_t> empty = encodeQueue({});
     std::vector<DayRecord> day = {{45000, 1, 1, 1, 1, 100}};
+    const std::string r = rvb(1);
     struct Case
     {
         const char *name;
-        std::vector<std::uint8_t> received; // the received file "r.rvb"; none when empty
+        std::vector<std::uint8_t> received; // the received file r; none when empty
         std::vector<QueueEntry> queue;
         bool queueStays; // the queue file is there afterwards, unchanged
-        bool fileStays;
         const char *logged;
     };
+    // No pending list points into any of these files: each goes once its entry has left the queue.
     const Case cases[] = {
-        {"an empty queue", {}, {}, true, false, ""},
-        {"a missing received file", {}, {{"r.rvb", 0, 0}}, false, false, "does not exist"},
+        {"an empty queue", {}, {}, true, ""},
+        {"a missing received file", {}, {{r, 0, 0}}, false, "does not exist"},
         {"a name leading outside the data directory",
          {},
-         {{"../r.rvb", 0, 0}},
+         {{"../" + r, 0, 0}},
          false,
-         false,
-         "names no file in the data directory"},
+         "names no received file in the data directory"},
         {"a server message",
          replies::ReplyBuilder().serverMessage(5, "Closed for the holidays").bytes(),
-         {{"r.rvb", 0, 0}},
-         false,
+         {{r, 0, 0}},
          false,
          "Closed for the holidays"},
-        {"an old version",
-         {'D', 1, 0, 0, 0},
-         {{"r.rvb", 0, 0}},
-         false,
-         false,
-         "Unable to read old version"},
-        // Pending lists may point into the price data that follows: the file stays.
+        {"an old version", {'D', 1, 0, 0, 0}, {{r, 0, 0}}, false, "Unable to read old version"},
         {"an ABBREV of 20 characters",
          replies::ReplyBuilder()
              .header(5, 1)
@@ -352,9 +380,8 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
              .priceSection(kAsx)
              .prices("ABCDEFGHIJKLMNOPQRST", day)
              .bytes(),
-         {{"r.rvb", 0, 0}},
+         {{r, 0, 0}},
          false,
-         true,
          "ReadStringFromFile exceeded max string size"},
         {"an unknown service",
          replies::ReplyBuilder()
@@ -365,17 +392,15 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
              .endPriceSection()
              .endPrices()
              .bytes(),
-         {{"r.rvb", 0, 0}},
+         {{r, 0, 0}},
          false,
-         true,
          "Unable to find Service 7"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(data / kBackgroundLogFile);
-        std::filesystem::remove(data / "r.rvb");
         if (!c.received.empty())
-            save(data / "r.rvb", c.received);
+            save(data / r, c.received);
         const std::vector<std::uint8_t> queued = encodeQueue(c.queue);
         save(data / kQueueFileName, queued);
         EXPECT_TRUE(run().empty());
@@ -383,7 +408,7 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
         if (c.queueStays) {
             EXPECT_EQ(fileBytes(data / kQueueFileName), queued);
         }
-        EXPECT_EQ(std::filesystem::exists(data / "r.rvb"), c.fileStays);
+        EXPECT_FALSE(std::filesystem::exists(data / r));
         EXPECT_NE(log().find(c.logged), std::string::npos) << log();
     }
     // A damaged queue: the entries before the damage are worked through, the file is kept aside.
@@ -399,6 +424,206 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
     std::filesystem::remove(data / kQueueFileName);
     EXPECT_TRUE(run().empty());
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+}
+
+TEST_F(BackgroundWorkerTest, ADamagedQueueDeletesNothingButReceivedFiles)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 30);
+    const std::string key = addPricedStock("ANZ", days);
+    ASSERT_TRUE(recalculate(key));
+    dm->Stock1.Close();
+    const std::filesystem::path outside = dir / "outside";
+    std::filesystem::create_directories(outside);
+    save(outside / rvb(1), {1, 2, 3});
+    std::filesystem::create_symlink(outside / rvb(1), data / rvb(1));
+    std::filesystem::create_directory_symlink(outside, data / "linked");
+    const std::filesystem::path kept[] = {data / kMainDatabaseFile,
+                                          data / kMasterStockFile,
+                                          filesOf(key).table,
+                                          filesOf(key).tdf,
+                                          data / "ASX",
+                                          data / rvb(1),
+                                          outside / rvb(1)};
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const std::filesystem::path &file : kept)
+        before.push_back(std::filesystem::is_directory(file) ? std::vector<std::uint8_t>{}
+                                                             : fileBytes(file));
+    // Read as replies these files are "old versions" or fail at once: a walk counted them done.
+    save(data / kQueueFileName,
+         encodeQueue({{std::string(kMainDatabaseFile), 0, 0},
+                      {std::string(kMasterStockFile), 0, 0},
+                      {"ASX/" + key + ".db", 0, 0},
+                      {"ASX/" + key + ".tdf", 0, 0},
+                      {"ASX", 0, 0},
+                      {rvb(1), 0, 0},
+                      {"linked/" + rvb(1), 0, 0},
+                      {(outside / rvb(1)).string(), 0, 0}}));
+    EXPECT_TRUE(run().empty());
+    for (std::size_t i = 0; i < std::size(kept); ++i) {
+        SCOPED_TRACE(kept[i].string());
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(kept[i])));
+        if (!before[i].empty()) {
+            EXPECT_EQ(fileBytes(kept[i]), before[i]);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    const std::string text = log();
+    for (const std::string &name :
+         {"ASX/" + key + ".db", std::string("ASX"), rvb(1), "linked/" + rvb(1)})
+        EXPECT_NE(text.find("Dropped the queue entry " + name + ": it names no received file"),
+                  std::string::npos)
+            << name << "\n"
+            << text;
+    // The program's own tables still open as they were.
+    restart();
+    EXPECT_EQ(tableRows(key).size(), days.size());
+}
+
+// Received files go once nothing refers to them any more, also those that an earlier run or a failed
+// or killed download left behind (at start-up, without a queue, too); never one that a queue entry
+// names, that a stock's pending list points into or that a download or a loader holds, nor a file that
+// is not a download's received file.
+TEST_F(BackgroundWorkerTest, ReceivedFilesThatNothingRefersToAreRemoved)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 40);
+    const std::span<const PriceFileRow> all(days);
+    // The pending list of ANZ points into rvb(2), which is not queued: ANZ is not walked.
+    const std::string waiting = addPricedStock("ANZ", all.first(30));
+    ASSERT_TRUE(recalculate(waiting));
+    receive(rvb(2), {{"ANZ", all.subspan(30)}});
+    std::filesystem::remove(data / kQueueFileName);
+    // A download cut inside its price data after CUT's entry: CUT's days wait in its pending list.
+    const std::string cut = addPricedStock("CUT", all.first(30));
+    ASSERT_TRUE(recalculate(cut));
+    std::vector<DayRecord> records;
+    for (const PriceFileRow &day : all.subspan(30))
+        records.push_back(test::receivedDay(day));
+    replies::ReplyBuilder reply;
+    reply.header(5, 1).endCatalogue().priceSection(kAsx).prices("CUT", records);
+    reply.prices("XYZ", records);
+    std::vector<std::uint8_t> partial = reply.bytes();
+    partial.resize(partial.size() - 30);
+    save(data / rvb(6), partial);
+    appendPendingEntry(filesOf(cut).tdf,
+                       data,
+                       data / rvb(6),
+                       static_cast<std::int32_t>(reply.entries()[0].offset));
+    markReceived(cut);
+    queueReceivedFile(data, rvb(6));
+
+    save(data / rvb(1), {1, 2, 3}); // left by a download that died before its catalogue ended
+    save(data / rvb(3), {1, 2, 3}); // being written by a download
+    const FileLock inUse = holdReceivedFile(data / rvb(3));
+    std::filesystem::create_directory(data / rvb(5));
+    for (const char *other : {"pfo.rcv", "notes.rvb", "2024010112000.rvb"})
+        save(data / other, {1});
+
+    EXPECT_EQ(run(), std::vector<std::string>{cut + " incremental"});
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(6)));
+    for (const std::string &stays : {rvb(2),
+                                     rvb(3),
+                                     rvb(5),
+                                     std::string("pfo.rcv"),
+                                     std::string("notes.rvb"),
+                                     std::string("2024010112000.rvb")})
+        EXPECT_TRUE(std::filesystem::exists(data / stays)) << stays;
+    const std::string text = log();
+    EXPECT_NE(text.find("Deleted " + (data / rvb(1)).string()
+                        + ": a received file that no queue entry or pending list refers to"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Deleted " + (data / rvb(6)).string()), std::string::npos) << text;
+    EXPECT_EQ(tableRows(cut).size(), days.size());
+
+    // At start-up, without a queue: what is left is removed, what a list points into stays.
+    save(data / rvb(7), {1, 2, 3});
+    EXPECT_TRUE(run().empty());
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(7)));
+    EXPECT_TRUE(std::filesystem::exists(data / rvb(2)));
+    EXPECT_NE(log().find("Deleted " + (data / rvb(7)).string()), std::string::npos);
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+// Another process decodes a reply while the worker runs and queues its file (under the queue's lock):
+// the worker's rewrite of the queue at the end of its run keeps that entry.
+TEST_F(BackgroundWorkerTest, AnEntryQueuedByAnotherProcessWhileTheWorkerRunsSurvivesItsRewrite)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 40);
+    const std::span<const PriceFileRow> all(days);
+    const std::string key = addPricedStock("ANZ", all.first(30));
+    ASSERT_TRUE(recalculate(key));
+    receive(rvb(1), {{"ANZ", all.subspan(30)}});
+    save(data / rvb(2), {1, 2, 3});
+
+    BackgroundLoad worker(*dm);
+    int queuedByOther = -1;
+    worker.onStock = [&](const std::string &, WorkerStockPath) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                ::_exit(queueReceivedFile(data, rvb(2)).added ? 0 : 1);
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        queuedByOther = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    worker.Execute(std::stop_source().get_token());
+    EXPECT_EQ(queuedByOther, 0);
+    EXPECT_EQ(queue(), (std::vector<QueueEntry>{{rvb(2), 0, 0}}));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
+    EXPECT_TRUE(std::filesystem::exists(data / rvb(2)));
+}
+
+// A stock whose price table another connection holds busy through the worker's run fails: its days
+// stay in its pending list and its received file stays queued. The next download and worker bring
+// them in, with the new days.
+TEST_F(BackgroundWorkerTest, AStockThatFailsStaysQueuedAndTheNextWalkBringsItsDaysIn)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    const std::string a = addPricedStock("A", all.first(250));
+    const std::string b = addPricedStock("B", all.first(250));
+    ASSERT_TRUE(recalculate(a));
+    ASSERT_TRUE(recalculate(b));
+    dm->Stock1.Close();
+    receive(rvb(1), {{"A", all.subspan(250, 30)}, {"B", all.subspan(250, 30)}});
+    const std::vector<std::uint8_t> listOfB = fileBytes(filesOf(b).tdf);
+    {
+        Database::setBusyTimeout(std::chrono::milliseconds(50));
+        Database busy(filesOf(b).table);
+        busy.exec("BEGIN EXCLUSIVE");
+        EXPECT_EQ(run(), (std::vector<std::string>{a + " incremental", b + " failed"}));
+        busy.exec("ROLLBACK");
+        Database::setBusyTimeout(std::chrono::seconds(10));
+    }
+    EXPECT_FALSE(messages().empty());
+    EXPECT_EQ(queue(), (std::vector<QueueEntry>{{rvb(1), 0, 0}}));
+    EXPECT_TRUE(std::filesystem::exists(data / rvb(1)));
+    EXPECT_EQ(fileBytes(filesOf(b).tdf), listOfB);
+    EXPECT_EQ(tableRows(b).size(), 250u);
+    EXPECT_EQ(mainPfoField(b, "CALCD").toInteger(), 0);
+    EXPECT_NE(log().find(rvb(1) + " stays queued: 1 of its stocks"), std::string::npos) << log();
+
+    notifier.clear();
+    download(rvb(2), {{"A", all.subspan(280)}, {"B", all.subspan(280)}});
+    EXPECT_EQ(run(),
+              (std::vector<std::string>{a + " incremental",
+                                        b + " incremental",
+                                        a + " skipped",
+                                        b + " skipped"}));
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(2)));
+    expectSameAs(reference, a);
+    expectSameAs(reference, b);
+    EXPECT_TRUE(notifier.messages().empty());
 }
 
 TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)

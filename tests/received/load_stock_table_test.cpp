@@ -248,7 +248,7 @@ TEST_F(LoadStockTableTest, EveryStockEndsAsItsFullRecalculationLeavesItWithTheSt
     const std::string held = addPricedStock("HELD", all);
     const std::string pending = addPricedStock("PEND", all.first(330));
     ASSERT_TRUE(recalculate(pending));
-    receive("rec.rvb", "PEND", all.subspan(330));
+    receive("20240101120000.rvb", "PEND", all.subspan(330));
     const std::string reference = addPricedStock("REF", all);
     ASSERT_TRUE(recalculate(reference));
 
@@ -256,7 +256,7 @@ TEST_F(LoadStockTableTest, EveryStockEndsAsItsFullRecalculationLeavesItWithTheSt
     EXPECT_TRUE(messages().empty());
     ASSERT_TRUE(recalculate(reference));
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
-    EXPECT_FALSE(std::filesystem::exists(data / "rec.rvb"));
+    EXPECT_FALSE(std::filesystem::exists(data / "20240101120000.rvb"));
     for (const std::string &key : {held, pending}) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(std::filesystem::exists(filesOf(key).qb));
@@ -467,21 +467,57 @@ TEST_F(LoadStockTableTest, TheQueueGoesAfterACompleteRunAndStaysAfterAStop)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 120);
     ASSERT_TRUE(recalculate(addPricedStock("JBH", std::span(days).first(100))));
-    receive("one.rvb", "JBH", std::span(days).subspan(100));
+    receive("20240101120001.rvb", "JBH", std::span(days).subspan(100));
     // A second entry whose file is missing.
     queueReceivedFile(data, "two.rvb");
     const std::string rowBefore = rows("SELECT * FROM mainPFO");
 
     runLoader(1, true);
     EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));
-    EXPECT_TRUE(std::filesystem::exists(data / "one.rvb"));
+    EXPECT_TRUE(std::filesystem::exists(data / "20240101120001.rvb"));
     EXPECT_EQ(rows("SELECT * FROM mainPFO"), rowBefore);
     EXPECT_EQ(undatedLines().back(), "Complete");
 
     runLoader(1);
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
-    EXPECT_FALSE(std::filesystem::exists(data / "one.rvb"));
+    EXPECT_FALSE(std::filesystem::exists(data / "20240101120001.rvb"));
     EXPECT_EQ(mainPfoField("JBHASX", "DAY1").toFloat(), days.back().date);
+}
+
+// Once every pending list was followed the queue goes, and with it the received files of downloads
+// that nothing refers to; whatever else a damaged queue names stays.
+TEST_F(LoadStockTableTest, TheQueueTakesOnlyReceivedFilesAlongWhenItGoes)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 30);
+    const std::string key = addPricedStock("JBH", days);
+    dm->Stock1.Close();
+    std::ofstream(data / "20240101120002.rvb") << "left";
+    std::ofstream(data / "pfo.rcv") << "dialled";
+    const std::vector<std::filesystem::path> kept = {data / kMainDatabaseFile,
+                                                     data / kMasterStockFile,
+                                                     filesOf(key).table,
+                                                     data / "pfo.rcv"};
+    std::vector<std::uintmax_t> sizes;
+    for (const std::filesystem::path &file : kept)
+        sizes.push_back(std::filesystem::file_size(file));
+    {
+        const FileLock lock = lockQueue(data);
+        writeQueue(data,
+                   {{std::string(kMainDatabaseFile), 0, 0},
+                    {std::string(kMasterStockFile), 0, 0},
+                    {"ASX/" + key + ".db", 0, 0},
+                    {"pfo.rcv", 0, 0},
+                    {"20240101120002.rvb", 0, 0}});
+    }
+    runLoader(1);
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_FALSE(std::filesystem::exists(data / "20240101120002.rvb"));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_TRUE(std::filesystem::exists(kept[i])) << kept[i];
+        EXPECT_GE(std::filesystem::file_size(kept[i]), sizes[i]) << kept[i];
+    }
+    EXPECT_EQ(tableRows(key).size(), days.size());
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(LoadStockTableTest, AReceivedFileGivesAnEmptyStockListItsRowsAndTheFirstTimeMessage)

@@ -22,26 +22,28 @@ TEST_F(BackgroundCommand, AStoppedRunAndTheRunThatResumesIt)
            "stock \"AIR\" \"Air NZ\" 00000002\nstock \"FBU\" \"Fletcher\" 00000001\n"
            "prices 1\nentry \"AIR\"\nday 20240307 1.5 1.6 1.4 1.7 900\n"
            "entry \"FBU\"\nday 20240307 2.5 2.6 2.4 2.7 700\n";
-    const Outcome made = qbtool("make-reply " + path("a.txt") + " " + path("a.rvb"));
+    // Named as a download names its received file, which the worker removes once it is done with it.
+    const std::string received = "20240308120000.rvb";
+    const Outcome made = qbtool("make-reply " + path("a.txt") + " " + path(received));
     ASSERT_EQ(made.status, 0);
     std::istringstream entries(made.output);
     std::string word, abbrev, fbuOffset;
     entries >> word >> abbrev >> word >> word; // entry AIR <offset> <days>
     entries >> word >> abbrev >> fbuOffset;
     ASSERT_EQ(abbrev, "FBU");
-    ASSERT_EQ(qbtool("--now 20240310 decode" + data() + " " + path("a.rvb")).status, 0);
+    ASSERT_EQ(qbtool("--now 20240310 decode" + data() + " " + path(received)).status, 0);
     const std::string queue = "dump-queue " + path("data/activerec.fil");
-    EXPECT_EQ(qbtool(queue).output, "a.rvb 0 0\nend\n");
+    EXPECT_EQ(qbtool(queue).output, received + " 0 0\nend\n");
 
     const Outcome first = qbtool("background" + data() + " --stop-after 1");
     EXPECT_EQ(first.output.substr(0, 8), "AIRNZSE ");
     EXPECT_NE(first.output.find("\nqueue: 1 entries\n"), std::string::npos) << first.output;
-    EXPECT_EQ(qbtool(queue).output, "a.rvb 1 " + fbuOffset + "\nend\n");
+    EXPECT_EQ(qbtool(queue).output, received + " 1 " + fbuOffset + "\nend\n");
 
     const Outcome second = qbtool("background" + data());
     EXPECT_EQ(second.output.substr(0, 8), "FBUNZSE ");
     EXPECT_NE(second.output.find("\nqueue: deleted\n"), std::string::npos) << second.output;
-    EXPECT_FALSE(std::filesystem::exists(path("data/a.rvb")));
+    EXPECT_FALSE(std::filesystem::exists(path("data/" + received)));
 
     std::ofstream(path("cut.fil")) << std::string("a.rvb\0\1\0", 8);
     const Outcome cut = qbtool("dump-queue " + path("cut.fil"));

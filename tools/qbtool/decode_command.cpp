@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "link/record_buffer.h"
 #include "platform/binary_io.h"
 #include "platform/errors.h"
-#include "received/queue_file.h"
+#include "received/received_files.h"
 #include "received/reply_decoder.h"
 #include "replies/reply_cuts.h"
 
@@ -116,13 +117,14 @@ int runDecode(Context &context)
 
     const std::filesystem::path file = std::filesystem::absolute(files[0]);
     DataModuleSession session(context, dir); // enters the data directory
-    std::filesystem::path received;
+    std::optional<qb::PlacedReceivedFile> placed;
     try {
-        received = qb::placeReceivedFile(file, dir);
+        placed.emplace(qb::placeReceivedFile(file, dir));
     } catch (const qb::FileError &e) {
         std::fprintf(stderr, "qbtool decode: %s\n", e.what());
         return 1;
     }
+    const std::filesystem::path &received = placed->path;
     PrintingHost host(csv);
     qb::ReplyDecoder decoder(session.dm(), host);
     decoder.sReceivedFileName = std::filesystem::absolute(received).string();

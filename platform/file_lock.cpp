@@ -1,0 +1,90 @@
+// Advisory file locks over flock.
+#include "platform/file_lock.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/errors.h"
+
+namespace qb {
+
+namespace {
+
+int lockOperation(FileLock::Kind kind)
+{
+    return kind == FileLock::Kind::Shared ? LOCK_SH : LOCK_EX;
+}
+
+int openForLock(const std::filesystem::path &path, bool create)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags, 0644);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+FileLock::FileLock(const std::filesystem::path &path, Kind kind, bool create)
+{
+    const int fd = openForLock(path, create);
+    if (fd < 0)
+        throw FileError("Unable to open " + path.string() + " to lock it: " + std::strerror(errno));
+    int locked;
+    do
+        locked = ::flock(fd, lockOperation(kind));
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw FileError("Unable to lock " + path.string() + ": " + std::strerror(error));
+    }
+    fd_ = fd;
+}
+
+std::optional<FileLock> FileLock::tryLock(const std::filesystem::path &path, Kind kind)
+{
+    const int fd = openForLock(path, false);
+    if (fd < 0)
+        return std::nullopt;
+    int locked;
+    do
+        locked = ::flock(fd, lockOperation(kind) | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return FileLock(fd);
+}
+
+FileLock::FileLock(FileLock &&other) noexcept
+    : fd_(other.fd_)
+{
+    other.fd_ = -1;
+}
+
+FileLock &FileLock::operator=(FileLock &&other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FileLock::~FileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+} // namespace qb

@@ -1,0 +1,39 @@
+// Advisory locks on files (flock): a lock belongs to the open file it was taken on, so it keeps out
+// other threads and other processes alike, and it goes when its holder does (or the process ends).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace qb {
+
+class FileLock
+{
+public:
+    enum class Kind { Shared, Exclusive };
+
+    // Not held.
+    FileLock() = default;
+    // Waits until the lock is had. With create, a missing file is made. Throws FileError when the file
+    // does not open (a symbolic link does not) or cannot be locked.
+    FileLock(const std::filesystem::path &path, Kind kind, bool create);
+    // The lock on an existing file (not a symbolic link), when no other holder keeps it from being had
+    // at once; nullopt otherwise.
+    static std::optional<FileLock> tryLock(const std::filesystem::path &path, Kind kind);
+
+    FileLock(FileLock &&other) noexcept;
+    FileLock &operator=(FileLock &&other) noexcept;
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    ~FileLock();
+
+    bool held() const { return fd_ >= 0; }
+
+private:
+    explicit FileLock(int fd)
+        : fd_(fd)
+    {}
+    int fd_ = -1;
+};
+
+} // namespace qb

@@ -1,0 +1,206 @@
+// Received files: their names, what a queue entry names, the in-use lock, the copy into the data
+// directory, and the removal of those nothing refers to.
+#include "received/received_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "analysis/pending_list.h"
+#include "analysis/state_file.h"
+#include "platform/binary_io.h"
+#include "platform/errors.h"
+#include "received/queue_file.h"
+
+namespace qb {
+
+namespace {
+
+constexpr std::string_view kReceivedExtension = ".rvb";
+constexpr std::size_t kStampLength = 14; // yyyymmddhhnnss
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// The file's name when it lies directly in the data directory; empty otherwise.
+std::string nameDirectlyIn(const std::filesystem::path &dataDirectory,
+                           const std::filesystem::path &file)
+{
+    const std::optional<std::string> relative = receivedFileName(dataDirectory, file);
+    if (!relative || relative->find('/') != std::string::npos)
+        return {};
+    return *relative;
+}
+
+bool sameBytes(const std::filesystem::path &a, const std::filesystem::path &b)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(a, error) != std::filesystem::file_size(b, error) || error)
+        return false;
+    const UniqueFile fa = openFile(a, "rb"), fb = openFile(b, "rb");
+    if (!fa || !fb)
+        return false;
+    std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
+    for (;;) {
+        const std::size_t na = std::fread(bufferA.data(), 1, bufferA.size(), fa.get());
+        const std::size_t nb = std::fread(bufferB.data(), 1, bufferB.size(), fb.get());
+        if (na != nb || !std::equal(bufferA.begin(), bufferA.begin() + na, bufferB.begin()))
+            return false;
+        if (na == 0)
+            return !std::ferror(fa.get()) && !std::ferror(fb.get());
+    }
+}
+
+// The received files one ".tdf"'s pending list points into, as far as the list can be read.
+void addPendingListFiles(const std::filesystem::path &dataDirectory,
+                         const std::filesystem::path &tdf,
+                         std::set<std::filesystem::path> &files)
+{
+    const UniqueFile file = openFile(tdf, "rb");
+    std::error_code error;
+    const auto size = std::filesystem::file_size(tdf, error);
+    if (!file || error)
+        throw FileError("Unable to read " + tdf.string());
+    FileReader in(file.get());
+    StateFileHeader header;
+    if (!readStateHeader(in, header))
+        return;
+    const std::optional<std::int64_t> start = pendingListStart(header,
+                                                               static_cast<std::int64_t>(size));
+    if (!start || !in.seek(*start))
+        return;
+    PendingEntry entry;
+    while (readPendingEntry(in, entry) == ListRead::Entry)
+        if (const std::optional<std::filesystem::path> received = receivedFilePath(dataDirectory,
+                                                                                   entry.fileName))
+            files.insert(*received);
+}
+
+} // namespace
+
+bool isReceivedFileName(std::string_view fileName)
+{
+    if (fileName.size() < kStampLength + kReceivedExtension.size()
+        || !fileName.ends_with(kReceivedExtension))
+        return false;
+    if (!allDigits(fileName.substr(0, kStampLength)))
+        return false;
+    const std::string_view rest = fileName.substr(kStampLength,
+                                                  fileName.size() - kStampLength
+                                                      - kReceivedExtension.size());
+    if (rest.empty())
+        return true;
+    // "-2", "-3", ...: a number from 2 on, without leading zeros.
+    const std::string_view number = rest.substr(1);
+    return rest[0] == '-' && allDigits(number) && number[0] != '0'
+           && (number.size() > 1 || number[0] >= '2');
+}
+
+QueuedFile queuedFile(const std::filesystem::path &dataDirectory, const std::string &name)
+{
+    QueuedFile queued;
+    const std::optional<std::filesystem::path> path = receivedFilePath(dataDirectory, name);
+    if (!path) {
+        queued.kind = QueuedFileKind::NotAFile;
+        return queued;
+    }
+    queued.path = *path;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(*path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        queued.kind = QueuedFileKind::Missing;
+    else if (error || status.type() != std::filesystem::file_type::regular)
+        queued.kind = QueuedFileKind::NotAFile;
+    else if (const std::string fileName = nameDirectlyIn(dataDirectory, *path); fileName.empty())
+        queued.kind = QueuedFileKind::NotAFile;
+    else
+        queued.kind = isReceivedFileName(fileName) ? QueuedFileKind::ReceivedFile
+                                                   : QueuedFileKind::OtherFile;
+    return queued;
+}
+
+FileLock holdReceivedFile(const std::filesystem::path &file)
+{
+    return FileLock(file, FileLock::Kind::Shared, false);
+}
+
+PlacedReceivedFile placeReceivedFile(const std::filesystem::path &file,
+                                     const std::filesystem::path &dataDirectory)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(file, error);
+    const FileLock queue = lockQueue(dataDirectory);
+    if (!nameDirectlyIn(dataDirectory, absolute).empty())
+        return {absolute, holdReceivedFile(absolute)};
+    const fs::path placed = fs::absolute(dataDirectory, error) / file.filename();
+    if (fs::exists(placed, error)) {
+        if (sameBytes(absolute, placed))
+            return {placed, holdReceivedFile(placed)};
+        throw FileError("Unable to copy " + file.string() + " into the data directory: "
+                        + file.filename().string() + " is taken there");
+    }
+    if (!fs::copy_file(absolute, placed, error))
+        throw FileError("Unable to copy " + file.string()
+                        + " into the data directory: " + error.message());
+    return {placed, holdReceivedFile(placed)};
+}
+
+std::set<std::filesystem::path> receivedFilesInPendingLists(
+    const std::filesystem::path &dataDirectory)
+{
+    namespace fs = std::filesystem;
+    std::set<fs::path> files;
+    for (const fs::directory_entry &list : fs::directory_iterator(dataDirectory)) {
+        std::error_code error;
+        if (!list.is_directory(error))
+            continue;
+        for (const fs::directory_entry &entry : fs::directory_iterator(list.path()))
+            if (entry.path().extension() == ".tdf" && entry.is_regular_file(error))
+                addPendingListFiles(dataDirectory, entry.path(), files);
+    }
+    return files;
+}
+
+ReceivedFilesRemoval removeUnreferencedReceivedFiles(const std::filesystem::path &dataDirectory)
+{
+    namespace fs = std::filesystem;
+    ReceivedFilesRemoval removal;
+    try {
+        std::vector<QueueEntry> entries;
+        if (readQueue(dataDirectory / kQueueFileName, entries) == QueueRead::Damaged)
+            throw FileError(std::string(kQueueFileName) + " cannot be read");
+        std::set<fs::path> referenced = receivedFilesInPendingLists(dataDirectory);
+        for (const QueueEntry &entry : entries)
+            if (const std::optional<fs::path> file = receivedFilePath(dataDirectory, entry.name))
+                referenced.insert(*file);
+        std::vector<fs::path> unreferenced;
+        for (const fs::directory_entry &entry : fs::directory_iterator(dataDirectory)) {
+            const QueuedFile file = queuedFile(dataDirectory, entry.path().filename().string());
+            if (file.kind == QueuedFileKind::ReceivedFile && !referenced.contains(file.path))
+                unreferenced.push_back(file.path);
+        }
+        for (const fs::path &file : unreferenced) {
+            // A download writing it, or a loader reading it, holds it.
+            const std::optional<FileLock> unused = FileLock::tryLock(file,
+                                                                     FileLock::Kind::Exclusive);
+            if (!unused)
+                continue;
+            std::error_code error;
+            if (fs::remove(file, error))
+                removal.removed.push_back(file.filename().string());
+            else
+                removal.failures.push_back("Unable to delete file " + file.string() + ": "
+                                           + error.message());
+        }
+    } catch (const std::exception &e) {
+        removal.failures.push_back("No received file is removed: " + exceptionText(e));
+    }
+    return removal;
+}
+
+} // namespace qb
