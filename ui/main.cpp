@@ -1,5 +1,5 @@
-// quillbarrow: the Qt program. Enters the data directory and runs the start-up; the exit status is
-// the start-up's.
+// quillbarrow: the Qt program. Answers --help, --version and wrong arguments (status 2), else enters
+// the data directory and runs the start-up; the exit status is the start-up's.
 #include <QApplication>
 #include <QDesktopServices>
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/data_dir.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
+#include "ui/command_line.h"
 #include "ui/dialog_runner.h"
 #include "ui/help_service.h"
 #include "ui/main_form.h"
@@ -22,6 +23,10 @@
 
 int main(int argc, char **argv)
 {
+    const qb::ui::CommandLine line = qb::ui::readCommandLine({argv + 1, argv + argc});
+    if (line.action != qb::ui::CommandLine::Action::Run)
+        return qb::ui::answer(line);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillbarrow");
     QApplication::setOrganizationName("Orvelle Systems Ltd");
@@ -32,12 +37,17 @@ int main(int argc, char **argv)
     std::vector<std::string> args;
     for (const QString &a : QApplication::arguments().mid(1))
         args.push_back(a.toStdString());
+    // Qt has taken its own options out: what is left besides the data directory is not understood.
+    const std::optional<std::string> dataDirArgument = qb::takeDataDirArgument(args);
+    if (!args.empty())
+        return qb::ui::answer(
+            {qb::ui::CommandLine::Action::Refuse, "unknown argument " + args.front()});
     std::filesystem::path dataDirectory;
     std::unique_ptr<qb::Registry> registry;
     try {
         registry = std::make_unique<qb::Registry>();
         qb::Aliases aliases(*registry);
-        qb::DataDirSources sources{qb::takeDataDirArgument(args), qb::processEnvironment, [&] {
+        qb::DataDirSources sources{dataDirArgument, qb::processEnvironment, [&] {
                                        return aliases.find(qb::kDataAlias);
                                    }};
         dataDirectory = qb::chooseDataDirectory(sources);

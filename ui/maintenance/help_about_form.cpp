@@ -25,6 +25,7 @@
 #include "maintenance/table_copies.h"
 #include "maintenance/version1_imports.h"
 #include "platform/guarded.h"
+#include "ui/command_line.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialog_runner.h"
 #include "ui/link/dcb_form.h"
@@ -74,7 +75,7 @@ THelpAboutForm::THelpAboutForm(MaintenanceEnvironment env, QWidget *owner)
     , log_(std::make_unique<WidgetProgressSink>(ListBox1, nullptr))
 {
     setObjectName("HelpAboutForm");
-    setWindowTitle("Quillbarrow Version 5.097");
+    setWindowTitle(QString("Quillbarrow Version ") + kProgramVersion);
     setFixedSize(441, 281);
     ListBox1->setObjectName("ListBox1");
     ListBox1->setGeometry(8, 8, 425, 185);
