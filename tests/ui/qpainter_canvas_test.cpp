@@ -65,6 +65,52 @@ TEST(QPainterCanvas, DrawsByTheClassLibrarysPixelRules)
         EXPECT_EQ(image.pixelColor(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
+// The painted pixels of one line on a white picture, in the order the picture's rows hold them.
+std::vector<QPoint> linePixels(QPoint from, QPoint to)
+{
+    QImage image = whiteImage(20, 20);
+    {
+        QPainterCanvas canvas(image);
+        canvas.setPen(clRed, 1);
+        canvas.line(from.x(), from.y(), to.x(), to.y());
+    }
+    std::vector<QPoint> painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white))
+                painted.emplace_back(x, y);
+    return painted;
+}
+
+// A line covers its start pixel and stops one short of its end whichever way it runs: a line drawn
+// up or to the left ends where one drawn down or to the right from the other end starts.
+TEST(QPainterCanvas, ALineStopsOneShortOfItsEndWhicheverWayItRuns)
+{
+    test::app();
+    const struct
+    {
+        QPoint from, to;
+        std::vector<QPoint> pixels;
+    } cases[] = {
+        {{5, 4}, {5, 8}, {{5, 4}, {5, 5}, {5, 6}, {5, 7}}},
+        {{5, 8}, {5, 4}, {{5, 5}, {5, 6}, {5, 7}, {5, 8}}},
+        {{4, 5}, {8, 5}, {{4, 5}, {5, 5}, {6, 5}, {7, 5}}},
+        {{8, 5}, {4, 5}, {{5, 5}, {6, 5}, {7, 5}, {8, 5}}},
+        {{2, 2}, {8, 5}, {{2, 2}, {3, 2}, {4, 3}, {5, 3}, {6, 4}, {7, 4}}},
+        {{8, 5}, {2, 2}, {{3, 2}, {4, 3}, {5, 3}, {6, 4}, {7, 4}, {8, 5}}},
+        {{3, 9}, {3, 8}, {{3, 9}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(linePixels(c.from, c.to), c.pixels)
+            << c.from.x() << "," << c.from.y() << " to " << c.to.x() << "," << c.to.y();
+
+    // A steep line drawn upward: its start painted, its end not, one pixel per row between.
+    const std::vector<QPoint> steep = linePixels({4, 15}, {7, 3});
+    ASSERT_EQ(steep.size(), 12u);
+    EXPECT_EQ(steep.back(), QPoint(4, 15));
+    EXPECT_EQ(steep.front().y(), 4);
+}
+
 TEST(QPainterCanvas, RestoresItsSnapshot)
 {
     test::app();
@@ -117,6 +163,61 @@ TEST_F(GraphPixelsTest, AFallingCandleIsRedOnTheButtonFace)
     const Rect &area = candles.GetArea();
     EXPECT_EQ(image.pixelColor(area.right - 1, area.top + 1),
               QGuiApplication::palette().color(QPalette::Button));
+}
+
+// The volume bars and the price bars are drawn upward, from the area's bottom and from the low; their
+// pixels run from there up to the top the drawing operations give, touching the bottom line.
+TEST_F(GraphPixelsTest, BarsRiseFromTheirBaseToTheTopTheOperationsGive)
+{
+    test::app();
+    qb::test::PriceRows rows;
+    for (int i = 0; i < 30; ++i)
+        rows.day(qb::test::kMonday + i,
+                 20 + i % 5,
+                 18 + i % 5,
+                 23 + i % 5,
+                 21 + i % 5,
+                 500 * (i + 1));
+    load(rows);
+    qTrace &prices = *graph.Traces().ShowPriceOhlc();
+    prices.TraceColor = clGreen;
+    prices.TraceColor1 = clGreen;
+    qTrace &volume = *graph.Traces().AddVolumeBars();
+    volume.TraceColor = clNavy;
+    graph.Traces().SetStopLoss(0, 0);
+    graph.Traces().SetStartGain(0, 0);
+    graph.Traces().SetDateLine(0);
+    const std::vector<std::string> operations = paint(300, 200);
+    QImage image(300, 200, QImage::Format_RGB32);
+    {
+        QPainterCanvas canvas(image);
+        EXPECT_TRUE(graph.Paint(canvas).empty());
+    }
+    test::saveScreenshot(image, "graph-bars");
+
+    const auto columns = [&](TColor colour) {
+        std::vector<qb::test::Segment> upward;
+        for (const qb::test::Segment &s : qb::test::segmentsIn(operations, colour))
+            if (s.x1 == s.x2 && s.y2 < s.y1)
+                upward.push_back(s);
+        return upward;
+    };
+    const std::vector<qb::test::Segment> volumeBars = columns(clNavy);
+    ASSERT_EQ(volumeBars.size(), 30u);
+    const QColor navy(0, 0, 0x80), green(0, 0x80, 0);
+    for (const qb::test::Segment &bar : volumeBars) {
+        ASSERT_EQ(bar.y1, volume.GetArea().bottom);
+        EXPECT_EQ(image.pixelColor(bar.x1, bar.y1), navy) << "on the bottom line at x " << bar.x1;
+        EXPECT_EQ(image.pixelColor(bar.x1, bar.y2 + 1), navy) << "its top at x " << bar.x1;
+        EXPECT_NE(image.pixelColor(bar.x1, bar.y2), navy) << "above it at x " << bar.x1;
+    }
+    const std::vector<qb::test::Segment> priceBars = columns(clGreen);
+    ASSERT_EQ(priceBars.size(), 30u);
+    for (const qb::test::Segment &bar : priceBars) {
+        EXPECT_EQ(image.pixelColor(bar.x1, bar.y1), green) << "its low at x " << bar.x1;
+        EXPECT_EQ(image.pixelColor(bar.x1, bar.y2 + 1), green) << "its high at x " << bar.x1;
+        EXPECT_NE(image.pixelColor(bar.x1, bar.y2), green) << "above it at x " << bar.x1;
+    }
 }
 
 } // namespace

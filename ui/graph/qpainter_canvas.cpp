@@ -6,8 +6,10 @@
 #include <QPen>
 #include <QPolygon>
 #include <QRect>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "ui/text_codec.h"
@@ -22,6 +24,13 @@ QRect covered(const Rect &r)
     const int left = std::min(r.left, r.right), right = std::max(r.left, r.right);
     const int top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The pixels from one corner to the other, both included, the corners in either order.
+QRect spanning(QPoint a, QPoint b)
+{
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 // The angle of the direction from the box's centre through the point, counter-clockwise from the
@@ -96,9 +105,37 @@ void QPainterCanvas::lineTo(std::int32_t x, std::int32_t y)
     const QPoint to(x, y);
     if (to != position_) {
         applyPen();
-        painter_.drawLine(position_, to);
+        if (penWidth() <= 1)
+            thinLine(position_, to);
+        else
+            painter_.drawLine(position_, to);
     }
     position_ = to;
+}
+
+void QPainterCanvas::thinLine(QPoint from, QPoint to)
+{
+    const QPoint step((to.x() > from.x()) - (to.x() < from.x()),
+                      (to.y() > from.y()) - (to.y() < from.y()));
+    const QColor colour = colourOf(penColour());
+    // Along an axis: the pixels from the start up to the one before the end.
+    if (step.x() == 0 || step.y() == 0) {
+        painter_.fillRect(spanning(from, to - step), colour);
+        return;
+    }
+    // QPainter leaves out the end that lies further along the longer axis (x when both are as
+    // long), whichever way the line runs: right for a line drawn that way only.
+    const bool alongX = std::abs(to.x() - from.x()) >= std::abs(to.y() - from.y());
+    if ((alongX ? step.x() : step.y()) > 0) {
+        painter_.drawLine(from, to);
+        return;
+    }
+    // QPainter draws this one from its end, painting the end and leaving out the start: the end is
+    // clipped away and the start painted.
+    painter_.setClipRegion(QRegion(spanning(from, to)) - QRegion(to.x(), to.y(), 1, 1));
+    painter_.drawLine(to, from);
+    painter_.setClipping(false);
+    painter_.fillRect(QRect(from, QSize(1, 1)), colour);
 }
 
 void QPainterCanvas::fillRect(const Rect &rect)

@@ -48,6 +48,8 @@ private:
     QColor colourOf(TColor colour) const;
     void applyPen();
     void applyBrush();
+    // A line of one pixel's width by the rule of lineTo, whichever way it runs.
+    void thinLine(QPoint from, QPoint to);
 
     QImage &image_;
     QPainter painter_;
