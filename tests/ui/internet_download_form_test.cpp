@@ -87,6 +87,19 @@ TEST_F(InternetDownloadFormTest, ChoicesFillTheGridAndOnlyDay1IsEdited)
               "45293;"); // 2 January 2024
     grid.setData(grid.index(0, TInternetDownload::Day1Column), "soon");
     EXPECT_EQ(grid.index(0, TInternetDownload::Day1Column).data().toString(), "02/01/2024");
+    // Typed into the grid's own cell editor, the date is stored as the edit ends.
+    form.activateWindow();
+    const QPoint at = form.DBGrid1->visualRect(grid.index(1, TInternetDownload::Day1Column)).center();
+    QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && form.DBGrid1->isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClicks(editor, "03/01/2024");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(rows("SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = 'FBUNZSE'"), "45294;");
+    EXPECT_FALSE(form.ListBox1->isVisible()) << "Enter ended the edit, not the window";
 
     // The CSV box's note.
     QTest::mouseClick(form.CheckBox1, Qt::LeftButton);

@@ -400,6 +400,26 @@ TEST_F(ViewPagesTest, SwitchingToTheGraphPageShowsTheStockUnderTheGridsCursor)
     EXPECT_TRUE(messages().empty()) << lastMessage();
 }
 
+// A grid that was never clicked stands on its first row, as the grid's data set does: the Graph page
+// shows that row's stock, not the group's pie.
+TEST_F(ViewPagesTest, TheGraphPageFromAnUntouchedGridShowsItsFirstRowsStock)
+{
+    db().exec("INSERT INTO sms (UNIQUEID, ABBREVPFO, PFOCODE) VALUES (1, 'DDDNZSE', 'NZSE')");
+    makeView();
+    show(view->Data, "ASX Australia");
+    EXPECT_EQ(view->DataGrid->currentIndex().row(), 0);
+    view->PageControl1->setCurrentWidget(view->Graph);
+    EXPECT_EQ(view->selectedNode()->text(0), "AAAASX AAA Ltd");
+    EXPECT_EQ(graph().Kind(), gkXY);
+
+    show(view->Sms, "NZSE New Zealand");
+    view->PageControl1->setCurrentWidget(view->Graph);
+    EXPECT_EQ(view->selectedNode()->text(0), "DDDNZSE DDD Ltd");
+    EXPECT_EQ(view->shownStock(), "DDDNZSE");
+    EXPECT_EQ(graph().Kind(), gkXY);
+    EXPECT_TRUE(messages().empty()) << lastMessage();
+}
+
 TEST_F(ViewPagesTest, Screenshots)
 {
     addTransaction("AAAASX", "B", qb::test::kMonday, 100, 2.0, 30, "P003");

@@ -1,14 +1,16 @@
 // The Financial grid on a stock's transactions, offscreen: the column rule as a column is entered, an
-// edit stored through the grid while it has the focus (and refused without it), the overview worked
+// edit stored through the grid while it has the focus (and refused without it), an edit typed into
+// the grid's own cell editor and ended with Enter, Tab or a click elsewhere, the overview worked
 // out again, Delete Transaction on one of two rows of a date, and the shown row allotted to a
 // portfolio from the Add To menu.
 #include "ui/view/view_transaction_commands.h"
 
 #include <gtest/gtest.h>
 
-#include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include "stock_view_support.h"
 #include "ui/new_transaction_form.h"
@@ -59,10 +61,34 @@ protected:
         enter(row, column);
         return view->TransactionSource->setData(view->FinancialGrid->currentIndex(), text);
     }
-    void focus(QEvent::Type type)
+    // The focus to the grid, or away from it to the tree, as a user moves it.
+    void focusGrid(bool onGrid)
     {
-        QFocusEvent event(type);
-        QApplication::sendEvent(view->FinancialGrid, &event);
+        view->show();
+        view->activateWindow();
+        (onGrid ? static_cast<QWidget *>(view->FinancialGrid) : view->TreeView1)->setFocus();
+        QApplication::processEvents();
+    }
+    QModelIndex cell(int row, const char *column) const
+    {
+        const std::vector<std::string> &columns = view->TransactionSource->rows().columns;
+        const auto at = std::find(columns.begin(), columns.end(), column);
+        return view->TransactionSource->index(row, static_cast<int>(at - columns.begin()));
+    }
+    // Double-clicks the cell and types the text over what its editor shows; the editor, or null
+    // (failing the test) when none opened.
+    QLineEdit *typeIntoEditor(int row, const char *column, const char *text)
+    {
+        const QPoint at = view->FinancialGrid->visualRect(cell(row, column)).center();
+        QTest::mouseClick(view->FinancialGrid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->FinancialGrid->viewport(), Qt::LeftButton, {}, at);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        EXPECT_TRUE(editor && view->FinancialGrid->isAncestorOf(editor)) << "no cell editor";
+        if (!editor)
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        return editor;
     }
     std::string transactions()
     {
@@ -114,7 +140,7 @@ TEST_F(ViewTransactionCommandsTest, AnEditIsStoredOnlyWhileTheGridHasTheFocus)
     EXPECT_FALSE(type(1, "Quantity", "200")) << "no focus, no editor";
     EXPECT_EQ(transactions(), before);
 
-    focus(QEvent::FocusIn);
+    focusGrid(true);
     EXPECT_EQ(view->Label7->text(), "360.00");
     ASSERT_TRUE(type(1, "Quantity", "200"));
     // The second buy alone: 200 at 1.50 with 30 commission; the overview's bought grows by 150.
@@ -126,9 +152,61 @@ TEST_F(ViewTransactionCommandsTest, AnEditIsStoredOnlyWhileTheGridHasTheFocus)
     EXPECT_EQ(messages(),
               std::vector<std::string>{"Modify Error: '2.5' is not a valid integer value"});
 
-    focus(QEvent::FocusOut);
+    focusGrid(false);
     EXPECT_FALSE(type(1, "Quantity", "300"));
     EXPECT_EQ(rows("SELECT QUANTITY FROM Trans WHERE \"INDEX\" = 2"), "200;");
+}
+
+// The cell editor takes the focus from the grid as editing starts; what is typed there is stored when
+// the edit ends, however it ends, and the stock's holding follows.
+TEST_F(ViewTransactionCommandsTest, AnEditTypedIntoTheCellEditorIsStored)
+{
+    showStock();
+    focusGrid(true);
+    const struct
+    {
+        const char *ending;
+        const char *quantity;
+        std::function<void(QLineEdit &)> end;
+        const char *stored; // the second buy's QUANTITY, BOUGHTFOR and EFFB4TAX
+        const char *holding;
+    } cases[] = {
+        {"Enter",
+         "2000",
+         [](QLineEdit &editor) { QTest::keyClick(&editor, Qt::Key_Return); },
+         "2000,3030,-3030;",
+         "2050;"},
+        {"Tab",
+         "300",
+         [](QLineEdit &editor) { QTest::keyClick(&editor, Qt::Key_Tab); },
+         "300,480,-480;",
+         "350;"},
+        {"a click elsewhere",
+         "400",
+         [this](QLineEdit &) {
+             QWidget *tree = view->TreeView1->viewport();
+             QTest::mouseClick(tree, Qt::LeftButton, {}, QPoint(5, tree->height() - 5));
+         },
+         "400,630,-630;",
+         "450;"},
+    };
+    for (const auto &c : cases) {
+        focusGrid(true);
+        QLineEdit *editor = typeIntoEditor(1, "Quantity", c.quantity);
+        ASSERT_NE(editor, nullptr) << c.ending;
+        c.end(*editor);
+        QApplication::processEvents();
+        EXPECT_EQ(rows("SELECT QUANTITY, BOUGHTFOR, EFFB4TAX FROM Trans WHERE \"INDEX\" = 2"), c.stored)
+            << c.ending;
+        EXPECT_EQ(rows("SELECT QUANTITY FROM mainPFO WHERE ABBREVPFO = 'ABCASX'"), c.holding)
+            << c.ending;
+        EXPECT_EQ(cell(1, "Quantity").data().toString().toStdString(), c.quantity) << c.ending;
+        EXPECT_TRUE(messages().empty()) << c.ending << ": " << messages().front();
+        // Tab goes on to the next cell's editor: nothing more is typed there.
+        if (auto *next = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+            QTest::keyClick(next, Qt::Key_Escape);
+    }
+    test::saveScreenshot(*view, "view-financial-typed-in-editor");
 }
 
 // The grid loses the focus as the view's parts are destroyed; its commands are gone by then (under

@@ -189,7 +189,9 @@ bool IndexedTableModel::setData(const QModelIndex &index, const QVariant &value,
         || index.column() >= static_cast<int>(spec_.columns.size()))
         return false;
     const std::string &column = spec_.columns[static_cast<std::size_t>(index.column())];
-    if (!editor_(rowKey(index.row()), column, toSingleByte(value.toString())))
+    // A copy: the editor may be taken away while it runs (its message box takes the focus).
+    const Editor editor = editor_;
+    if (!editor(rowKey(index.row()), column, toSingleByte(value.toString())))
         return false;
     reload();
     return true;

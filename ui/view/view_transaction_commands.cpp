@@ -1,7 +1,6 @@
 // The stock view's Financial grid commands on transactions.
 #include "ui/view/view_transaction_commands.h"
 
-#include <QEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTabWidget>
@@ -48,7 +47,11 @@ ViewTransactionCommands::ViewTransactionCommands(TViewQuillbarrow &view, const V
     , view_(view)
     , env_(env)
 {
-    view_.FinancialGrid->installEventFilter(this);
+    // The field handler is there while the grid, or the editor of its cell, has the focus.
+    connect(view_.FinancialGrid, &TqDbGrid::entered, this, [this] { FinancialGridEnter(); });
+    connect(view_.FinancialGrid, &TqDbGrid::exited, this, [this] { FinancialGridExit(); });
+    if (view_.FinancialGrid->holdsFocus())
+        FinancialGridEnter();
     // Each showing of a stock's transactions resets the model; the grid's selection follows it.
     connect(view_.TransactionSource, &QAbstractItemModel::modelReset, this, [this] {
         followCurrentCell();
@@ -240,17 +243,6 @@ void ViewTransactionCommands::AllocateToPortfolioItemClick(int position)
     const std::vector<PortfolioEntry> portfolios = UserPortfolios(env_.dm.mainDatabase());
     if (position >= 0 && position < static_cast<int>(portfolios.size()))
         AllocateTransactionsToPortfolio(portfolios[static_cast<std::size_t>(position)].code);
-}
-
-bool ViewTransactionCommands::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == view_.FinancialGrid) {
-        if (event->type() == QEvent::FocusIn)
-            FinancialGridEnter();
-        else if (event->type() == QEvent::FocusOut)
-            FinancialGridExit();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace qb::ui

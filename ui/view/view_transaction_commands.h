@@ -1,8 +1,9 @@
 // The stock view's Financial grid as the user works it on a stock's transactions, each row known by
 // its INDEX: the column rule checked as a column is entered (the grid read-only with the reason shown
-// where the row's type may not change it), an edit stored through the grid's editor while the grid has
-// the focus, then the overview worked out again; New and Delete Transaction; and the allotment of the
-// shown transaction, or of all a group's stock's transactions, to a user portfolio.
+// where the row's type may not change it), an edit stored through the grid's cell editor while the
+// grid or that editor has the focus, then the overview worked out again; New and Delete Transaction;
+// and the allotment of the shown transaction, or of all a group's stock's transactions, to a user
+// portfolio.
 #pragma once
 
 #include <QObject>
@@ -37,9 +38,6 @@ public:
     // The transaction the entered column's row was matched to (-1: none), and its type ("U": none).
     std::int64_t iEditedTransIndex = -1;
     std::string sEditedTransType = "U";
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // True when the Financial grid shows a stock's transactions.
