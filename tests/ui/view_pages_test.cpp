@@ -363,6 +363,54 @@ TEST_F(ViewPagesTest, GraphPageShowsAGroupsPieAndAStocksPriceGraph)
     EXPECT_TRUE(messages().empty()) << lastMessage();
 }
 
+// With the short-term Gann lines on, a stock shown after a group's pie gets its own Gann lines; the
+// Gann and free-style lines drawn for the stock before the pie are gone.
+TEST_F(ViewPagesTest, AStockShownAfterAPieDrawsItsOwnGannLinesOnly)
+{
+    // One swing each: a high candidate (state 10) confirmed later (state 13) makes one GannST line
+    // from the first day to the candidate's day.
+    const std::vector<DayNumber> days = qb::test::weekdays(qb::test::kMonday, 12);
+    const auto swing = [&](const char *key, int candidate, int confirmed) {
+        Database table(*stockFilePath(data, "ASX", key, ".db"));
+        Statement set(table,
+                      "UPDATE " + quoteName(kFileTableName)
+                          + " SET BOSHORT = :state WHERE STKDATE = :day");
+        for (const auto &[row, state] : {std::pair{candidate, 10}, std::pair{confirmed, 13}})
+            set.bind(":state", Value(state))
+                .bind(":day", Value(days[static_cast<std::size_t>(row)]))
+                .run();
+    };
+    swing("AAAASX", 3, 5);
+    swing("BBBASX", 20, 25);
+    GraphDisplayOptions gannOn{};
+    gannOn[27] = 1; // ToolButton28, the short-term Gann lines
+    ASSERT_TRUE(WriteToolBarState(registry, gannOn, 1));
+    const auto drawnLines = [&] {
+        std::string out;
+        const qGraphTraces &traces = graph().Traces();
+        for (int i = 0; i < traces.Count(); ++i)
+            if (const qTrace &t = *traces.Item(i); t.TraceType() == TrDateToDate)
+                out += t.Description + " " + std::to_string(int(t.DateValue1 - days[0])) + ";";
+        return out;
+    };
+
+    makeView();
+    show(view->Graph, "ASX Australia");
+    view->TreeView1->setCurrentItem(node("AAAASX AAA Ltd"));
+    ASSERT_TRUE(form->toolButton(28)->isChecked());
+    graph().Traces().AddFreeStyleLine(0, days[1], 2, days[9], 8);
+    EXPECT_EQ(drawnLines(), "GannST1 3;FreeStyle1 11;");
+
+    select("ASX Australia");
+    ASSERT_EQ(graph().Kind(), gkPie);
+    view->TreeView1->setCurrentItem(node("BBBASX BBB Ltd"));
+    EXPECT_EQ(drawnLines(), "GannST1 28;"); // day 20 is four weeks on: 28 days after the first
+    view->show();
+    QApplication::processEvents();
+    test::saveScreenshot(*view, "stock-view-gann-lines-after-pie");
+    EXPECT_TRUE(messages().empty()) << lastMessage();
+}
+
 TEST_F(ViewPagesTest, AStockGoneFromTheStockListIsReportedAndItsLinesLieAtZero)
 {
     db().exec("UPDATE mainPFO SET STOPLOSS = 1.5 WHERE ABBREVPFO = 'BBBASX'");

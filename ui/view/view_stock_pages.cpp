@@ -180,8 +180,9 @@ void TViewQuillbarrow::showStockGraph(QTreeWidgetItem *node,
         traces.SetStartGain(stockLines_.sgDate, stockLines_.startGain);
         traces.SetDateLine(0);
     };
-    if (graph.Kind() == gkXY) {
-        priceTrace();
+    // The lines drawn on the stock shown before go; this stock's Gann and break-out lines are drawn
+    // when the toolbar asks for them.
+    const auto drawnLines = [&] {
         const bool shortDown = mainForm_
                                && mainForm_->toolButton(kBreakOutShortButton)->isChecked();
         const bool longDown = mainForm_ && mainForm_->toolButton(kBreakOutLongButton)->isChecked();
@@ -193,11 +194,17 @@ void TViewQuillbarrow::showStockGraph(QTreeWidgetItem *node,
         } else {
             traces.DeleteFreeStyleLines();
         }
+    };
+    if (graph.Kind() == gkXY) {
+        priceTrace();
+        drawnLines();
         lines();
         graph.Rescale();
     } else {
         priceTrace();
         traces.AddVolumeBars();
+        // A group's pie came between: the traces still hold the lines of the stock shown before it.
+        drawnLines();
         lines();
         if (bFirstStock) {
             bFirstStock = false;
