@@ -91,7 +91,8 @@ public:
     // The lights the stock list stores, for the stock the view shows (read by its key); the
     // break-out lights stay as they are.
     void DisplayStockLights() override;
-    // Writes "Button Save" and "XWidth"; failures are silent.
+    // Writes "Button Save" and "XWidth"; failures are silent. A run in which no graph restored them
+    // keeps what is stored, but for the Down states of the buttons that changed.
     void SaveToolBarState();
     // Reads them back, sets the buttons' Down states (no handler runs) and lets the graph re-create
     // the traces; a record that is not exactly 35 bytes restores nothing.
@@ -188,6 +189,9 @@ private:
     QAction *uploadDelay_ = nullptr;
     QAction *collectLiveData_ = nullptr;
     std::array<QAction *, kLastToolButton + 1> toolButtons_{};
+    // Whether the toolbar state was restored this run, and the buttons whose Down state changed.
+    bool toolBarStateRestored_ = false;
+    ToolButtonStates toggledButtons_{};
     int progressStep_ = 1;
 };
 

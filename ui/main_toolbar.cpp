@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "database/data_module.h"
 #include "platform/registry.h"
@@ -42,6 +43,10 @@ QAction *TMainForm::addToolButton(
     button->setObjectName(name);
     button->setFixedSize(27, 26);
     toolButtons_[static_cast<std::size_t>(n)] = action;
+    if (checkable)
+        connect(action, &QAction::toggled, this, [this, n] {
+            toggledButtons_[static_cast<std::size_t>(n)] = true;
+        });
     return action;
 }
 
@@ -307,12 +312,27 @@ void TMainForm::SaveToolBarState()
         if (const QAction *action = toolButton(n))
             down[static_cast<std::size_t>(n)] = action->isChecked();
     // Without a graph the width is a new graph's.
-    const std::int32_t width = targets_.graph ? targets_.graph->OneXWidth : 1;
+    std::int32_t width = targets_.graph ? targets_.graph->OneXWidth : 1;
+    if (!toolBarStateRestored_) {
+        // No graph took the stored state this run: it stays, but for the buttons that changed.
+        if (std::find(toggledButtons_.begin(), toggledButtons_.end(), true) == toggledButtons_.end())
+            return;
+        const StoredToolBarState stored = ReadToolBarState(registry_);
+        ToolButtonStates kept = stored.record ? downStatesFromDisplayOptions(*stored.record)
+                                              : ToolButtonStates{};
+        for (std::size_t n = 0; n < kept.size(); ++n)
+            if (toggledButtons_[n])
+                kept[n] = down[n];
+        down = kept;
+        if (stored.record)
+            width = stored.xWidth;
+    }
     WriteToolBarState(registry_, displayOptionsFromDownStates(down), width);
 }
 
 void TMainForm::RestoreToolBarState()
 {
+    toolBarStateRestored_ = true;
     try {
         const StoredToolBarState state = ReadToolBarState(registry_);
         if (!state.record)

@@ -238,6 +238,7 @@ TEST_F(MainFormTest, CloseQueryStopsTheWorkerAndAsks)
     makeForm();
     ASSERT_TRUE(dm->bBackgroundLoading());
     form->show();
+    form->RestoreToolBarState(); // as a stock's first graph does: the run has a state to keep
 
     notifier.script({Answer::No});
     EXPECT_FALSE(form->close());

@@ -298,6 +298,48 @@ TEST_F(ToolBarTest, SavedStateComesBackWithoutRunningTheHandlers)
     EXPECT_TRUE(calls.empty()); // the movie does not start
 }
 
+// A run that shows no stock's graph never restored the stored state: leaving, it writes back what is
+// stored (nothing when nothing is), with only the Down states of the buttons that changed.
+TEST_F(ToolBarTest, ARunWithoutAGraphKeepsTheStoredStateButForTheButtonsThatChanged)
+{
+    const auto nextRun = [&] {
+        makeForm();
+        MainFormTargets targets = test::recordingTargets(calls);
+        targets.graph = &graph;
+        form->SetTargets(targets);
+    };
+    const auto leave = [&] {
+        notifier.script({Answer::Yes});
+        bool canClose = false;
+        form->FormCloseQuery(canClose);
+        ASSERT_TRUE(canClose);
+    };
+    leave();
+    EXPECT_FALSE(ReadToolBarState(registry).storedSize) << "a first run stores nothing";
+
+    GraphDisplayOptions stored{};
+    stored[11] = stored[31] = 1; // a moving average's light and the candles
+    ASSERT_TRUE(WriteToolBarState(registry, stored, 3));
+    nextRun();
+    leave();
+    StoredToolBarState kept = ReadToolBarState(registry);
+    ASSERT_TRUE(kept.record);
+    EXPECT_EQ(*kept.record, stored);
+    EXPECT_EQ(kept.xWidth, 3);
+
+    // The movie ran in such a run: its byte alone changes.
+    nextRun();
+    trigger("ToolButton8");
+    ASSERT_TRUE(form->toolButton(8)->isChecked());
+    leave();
+    kept = ReadToolBarState(registry);
+    ASSERT_TRUE(kept.record);
+    GraphDisplayOptions expected = stored;
+    expected[7] = 1;
+    EXPECT_EQ(*kept.record, expected);
+    EXPECT_EQ(kept.xWidth, 3);
+}
+
 TEST_F(ToolBarTest, StoredValuesThatRestoreNothingOrNoWidth)
 {
     auto store = [&](std::size_t size, std::optional<int> width) {

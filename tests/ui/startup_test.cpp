@@ -164,6 +164,9 @@ TEST_F(StartupTest, NoDataHintOnlyWithoutAnAccountNumber)
         {"Id 0", 0, {hint}},
         {"Id 5", 5, {}},
     };
+    GraphDisplayOptions traces{};
+    traces[8] = traces[29] = 1; // a light and the short-term MACD
+    ASSERT_TRUE(WriteToolBarState(registry, traces, 4));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         notifier.recorder.clear();
@@ -178,8 +181,11 @@ TEST_F(StartupTest, NoDataHintOnlyWithoutAnAccountNumber)
         expected.push_back("Quillbarrow: Do you wish to exit Quillbarrow");
         EXPECT_EQ(notifier.messages(), expected);
     }
-    // The confirmed exit kept the toolbar's state.
-    EXPECT_TRUE(buttonSaveStored());
+    // The confirmed exits of runs that showed no graph kept the toolbar's stored state.
+    const StoredToolBarState kept = ReadToolBarState(registry);
+    ASSERT_TRUE(kept.record);
+    EXPECT_EQ(*kept.record, traces);
+    EXPECT_EQ(kept.xWidth, 4);
 }
 
 TEST_F(StartupTest, TheDialUpWindowIsMadeWithTheModemSettings)
