@@ -160,6 +160,15 @@ std::optional<std::int32_t> storedDayCode(Registry &registry, DayNumber today)
     return key ? maintenanceDayCode(*key, today) : std::nullopt;
 }
 
+bool maintenanceLockSet(Registry &registry)
+{
+    const auto stored = [&](std::string_view name) {
+        const std::optional<std::string> value = storedString(registry, name);
+        return value && !value->empty();
+    };
+    return stored(kMaintenancePasswordValue) || stored(kMaintenanceCodeKeyValue);
+}
+
 bool maintenanceEntryAccepted(Registry &registry, std::string_view entry, DayNumber today)
 {
     try {

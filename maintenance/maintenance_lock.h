@@ -33,6 +33,8 @@ std::optional<std::int32_t> maintenanceDayCode(std::string_view key, DayNumber t
 bool storeMaintenancePassword(Registry &registry, std::string_view password);
 // The day's code from the stored key; nullopt when none is stored.
 std::optional<std::int32_t> storedDayCode(Registry &registry, DayNumber today);
+// Whether anything can open the menu: a password or a day-code key is stored.
+bool maintenanceLockSet(Registry &registry);
 // The whole rule: the entry equals the stored password exactly (letter case included), or, read as a
 // whole decimal number, equals the day's code. Any failure counts as refused.
 bool maintenanceEntryAccepted(Registry &registry, std::string_view entry, DayNumber today);

@@ -14,13 +14,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "database/data_module.h"
 #include "database/settings_records.h"
 #include "ui/help_service.h"
+#include "ui/multi_row_tabs.h"
 #include "ui/text_codec.h"
 #include "view/technique_parameter_controls.h"
 
@@ -37,7 +37,7 @@ QString text(std::string_view s)
 
 TAdvSelect::TAdvSelect(TQuillbarrowDataModule &dm, HelpService &help, QWidget *owner)
     : TOKBottomDlg(owner)
-    , PageControl1(new QTabWidget(this))
+    , PageControl1(new MultiRowTabWidget(this))
     , ListBox1(new QListWidget(this))
     , ProgressBar1(new QProgressBar(this))
     , HelpBtn(new QPushButton("&Help", this))
@@ -46,11 +46,9 @@ TAdvSelect::TAdvSelect(TQuillbarrowDataModule &dm, HelpService &help, QWidget *o
 {
     setObjectName("AdvSelect");
     setWindowTitle("Technique Parameters");
-    setFixedSize(512, 454);
     showLoaderIn(this, ListBox1, ProgressBar1, CancelBtn);
     Bevel1->hide();
     PageControl1->setObjectName("PageControl1");
-    PageControl1->setGeometry(8, 8, 496, 400);
     controls_.resize(parameterControls().size());
     radioButtons_.resize(parameterControls().size());
     for (const std::string_view name : parameterPages())
@@ -58,18 +56,23 @@ TAdvSelect::TAdvSelect(TQuillbarrowDataModule &dm, HelpService &help, QWidget *o
     for (int i = 0; i < PageControl1->count(); ++i)
         if (PageControl1->tabText(i) == text(kFirstParameterPage))
             PageControl1->setCurrentIndex(i);
+    // The rows of tabs take room from the pages: the dialog grows when the pages need more.
+    constexpr int kWidth = 496;
+    const int height = std::max(400, PageControl1->heightForWidth(kWidth));
+    PageControl1->setGeometry(8, 8, kWidth, height);
+    setFixedSize(512, height + 54);
 
     ListBox1->setObjectName("ListBox1");
-    ListBox1->setGeometry(8, 30, 496, 378);
+    ListBox1->setGeometry(8, 30, kWidth, height - 22);
     ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setGeometry(8, 8, 496, 16);
+    ProgressBar1->setGeometry(8, 8, kWidth, 16);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
 
-    OKBtn->move(180, 420);
-    CancelBtn->move(263, 420);
+    OKBtn->move(180, height + 20);
+    CancelBtn->move(263, height + 20);
     HelpBtn->setObjectName("HelpBtn");
-    HelpBtn->setGeometry(346, 420, 75, 25);
+    HelpBtn->setGeometry(346, height + 20, 75, 25);
     HelpBtn->setAutoDefault(false);
     setTabOrder(CancelBtn, HelpBtn);
     // OK only runs its handler: the dialog stays open to show the recalculation.

@@ -16,7 +16,6 @@ class QButtonGroup;
 class QHBoxLayout;
 class QListWidget;
 class QProgressBar;
-class QTabWidget;
 
 namespace qb {
 class TQuillbarrowDataModule;
@@ -26,6 +25,7 @@ struct ParameterControl;
 namespace qb::ui {
 
 class HelpService;
+class MultiRowTabWidget;
 
 class TAdvSelect final : public TOKBottomDlg, public WidgetLoaderView
 {
@@ -36,7 +36,8 @@ public:
 
     TAdvSelect(TQuillbarrowDataModule &dm, HelpService &help, QWidget *owner = nullptr);
 
-    QTabWidget *PageControl1;
+    // Every page's tab in view at once, on as many rows as they need.
+    MultiRowTabWidget *PageControl1;
     QListWidget *ListBox1;
     QProgressBar *ProgressBar1;
     QPushButton *HelpBtn;

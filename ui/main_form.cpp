@@ -18,6 +18,7 @@
 #include "ui/help_service.h"
 #include "ui/hints.h"
 #include "ui/text_codec.h"
+#include "ui/widget_progress_sink.h"
 #include "view/main_menu_commands.h"
 #include "view/splits.h"
 #include "view/stock_pick.h"
@@ -298,7 +299,7 @@ void TMainForm::onTriggered(QAction *action, std::function<void()> command)
 void TMainForm::SetupProgressBar(int minimum, int maximum, int step)
 {
     progressStep_ = step;
-    progressBar_->setRange(minimum, maximum);
+    setBarRange(*progressBar_, minimum, maximum);
     progressBar_->setValue(0);
     progressBar_->show();
 }
@@ -389,6 +390,8 @@ void TMainForm::Select1Click()
 void TMainForm::SMSAlertUploadtoServer1Click()
 {
     call(targets_.smsAlertUpload);
+    // The alerts' states came back from the server: the Sms page shows them.
+    call(targets_.refreshActivePage);
 }
 void TMainForm::ExporttoCSVfile1Click()
 {

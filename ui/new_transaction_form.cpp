@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +12,8 @@
 #include <QRadioButton>
 
 #include "database/data_module.h"
+#include "ui/date_picker.h"
 #include "ui/help_service.h"
-#include "ui/system_locale.h"
 #include "ui/text_codec.h"
 #include "view/new_transaction.h"
 
@@ -44,7 +43,7 @@ TNewTransactionForm::TNewTransactionForm(const DialogEnvironment &env, QWidget *
     , ComboBox2(makePickList(this, "ComboBox2", {16, 192, 428, 24}))
     , RadioGroup1(new QGroupBox("Transaction", this))
     , RadioGroup1Buttons(new QButtonGroup(this))
-    , DateTimePicker1(new QDateEdit(this))
+    , DateTimePicker1(new DatePicker(env.dm.locale(), this))
     , Label1(makeLabel(this, "Label1", "Date", {16, 52}))
     , Label2(makeLabel(this, "Label2", "Quantity", {16, 116}))
     , Label3(makeLabel(this, "Label3", "Unit Price", {160, 116}))
@@ -66,8 +65,6 @@ TNewTransactionForm::TNewTransactionForm(const DialogEnvironment &env, QWidget *
     CancelBtn->move(225, 240);
     DateTimePicker1->setObjectName("DateTimePicker1");
     DateTimePicker1->setGeometry(16, 70, 120, 24);
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(shortDateFormat(env_.dm.locale()));
     // The date starts at today, also when a stock is preselected.
     DateTimePicker1->setDate(qtDate(env_.dm.clock().today()));
     RadioGroup1->setObjectName("RadioGroup1");

@@ -14,8 +14,8 @@
 
 namespace qb::ui {
 
-TPerformSelection::TPerformSelection(TQuillbarrowDataModule &dm, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+TPerformSelection::TPerformSelection(TQuillbarrowDataModule &dm, QWidget *owner)
+    : QWidget(owner, Qt::Window)
     , Button1(new QPushButton("Cancel", this))
     , ListBox1(new QListWidget(this))
     , dm_(dm)
@@ -63,6 +63,8 @@ void TPerformSelection::run(Search &&search)
     if (search_.busy())
         return;
     Q_EMIT busyChanged(true);
+    // Each search's log starts empty: the lines of the one before are no hits of this one.
+    ListBox1->clear();
     struct Ended
     {
         TPerformSelection &window;

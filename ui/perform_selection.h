@@ -1,8 +1,9 @@
-// TPerformSelection: the signal search's modeless window ("PerformSelection"), made once at start-up.
-// It shows the search's log and its one button, "Cancel" while a search runs (a press stops the search,
-// also by Esc) and "Close" after; it refuses to close while a search runs. Its searches run with
-// the candidates and the investment tree of the caller; while one runs, user input goes on (so
-// that Cancel works) and a further search returns at once.
+// TPerformSelection: the signal search's modeless window ("PerformSelection"), made once at start-up
+// above the main window. It shows the search's log, emptied as each search starts, and its one
+// button, "Cancel" while a search runs (a press stops the search, also by Esc) and "Close" after; it
+// refuses to close while a search runs. Its searches run with the candidates and the investment tree
+// of the caller; while one runs, user input goes on (so that Cancel works) and a further search
+// returns at once.
 #pragma once
 
 #include <QWidget>
@@ -25,7 +26,8 @@ class TPerformSelection final : public QWidget, public SearchProgress
     Q_OBJECT
 
 public:
-    explicit TPerformSelection(TQuillbarrowDataModule &dm, QWidget *parent = nullptr);
+    // A window of its own, kept above the owner when there is one.
+    explicit TPerformSelection(TQuillbarrowDataModule &dm, QWidget *owner = nullptr);
 
     QPushButton *Button1;
     QListWidget *ListBox1;

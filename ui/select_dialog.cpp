@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "database/data_module.h"
 #include "database/settings_records.h"
@@ -35,6 +36,19 @@ QComboBox *pickList(const char *name, const QStringList &items, QWidget *parent)
     return box;
 }
 
+// The height the label needs at the width for the longest of the descriptions it may show.
+int longestDescriptionHeight(QLabel &label, int width)
+{
+    int height = 0;
+    for (std::int32_t technique = -1; technique < kSignalTechniqueCount; ++technique)
+        for (std::int32_t direction = -1; direction <= 1; ++direction) {
+            label.setText(fromSingleByte(SelectionDescription(technique, direction)));
+            height = std::max(height, label.heightForWidth(width));
+        }
+    label.clear();
+    return height;
+}
+
 QLineEdit *edit(const char *name, QWidget *parent)
 {
     auto *line = new QLineEdit(parent);
@@ -54,15 +68,17 @@ TSelect::TSelect(const SelectionDialogEnvironment &env, QWidget *owner)
 {
     setObjectName("Select");
     setWindowTitle("Selection");
-    setFixedSize(462, 340);
     Bevel1->hide();
     PageControl1->setObjectName("PageControl1");
-    PageControl1->setGeometry(8, 8, 446, 290);
     PageControl1->addTab(lightsPage(), "Search for Green Lights");
     PageControl1->addTab(advancedPage(), kAdvancedPage);
+    // The pages keep their size; the dialog grows when a page needs more.
+    const int height = std::max(290, PageControl1->minimumSizeHint().height());
+    PageControl1->setGeometry(8, 8, 446, height);
+    setFixedSize(462, height + 50);
     int x = 130;
     for (QPushButton *button : {OKBtn, CancelBtn, HelpBtn, Button1}) {
-        button->setGeometry(x, 307, 75, 25);
+        button->setGeometry(x, height + 17, 75, 25);
         x += 83;
     }
     HelpBtn->setObjectName("HelpBtn");
@@ -118,15 +134,18 @@ QWidget *TSelect::advancedPage()
 {
     auto *page = new QWidget;
     descriptionGroup = new QGroupBox("Description", page);
-    descriptionGroup->setGeometry(8, 8, 424, 92);
     Label1 = new QLabel(descriptionGroup);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setGeometry(10, 20, descriptionGroup->width() - 20, descriptionGroup->height() - 26);
+    // The group is as tall as the longest description needs, so that each one is shown whole.
+    constexpr int kGroupWidth = 424;
+    const int labelHeight = longestDescriptionHeight(*Label1, kGroupWidth - 20);
+    descriptionGroup->setGeometry(8, 8, kGroupWidth, std::max(92, 26 + labelHeight));
+    Label1->setGeometry(10, 20, kGroupWidth - 20, descriptionGroup->height() - 26);
 
     auto *using_ = new QGroupBox("Select using", page);
-    using_->setGeometry(8, 104, 424, 56);
+    using_->setGeometry(8, descriptionGroup->geometry().bottom() + 5, kGroupWidth, 56);
     auto *usingLayout = new QHBoxLayout(using_);
     usingLayout->addWidget(ComboBox1 = pickList("ComboBox1", {"Short Term", "Long Term"}, using_));
     QStringList techniques;
@@ -135,7 +154,7 @@ QWidget *TSelect::advancedPage()
     usingLayout->addWidget(ComboBox2 = pickList("ComboBox2", techniques, using_), 1);
 
     auto *within = new QGroupBox("Looking for signals within", page);
-    within->setGeometry(8, 164, 424, 88);
+    within->setGeometry(8, using_->geometry().bottom() + 5, kGroupWidth, 88);
     auto *withinLayout = new QGridLayout(within);
     withinLayout->addWidget(Edit2 = edit("Edit2", within), 0, 0);
     withinLayout->addWidget(new QLabel("% of a", within), 0, 1);
@@ -144,6 +163,7 @@ QWidget *TSelect::advancedPage()
                             2);
     withinLayout->addWidget(new QLabel(kVolumeLabel, within), 1, 0, 1, 2);
     withinLayout->addWidget(Edit3 = edit("Edit3", within), 1, 2);
+    page->setMinimumSize(kGroupWidth + 16, within->geometry().bottom() + 9);
     return page;
 }
 

@@ -52,12 +52,12 @@ void TSplitsCapitialisations::ComboBox1Change()
     if (!stock)
         return;
     try {
-        const std::optional<DayNumber> firstDay = SplitsFirstDay(env_.dm, *stock);
-        if (!firstDay)
+        const std::optional<SplitsDays> days = ProposedSplitsDays(env_.dm, *stock);
+        if (!days)
             return;
         const LocaleFormat &locale = env_.dm.locale();
-        Edit1->setText(fromSingleByte(formatDate(*firstDay, locale)));
-        Edit2->setText(fromSingleByte(formatDate(env_.dm.clock().today(), locale)));
+        Edit1->setText(fromSingleByte(formatDate(days->first, locale)));
+        Edit2->setText(fromSingleByte(formatDate(days->last, locale)));
     } catch (const std::exception &e) {
         env_.dm.notifier().error("SplitsCapitialisations", exceptionText(e));
     }

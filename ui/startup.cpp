@@ -147,8 +147,9 @@ int runStartup(const StartupEnvironment &env)
     auto *view = new TViewQuillbarrow(viewEnv);
     const QPointer<QMdiSubWindow> viewWindow = mainForm->mdiArea()->addSubWindow(view);
     viewWindow->showMaximized();
-    // The signal search's windows, each once for the whole run.
-    auto PerformSelection = std::make_unique<TPerformSelection>(*dm);
+    // The signal search's windows, each once for the whole run. The search window stays above the
+    // main window.
+    auto PerformSelection = std::make_unique<TPerformSelection>(*dm, mainForm.get());
     auto Select = std::make_unique<TSelect>(SelectionDialogEnvironment{*dm,
                                                                        env.dialogs,
                                                                        env.help,

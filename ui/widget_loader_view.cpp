@@ -32,7 +32,7 @@ void WidgetLoaderView::AddLoaderLine(const std::string &line)
 
 void WidgetLoaderView::SetLoaderProgressRange(int minimum, int maximum)
 {
-    bar_->setRange(minimum, maximum);
+    setBarRange(*bar_, minimum, maximum);
 }
 
 void WidgetLoaderView::SetLoaderProgress(int position)

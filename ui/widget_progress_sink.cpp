@@ -4,10 +4,16 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QProgressBar>
+#include <algorithm>
 
 #include "ui/text_codec.h"
 
 namespace qb::ui {
+
+void setBarRange(QProgressBar &bar, int minimum, int maximum)
+{
+    bar.setRange(minimum, std::max(maximum, minimum + 1));
+}
 
 void scrollListTo(QListWidget &list, int topIndex)
 {
@@ -59,7 +65,7 @@ void WidgetProgressSink::setupBar(int minimum, int maximum, int step)
     step_ = step;
     if (!bar_)
         return;
-    bar_->setRange(minimum, maximum);
+    setBarRange(*bar_, minimum, maximum);
     bar_->setValue(minimum);
     bar_->show();
 }

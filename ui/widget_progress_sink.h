@@ -1,5 +1,6 @@
 // ProgressSink over widgets: log lines into a list (kept scrolled to its newest lines), a progress bar,
-// and a cancel flag that a Cancel button sets. Also the scrolling that every window's log list shares.
+// and a cancel flag that a Cancel button sets. Also the scrolling that every window's log list shares,
+// and the range every progress bar takes.
 #pragma once
 
 #include <QPointer>
@@ -10,6 +11,10 @@ class QListWidget;
 class QProgressBar;
 
 namespace qb::ui {
+
+// The bar's range. An empty one (nothing to count, as a reconciliation of no stocks) shows an empty
+// bar that its first step fills, never the busy bar that Qt shows for it and that never ends.
+void setBarRange(QProgressBar &bar, int minimum, int maximum);
 
 // Shows the list's line topIndex at its top; nothing when the list has no such line.
 void scrollListTo(QListWidget &list, int topIndex);

@@ -2,13 +2,16 @@
 #include "view/splits.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "analysis/state_file.h"
 #include "analysis/stock_files.h"
 #include "database/data_module.h"
 #include "platform/binary_io.h"
+#include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/number_format.h"
+#include "platform/table_def.h"
 
 namespace qb {
 
@@ -37,9 +40,43 @@ std::string sharesOf(double count, std::string_view key)
     return text + (count == 1 ? " share" : " shares");
 }
 
+// The first date of the stock's saved states; none without a readable ".qb" header.
+std::optional<DayNumber> savedStatesFirstDay(TQuillbarrowDataModule &dm,
+                                             const std::string &listCode,
+                                             const std::string &abbrevPfo)
+{
+    const auto qb = stockFilePath(dm.sDataDirectory, listCode, abbrevPfo, ".qb");
+    if (!qb)
+        return std::nullopt;
+    const UniqueFile file = openFile(*qb, "rb");
+    if (!file)
+        return std::nullopt;
+    FileReader in(file.get());
+    StateFileHeader header;
+    if (!readStateHeader(in, header) || !std::isfinite(header.firstDate))
+        return std::nullopt;
+    return header.firstDate;
+}
+
+// The first and last days of the stock's own price table; none without a table or a row.
+std::optional<SplitsDays> priceTableDays(TQuillbarrowDataModule &dm,
+                                         const std::string &listCode,
+                                         const std::string &abbrevPfo)
+{
+    const auto table = stockFilePath(dm.sDataDirectory, listCode, abbrevPfo, ".db");
+    if (!table || !std::filesystem::exists(*table))
+        return std::nullopt;
+    Database prices(*table, Database::Mode::ReadOnly);
+    Statement days(prices, "SELECT MIN(STKDATE), MAX(STKDATE) FROM " + quoteName(kFileTableName));
+    if (!days.step() || days.column(0).isNull())
+        return std::nullopt;
+    return SplitsDays{days.column(0).toFloat(), days.column(1).toFloat()};
+}
+
 } // namespace
 
-std::optional<DayNumber> SplitsFirstDay(TQuillbarrowDataModule &dm, const std::string &abbrevPfo)
+std::optional<SplitsDays> ProposedSplitsDays(TQuillbarrowDataModule &dm,
+                                             const std::string &abbrevPfo)
 {
     Statement stock(dm.mainDatabase(), "SELECT PFOCODE FROM mainPFO WHERE ABBREVPFO = :sAbbrevPfo");
     stock.bind(":sAbbrevPfo", Value(abbrevPfo));
@@ -47,18 +84,14 @@ std::optional<DayNumber> SplitsFirstDay(TQuillbarrowDataModule &dm, const std::s
         dm.notifier().error("Splits/Capitalisation Error", "Unable to locate abbreviation.");
         return std::nullopt;
     }
-    const auto qb = stockFilePath(dm.sDataDirectory, stock.column(0).toText(), abbrevPfo, ".qb");
+    const std::string listCode = stock.column(0).toText();
     const DayNumber now = dm.clock().now();
-    if (!qb)
-        return now;
-    const UniqueFile file = openFile(*qb, "rb");
-    if (!file)
-        return now;
-    FileReader in(file.get());
-    StateFileHeader header;
-    if (!readStateHeader(in, header) || !std::isfinite(header.firstDate))
-        return now;
-    return header.firstDate;
+    const DayNumber today = dm.clock().today();
+    if (const std::optional<DayNumber> first = savedStatesFirstDay(dm, listCode, abbrevPfo))
+        return SplitsDays{*first, today};
+    if (const std::optional<SplitsDays> table = priceTableDays(dm, listCode, abbrevPfo))
+        return table;
+    return SplitsDays{now, today};
 }
 
 DayNumber moveTypedDayBack(DayNumber day, DayNumber now, int limitDays)

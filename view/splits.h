@@ -34,10 +34,19 @@ struct SplitsRequest
     double forNumber = 0;
 };
 
-// The first day the dialog proposes for the stock: the first date of its saved calculation state (the
-// ".qb" header), or now when the file is missing or shorter than its header. A stock not in the stock
-// list is reported ("Unable to locate abbreviation.") and gives nullopt.
-std::optional<DayNumber> SplitsFirstDay(TQuillbarrowDataModule &dm, const std::string &abbrevPfo);
+// The days the dialog proposes for the stock.
+struct SplitsDays
+{
+    DayNumber first = 0;
+    DayNumber last = 0;
+};
+
+// The first date of the stock's saved calculation state (the ".qb" header) to today. Without usable
+// states (no file, or one shorter than its header), the first and last days of its price table, so
+// that the proposal covers its prices; now to today when the table holds none either. A stock not in
+// the stock list is reported ("Unable to locate abbreviation.") and gives nullopt.
+std::optional<SplitsDays> ProposedSplitsDays(TQuillbarrowDataModule &dm,
+                                             const std::string &abbrevPfo);
 
 // A typed first day more than this many days after now, or a last day more than the other limit,
 // stands for the same day and month a hundred years earlier.

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -194,6 +195,49 @@ TEST_F(HelpAboutFormTest, ThePasswordShowsAsStars)
     EXPECT_EQ(password.Password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(password.OKBtn->isDefault());
     test::saveScreenshot(password, "password-form");
+}
+
+TEST_F(HelpAboutFormTest, WithNothingStoredThePasswordDialogSaysHowToSetOne)
+{
+    const struct
+    {
+        const char *name;
+        bool password, key;
+    } cases[] = {{"nothing", false, false},
+                 {"a password", true, false},
+                 {"a key", false, true},
+                 {"both", true, true}};
+    for (const auto &c : cases) {
+        EXPECT_TRUE(writeInKey(registry, kProductKey, false, [&] {
+            registry.DeleteValue(kMaintenancePasswordValue);
+            registry.DeleteValue(kMaintenanceCodeKeyValue);
+        }));
+        if (c.password) {
+            EXPECT_TRUE(storeMaintenancePassword(registry, kPassword));
+        }
+        if (c.key) {
+            EXPECT_TRUE(writeInKey(registry, kProductKey, false, [&] {
+                registry.WriteString(kMaintenanceCodeKeyValue, "installation key");
+            }));
+        }
+        bool hinted = false;
+        dialogs.script([&](QDialog &dialog) {
+            auto &password = dynamic_cast<TPasswordForm &>(dialog);
+            dialog.show();
+            hinted = password.HowToSet->isVisible();
+            if (hinted) {
+                EXPECT_TRUE(password.HowToSet->text().contains("qbtool maintenance-password set"));
+                EXPECT_TRUE(dialog.rect().contains(password.HowToSet->geometry()));
+                EXPECT_LE(password.HowToSet->heightForWidth(password.HowToSet->width()),
+                          password.HowToSet->height());
+                test::saveScreenshot(dialog, "password-form-nothing-stored");
+            }
+            return test::closeBox(dialog);
+        });
+        form->PopupMenu1Popup();
+        EXPECT_EQ(hinted, !c.password && !c.key) << c.name;
+    }
+    EXPECT_TRUE(notifier.messages().empty());
 }
 
 TEST_F(HelpAboutFormTest, GenerateNewFileWritesWhatArchiveWrites)

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -39,6 +40,17 @@ protected:
         test::addGroupedStocks(*this);
         addList(50, "P001", -1, "My shares");
         addContent("P001", "BHPASX");
+    }
+    // Connect in the window, shown, to the server, as the user does; returns when the download ended.
+    void download(TInternetDownload &form, qb::test::InProcessServer &server)
+    {
+        registry.OpenKey(kProductKey, true);
+        registry.WriteInteger("ServerPort", server.port());
+        registry.CloseKey();
+        form.show();
+        form.Edit1->setText("127.0.0.1");
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        server.report();
     }
 
     test::ScriptedDialogRunner dialogs;
@@ -150,15 +162,8 @@ TEST_F(InternetDownloadFormTest, ADownloadFromTheServer)
     options.market = {qbserver::syntheticService(1, "NZSE", 4, 10)};
     options.maxData = 200;
     qb::test::InProcessServer server(options);
-    registry.OpenKey(kProductKey, true);
-    registry.WriteInteger("ServerPort", server.port());
-    registry.CloseKey();
-
     TInternetDownload form(env, dialogs);
-    form.show();
-    form.Edit1->setText("127.0.0.1");
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
-    server.report();
+    download(form, server);
     showAndShoot(form, "internet-download-done");
     EXPECT_TRUE(form.ListBox1->isVisible());
     EXPECT_FALSE(form.DBGrid1->isVisible());
@@ -178,6 +183,19 @@ TEST_F(InternetDownloadFormTest, ADownloadFromTheServer)
     QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+TEST_F(InternetDownloadFormTest, AFirstDownloadLeavesNoBusyBar)
+{
+    // A first download: no holding to reconcile, no list in the reply.
+    db().exec("DELETE FROM PFO");
+    qb::test::InProcessServer server({});
+    TInternetDownload form(env, dialogs);
+    download(form, server);
+    EXPECT_EQ(test::logTexts(*form.ListBox1).last(), "Download complete");
+    EXPECT_TRUE(form.ProgressBar1->isVisible());
+    // Nothing to count: an empty bar, not Qt's busy one (a range of none) that never ends.
+    EXPECT_LT(form.ProgressBar1->minimum(), form.ProgressBar1->maximum());
 }
 
 TEST_F(InternetDownloadFormTest, DecliningTheQuestionLeavesAnEmptyLogAndClose)

@@ -22,6 +22,7 @@
 #include "dialog_support.h"
 #include "ui/adv_select.h"
 #include "ui/main_image_list.h"
+#include "ui/multi_row_tabs.h"
 #include "ui/perform_selection.h"
 #include "ui/select_dialog.h"
 #include "view/search_candidates.h"
@@ -126,6 +127,32 @@ TEST_F(SelectionWindowsTest, SelectionDialogFillsOnceFromTheStoredSettings)
     EXPECT_EQ(select->Edit3->text(), "750");
 }
 
+TEST_F(SelectionWindowsTest, SelectionDialogShowsEachDescriptionWhole)
+{
+    auto select = makeSelect();
+    select->show();
+    select->PageControl1->setCurrentIndex(1);
+    QWidget *page = select->PageControl1->currentWidget();
+    for (int technique = 0; technique < select->ComboBox2->count(); ++technique)
+        for (int direction = 0; direction < select->ComboBox3->count(); ++direction) {
+            test::pick(*select->ComboBox2, technique);
+            test::pick(*select->ComboBox3, direction);
+            const std::string shown = select->Label1->text().toStdString();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_LE(select->Label1->heightForWidth(select->Label1->width()),
+                      select->Label1->height())
+                << shown;
+            EXPECT_TRUE(select->descriptionGroup->contentsRect().contains(select->Label1->geometry()))
+                << shown;
+        }
+    EXPECT_TRUE(page->rect().contains(select->descriptionGroup->geometry()));
+    EXPECT_GE(page->height(), page->minimumSize().height());
+    // The longest: a buy with the closing text.
+    test::pick(*select->ComboBox2, 2);
+    test::pick(*select->ComboBox3, 0);
+    test::saveScreenshot(*select, "selection-description");
+}
+
 TEST_F(SelectionWindowsTest, SelectionDialogOkStoresTheSettingsAndThePattern)
 {
     auto select = makeSelect(); // nothing stored: the defaults are stored at once
@@ -228,6 +255,51 @@ TEST_F(SelectionWindowsTest, ParametersDialogShowsAndStoresEachKindOfEntry)
     EXPECT_EQ(parameters.CancelBtn->text(), "Cancel");
     EXPECT_EQ(child<QLineEdit>(parameters, "Edit19")->text(), "2.5");
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(SelectionWindowsTest, ParametersDialogShowsEveryTabAtOnceAndEveryPageWhole)
+{
+    TAdvSelect parameters(*dm, help);
+    parameters.show();
+    MultiRowTabWidget &pages = *parameters.PageControl1;
+    ASSERT_EQ(pages.count(), 9);
+    EXPECT_GT(pages.rowCount(), 1);
+    test::saveScreenshot(parameters, "technique-parameters");
+    const QFontMetrics metrics = pages.fontMetrics();
+    for (int i = 0; i < pages.count(); ++i) {
+        const QRect tab = pages.tabRect(i);
+        const std::string caption = pages.tabText(i).toStdString();
+        // In view within the control and the dialog, its caption whole, over no other tab.
+        EXPECT_TRUE(pages.rect().contains(tab)) << caption;
+        EXPECT_TRUE(parameters.rect().contains(tab.translated(pages.pos()))) << caption;
+        EXPECT_GT(tab.width(), metrics.horizontalAdvance(pages.tabText(i))) << caption;
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(tab.intersects(pages.tabRect(j))) << caption;
+    }
+
+    // A click on a tab shows its page, whose row then lies next to the pages; every page has the
+    // room its controls need.
+    int lowestRow = 0;
+    for (int i = 0; i < pages.count(); ++i)
+        lowestRow = std::max(lowestRow, pages.tabRect(i).top());
+    for (int i = pages.count() - 1; i >= 0; --i) {
+        const QPoint centre = pages.tabRect(i).center();
+        QWidget *tabs = pages.childAt(centre);
+        ASSERT_NE(tabs, nullptr);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->mapFrom(&pages, centre));
+        EXPECT_EQ(pages.currentIndex(), i);
+        EXPECT_EQ(pages.tabRect(i).top(), lowestRow) << pages.tabText(i).toStdString();
+        QWidget *page = pages.currentWidget();
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_GE(page->height(), page->minimumSizeHint().height())
+            << pages.tabText(i).toStdString();
+    }
+    // Ctrl+Tab from a control of a page goes on to the next page.
+    QLineEdit *first = child<QLineEdit>(parameters, "Edit1");
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages.currentIndex(), 1);
+    test::saveScreenshot(parameters, "technique-parameters-second-page");
 }
 
 TEST_F(SelectionWindowsTest, ParametersDialogKeepsABadEntryInTheSettingsView)

@@ -9,11 +9,14 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <fstream>
 
 #include "database/data_version.h"
 #include "database/registry_keys.h"
+#include "link/link_support.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -25,7 +28,10 @@
 #include "ui/help_service.h"
 #include "ui/link/sms_upload_form.h"
 #include "ui/main_form.h"
+#include "ui/perform_selection.h"
+#include "ui/qdb_grid.h"
 #include "ui/splash_screen.h"
+#include "ui/view/view_quillbarrow.h"
 #include "ui_support.h"
 #include "view/toolbar_state.h"
 
@@ -305,19 +311,48 @@ TEST_F(StartupTest, TheStockViewsCommandsReachItsMenusAndTheMainWindow)
     EXPECT_EQ(start(), 0);
 }
 
-TEST_F(StartupTest, TheSmsAlertUploadCommandShowsItsWindow)
+TEST_F(StartupTest, TheSmsAlertUploadCommandShowsItsWindowThenTheAlertsAsTheyCameBack)
 {
     accept();
     loop = [this](TMainForm &form) {
+        Database db(data / "Quillbarrow.db");
+        qb::test::addSmsAlert(db, 7, "RIO", "ASX", 0);
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        view->selectNode(view->pStocksNode);
+        view->PageControl1->setCurrentWidget(view->Sms);
+        const QAbstractItemModel &alerts = *view->DBGrid2->model();
+        EXPECT_EQ(test::column(alerts, 5), QStringList{"Upload Required"});
+
         QAction *upload = form.findChild<QAction *>("SMSAlertUploadtoServer1");
         ASSERT_TRUE(upload->isEnabled());
-        dialogs.script([](QDialog &dialog) {
+        dialogs.script([&db](QDialog &dialog) {
             EXPECT_NE(dynamic_cast<TSmsUploadForm *>(&dialog), nullptr);
             EXPECT_EQ(dialog.parent(), nullptr);
+            // The upload: the server confirms the alert.
+            db.exec("UPDATE sms SET STATUSCODE = 1, STATUS = 'Confirmed'");
             return test::closeBox(dialog);
         });
         upload->trigger();
         EXPECT_EQ(dialogs.runs, 2); // the conditions, then the window
+        EXPECT_EQ(test::column(alerts, 5), QStringList{"Confirmed"});
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
+}
+
+TEST_F(StartupTest, TheSearchWindowStaysAboveTheMainWindow)
+{
+    accept();
+    loop = [this](TMainForm &form) {
+        auto *search = form.findChild<TPerformSelection *>();
+        ASSERT_NE(search, nullptr);
+        EXPECT_TRUE(search->isWindow());
+        search->show();
+        ASSERT_NE(search->windowHandle(), nullptr);
+        EXPECT_EQ(search->windowHandle()->transientParent(), form.windowHandle());
+        search->close();
         notifier.script({Answer::Yes});
         form.close();
     };

@@ -10,9 +10,11 @@
 #include <fstream>
 
 #include "analysis/stock_files.h"
+#include "analysis/stock_price_table.h"
 #include "database/settings_records.h"
 #include "dialog_support.h"
 #include "platform/binary_io.h"
+#include "platform/database.h"
 #include "ui/change_stock_name.h"
 #include "ui/find_stock_dialog.h"
 #include "ui/new_sms_form.h"
@@ -135,9 +137,10 @@ TEST_F(StockDialogsTest, ChangeStockNameOffersTheFirstTwoStocks)
     EXPECT_EQ(one.toText(), "");
 }
 
-TEST_F(StockDialogsTest, SplitsProposeTheSavedFirstDayAndToday)
+TEST_F(StockDialogsTest, SplitsProposeTheSavedFirstDayAndTodayOrThePricesDays)
 {
-    // BHP has saved states from 2 January 2020; the others none.
+    // BHP has saved states from 2 January 2020; the others none, ANZ prices from 3 July 2023 to
+    // 28 February 2024.
     const auto qb = *stockFilePath(data, "ASX", "BHPASX", ".qb");
     std::filesystem::create_directories(qb.parent_path());
     {
@@ -150,12 +153,21 @@ TEST_F(StockDialogsTest, SplitsProposeTheSavedFirstDayAndToday)
             .write(reinterpret_cast<const char *>(header.bytes().data()),
                    static_cast<std::streamsize>(header.bytes().size()));
     }
+    {
+        const auto table = *stockFilePath(data, "ASX", "ANZASX", ".db");
+        createStockPriceFile(table);
+        Database prices(table);
+        for (const DayNumber day : {dayNumberFromDate(2023, 7, 3), dayNumberFromDate(2024, 2, 28)})
+            Statement(prices, "INSERT INTO data (STKDATE) VALUES (:day)")
+                .bind(":day", Value(day))
+                .run();
+    }
     TSplitsCapitialisations form(env);
     showAndShoot(form, "splits");
     EXPECT_EQ(form.windowTitle(), "Splits / Capitalisations");
     EXPECT_EQ(form.stockText(), "ANZASX ANZ Banking Group");
-    EXPECT_EQ(form.firstDayText(), "05/03/2024"); // no saved states: now
-    EXPECT_EQ(form.lastDayText(), "05/03/2024");
+    EXPECT_EQ(form.firstDayText(), "03/07/2023"); // no saved states: the table's days
+    EXPECT_EQ(form.lastDayText(), "28/02/2024");
     EXPECT_EQ(form.numberText(), "1");
     EXPECT_EQ(form.forText(), "1");
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTest>
 #include <fstream>
 
 #include "analysis/packed_value.h"
@@ -585,6 +587,23 @@ TEST_F(ViewSearchTest, SearchesTheSelectedGroupAndShowsTheRunLast)
     search("DDDNZSE DDD Ltd");
     EXPECT_EQ(view->pSelectionNode->childCount(), 2);
     EXPECT_EQ(view->pSelectionNode->child(1)->child(0)->text(0), "AAAASX AAA Ltd");
+}
+
+TEST_F(ViewSearchTest, EachSearchComesToTheFrontWithAnEmptyLog)
+{
+    view->show();
+    search("ASX Australia");
+    const QStringList first = test::lines(*performSelection.ListBox1);
+    EXPECT_TRUE(first.contains("AAAASX")) << first.join('|').toStdString();
+
+    // The user goes back to the view; the next search, which finds nothing, comes to the front
+    // again and lists only its own lines.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    search("NZSE New Zealand");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&performSelection));
+    EXPECT_EQ(test::lines(*performSelection.ListBox1), QStringList{"Complete"});
+    EXPECT_EQ(lastMessage().rfind("No Entries Matched the set criteria: ", 0), 0u);
 }
 
 TEST_F(ViewSearchTest, BreakOutAndSearchesWithoutMatchesAddNoNode)

@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "analysis/stock_files.h"
+#include "analysis/stock_price_table.h"
 #include "database/module_fixture_support.h"
 #include "platform/binary_io.h"
+#include "platform/database.h"
 #include "platform/errors.h"
 
 namespace qb {
@@ -113,7 +115,7 @@ TEST(Splits, EntriesThatAreNoNumberOrDateAreRefused)
     EXPECT_EQ(r.firstDay, dayNumberFromDate(2024, 1, 2));
 }
 
-class SplitsFirstDayTest : public test::ModuleFixture
+class ProposedSplitsDaysTest : public test::ModuleFixture
 {
 protected:
     void writeQb(std::vector<std::uint8_t> bytes)
@@ -124,25 +126,49 @@ protected:
             .write(reinterpret_cast<const char *>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
+    // The stock's own price table with a row for each day.
+    void writeTable(std::initializer_list<DayNumber> days)
+    {
+        const auto table = *stockFilePath(data, "ASX", "BHPASX", ".db");
+        std::filesystem::create_directories(table.parent_path());
+        createStockPriceFile(table);
+        Database prices(table);
+        for (const DayNumber day : days)
+            Statement(prices, "INSERT INTO data (STKDATE) VALUES (:day)")
+                .bind(":day", Value(day))
+                .run();
+    }
+    std::optional<std::pair<DayNumber, DayNumber>> proposed(const std::string &key)
+    {
+        const std::optional<SplitsDays> days = ProposedSplitsDays(*dm, key);
+        return days ? std::optional(std::pair(days->first, days->last)) : std::nullopt;
+    }
 };
 
-TEST_F(SplitsFirstDayTest, TheSavedStatesFirstDayOrNow)
+TEST_F(ProposedSplitsDaysTest, TheSavedStatesOrThePriceTableOrNow)
 {
     addStock("ASX", "BHP");
-    EXPECT_EQ(SplitsFirstDay(*dm, "BHPASX"), clock.now()); // no saved states
+    const auto untilToday = [&](DayNumber first) { return std::pair(first, clock.today()); };
+    EXPECT_EQ(proposed("BHPASX"), untilToday(clock.now())); // no states, no table
+    writeTable({});
+    EXPECT_EQ(proposed("BHPASX"), untilToday(clock.now())); // a table without rows
+
+    // Without states the days of the table: a split then changes its prices.
+    writeTable({41000, 40000, 42000});
+    EXPECT_EQ(proposed("BHPASX"), std::pair(40000.0, 42000.0));
+    writeQb({5, 0, 0, 0x50, 0x41, 0, 0x40}); // cut inside the header
+    EXPECT_EQ(proposed("BHPASX"), std::pair(40000.0, 42000.0));
 
     BufferWriter header;
     header.i8(5);
     header.f32(13);
-    header.f32(40000.0f);
+    header.f32(39000.0f);
     header.f32(45000.0f);
     writeQb(header.bytes());
-    EXPECT_EQ(SplitsFirstDay(*dm, "BHPASX"), 40000.0);
-    writeQb({5, 0, 0, 0x50, 0x41, 0, 0x40}); // cut inside the header
-    EXPECT_EQ(SplitsFirstDay(*dm, "BHPASX"), clock.now());
+    EXPECT_EQ(proposed("BHPASX"), untilToday(39000.0));
     EXPECT_TRUE(messages().empty());
 
-    EXPECT_EQ(SplitsFirstDay(*dm, "XYZASX"), std::nullopt);
+    EXPECT_EQ(proposed("XYZASX"), std::nullopt);
     EXPECT_EQ(messages(),
               (std::vector<std::string>{
                   "Splits/Capitalisation Error: Unable to locate abbreviation."}));

@@ -2,13 +2,13 @@
 #include "ui/link/day1_forms.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 
 #include "database/data_module.h"
 #include "platform/errors.h"
 #include "ui/busy_cursor.h"
+#include "ui/date_picker.h"
 #include "ui/dialog_runner.h"
 #include "ui/help_service.h"
 #include "ui/main_form_targets.h"
@@ -18,13 +18,11 @@ namespace qb::ui {
 
 namespace {
 
-QDateEdit *makeDatePicker(QWidget *parent, const QRect &geometry)
+DatePicker *makeDatePicker(QWidget *parent, const LocaleFormat &locale, const QRect &geometry)
 {
-    auto *picker = new QDateEdit(parent);
+    auto *picker = new DatePicker(locale, parent);
     picker->setObjectName("DateTimePicker1");
     picker->setGeometry(geometry);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     return picker;
 }
 
@@ -40,7 +38,7 @@ TDay1EditForm::TDay1EditForm(const DialogEnvironment &env, QWidget *owner)
     , Label1(new QLabel("so that the next time Quillbarrow rings the server information from the "
                         "following date is returned",
                         this))
-    , DateTimePicker1(makeDatePicker(this, {96, 136, 121, 24}))
+    , DateTimePicker1(makeDatePicker(this, env.dm.locale(), {96, 136, 121, 24}))
     , env_(env)
     , day1_(env.dm)
 {
@@ -119,7 +117,7 @@ TDay1EditStockForm::TDay1EditStockForm(const DialogEnvironment &env, QWidget *ow
     , HelpBtn(makeHelpButton(this, {239, 180, 75, 25}))
     , Label1(makeLabel(this, "Label1", "Day1", {16, 16}))
     , Label2(new QLabel(this))
-    , DateTimePicker1(makeDatePicker(this, {16, 128, 121, 24}))
+    , DateTimePicker1(makeDatePicker(this, env.dm.locale(), {16, 128, 121, 24}))
     , env_(env)
     , day1_(env.dm)
 {

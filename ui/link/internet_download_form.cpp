@@ -21,6 +21,7 @@
 #include "ui/link/server_window_parts.h"
 #include "ui/qdb_grid.h"
 #include "ui/text_codec.h"
+#include "ui/widget_progress_sink.h"
 
 namespace qb::ui {
 
@@ -258,7 +259,7 @@ void TInternetDownload::showProgressBar()
 void TInternetDownload::setProgressRange(int minimum, int maximum)
 {
     showProgressBar();
-    ProgressBar1->setRange(minimum, maximum);
+    setBarRange(*ProgressBar1, minimum, maximum);
     ProgressBar1->setValue(minimum);
 }
 

@@ -2,7 +2,6 @@
 #include "ui/maintenance/help_about_form.h"
 
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -26,6 +25,7 @@
 #include "maintenance/version1_imports.h"
 #include "platform/guarded.h"
 #include "ui/command_line.h"
+#include "ui/date_picker.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialog_runner.h"
 #include "ui/link/dcb_form.h"
@@ -66,9 +66,9 @@ THelpAboutForm::THelpAboutForm(MaintenanceEnvironment env, QWidget *owner)
     , Memo1(new QTextEdit(this))
     , Panel1(new QFrame(this))
     , Label1(new QLabel("Start Date", Panel1))
-    , DateTimePicker1(new QDateEdit(Panel1))
+    , DateTimePicker1(new DatePicker(env.dm.locale(), Panel1))
     , Label2(new QLabel("End Date", Panel1))
-    , DateTimePicker2(new QDateEdit(Panel1))
+    , DateTimePicker2(new DatePicker(env.dm.locale(), Panel1))
     , Button1(new QPushButton("Calculate", Panel1))
     , PopupMenu1(new QMenu(this))
     , env_(std::move(env))
@@ -97,10 +97,6 @@ THelpAboutForm::THelpAboutForm(MaintenanceEnvironment env, QWidget *owner)
     Label1->move(8, 8);
     Label2->setObjectName("Label2");
     Label2->move(144, 8);
-    for (QDateEdit *picker : {DateTimePicker1, DateTimePicker2}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    }
     DateTimePicker1->setObjectName("DateTimePicker1");
     DateTimePicker1->setGeometry(8, 28, 121, 24);
     DateTimePicker2->setObjectName("DateTimePicker2");
@@ -191,6 +187,8 @@ void THelpAboutForm::PopupMenu1Popup()
     bool accepted = false;
     {
         TPasswordForm form(this);
+        if (!maintenanceLockSet(env_.dm.registry()))
+            form.ShowHowToSetAPassword();
         if (env_.dialogs.run(form) == QDialog::Accepted) {
             std::string entry = form.Password->text().toStdString();
             accepted = maintenanceEntryAccepted(env_.dm.registry(), entry, env_.dm.clock().now());

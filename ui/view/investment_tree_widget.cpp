@@ -2,11 +2,13 @@
 #include "ui/view/investment_tree_widget.h"
 
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 
 namespace qb::ui {
 
@@ -171,12 +173,37 @@ InvestmentTreeWidget::InvestmentTreeWidget(QWidget *parent)
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setIndentation(19);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DropOnly);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setItemDelegate(new EditDelegate(*this));
+}
+
+int InvestmentTreeWidget::usualPaneWidth() const
+{
+    // A stock node lies three indents in (its top node's and its list's, and the root's own); its
+    // text is a key of six letters on a list code of four and a description of 30 letters.
+    const QFontMetrics metrics(font());
+    const int text = metrics.horizontalAdvance(QStringLiteral("WWWWWWNZSE "))
+                     + 30 * metrics.averageCharWidth();
+    const int picture = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int margins = 4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return 3 * indentation() + picture + text + margins + 2 * frameWidth() + scrollBar;
+}
+
+bool InvestmentTreeWidget::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A second click on a node whose name cannot change starts nothing: the keys go on reaching the
+    // tree and the graph.
+    if (trigger == SelectedClicked && (!renamesOnClick || !renamesOnClick(itemFromIndex(index))))
+        return false;
+    return QTreeWidget::edit(index, trigger, event);
 }
 
 void InvestmentTreeWidget::keyPressEvent(QKeyEvent *event)

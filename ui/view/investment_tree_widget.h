@@ -1,7 +1,8 @@
 // The investment tree's widget: a tree whose nodes carry their kind, PFOINDEX and group number as
 // item data, with the four pictures of its nodes, that hands its keys, in-place edits and drops to
-// the stock view. Drags between the view's grids and the tree carry a private MIME type naming the
-// grid they came from; a drop of anything else names no source of this view.
+// the stock view. Its one column is as wide as its widest node, so that no label is cut: a pane
+// narrower than that scrolls sideways. Drags between the view's grids and the tree carry a private
+// MIME type naming the grid they came from; a drop of anything else names no source of this view.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -67,14 +68,21 @@ class InvestmentTreeWidget final : public QTreeWidget
 public:
     explicit InvestmentTreeWidget(QWidget *parent = nullptr);
 
+    // The pane width that shows a stock node whole without scrolling when its key and description
+    // are of the usual lengths.
+    int usualPaneWidth() const;
+
     // True when the key was taken (the tree then does nothing more with it).
     std::function<bool(int key)> keyDown;
     // The drop of a drag from `source` on the node (nullptr: no node under the point).
     std::function<void(DropSource source, QTreeWidgetItem *node)> dropped;
     // An in-place edit ends with the text; the handler may set it back before it is stored.
     std::function<void(QTreeWidgetItem *node, QString &text)> edited;
+    // Whether a click on the selected node starts renaming it (F2 always does); unset: never.
+    std::function<bool(QTreeWidgetItem *node)> renamesOnClick;
 
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

@@ -116,6 +116,9 @@ void TViewQuillbarrow::TreeView1DragDrop(DropSource source, QTreeWidgetItem *nod
 void TViewQuillbarrow::TreeView1Edited(QTreeWidgetItem *node, QString &S)
 {
     const QString old = node->text(0);
+    // An edit that changes nothing is no rename.
+    if (S == old)
+        return;
     if (nodeLevel(node) == 0) {
         notifier_.error("Read Only Branch", "Editing is not permitted on the top level branches");
         S = old;
@@ -142,6 +145,12 @@ void TViewQuillbarrow::TreeView1Edited(QTreeWidgetItem *node, QString &S)
     const std::string description = toSingleByte(S).substr(0, kListDescriptionLength);
     renameList(dm_.mainDatabase(), list->code, description);
     S = fromSingleByte(description);
+    // A caption that names the list takes its new name.
+    QTreeWidgetItem *selected = selectedNode();
+    QTreeWidgetItem *shown = groupNodeOf(selected);
+    if (shown && nodeLevel(shown) > 0 && nodePfoIndex(shown) == list->pfoIndex
+        && (selected == shown || PageControl1->currentWidget() == Sms))
+        setWindowTitle(S);
 }
 
 bool TViewQuillbarrow::TreeView1KeyDown(int key)

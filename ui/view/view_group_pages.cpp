@@ -107,6 +107,9 @@ void TViewQuillbarrow::showGroup(QTreeWidgetItem *node)
         if (!list)
             return;
         setWindowTitle(fromSingleByte(list->description));
+    } else {
+        // A node that stands for no list names itself.
+        setWindowTitle(node->text(0));
     }
     if (list)
         showGroupPage(node, GroupShown{list->code, list->service, nodeGroup(node)});

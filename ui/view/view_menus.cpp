@@ -86,6 +86,11 @@ void TViewQuillbarrow::bindCommands()
     TreeView1->edited = [this](QTreeWidgetItem *node, QString &text) {
         TreeView1Edited(node, text);
     };
+    // Only the lists the user names (those outside "Stocks") take a new name from a second click.
+    TreeView1->renamesOnClick = [this](QTreeWidgetItem *node) {
+        return nodeKind(node) == TreeNodeKind::Group && nodeLevel(node) > 0
+               && topNodeOf(node) != pStocksNode;
+    };
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         PopupMenu2Popup();

@@ -62,7 +62,8 @@ TViewQuillbarrow::TViewQuillbarrow(const ViewEnvironment &env, QWidget *parent)
     , registry_(env.registry)
 {
     setObjectName("ViewQuillbarrow");
-    setWindowTitle("ViewQuillbarrow");
+    // The caption names what the view shows; at first, before a node is chosen, the stocks.
+    setWindowTitle(kStocksNode);
     setProperty("helpContext", kHelpContext);
 
     auto *splitter = new QSplitter(this);
@@ -78,7 +79,9 @@ TViewQuillbarrow::TViewQuillbarrow(const ViewEnvironment &env, QWidget *parent)
     splitter->addWidget(TreeView1);
     splitter->addWidget(panel1);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({169, 600});
+    splitter->setChildrenCollapsible(false);
+    // Wide enough for a stock's key and a description of the usual length; the user widens it.
+    splitter->setSizes({TreeView1->usualPaneWidth(), 600});
     auto *panelLayout = new QVBoxLayout(panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     PageControl1 = new QTabWidget(panel1);

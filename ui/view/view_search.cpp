@@ -51,7 +51,10 @@ void TViewQuillbarrow::Select1Click()
         }
         // The nodes the search adds appear when it has ended.
         TreeUpdate update(*TreeView1);
+        // In front at each search, also when an earlier one's box left it behind.
         performSelection_->show();
+        performSelection_->raise();
+        performSelection_->activateWindow();
         performSelection_->SelectStored(*candidates,
                                         *this,
                                         select_->activePageCaption() == TSelect::kAdvancedPage);

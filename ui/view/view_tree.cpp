@@ -78,6 +78,8 @@ void TViewQuillbarrow::ReloadTree()
         }
         LoadTree();
         selectNode(pStocksNode);
+        // The pages are filled at the next change; the caption names no node that may be gone.
+        setWindowTitle(pStocksNode->text(0));
     });
     bLoadingTree = false;
 }
