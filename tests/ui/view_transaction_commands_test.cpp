@@ -209,6 +209,24 @@ TEST_F(ViewTransactionCommandsTest, AnEditTypedIntoTheCellEditorIsStored)
     test::saveScreenshot(*view, "view-financial-typed-in-editor");
 }
 
+// Tab from an edited date goes on to the calculated Boughtfor: its rule is shown and no editor opens
+// there, as the grid is read-only in that column.
+TEST_F(ViewTransactionCommandsTest, TabIntoAColumnTheRowMayNotChangeOpensNoEditor)
+{
+    showStock();
+    focusGrid(true);
+    QLineEdit *editor = typeIntoEditor(0, "TrnDate", "06/01/2001");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(rows("SELECT TRNDATE FROM Trans WHERE \"INDEX\" = 1"), "36897;");
+    EXPECT_EQ(view->FinancialGrid->currentIndex(), cell(0, "Boughtfor"));
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Modify Error: Boughtfor is calculated value. Modify "
+                                       "Quantity, UnitPrice or Commission"});
+    EXPECT_EQ(QApplication::focusWidget(), view->FinancialGrid) << "an editor opened";
+}
+
 // The grid loses the focus as the view's parts are destroyed; its commands are gone by then (under
 // AddressSanitizer the focus leaving reached a view half destroyed).
 TEST_F(ViewTransactionCommandsTest, TheViewClosesWhileTheGridHasTheFocus)

@@ -30,6 +30,7 @@ void IndexedTableModel::show(Database &db, IndexedRows rows)
     fields_.clear();
     types_.clear();
     spec_ = std::move(rows);
+    readOnly_ = false;
     try {
         auto table = std::make_unique<Table>(db, spec_.table);
         table->setFilter(spec_.filter, spec_.params);
@@ -177,7 +178,7 @@ QVariant IndexedTableModel::headerData(int section, Qt::Orientation orientation,
 Qt::ItemFlags IndexedTableModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.isValid() && editor_)
+    if (index.isValid() && editor_ && !readOnly_)
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -4,8 +4,8 @@
 // that was stored; reload() reads them again after a change made elsewhere.
 //
 // An edit goes to the editor with the row's key, the column's name and the typed text; the editor
-// stores it (or refuses it, telling the user why) and says whether anything changed. Without an editor
-// the grid is read-only.
+// stores it (or refuses it, telling the user why) and says whether anything changed. Without an editor,
+// or while it is made read-only, the grid is read-only.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -57,6 +57,9 @@ public:
     void reload();
     void clear();
     void setEditor(Editor editor) { editor_ = std::move(editor); }
+    // No cell can be edited while set (a grid that opens editors on its own opens none); showing
+    // rows clears it.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     bool isShown() const { return static_cast<bool>(table_); }
     const IndexedRows &rows() const { return spec_; }
@@ -88,6 +91,7 @@ private:
     std::vector<FieldType> types_;
     std::vector<std::vector<Value>> cells_;
     Editor editor_;
+    bool readOnly_ = false;
 };
 
 } // namespace qb::ui

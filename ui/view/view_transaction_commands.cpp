@@ -116,6 +116,8 @@ void ViewTransactionCommands::FinancialGridColEnter(const QModelIndex &current)
     iEditedTransIndex = rows.rowKey(current.row());
     sEditedTransType = rows.value(current.row(), "TRANSTYPE").toText();
     const std::optional<std::string> refusal = columnEditRefusal(field, sEditedTransType);
+    // Tab from an edit opens the next cell's editor unless its cells are read-only.
+    rows.setReadOnly(refusal.has_value());
     view_.FinancialGrid->setEditTriggers(refusal ? QAbstractItemView::NoEditTriggers
                                                  : QAbstractItemView::DoubleClicked
                                                        | QAbstractItemView::EditKeyPressed
