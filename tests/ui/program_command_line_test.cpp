@@ -24,8 +24,8 @@ struct Outcome
 class ProgramCommandLine : public ::testing::Test
 {
 protected:
-    // Runs the program with its home, data directory and settings store in the temporary directory;
-    // withDisplay false leaves it no display of any kind.
+    // Runs the program in the temporary directory, with its home, data directory and settings store
+    // there; withDisplay false leaves it no display of any kind.
     Outcome run(const QStringList &args, bool withDisplay)
     {
         QProcessEnvironment env;
@@ -38,6 +38,7 @@ protected:
             env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess program;
         program.setProcessEnvironment(env);
+        program.setWorkingDirectory(path(""));
         program.start(QB_PROGRAM, args);
         Outcome result;
         if (!program.waitForFinished(30000)) {
@@ -57,8 +58,10 @@ protected:
     }
     bool touchedNothing() const
     {
-        return !fs::exists(dir_ / "data") && !fs::exists(dir_ / "registry.db")
-               && !fs::exists(dir_ / "config");
+        for (const char *made : {"data", "registry.db", "config", "elsewhere", "x", "d"})
+            if (fs::exists(dir_ / made))
+                return false;
+        return true;
     }
 
 private:
