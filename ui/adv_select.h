@@ -10,6 +10,7 @@
 
 #include "analysis/technique_parameters.h"
 #include "ui/dialog_templates.h"
+#include "ui/help_topics.h"
 #include "ui/widget_loader_view.h"
 
 class QButtonGroup;
@@ -32,7 +33,7 @@ class TAdvSelect final : public TOKBottomDlg, public WidgetLoaderView
     Q_OBJECT
 
 public:
-    static constexpr int kHelpContext = 72;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::TechniqueParameters);
 
     TAdvSelect(TQuillbarrowDataModule &dm, HelpService &help, QWidget *owner = nullptr);
 

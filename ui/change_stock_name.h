@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/dialog_parts.h"
+#include "ui/help_topics.h"
 #include "ui/main_form_dialogs.h"
 
 class QComboBox;
@@ -17,7 +18,7 @@ class TChangeStockName : public ChangeStockNameDialog
 public:
     explicit TChangeStockName(const DialogEnvironment &env, QWidget *owner = nullptr);
 
-    static constexpr int kHelpContext = 64;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::ChangeStockName);
     void HelpBtnClick();
 
     QString fromText() const override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/dialog_templates.h"
+#include "ui/help_topics.h"
 
 class QPlainTextEdit;
 
@@ -17,7 +18,7 @@ class TDisclaimerForm : public TOKBottomDlg
 public:
     TDisclaimerForm(HelpService &help, QWidget *owner = nullptr);
 
-    static constexpr int kHelpContext = 1;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::ConditionsOfUse);
 
     QPushButton *HelpBtn;
     QFrame *Panel1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/dialog_parts.h"
+#include "ui/help_topics.h"
 #include "ui/main_form_dialogs.h"
 #include "view/stock_pick.h"
 
@@ -20,8 +21,8 @@ class TFindStockDialog : public FindStockDialog
 public:
     explicit TFindStockDialog(const DialogEnvironment &env, QWidget *owner = nullptr);
 
-    static constexpr int kFindHelpContext = 16;
-    static constexpr int kOverlayHelpContext = 56;
+    static constexpr int kFindHelpContext = helpContextOf(HelpTopic::FindStock);
+    static constexpr int kOverlayHelpContext = helpContextOf(HelpTopic::OverlayStock);
 
     void SetAsFindStock();
     void SetAsOverLayStock();

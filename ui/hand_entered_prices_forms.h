@@ -8,6 +8,7 @@
 
 #include "ui/dialog_parts.h"
 #include "ui/dialog_templates.h"
+#include "ui/help_topics.h"
 
 class QLabel;
 class QLineEdit;
@@ -22,7 +23,7 @@ class TNewOtherInvestmentForm : public TOKBottomDlg
 public:
     explicit TNewOtherInvestmentForm(const DialogEnvironment &env, QWidget *owner = nullptr);
 
-    static constexpr int kHelpContext = 0;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::SmallDialogs);
     void HelpBtnClick();
 
     // The key of the investment made, read by the caller after OK.
@@ -47,7 +48,7 @@ class TNewStockPriceForm : public TOKBottomDlg
 public:
     explicit TNewStockPriceForm(const DialogEnvironment &env, QWidget *owner = nullptr);
 
-    static constexpr int kHelpContext = 0;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::SmallDialogs);
     // The stock whose prices are entered; its description becomes the caption. An unknown stock is
     // reported, and OK then finds no stock.
     void SetStock(const std::string &abbrevPfo);

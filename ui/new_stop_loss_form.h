@@ -4,6 +4,7 @@
 
 #include "ui/dialog_parts.h"
 #include "ui/dialog_templates.h"
+#include "ui/help_topics.h"
 #include "view/stock_pick.h"
 
 class QComboBox;
@@ -19,7 +20,7 @@ class TNewStopLossForm : public TOKBottomDlg
 public:
     explicit TNewStopLossForm(const DialogEnvironment &env, QWidget *owner = nullptr);
 
-    static constexpr int kHelpContext = 0;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::SmallDialogs);
 
     void ComboBox1Change();
     void HelpBtnClick();

@@ -8,6 +8,7 @@
 
 #include "ui/dialog_parts.h"
 #include "ui/dialog_templates.h"
+#include "ui/help_topics.h"
 #include "view/portfolio_lists.h"
 #include "view/stock_pick.h"
 
@@ -28,7 +29,7 @@ class TNewTransactionForm : public TOKBottomDlg
 public:
     explicit TNewTransactionForm(const DialogEnvironment &env, QWidget *owner = nullptr);
 
-    static constexpr int kHelpContext = 17;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::NewTransaction);
 
     // The stock to preselect, by key (an unknown key: the first stock).
     void SetStock(const std::string &abbrevPfo);

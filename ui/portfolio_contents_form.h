@@ -8,6 +8,7 @@
 
 #include "ui/dialog_parts.h"
 #include "ui/dialog_templates.h"
+#include "ui/help_topics.h"
 #include "view/portfolio_lists.h"
 #include "view/stock_pick.h"
 
@@ -25,7 +26,7 @@ class TPortfolioContentsForm : public TOKBottomDlg
 public:
     explicit TPortfolioContentsForm(const DialogEnvironment &env, QWidget *owner = nullptr);
 
-    static constexpr int kHelpContext = 23;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::PortfolioContents);
 
     // The user portfolio to show: its position among the user portfolios; -1 for none.
     void SetPortfolio(int ordinal) { portfolioPosition_ = ordinal; }

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "ui/dialog_templates.h"
+#include "ui/help_topics.h"
 #include "view/selection_dialog.h"
 
 class QComboBox;
@@ -41,7 +42,7 @@ class TSelect final : public TOKBottomDlg
     Q_OBJECT
 
 public:
-    static constexpr int kHelpContext = 5;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::Selection);
     static constexpr const char *kAdvancedPage = "Advanced";
 
     TSelect(const SelectionDialogEnvironment &env, QWidget *owner = nullptr);

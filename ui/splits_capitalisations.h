@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/dialog_parts.h"
+#include "ui/help_topics.h"
 #include "ui/main_form_dialogs.h"
 
 class QComboBox;
@@ -19,7 +20,7 @@ class TSplitsCapitialisations : public SplitsDialog
 public:
     explicit TSplitsCapitialisations(const DialogEnvironment &env, QWidget *owner = nullptr);
 
-    static constexpr int kHelpContext = 65;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::SplitsCapitalisations);
     void ComboBox1Change();
     void HelpBtnClick();
 

@@ -133,7 +133,7 @@ int runStartup(const StartupEnvironment &env)
     addDataModuleTargets(targets, *dm);
     const DialogEnvironment dialogEnv{*dm, env.help, lists};
     addStockDialogTargets(targets, *mainForm, dialogEnv, env.dialogs);
-    addMaintenanceTargets(targets, *mainForm, *dm, env.dialogs);
+    addMaintenanceTargets(targets, *mainForm, *dm, env.dialogs, env.help);
     // The stock view: the main window's one child window, maximised, for the whole run.
     const ViewEnvironment viewEnv{*dm,
                                   env.notifier,

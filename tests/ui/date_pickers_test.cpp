@@ -26,7 +26,7 @@ TEST_F(DatePickersTest, EveryPickerShowsTheShortDateAndTakesATypedDate)
     TDay1EditForm day1(env);
     TDay1EditStockForm day1Stock(env);
     TNewTransactionForm transaction(env);
-    THelpAboutForm about(MaintenanceEnvironment{*dm, dialogs, {}, {}});
+    THelpAboutForm about(MaintenanceEnvironment{*dm, dialogs, {}, {}, {}});
     const struct
     {
         QWidget *window;

@@ -87,7 +87,8 @@ protected:
                                    [this](QWidget *, const QString &, const QString &filter) {
                                        filters.push_back(filter.toStdString());
                                        return chosenFile;
-                                   }});
+                                   },
+                                   "/opt/quillbarrow/bin/../share/quillbarrow/help"});
         form->show();
     }
     // The next password dialog: the entry typed and OK, or closed when there is none.
@@ -139,6 +140,11 @@ TEST_F(HelpAboutFormTest, EachShowingStartsWithTheAboutTextAndTheWholeMenu)
     EXPECT_EQ(form->windowTitle(), "Quillbarrow Version 5.097");
     EXPECT_EQ(captions(), kCaptions);
     EXPECT_TRUE(form->Memo1->isVisible());
+    // The about text tells where help is.
+    EXPECT_TRUE(form->Memo1->toPlainText().endsWith(
+        "Help: Help, Contents on the main window's menu, and the Help button of each window.\n"
+        "The help pages are in /opt/quillbarrow/share/quillbarrow/help."))
+        << form->Memo1->toPlainText().toStdString();
     EXPECT_FALSE(form->ListBox1->isVisible());
     EXPECT_FALSE(form->Panel1->isVisible());
     EXPECT_EQ(form->iPanelMode, 0);
@@ -169,7 +175,7 @@ TEST_F(HelpAboutFormTest, TheLockRunsAtEveryOpeningAndARefusalEmptiesTheMenuForT
         {"the password, then a wrong entry", {kPassword, "x"}, 0, false},
     };
     for (const Case &c : cases) {
-        form = std::make_unique<THelpAboutForm>(MaintenanceEnvironment{*dm, dialogs, {}, {}});
+        form = std::make_unique<THelpAboutForm>(MaintenanceEnvironment{*dm, dialogs, {}, {}, {}});
         form->show();
         for (const auto &entry : c.entries) {
             answer(entry);
@@ -357,13 +363,16 @@ class MaintenanceCommandsTest : public test::MainFormFixture
 TEST_F(MaintenanceCommandsTest, TheMainWindowsCommandsReachTheMaintenanceRoutines)
 {
     MainFormTargets targets;
-    addMaintenanceTargets(targets, *form, *dm, dialogs);
+    addMaintenanceTargets(targets, *form, *dm, dialogs, help);
     form->SetTargets(std::move(targets));
     EXPECT_TRUE(action("HelpAbout1")->isEnabled());
     std::string shown;
     dialogs.script([&](QDialog &dialog) {
         shown = dialog.windowTitle().toStdString();
         EXPECT_EQ(dialog.parent(), nullptr);
+        // It names the directory the program's help is read from.
+        EXPECT_TRUE(dynamic_cast<THelpAboutForm &>(dialog).Memo1->toPlainText().endsWith(
+            "The help pages are in " + help.helpDirectory() + "."));
         return test::closeBox(dialog);
     });
     trigger("HelpAbout1");

@@ -21,6 +21,7 @@
 #include "ui/dialog_runner.h"
 #include "ui/graph/qpainter_canvas.h"
 #include "ui/help_service.h"
+#include "ui/help_topics.h"
 
 namespace qb::ui {
 namespace {
@@ -28,7 +29,7 @@ namespace {
 using enum TraceStyle;
 
 // The dialog sets no help context of its own.
-constexpr int kHelpContext = 0;
+constexpr int kHelpContext = helpContextOf(HelpTopic::SmallDialogs);
 constexpr int kBoxWidth = 56, kBoxHeight = 20, kItemHeight = 16;
 
 // A row of the Short Term and Long Term groups: its caption and the boxes, left to right.

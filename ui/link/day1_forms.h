@@ -8,6 +8,7 @@
 #include "link/day1_edit.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialog_templates.h"
+#include "ui/help_topics.h"
 
 class QComboBox;
 class QDateEdit;
@@ -18,7 +19,7 @@ namespace qb::ui {
 class DialogRunner;
 struct MainFormTargets;
 
-inline constexpr int kDay1HelpContext = 7;
+inline constexpr int kDay1HelpContext = helpContextOf(HelpTopic::Day1);
 
 class TDay1EditForm : public TOKBottomDlg
 {

@@ -13,6 +13,7 @@
 #include "link/download_choice.h"
 #include "link/modem_link.h"
 #include "ui/dialog_parts.h"
+#include "ui/help_topics.h"
 #include "ui/link/day1_grid.h"
 #include "ui/link/unzip_previous_download.h"
 #include "ui/widget_progress_sink.h"
@@ -32,7 +33,7 @@ namespace qb::ui {
 class DialogRunner;
 class TqDbGrid;
 
-inline constexpr int kDialServerHelpContext = 3;
+inline constexpr int kDialServerHelpContext = helpContextOf(HelpTopic::DialUpDownload);
 
 class TDownloadFromServer : public TUnzipPreviousDownload
 {

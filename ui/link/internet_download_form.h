@@ -12,6 +12,7 @@
 #include "link/download_choice.h"
 #include "link/internet_download.h"
 #include "ui/dialog_parts.h"
+#include "ui/help_topics.h"
 #include "ui/link/day1_grid.h"
 #include "ui/link/unzip_previous_download.h"
 #include "ui/widget_progress_sink.h"
@@ -26,7 +27,7 @@ namespace qb::ui {
 class DialogRunner;
 class TqDbGrid;
 
-inline constexpr int kInternetDownloadHelpContext = 57;
+inline constexpr int kInternetDownloadHelpContext = helpContextOf(HelpTopic::InternetDownload);
 
 class TInternetDownload final : public TUnzipPreviousDownload, private InternetDownloadWindow
 {

@@ -2,6 +2,7 @@
 #include "ui/maintenance/help_about_form.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -36,14 +37,17 @@ namespace qb::ui {
 
 namespace {
 
-const char *const kAboutText = "Quillbarrow\n"
-                               "Version 5.097\n"
-                               "\n"
-                               "Share-market analysis for private investors\n"
-                               "\n"
-                               "Orvelle Systems Ltd\n"
-                               "\n"
-                               "For support, see Help on the main window's menu.";
+// The program, its version and maker, and where its help is.
+QString aboutText(const QString &helpDirectory)
+{
+    QString text = QString("Quillbarrow\nVersion %1\nShare-market analysis for private investors\n"
+                           "Orvelle Systems Ltd\n\nHelp: Help, Contents on the main window's menu, "
+                           "and the Help button of each window.")
+                       .arg(kProgramVersion);
+    if (!helpDirectory.isEmpty())
+        text += "\nThe help pages are in " + QDir::cleanPath(helpDirectory) + ".";
+    return text;
+}
 
 // The menu's items in their order: caption, object name, handler.
 struct MenuItem
@@ -83,7 +87,7 @@ THelpAboutForm::THelpAboutForm(MaintenanceEnvironment env, QWidget *owner)
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(8, 8, 425, 185);
     Memo1->setReadOnly(true);
-    Memo1->setPlainText(kAboutText);
+    Memo1->setPlainText(aboutText(env_.helpDirectory));
     QTextCursor all(Memo1->document());
     all.select(QTextCursor::Document);
     QTextBlockFormat centred;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ struct MaintenanceEnvironment
     std::function<void()> internetDownload;
     // Asks for an existing file (owner, caption, Qt filter); an empty name: cancelled.
     std::function<QString(QWidget *, const QString &, const QString &)> chooseFile;
+    // The directory the help pages are read from, which the about text names.
+    QString helpDirectory;
 };
 
 // The program's file question: an open-file dialog for an existing file.

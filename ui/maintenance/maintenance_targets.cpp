@@ -4,6 +4,7 @@
 #include "maintenance/splits.h"
 #include "maintenance/stock_renaming.h"
 #include "ui/dialog_runner.h"
+#include "ui/help_service.h"
 #include "ui/main_form.h"
 #include "ui/maintenance/help_about_form.h"
 #include "view/splits.h"
@@ -13,16 +14,18 @@ namespace qb::ui {
 void addMaintenanceTargets(MainFormTargets &targets,
                            TMainForm &mainForm,
                            TQuillbarrowDataModule &dm,
-                           DialogRunner &dialogs)
+                           DialogRunner &dialogs,
+                           const HelpService &help)
 {
     TMainForm *owner = &mainForm;
     TQuillbarrowDataModule *module = &dm;
-    targets.about = [owner, module, &dialogs] {
+    targets.about = [owner, module, &dialogs, &help] {
         // No owner: the box lives for one showing and outlasts a main window released by a command.
         THelpAboutForm about(MaintenanceEnvironment{*module,
                                                     dialogs,
                                                     owner->targets().internetDownload,
-                                                    chooseExistingFile});
+                                                    chooseExistingFile,
+                                                    help.helpDirectory()});
         dialogs.run(about);
     };
     targets.changeStockName = [module](const std::string &from, const std::string &to) {

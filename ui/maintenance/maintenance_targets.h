@@ -9,12 +9,14 @@ class TQuillbarrowDataModule;
 namespace qb::ui {
 
 class DialogRunner;
+class HelpService;
 class TMainForm;
 struct MainFormTargets;
 
 void addMaintenanceTargets(MainFormTargets &targets,
                            TMainForm &mainForm,
                            TQuillbarrowDataModule &dm,
-                           DialogRunner &dialogs);
+                           DialogRunner &dialogs,
+                           const HelpService &help);
 
 } // namespace qb::ui

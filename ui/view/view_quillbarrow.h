@@ -16,6 +16,7 @@
 
 #include "graph/graph_data_set.h"
 #include "platform/locale_format.h"
+#include "ui/help_topics.h"
 #include "view/investment_tree.h"
 #include "view/signal_search.h"
 
@@ -92,7 +93,7 @@ class TViewQuillbarrow final : public QWidget, public SelectionTree
     Q_OBJECT
 
 public:
-    static constexpr int kHelpContext = 8;
+    static constexpr int kHelpContext = helpContextOf(HelpTopic::StockView);
 
     // The constructor's steps: the tree (full, or only its three top nodes when "notree.dat" is in
     // the data directory), the graph on the Graph page, the two grids, the Live page's tab when
