@@ -89,6 +89,33 @@ RecalculatedTable recalculateSorted(Database &db,
     return done;
 }
 
+// Moves the received day of a stock whose list was set aside back and reports the list, once: false
+// when the day could not be moved (the list then stays in the .tdf).
+bool askAgainAndReport(const PendingListOutcome &pendingList,
+                       const StockToUpdate &stock,
+                       Notifier &notifier,
+                       const AskAgainFrom &askAgain)
+{
+    try {
+        if (pendingList.askAgainFrom)
+            askAgain(*pendingList.askAgainFrom);
+    } catch (const std::exception &e) {
+        reportPendingListSetAside(notifier,
+                                  stock.abbrevPfo,
+                                  pendingList.aside,
+                                  DayAskedAgain::NotMoved,
+                                  exceptionText(e),
+                                  stock.files.tdf);
+        return false;
+    }
+    reportPendingListSetAside(notifier,
+                              stock.abbrevPfo,
+                              pendingList.aside,
+                              pendingList.askAgainFrom ? DayAskedAgain::MovedBack
+                                                       : DayAskedAgain::NothingTells);
+    return true;
+}
+
 } // namespace
 
 PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
@@ -100,7 +127,7 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
         const UniqueFile tdf = openFile(files.tdf, "rb");
         if (!tdf) {
             notifier.error("File Read Error", files.tdf.string() + " was not able to be opened");
-            return {PendingListFate::Kept, std::nullopt};
+            return {PendingListFate::Kept, std::nullopt, {}};
         }
         FileReader in(tdf.get());
         StateFileHeader header;
@@ -142,19 +169,17 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
         }
         // The days read before the stop stay; those after it cannot be had from this list, so it is
         // set aside and they are asked for again.
-        const std::optional<float> askAgainFrom = setPendingListAside(files.tdf,
-                                                                      stock.abbrevPfo,
-                                                                      notifier,
-                                                                      lastDate,
-                                                                      headerRead ? header.firstDate
-                                                                                 : 0.0f);
+        const PendingListSetAside setAside = setPendingListAside(files.tdf,
+                                                                 lastDate,
+                                                                 headerRead ? header.firstDate
+                                                                            : 0.0f);
         listDays.commit();
-        return {PendingListFate::SetAside, askAgainFrom};
+        return {PendingListFate::SetAside, setAside.askAgainFrom, setAside.aside};
     } catch (const std::exception &e) {
         // Neither followed nor kept aside (no copy could be made): the list stays in the .tdf, to be
         // followed again, and none of its days is taken.
         reportPendingListKept(notifier, stock.abbrevPfo, files.tdf, e);
-        return {PendingListFate::Kept, std::nullopt};
+        return {PendingListFate::Kept, std::nullopt, {}};
     }
 }
 
@@ -217,8 +242,9 @@ std::optional<RecalculatedStock> recalculateStock(Database &table,
                 return std::nullopt;
             }
         }
-        if (pendingList.askAgainFrom)
-            askAgain(*pendingList.askAgainFrom);
+        if (pendingList.fate == PendingListFate::SetAside
+            && !askAgainAndReport(pendingList, stock, notifier, askAgain))
+            return std::nullopt;
         faultPoint("recalculation: rows written");
         saveStateFiles(stock.files, states, pendingList.fate != PendingListFate::Kept);
         faultPoint("recalculation: state files written");

@@ -73,6 +73,8 @@ struct PendingListOutcome
     // day the table holds; for an empty table the first day the list's states cover). None when
     // nothing tells.
     std::optional<float> askAgainFrom;
+    // SetAside: the copy of the list, for the report that follows once the day was moved back.
+    std::filesystem::path aside;
 };
 
 // Follows the stock's pending list into its table (inside the caller's transaction on db). A list
@@ -81,7 +83,8 @@ struct PendingListOutcome
 // another stock, a damaged day record, a day that cannot be written) keeps the days read before the
 // stop, and the whole list is kept aside, as is a .tdf whose list cannot be found: the days after the
 // stop can no longer be had from it, so they are asked for again instead of waiting behind the damage.
-// Failures are reported through the notifier.
+// Failures are reported through the notifier; a list set aside is reported by the caller, once it
+// knows what became of the stock's received day (reportPendingListSetAside).
 PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier);
 
 struct RecalculatedTable
@@ -102,7 +105,8 @@ struct RecalculatedStock
 // its pending list are written into the table first (applyPendingList), then the rows without a date
 // at the table's start are deleted and every other row is fed in date order and its twenty indicator
 // columns written, all in one transaction with the new states' digest; then, when the list was set
-// aside, askAgain moves the stock's received day back to askAgainFrom; then its ".qb" and, unless the
+// aside, askAgain moves the stock's received day back to askAgainFrom and the list set aside is
+// reported (when the day cannot be moved, that is the one report, and the list stays); then its ".qb" and, unless the
 // pending list was kept, its ".tdf" are written (fault points "recalculation: rows written" and
 // "recalculation: state files written" before and after the state files). A table whose rows are all
 // dated and in date order in row-id order (as days appended one after another leave it) is fed and
@@ -116,7 +120,7 @@ struct RecalculatedStock
 // the stock's row of the main stock list and what became of the pending list: the caller does not
 // mark the stock calculated when it was kept. A failure is reported through the notifier
 // ("RecalculateStock a" for the table's rows, which are then left as they were; "RecalculateStock1"
-// for anything else, a failed askAgain included) and gives nullopt; no state file is left that does
+// for anything else but a failed askAgain) and gives nullopt; no state file is left that does
 // not describe the table. The caller holds the stock's lock, clears the stock's CALCD before (so that
 // a crash after the table's commit cannot leave the old summary marked calculated) and stores the
 // summary after. With a trace file, every row is read and sorted and one line per row written there:

@@ -248,7 +248,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
 
     faultPoint("update: days read");
     ContinuedDays done;
-    std::optional<float> askAgainFrom;
+    std::optional<PendingListSetAside> setAside;
     std::vector<std::uint8_t> states;
     {
         Transaction transaction(table);
@@ -259,11 +259,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
             done = appendPendingDays(table, techniques, list, saved.lastDate, scan.days);
             if (stopsEarly) {
                 settingAside = true;
-                askAgainFrom = setPendingListAside(files.tdf,
-                                                   stock.abbrevPfo,
-                                                   notifier,
-                                                   done.lastDate,
-                                                   tdfHeader.firstDate);
+                setAside = setPendingListAside(files.tdf, done.lastDate, tdfHeader.firstDate);
                 settingAside = false;
             }
             const float firstDate = saved.lastDate > 0.0f ? saved.firstDate : done.firstDay;
@@ -281,8 +277,26 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
             return PendingUpdate{UpdatePath::Failed, std::nullopt};
         }
     }
-    if (askAgainFrom)
-        askAgain(*askAgainFrom);
+    if (setAside) {
+        // The list set aside is reported once, with what became of the stock's received day.
+        try {
+            if (setAside->askAgainFrom)
+                askAgain(*setAside->askAgainFrom);
+        } catch (const std::exception &e) {
+            reportPendingListSetAside(notifier,
+                                      stock.abbrevPfo,
+                                      setAside->aside,
+                                      DayAskedAgain::NotMoved,
+                                      exceptionText(e),
+                                      files.tdf);
+            return PendingUpdate{UpdatePath::Failed, std::nullopt};
+        }
+        reportPendingListSetAside(notifier,
+                                  stock.abbrevPfo,
+                                  setAside->aside,
+                                  setAside->askAgainFrom ? DayAskedAgain::MovedBack
+                                                         : DayAskedAgain::NothingTells);
+    }
     faultPoint("update: rows written");
     saveStateFiles(files, states, true);
     faultPoint("update: state files written");

@@ -95,12 +95,15 @@ struct PendingUpdate
 // file that ends inside a block, a block of another stock, a damaged day record) gives the days read
 // before the stop and is set aside (setPendingListAside), as the full recalculation does. The days are
 // appended in one transaction with the new states' digest; then, for a list set aside, askAgain moves
-// the stock's received day back; then the ".qb" and the ".tdf" (without a pending list) are written
-// (fault points "update: rows written" and "update: state files written" before and after them): a
-// crash between the steps leaves states that the next update recalculates or continues. Days that
-// cannot be appended ("Append Record Error"), or a list that stops early of which no copy can be kept,
-// change nothing and give Failed. Throws when the state files cannot be written (the ".qb" is then
-// removed) or askAgain fails. The caller holds the stock's lock and stores the summary after.
+// the stock's received day back and the list is reported (reportPendingListSetAside), once; then the
+// ".qb" and the ".tdf" (without a pending list) are written (fault points "update: rows written" and
+// "update: state files written" before and after them): a crash between the steps leaves states that
+// the next update recalculates or continues. Days that cannot be appended ("Append Record Error"), or
+// a list that stops early of which no copy can be kept, change nothing and give Failed; so does a day
+// that cannot be moved back, after the days were appended (the list stays in the .tdf, and the states
+// no longer pass for the table, so the next update recalculates it). Throws when the state files
+// cannot be written (the ".qb" is then removed). The caller holds the stock's lock and stores the
+// summary after.
 PendingUpdate updateStockFromPendingList(Database &table,
                                          const StockToUpdate &stock,
                                          const TechniqueParameters &parameters,

@@ -267,32 +267,39 @@ void reportSkippedEntries(Notifier &notifier,
 void reportPendingListSetAside(Notifier &notifier,
                                const std::string &abbrevPfo,
                                const std::filesystem::path &aside,
-                               bool askedAgain)
+                               DayAskedAgain day,
+                               const std::string &failure,
+                               const std::filesystem::path &tdf)
 {
-    notifier.error("Receive File Read Error",
-                   "The pending list of " + abbrevPfo
+    std::string text = "The pending list of " + abbrevPfo
                        + " could not be read to its end. The days read before the damage were "
                          "added; the list was kept as "
-                       + aside.string() + ". "
-                       + (askedAgain ? "Its Day1 was moved back so that the next download asks "
-                                       "for the other days again."
-                                     : "Set its Day1 to ask for the other days again."));
+                       + aside.string() + ". ";
+    switch (day) {
+    case DayAskedAgain::MovedBack:
+        text += "Its Day1 was moved back so that the next download asks for the other days again.";
+        break;
+    case DayAskedAgain::NothingTells:
+        text += "Set its Day1 to ask for the other days again.";
+        break;
+    case DayAskedAgain::NotMoved:
+        text += "Its Day1 could not be moved back (" + failure + "), so the pending list stays in "
+                + tdf.string() + ".";
+        break;
+    }
+    notifier.error("Receive File Read Error", text);
 }
 
-std::optional<float> setPendingListAside(const std::filesystem::path &tdf,
-                                         const std::string &abbrevPfo,
-                                         Notifier &notifier,
-                                         float lastDayHeld,
-                                         float statesFirstDate)
+PendingListSetAside setPendingListAside(const std::filesystem::path &tdf,
+                                        float lastDayHeld,
+                                        float statesFirstDate)
 {
-    const std::filesystem::path aside = keepPendingListAside(tdf);
-    std::optional<float> askAgainFrom;
+    PendingListSetAside setAside{keepPendingListAside(tdf), std::nullopt};
     if (lastDayHeld > 0.0f)
-        askAgainFrom = std::trunc(lastDayHeld);
+        setAside.askAgainFrom = std::trunc(lastDayHeld);
     else if (statesFirstDate > 0.0f && statesFirstDate < kNoDate)
-        askAgainFrom = std::trunc(statesFirstDate);
-    reportPendingListSetAside(notifier, abbrevPfo, aside, askAgainFrom.has_value());
-    return askAgainFrom;
+        setAside.askAgainFrom = std::trunc(statesFirstDate);
+    return setAside;
 }
 
 void reportPendingListKept(Notifier &notifier,

@@ -121,27 +121,38 @@ void reportSkippedEntries(Notifier &notifier,
                           std::size_t skipped,
                           const std::filesystem::path &aside);
 
-// The report of the stock's pending list that could not be followed to its end and was kept as
-// `aside`: the days read before the damage were taken, and the stock's received day is moved back
-// (askedAgain) so that the next download asks for the rest again, or, when nothing tells from which
-// day, the user is asked to set it.
+// What became of the received day of a stock whose pending list was set aside.
+enum class DayAskedAgain {
+    MovedBack,    // moved back: the next download asks for the days after it again
+    NothingTells, // no day tells from where: the user is to set the stock's Day1
+    NotMoved,     // it could not be moved back: the list stays in the stock's .tdf
+};
+
+// The one report of the stock's pending list that could not be followed to its end and was kept as
+// `aside` (the days read before the damage were taken), made once it is known what became of the
+// stock's received day. NotMoved names the failure and the .tdf in which the list stays.
 void reportPendingListSetAside(Notifier &notifier,
                                const std::string &abbrevPfo,
                                const std::filesystem::path &aside,
-                               bool askedAgain);
+                               DayAskedAgain day,
+                               const std::string &failure = {},
+                               const std::filesystem::path &tdf = {});
 
+struct PendingListSetAside
+{
+    std::filesystem::path aside;       // the copy of the whole list
+    std::optional<float> askAgainFrom; // none when nothing tells
+};
 // Sets aside a pending list that could not be followed to its end, before it is dropped: keeps a copy of
-// the whole list (keepPendingListAside; throws FileError when none can be made) and reports it
-// (reportPendingListSetAside). Returns the day from which the stock's days are to be asked for again:
-// the last day the table holds once the days read before the stop are in it (lastDayHeld), since each
-// entry carries days after those of the entries before it; for an empty table the first day the list's
-// states cover (statesFirstDate, as the .tdf's header holds it; 0 when unknown); none when neither
-// tells.
-std::optional<float> setPendingListAside(const std::filesystem::path &tdf,
-                                         const std::string &abbrevPfo,
-                                         Notifier &notifier,
-                                         float lastDayHeld,
-                                         float statesFirstDate);
+// the whole list (keepPendingListAside; throws FileError when none can be made). The day from which
+// the stock's days are to be asked for again is the last day the table holds once the days read before
+// the stop are in it (lastDayHeld), since each entry carries days after those of the entries before
+// it; for an empty table the first day the list's states cover (statesFirstDate, as the .tdf's header
+// holds it; 0 when unknown); none when neither tells. Nothing is reported: the caller reports
+// (reportPendingListSetAside) once the day was moved back, or could not be.
+PendingListSetAside setPendingListAside(const std::filesystem::path &tdf,
+                                        float lastDayHeld,
+                                        float statesFirstDate);
 
 // The report of a pending list that stopped early and stays in its .tdf, none of its days taken,
 // because of the failure e (no copy of it could be kept, or the days could not be written).

@@ -330,7 +330,14 @@ void LoadStockTable::RecalculateTechniques()
         if (changes_)
             changes_->commit();
         changes_.reset();
-        changes_ = std::make_unique<Transaction>(*main_);
+        faultPoint("loader: rows saved early");
+        // The rows saved stay saved when the next transaction cannot begin: the rows after are then
+        // written one by one.
+        try {
+            changes_ = std::make_unique<Transaction>(*main_);
+        } catch (const std::exception &e) {
+            DisplayMessage("LoadStockTable RecalculateTechniques " + exceptionText(e));
+        }
     };
     recalculated = recalculateTechniques(*main_, *registry_, setup, *this, boxes);
 }

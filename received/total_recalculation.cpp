@@ -84,6 +84,7 @@ struct StockOutcome
     std::size_t days = 0;
     bool pendingComplete = true;       // no pending list stays in the stock's .tdf
     std::optional<float> askAgainFrom; // a list set aside: the day its days are asked for again from
+    std::filesystem::path setAside;    // and the copy of that list
     // A list set aside stays in the .tdf until its days are asked for again: the .tdf to write then,
     // and the stock's lock, held until then.
     std::optional<std::vector<std::uint8_t>> statesAfterSetAside;
@@ -191,6 +192,7 @@ StockOutcome recalculateStock(const StockJob &job,
             pendingList = applyPendingList(table, stock, reports);
             outcome.pendingComplete = pendingList.fate == PendingListFate::Applied;
             outcome.askAgainFrom = pendingList.askAgainFrom;
+            outcome.setAside = pendingList.aside;
             readPriceRows(table, state.scratch, false);
             transaction.commit();
         }
@@ -284,7 +286,8 @@ void storeOutcome(Database &main,
 // again: the stock's received day moves back in mainPFO itself and the rows so far are saved first.
 // The loader's own rows reach mainPFO only by the copy back at its end, which a crash, a failure or a
 // cancel can keep from happening, and the list's received files go with the queue; until the day is
-// saved the list stays, to be set aside again. False when it stays.
+// saved the list stays, to be set aside again. The list is reported once, with what became of the
+// day. False when the list stays.
 bool dropSetAsideList(Database &main,
                       const StockJob &job,
                       const StockOutcome &outcome,
@@ -296,10 +299,26 @@ bool dropSetAsideList(Database &main,
             moveReceivedDayBack(main, job.key, *outcome.askAgainFrom);
         if (setup.saveRows)
             setup.saveRows();
-        faultPoint("total recalculation: received day moved");
+    } catch (const std::exception &e) {
+        reportPendingListSetAside(boxes,
+                                  job.key,
+                                  outcome.setAside,
+                                  DayAskedAgain::NotMoved,
+                                  exceptionText(e),
+                                  job.files->tdf);
+        return false;
+    }
+    faultPoint("total recalculation: received day moved");
+    reportPendingListSetAside(boxes,
+                              job.key,
+                              outcome.setAside,
+                              outcome.askAgainFrom ? DayAskedAgain::MovedBack
+                                                   : DayAskedAgain::NothingTells);
+    try {
         replaceFileWith(job.files->tdf, job.files->ndf, *outcome.statesAfterSetAside);
         return true;
     } catch (const std::exception &e) {
+        // The day is saved: the list that stays is set aside again by the stock's next update.
         boxes.error("LoadStockTable RecalculateTechniques 4 Error",
                     job.key + " " + exceptionText(e) + ". The pending list stays in "
                         + job.files->tdf.string() + ".");

@@ -32,8 +32,9 @@ struct TotalRecalculationSetup
     unsigned threads = 0;        // 0: one per core
     std::string traceStock;      // the key traced into "regen.csv"; empty: none
     StockLocks *locks = nullptr; // taken per stock when given
-    // Commits the rows written into `main` so far and begins the next transaction; called before a
-    // pending list set aside is dropped. None: the rows stay in the caller's transaction.
+    // Commits the rows written into `main` so far (and begins the next transaction, whose failure is
+    // its own to report); called before a pending list set aside is dropped. Throws when the rows
+    // could not be saved. None: the rows stay in the caller's transaction.
     std::function<void()> saveRows;
 };
 

@@ -148,6 +148,28 @@ protected:
         decoder.FreeTechniques();
     }
 
+    // The stock holds the first 30 of the 40 days (calculated, or without saved states) and the rest
+    // waits in two received files of 5 days each; its pending list, whose states start from the 31st
+    // day, is cut short inside the second entry. Its key.
+    std::string stockWithListCutShort(const std::string &abbrev,
+                                      std::span<const PriceFileRow> days,
+                                      bool fromSavedStates)
+    {
+        const std::string key = addPricedStock(abbrev, days.first(30));
+        if (fromSavedStates) {
+            EXPECT_TRUE(recalculate(key));
+        }
+        TechniqueParameters parameters;
+        LoadAdvancedSelection(registry, parameters);
+        const StockFiles files = filesOf(key);
+        save(files.tdf,
+             encodeStateFile(static_cast<float>(days[30].date), 0.0f, TechniqueSet(parameters)));
+        receive(abbrev + "1.rvb", {{abbrev, days.subspan(30, 5)}});
+        receive(abbrev + "2.rvb", {{abbrev, days.subspan(35, 5)}});
+        std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
+        return key;
+    }
+
     std::vector<QueueEntry> queue()
     {
         std::vector<QueueEntry> entries;
@@ -749,6 +771,36 @@ TEST_F(BackgroundWorkerTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgai
         }
 }
 
+// A stock whose pending list stops early and whose received day cannot be moved back (its row left
+// the main stock list): one box says so and that the list stays, which it does; the stock fails.
+TEST_F(BackgroundWorkerTest, AListSetAsideWhoseDayCannotBeMovedBackIsReportedOnceAndStays)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 40);
+    const std::span<const PriceFileRow> all(days);
+    for (const bool fromSavedStates : {false, true}) {
+        const std::string abbrev = fromSavedStates ? "GONEU" : "GONEF";
+        SCOPED_TRACE(abbrev);
+        const std::string key = stockWithListCutShort(abbrev, all, fromSavedStates);
+        const StockFiles files = filesOf(key);
+        const std::vector<std::uint8_t> list = fileBytes(files.tdf);
+        db().exec("DELETE FROM mainPFO WHERE ABBREVPFO = '" + key + "'");
+        notifier.clear();
+
+        BackgroundLoad worker(*dm);
+        ASSERT_TRUE(worker.OpenQuillDb());
+        worker.CreateTechniques();
+        EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Failed);
+        const std::vector<std::string> shown = messages();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
+        EXPECT_NE(shown[1].find("Its Day1 could not be moved back ("), std::string::npos)
+            << shown[1];
+        EXPECT_TRUE(shown[1].ends_with("so the pending list stays in " + files.tdf.string() + "."))
+            << shown[1];
+        EXPECT_EQ(fileBytes(files.tdf), list);
+    }
+}
+
 // The worker's recalculation or update of a stock whose pending list stops early, dying once the state
 // files no longer hold that list: the stock's received day was moved back before they were written, so
 // after the next walk the days after the stop are still asked for again.
@@ -761,16 +813,7 @@ TEST_F(BackgroundWorkerTest, AListSetAsideHasItsDaysAskedForAgainThoughTheWorker
     for (const bool fromSavedStates : {false, true}) {
         const std::string abbrev = fromSavedStates ? "DIEU" : "DIEF";
         SCOPED_TRACE(abbrev);
-        const std::string key = addPricedStock(abbrev, all.first(30));
-        if (fromSavedStates) {
-            ASSERT_TRUE(recalculate(key));
-        }
-        const StockFiles files = filesOf(key);
-        save(files.tdf,
-             encodeStateFile(static_cast<float>(days[30].date), 0.0f, TechniqueSet(parameters)));
-        receive(abbrev + "1.rvb", {{abbrev, all.subspan(30, 5)}});
-        receive(abbrev + "2.rvb", {{abbrev, all.subspan(35, 5)}});
-        std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
+        const std::string key = stockWithListCutShort(abbrev, all, fromSavedStates);
         setReceivedDay(key, days[39].date);
         const char *point = fromSavedStates ? "update: state files written"
                                             : "recalculation: state files written";

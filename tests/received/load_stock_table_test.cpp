@@ -5,7 +5,10 @@
 // was set aside).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <string_view>
 
 #include "analysis/pending_list.h"
 #include "analysis/state_file.h"
@@ -16,6 +19,7 @@
 #include "database/stock_fixture_support.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "received/load_stock_table.h"
 #include "received/queue_file.h"
 #include "replies/reply_builder.h"
@@ -118,6 +122,19 @@ protected:
                            static_cast<std::int32_t>(reply.entries().front().offset));
         markReceived(abbrev + "ASX");
         queueReceivedFile(data, file);
+    }
+
+    // CUT: the first 40 days held and calculated, the next 10 and the rest received in two files
+    // ("one.rvb", "two.rvb"), its pending list cut short inside the second entry. Its key.
+    std::string stockWithListCutShort(std::span<const PriceFileRow> days)
+    {
+        const std::string key = addPricedStock("CUT", days.first(40));
+        EXPECT_TRUE(recalculate(key));
+        receive("one.rvb", "CUT", days.subspan(40, 10));
+        receive("two.rvb", "CUT", days.subspan(50));
+        const std::filesystem::path tdf = filesOf(key).tdf;
+        std::filesystem::resize_file(tdf, std::filesystem::file_size(tdf) - 6);
+        return key;
     }
 
     // A received file with the ASX list of one stock, BHP, and a day of it; its path.
@@ -281,12 +298,8 @@ TEST_F(LoadStockTableTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgain)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 60);
     const std::span<const PriceFileRow> all(days);
-    const std::string key = addPricedStock("CUT", all.first(40));
-    ASSERT_TRUE(recalculate(key));
-    receive("one.rvb", "CUT", all.subspan(40, 10));
-    receive("two.rvb", "CUT", all.subspan(50));
+    const std::string key = stockWithListCutShort(all);
     const StockFiles files = filesOf(key);
-    std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 6);
     const std::vector<std::uint8_t> before = fileBytes(files.tdf);
     const std::string reference = addPricedStock("REF", all.first(50));
     ASSERT_TRUE(recalculate(reference));
@@ -381,24 +394,72 @@ TEST_F(LoadStockTableTest, ACrashAfterAListWasSetAsideStillHasItsLostDaysAskedFo
 TEST_F(LoadStockTableTest, AListSetAsideWhoseDayCannotBeMovedBackStaysWithItsReceivedFiles)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 60);
-    const std::string key = addPricedStock("CUT", std::span(days).first(40));
-    ASSERT_TRUE(recalculate(key));
-    receive("one.rvb", "CUT", std::span(days).subspan(40, 10));
-    receive("two.rvb", "CUT", std::span(days).subspan(50));
+    const std::string key = stockWithListCutShort(days);
     const StockFiles files = filesOf(key);
-    std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 6);
     const std::vector<std::uint8_t> list = fileBytes(files.tdf);
     view.onWait = [&] { db().exec("DELETE FROM mainPFO WHERE ABBREVPFO = '" + key + "'"); };
     notifier.clear();
 
     runLoader();
+    // One box for the list, saying that it stays: none says the day was moved back.
     const std::vector<std::string> shown = messages();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_NE(shown.back().find("The pending list stays in " + files.tdf.string()), std::string::npos)
-        << shown.back();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
+    EXPECT_TRUE(shown[1].starts_with("Receive File Read Error: The pending list of " + key
+                                     + " could not be read to its end."))
+        << shown[1];
+    EXPECT_NE(shown[1].find("Its Day1 could not be moved back (Exception type DatabaseError"),
+              std::string::npos)
+        << shown[1];
+    EXPECT_TRUE(shown[1].ends_with("so the pending list stays in " + files.tdf.string() + "."))
+        << shown[1];
     EXPECT_EQ(fileBytes(files.tdf), list);
     EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));
     EXPECT_TRUE(std::filesystem::exists(data / "two.rvb"));
+}
+
+// Another connection takes the main database between the early save of the rows up to a stock whose
+// pending list was set aside and the next transaction: the stock's day was saved, so its list leaves
+// the .tdf and the one box about it says that its Day1 was moved back.
+std::filesystem::path blockedDatabase;
+std::unique_ptr<Database> blocker;
+void blockAfterTheEarlySave(std::string_view point)
+{
+    if (point == "loader: rows saved early") {
+        blocker = std::make_unique<Database>(blockedDatabase);
+        blocker->exec("BEGIN IMMEDIATE");
+    } else if (point == "loader: changes not saved") {
+        blocker.reset();
+    }
+}
+
+TEST_F(LoadStockTableTest, AListSetAsideWhoseDayWasSavedLeavesTheTdfThoughTheDatabaseIsBusyAfter)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    const std::string key = stockWithListCutShort(all);
+    const StockFiles files = filesOf(key);
+    const std::vector<std::uint8_t> list = fileBytes(files.tdf);
+    notifier.clear();
+
+    blockedDatabase = data / kMainDatabaseFile;
+    Database::setBusyTimeout(std::chrono::milliseconds(20));
+    setFaultHook(blockAfterTheEarlySave);
+    runLoader();
+    setFaultHook(nullptr);
+    blocker.reset();
+    Database::setBusyTimeout(std::chrono::seconds(10));
+
+    const std::vector<std::string> shown = messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
+    EXPECT_TRUE(shown[1].ends_with("Its Day1 was moved back so that the next download asks for the "
+                                   "other days again."))
+        << shown[1];
+    EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), list);
+    EXPECT_NE(fileBytes(files.tdf), list);
+    EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[49].date);
+    EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[49].date);
 }
 
 TEST_F(LoadStockTableTest, OneThreadAndSeveralLeaveTheSameFilesAndRows)
