@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/pending_list.h"
+#include "analysis/price_rows.h"
 #include "analysis/state_digest.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_price_table.h"
@@ -32,16 +33,6 @@ PendingListRead followList(const PendingListSource &list,
                              list.abbreviation,
                              list.notifier,
                              onDay);
-}
-
-// The whole day number of the table's last row in date order (0 for an empty table).
-float lastDayOf(Database &db)
-{
-    Statement &last = db.cached("SELECT STKDATE FROM " + quoteName(kFileTableName)
-                                + " ORDER BY STKDATE DESC, rowid DESC LIMIT 1");
-    const double date = last.step() ? last.columnDouble(0) : 0.0;
-    last.reset();
-    return static_cast<float>(std::trunc(date));
 }
 
 // True when the states end on the table's last row: its day, and the twenty values it was written with.
@@ -163,7 +154,7 @@ ContinuedDays appendPendingDays(Database &db,
             .bindInteger(1 + spVOLUME, r.volume);
         for (std::size_t i = 0; i < kTechniqueCount; ++i)
             insert.bindDouble(1 + kIndicatorColumns[i], results[i]);
-        for (int column : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG})
+        for (int column : kZeroColumns)
             insert.bindDouble(1 + column, 0.0);
         insert.run();
         if (done.days++ == 0)

@@ -23,6 +23,10 @@ void appendDay(Table &stock, const DayRecord &r)
     stock.setFloat(spHIGH, storedPrice(r.high));
     stock.setFloat(spCLOSE, storedPrice(r.close));
     stock.Fields(spVOLUME).setInteger(r.volume);
+    // 0 in every indicator column, as every other way a received day is appended leaves it: the
+    // recalculation that follows fills twenty of them.
+    for (int column = spMA1SHORT; column <= spBOLONG; ++column)
+        stock.setFloat(column, 0.0);
     stock.Post();
 }
 

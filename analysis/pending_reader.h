@@ -1,6 +1,6 @@
 // The plain pending-list reader of the full recalculation: writes the day records a stock's pending
-// list points to into its price table, prices only (the indicator columns are left for the
-// recalculation that follows).
+// list points to into its price table, prices only (a day appended holds 0 in its indicator columns,
+// twenty of which the recalculation that follows fills).
 #pragma once
 
 #include <cstddef>

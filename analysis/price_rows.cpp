@@ -2,6 +2,7 @@
 #include "analysis/price_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <limits>
 #include <string>
@@ -39,27 +40,42 @@ PriceRow priceRowOf(Real real, Integer integer, IsNull isNull)
     return row;
 }
 
+std::string columnName(int field)
+{
+    return quoteName(stockPriceTableDef().fields[static_cast<std::size_t>(field)].name);
+}
+
 std::string readSql(bool withIndicators)
 {
-    const TableDef &def = stockPriceTableDef();
     std::string sql = "SELECT rowid, STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME";
-    if (withIndicators)
+    if (withIndicators) {
         for (int column : kIndicatorColumns)
-            sql += ", " + quoteName(def.fields[static_cast<std::size_t>(column)].name);
-    return sql + " FROM " + quoteName(def.name);
+            sql += ", " + columnName(column);
+        // A row comes in either with all its indicator columns or with its prices alone: an empty
+        // first zero column tells the second kind (read plain, which costs least per row).
+        sql += ", " + columnName(kZeroColumns[0]);
+    }
+    return sql + " FROM " + quoteName(kFileTableName);
+}
+
+// The assignments that put 0 into the zero columns where they are empty; a value there is kept.
+std::string zeroColumnsSql()
+{
+    std::string sql;
+    for (int column : kZeroColumns)
+        sql += ", " + columnName(column) + " = IFNULL(" + columnName(column) + ", 0.0)";
+    return sql;
 }
 
 std::string indicatorUpdateSql()
 {
-    const TableDef &def = stockPriceTableDef();
-    std::string sql = "UPDATE " + quoteName(def.name) + " SET ";
+    std::string sql = "UPDATE " + quoteName(kFileTableName) + " SET ";
     for (std::size_t i = 0; i < kIndicatorColumns.size(); ++i) {
         if (i > 0)
             sql += ", ";
-        sql += quoteName(def.fields[static_cast<std::size_t>(kIndicatorColumns[i])].name) + " = "
-               + sqlParameter(i + 1);
+        sql += columnName(kIndicatorColumns[i]) + " = " + sqlParameter(i + 1);
     }
-    return sql + " WHERE rowid = " + sqlParameter(kIndicatorColumns.size() + 1);
+    return sql + zeroColumnsSql() + " WHERE rowid = " + sqlParameter(kIndicatorColumns.size() + 1);
 }
 
 // The functions through which the UPDATE of updateIndicatorsInPassing feeds a row and takes its values.
@@ -141,18 +157,14 @@ private:
 
 std::string updateInPassingSql()
 {
-    const TableDef &def = stockPriceTableDef();
-    auto column = [&def](int field) {
-        return quoteName(def.fields[static_cast<std::size_t>(field)].name);
-    };
-    std::string sql = "UPDATE " + quoteName(def.name) + " SET " + column(kIndicatorColumns[0])
-                      + " = " + kFeedDay + "(rowid";
+    std::string sql = "UPDATE " + quoteName(kFileTableName) + " SET "
+                      + columnName(kIndicatorColumns[0]) + " = " + kFeedDay + "(rowid";
     for (int field : {spSTKDATE, spOPEN, spLOW, spHIGH, spCLOSE, spVOLUME})
-        sql += ", " + column(field);
+        sql += ", " + columnName(field);
     sql += ")";
     for (std::size_t i = 1; i < kIndicatorColumns.size(); ++i)
-        sql += ", " + column(kIndicatorColumns[i]) + " = " + dayValueName(i) + "()";
-    return sql;
+        sql += ", " + columnName(kIndicatorColumns[i]) + " = " + dayValueName(i) + "()";
+    return sql + zeroColumnsSql();
 }
 
 } // namespace
@@ -179,6 +191,9 @@ void readPriceRows(Database &db, PriceTableRows &table, bool withIndicators)
                 // NULL reads as 0: only a 0 needs a closer look.
                 stored[i] = value == 0.0 && read.columnIsNull(column) ? kNull : value;
             }
+            // A row of prices alone holds no values that spare its writing.
+            if (read.columnIsNull(kFirstIndicator + static_cast<int>(kTechniqueCount)))
+                stored[0] = kNull;
         }
         sorted = sorted && (rows.size() == 1 || !(orderKey(row) < orderKey(rows[rows.size() - 2])));
     }
@@ -217,6 +232,15 @@ void deleteRow(Database &db, std::int64_t rowid)
     Statement &remove = db.cached("DELETE FROM " + quoteName(kFileTableName) + " WHERE rowid = ?1");
     remove.bindInteger(1, rowid);
     remove.run();
+}
+
+float lastDayOf(Database &db)
+{
+    Statement &last = db.cached("SELECT STKDATE FROM " + quoteName(kFileTableName)
+                                + " ORDER BY STKDATE DESC, rowid DESC LIMIT 1");
+    const double date = last.step() ? last.columnDouble(0) : 0.0;
+    last.reset();
+    return static_cast<float>(std::trunc(date));
 }
 
 bool updateIndicatorsInPassing(Database &db,

@@ -1,7 +1,8 @@
 // The recalculations' direct access to a stock's price table (the one table of its file): all day rows
 // in one read, in the table's date order, and the twenty indicator columns written by row id through a
-// statement prepared once, or all rows fed and written within one UPDATE. Callers hold the write
-// transaction.
+// statement prepared once, or all rows fed and written within one UPDATE; either write puts 0 into the
+// zero columns (kZeroColumns) of the row where they are empty and keeps a value there. Callers hold the
+// write transaction.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,8 @@ struct PriceTableRows
 };
 
 // Every row in the order of the table's date index (NULL dates first, ties by row id), and
-// withIndicators also its stored indicator columns. The table is read in row-id order, which is date
+// withIndicators also its stored indicator columns (a row whose first zero column is empty came in with
+// its prices alone: it reads as holding none, so that it is written). The table is read in row-id order, which is date
 // order for rows appended day by day; other tables are sorted here.
 void readPriceRows(Database &db, PriceTableRows &table, bool withIndicators);
 
@@ -44,6 +46,9 @@ void readPriceRows(Database &db, PriceTableRows &table, bool withIndicators);
 bool holdsIndicators(const StoredIndicators &stored, const IndicatorRow &values);
 
 void deleteRow(Database &db, std::int64_t rowid);
+
+// The whole day number of the table's last row in date order (0 for an empty table).
+float lastDayOf(Database &db);
 
 // Feeds every row to onRow within one UPDATE of the whole table, which writes the twenty indicator
 // columns from the values onRow gives each row as it passes: no read before and no statement per row.

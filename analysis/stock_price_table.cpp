@@ -1,7 +1,9 @@
 // The price-table layout.
 #include "analysis/stock_price_table.h"
 
+#include "platform/aliases.h"
 #include "platform/database.h"
+#include "platform/errors.h"
 
 namespace qb {
 
@@ -33,6 +35,35 @@ void createStockPriceFile(const std::filesystem::path &path)
     Database db(path);
     createTable(db, stockPriceTableDef());
     db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=16384; VACUUM; PRAGMA journal_mode=WAL;");
+}
+
+std::string makeStockPriceTable(const std::filesystem::path &dataDirectory,
+                                const std::filesystem::path &table,
+                                Registry *aliases)
+{
+    const std::filesystem::path file = table.lexically_normal();
+    const std::filesystem::path dataDir = dataDirectory.lexically_normal();
+    const std::filesystem::path relative = file.parent_path().lexically_relative(dataDir);
+    if (relative.empty() || *relative.begin() == "..")
+        throw FormatError("Unable to determine Service Code");
+    if (relative == ".")
+        throw FormatError("Zero Length Service Code");
+    const std::string code = relative.begin()->string();
+    if (aliases) {
+        Aliases listAliases(*aliases);
+        if (!listAliases.exists(code))
+            listAliases.add(code, (dataDir / code).string());
+    }
+    std::filesystem::create_directories(file.parent_path());
+    // The new file must not meet the journal of a table it replaces.
+    for (const char *side : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        std::filesystem::remove(file.string() + side, ignored);
+    }
+    std::filesystem::copy_file(dataDir / kMasterStockFile,
+                               file,
+                               std::filesystem::copy_options::overwrite_existing);
+    return code;
 }
 
 std::string stockPriceInsertSql()

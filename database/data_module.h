@@ -134,11 +134,12 @@ public:
     // the ".qb") and recalculates the stock. A table that will not open is offered for a reset, which
     // keeps it aside ("<key>-damaged-<date>.db") and starts an empty one.
     bool RecalculateStock1(const std::string &abbrevPfo, const std::string &qbPath);
-    // The full recalculation on Stock1, opened on the stock's own table: applies the pending list,
-    // feeds every row, writes the indicator columns, the state files and the summary in the stock's
-    // row of the main stock list. A list that stops early is kept aside and RECDATE and DAY1 move
-    // back so that its days are asked for again; one that cannot be kept aside stays, and the stock
-    // is then not marked calculated (false).
+    // The full recalculation on Stock1, opened on the stock's own table (recalculateInFull): applies
+    // the pending list, feeds every row, writes the indicator columns, the state files and the summary
+    // in the stock's row of the main stock list, whose RECDATE and DAY1 move back to the table's last
+    // day where they lie after it, so that days the table lacks are asked for again. A list that
+    // stops early is kept aside; one that cannot be kept aside stays, and the stock is then not marked
+    // calculated (false).
     bool RecalculateStock(const std::string &abbrevPfo, const std::string &qbPath);
     // Writes the days of the pending list that tdf stands at into Stock1 (prices only) and returns the
     // last date reached; complete tells whether every entry was followed to its end. The blocks must
@@ -148,9 +149,9 @@ public:
     bool IsCalcd(const std::string &abbrevPfo);
     void SetCalcd(const std::string &abbrevPfo);
     void SetRecAndDay1(const std::string &abbrevPfo, float day);
-    // Brings the stock's table, state files and summary up to date (the pending list, incrementally from
-    // the saved states where they can be continued, else in full) and leaves Stock1 open on its table and
-    // MainPFOTable on its row. path, when given, tells what was done.
+    // Brings the stock's table, state files and summary up to date by the rule the background worker
+    // follows too (chooseUpdateWay, updateStock) and leaves Stock1 open on its table and MainPFOTable
+    // on its row. path, when given, tells what was done.
     bool AddToStock1IfReqd(const std::string &abbrevPfo,
                            const std::string &qbPath,
                            UpdatePath *path = nullptr);
@@ -329,12 +330,6 @@ private:
     bool newList(std::string &code, const std::string &description, std::int32_t service);
     // The stock as the recalculation and update units take it; throws for a key that names no file.
     StockToUpdate stockToUpdate(const std::string &abbrevPfo, const std::string &qbPath);
-    bool updateFromPendingList(const std::string &abbrevPfo,
-                               const std::string &qbPath,
-                               UpdatePath &path);
-    // Moves the stock's received day back in the main stock list when a recalculation or an update
-    // sets its pending list aside, before the list is dropped.
-    AskAgainFrom receivedDayMover(const std::string &abbrevPfo);
     std::filesystem::path damagedTableName(const std::filesystem::path &table);
     void resetStockTable(const StockFiles &files, const std::filesystem::path &aside);
     // "regen1.csv" in the data directory, opened for the stock that the trace setting names.

@@ -10,12 +10,12 @@
 #include "analysis/pending_list.h"
 #include "analysis/pending_reader.h"
 #include "analysis/state_file.h"
+#include "analysis/stock_update.h"
 #include "database/data_module.h"
 #include "database/registry_keys.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_summary.h"
-#include "platform/aliases.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
@@ -56,32 +56,13 @@ bool TQuillbarrowDataModule::CreateStockTable(const std::string &path)
     try {
         Stock1.Close();
         const std::filesystem::path table = std::filesystem::path(path).lexically_normal();
-        const std::filesystem::path dataDir = std::filesystem::path(sDataDirectory)
-                                                  .lexically_normal();
-        const std::filesystem::path relative = table.parent_path().lexically_relative(dataDir);
-        if (relative.empty() || *relative.begin() == "..") {
-            env_.notifier.error("CreateStockTable Error", "Unable to determine Service Code");
-            return false;
-        }
-        if (relative == ".") {
-            env_.notifier.error("CreateStockTable Error", "Zero Length Service Code");
-            return false;
-        }
-        const std::string code = relative.begin()->string();
-        const std::filesystem::path serviceDir = dataDir / code;
-        Aliases aliases(env_.registry);
-        if (!aliases.exists(code))
-            aliases.add(code, serviceDir.string());
-        std::filesystem::create_directory(serviceDir);
-        // The new file must not meet the journal of the table it replaces.
-        removeIfPresent(withSuffix(table, "-wal"));
-        removeIfPresent(withSuffix(table, "-shm"));
-        std::filesystem::copy_file(dataDir / kMasterStockFile,
-                                   table,
-                                   std::filesystem::copy_options::overwrite_existing);
+        makeStockPriceTable(sDataDirectory, table, &env_.registry);
         Stock1.setFile(table);
         Stock1.Open();
         return true;
+    } catch (const FormatError &e) {
+        env_.notifier.error("CreateStockTable Error", e.what());
+        return false;
     } catch (const std::exception &e) {
         env_.notifier.error("CreateStockTable Error",
                             "Exception type " + exceptionKind(e) + " Error: " + e.what());
@@ -202,27 +183,14 @@ bool TQuillbarrowDataModule::RecalculateStock(const std::string &abbrevPfo,
         TechniqueParameters parameters;
         LoadAdvancedSelection(env_.registry, parameters);
         const UniqueFile trace = openRecalculationTrace(abbrevPfo);
-        clearStockCalculated(mainDatabase(), abbrevPfo);
-        faultPoint("recalculation: CALCD cleared");
-        const std::optional<RecalculatedStock> done = recalculateStock(Stock1.database(),
-                                                                       stock,
-                                                                       parameters,
-                                                                       env_.notifier,
-                                                                       priceRows_,
-                                                                       trace.get(),
-                                                                       receivedDayMover(abbrevPfo));
-        // A pending list that could be neither followed nor kept aside stays in the .tdf: the stock
-        // is not calculated while its days wait there.
-        if (!done || done->pendingList.fate == PendingListFate::Kept)
-            return false;
-        try {
-            writeStockSummary(mainDatabase(), abbrevPfo, done->summary);
-        } catch (const std::exception &e) {
-            env_.notifier.error("RecalculateStock1 Mainpfo Post Error",
-                                abbrevPfo + " " + exceptionText(e));
-            return false;
-        }
-        return true;
+        MainStockRow row(mainDatabase(), abbrevPfo);
+        return recalculateInFull(Stock1.database(),
+                                 stock,
+                                 parameters,
+                                 env_.notifier,
+                                 row,
+                                 priceRows_,
+                                 trace.get());
     } catch (const std::exception &e) {
         env_.notifier.error("RecalculateStock1", abbrevPfo + " " + exceptionText(e));
         return false;
@@ -249,11 +217,6 @@ float TQuillbarrowDataModule::ReadTdfFile(BinaryReader &tdf,
     return applied.lastDate;
 }
 
-AskAgainFrom TQuillbarrowDataModule::receivedDayMover(const std::string &abbrevPfo)
-{
-    return [this, abbrevPfo](float day) { moveReceivedDayBack(mainDatabase(), abbrevPfo, day); };
-}
-
 UniqueFile TQuillbarrowDataModule::openRecalculationTrace(const std::string &abbrevPfo)
 {
     const std::optional<std::string> traced
@@ -272,76 +235,43 @@ bool TQuillbarrowDataModule::AddToStock1IfReqd(const std::string &abbrevPfo,
                                                UpdatePath *path)
 {
     UpdatePath taken = UpdatePath::Failed;
-    bool result = false;
     try {
         const StockLocks::Held held = stockLocks_.lock(abbrevPfo);
-        const StockFiles files = stockFilesOf(qbPath, abbrevPfo);
-        const bool qbExisted = std::filesystem::exists(files.qb);
-        if (OpenStock1(files.table.string())) {
+        const StockToUpdate stock = stockToUpdate(abbrevPfo, qbPath);
+        if (OpenStock1(stock.files.table.string())) {
             if (MainPFOTable.FieldByName("ABBREVPFO").asString() != abbrevPfo
                 && !MainPFOTable.Locate("ABBREVPFO", {Value(abbrevPfo)})) {
                 env_.notifier.error("AddToStock1IfReqd",
                                     "Unable to locate " + abbrevPfo + " in main portfolio");
-            } else if (MainPFOTable.FieldByName("CALCD").asBool() && qbExisted) {
-                taken = UpdatePath::AlreadyCalculated;
-                result = true;
-            } else if (!std::filesystem::exists(files.tdf)) {
-                taken = UpdatePath::FullRecalculation;
-                result = RecalculateStock1(abbrevPfo, qbPath);
             } else {
-                std::int8_t version = 0;
-                const UniqueFile tdf = openFile(files.tdf, "rb");
-                FileReader in(tdf.get());
-                if (tdf && in.i8(version) && version >= kStateFileVersion && qbExisted) {
-                    result = updateFromPendingList(abbrevPfo, qbPath, taken);
-                } else {
-                    // An old or unreadable .tdf, or no saved states: every row is recalculated (a .tdf that
-                    // cannot be read is kept aside there).
-                    taken = UpdatePath::FullRecalculation;
-                    result = RecalculateStock(abbrevPfo, qbPath);
+                const UpdateWay way = chooseUpdateWay(MainPFOTable.FieldByName("CALCD").asBool(),
+                                                      stock.files);
+                TechniqueParameters parameters;
+                UniqueFile trace;
+                if (way != UpdateWay::Nothing) {
+                    LoadAdvancedSelection(env_.registry, parameters);
+                    trace = openRecalculationTrace(abbrevPfo);
                 }
+                MainStockRow row(mainDatabase(), abbrevPfo);
+                taken = updateStock(way,
+                                    Stock1.database(),
+                                    stock,
+                                    parameters,
+                                    env_.notifier,
+                                    row,
+                                    priceRows_,
+                                    trace.get());
+                if (way != UpdateWay::Nothing)
+                    Stock1.First();
             }
         }
     } catch (const std::exception &e) {
         env_.notifier.error("AddToStock1IfReqd 5", exceptionText(e));
-        result = false;
-    }
-    if (!result && taken != UpdatePath::AlreadyCalculated)
         taken = UpdatePath::Failed;
+    }
     if (path)
         *path = taken;
-    return result;
-}
-
-// The incremental path on Stock1's connection; where the saved states cannot be continued, the stock
-// is recalculated in full (which applies the pending list first). CALCD stays as it was after a
-// failure.
-bool TQuillbarrowDataModule::updateFromPendingList(const std::string &abbrevPfo,
-                                                   const std::string &qbPath,
-                                                   UpdatePath &path)
-{
-    TechniqueParameters parameters;
-    LoadAdvancedSelection(env_.registry, parameters);
-    const PendingUpdate update = updateStockFromPendingList(Stock1.database(),
-                                                            stockToUpdate(abbrevPfo, qbPath),
-                                                            parameters,
-                                                            env_.notifier,
-                                                            receivedDayMover(abbrevPfo));
-    path = update.path;
-    switch (update.path) {
-    case UpdatePath::ReplayStatesUnusable:
-    case UpdatePath::ReplaySettingsChanged:
-    case UpdatePath::ReplayOverlap:
-        return RecalculateStock(abbrevPfo, qbPath);
-    case UpdatePath::NothingPending:
-    case UpdatePath::Incremental:
-        Stock1.First();
-        writeStockSummary(mainDatabase(), abbrevPfo, *update.summary);
-        return true;
-    default:
-        Stock1.First();
-        return false;
-    }
+    return taken != UpdatePath::Failed;
 }
 
 bool TQuillbarrowDataModule::TechniquesMatchSettings(const TechniqueSet &techniques)

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/stock_price_table.h" // kMasterStockFile, the price tables' template
 #include "platform/table_def.h"
 
 namespace qb {
 
 inline constexpr const char *kMainDatabaseFile = "Quillbarrow.db";
-inline constexpr const char *kMasterStockFile = "mast.db";
 
 inline constexpr const char *kTransTable = "Trans";
 inline constexpr const char *kPfoListTable = "PFOList";

@@ -33,12 +33,20 @@ void bindSummary(Statement &update, int first, const TechniqueSummary &summary)
 
 } // namespace
 
-void writeStockSummary(Database &db, const std::string &abbrevPfo, const TechniqueSummary &summary)
+void writeStockSummary(Database &db,
+                       const std::string &abbrevPfo,
+                       const TechniqueSummary &summary,
+                       float lastDay)
 {
-    static const std::string sql = summaryUpdateSql("CALCD = 1", 2);
+    static const std::string sql = summaryUpdateSql(
+        "CALCD = 1, "
+        "RECDATE = CASE WHEN ?2 > 0 AND (RECDATE IS NULL OR RECDATE > ?2) THEN ?2 ELSE RECDATE "
+        "END, "
+        "DAY1 = CASE WHEN ?2 > 0 AND (DAY1 IS NULL OR DAY1 > ?2) THEN ?2 ELSE DAY1 END",
+        3);
     Statement &update = db.cached(sql);
-    update.bind(1, Value(abbrevPfo));
-    bindSummary(update, 2, summary);
+    update.bind(1, Value(abbrevPfo)).bindDouble(2, lastDay);
+    bindSummary(update, 3, summary);
     if (update.run() != 1)
         throw DatabaseError("Unable to locate " + abbrevPfo + " in main portfolio");
 }

@@ -5,16 +5,22 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "analysis/stock_update.h"
 #include "analysis/technique_set.h"
 
 namespace qb {
 
 class Database;
 
-// CALCD true, the twenty signal codes and the twenty summary values. DatabaseError when the stock has
-// no row.
-void writeStockSummary(Database &db, const std::string &abbrevPfo, const TechniqueSummary &summary);
+// CALCD true, the twenty signal codes and the twenty summary values, and RECDATE and DAY1 moved back to
+// lastDay where they are empty or lie after it (none: left as they are). DatabaseError when the stock
+// has no row.
+void writeStockSummary(Database &db,
+                       const std::string &abbrevPfo,
+                       const TechniqueSummary &summary,
+                       float lastDay = 0);
 // What a download leaves in the row: RECDATE and DAY1 the last day received, PRICE its close, the
 // summary of the states fed, CALCD false (the table is still to be brought up to date). DatabaseError
 // when the stock has no row.
@@ -35,5 +41,25 @@ bool setStockDays(Database &db, const std::string &abbrevPfo, float day);
 // the next download asks for the stock's days from it again; throws DatabaseError when the stock has no
 // row.
 void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day);
+
+// The stock's row on a connection to the main database, as the update of a stock writes it.
+class MainStockRow final : public StockRow
+{
+public:
+    MainStockRow(Database &db, std::string abbrevPfo)
+        : db_(db)
+        , abbrevPfo_(std::move(abbrevPfo))
+    {}
+    void clearCalculated() override { clearStockCalculated(db_, abbrevPfo_); }
+    void moveReceivedDayBack(float day) override { qb::moveReceivedDayBack(db_, abbrevPfo_, day); }
+    void storeSummary(const TechniqueSummary &summary, float lastDay) override
+    {
+        writeStockSummary(db_, abbrevPfo_, summary, lastDay);
+    }
+
+private:
+    Database &db_;
+    std::string abbrevPfo_;
+};
 
 } // namespace qb

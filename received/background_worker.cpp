@@ -13,11 +13,12 @@
 #include "analysis/state_file.h"
 #include "analysis/stock_files.h"
 #include "analysis/stock_lock.h"
+#include "analysis/stock_price_table.h"
+#include "analysis/stock_update.h"
 #include "database/data_module.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_summary.h"
-#include "platform/aliases.h"
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/notifier.h"
@@ -34,23 +35,21 @@ std::atomic<int> sessionCount{0};
 // The nice value the worker asks for: the lowest priority the system gives.
 constexpr int kWorkerNice = 19;
 
-// True when the stock's .tdf holds pending entries, or cannot be read as far as its list: days may
-// wait whatever CALCD says (a download dies between a stock's longer list and the commit that marks
-// the stock not calculated).
-bool daysMayWait(const std::filesystem::path &tdf)
+// The way the worker names what the update of a stock did.
+WorkerStockPath workerPathOf(UpdatePath path)
 {
-    if (!std::filesystem::exists(tdf))
-        return false;
-    const UniqueFile file = openFile(tdf, "rb");
-    FileReader in(file.get());
-    StateFileHeader header;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(tdf, error);
-    if (!file || error || !readStateHeader(in, header))
-        return true;
-    const std::optional<std::int64_t> start = pendingListStart(header,
-                                                               static_cast<std::int64_t>(size));
-    return !start || *start < static_cast<std::int64_t>(size);
+    switch (path) {
+    case UpdatePath::AlreadyCalculated:
+        return WorkerStockPath::Skipped;
+    case UpdatePath::NothingPending:
+        return WorkerStockPath::MarkedCalculated;
+    case UpdatePath::Incremental:
+        return WorkerStockPath::Incremental;
+    case UpdatePath::Failed:
+        return WorkerStockPath::Failed;
+    default:
+        return WorkerStockPath::FullRecalculation;
+    }
 }
 
 } // namespace
@@ -184,26 +183,7 @@ void BackgroundLoad::ReportError(const std::string &message, const std::string &
 bool BackgroundLoad::CreateStockTable(const std::filesystem::path &path)
 {
     try {
-        const std::filesystem::path table = path.lexically_normal();
-        const std::filesystem::path dataDir = sDataDirectory.lexically_normal();
-        const std::filesystem::path relative = table.parent_path().lexically_relative(dataDir);
-        if (relative.empty() || relative == "." || *relative.begin() == "..")
-            throw FileError(table.string() + " does not lie in a list's directory");
-        const std::string code = relative.begin()->string();
-        if (registry_) {
-            Aliases aliases(*registry_);
-            if (!aliases.exists(code))
-                aliases.add(code, (dataDir / code).string());
-        }
-        std::filesystem::create_directories(table.parent_path());
-        // The new file must not meet the journal of a table it replaces.
-        for (const char *side : {"-wal", "-shm"}) {
-            std::error_code ignored;
-            std::filesystem::remove(table.string() + side, ignored);
-        }
-        std::filesystem::copy_file(dataDir / kMasterStockFile,
-                                   table,
-                                   std::filesystem::copy_options::overwrite_existing);
+        makeStockPriceTable(sDataDirectory, path, registry_.get());
         return true;
     } catch (const std::exception &e) {
         ReportError("CreateStockTable Exception type " + exceptionKind(e) + " Error: " + e.what(),
@@ -244,11 +224,6 @@ void BackgroundLoad::ClearCalcd(const std::string &abbrevPfo)
     synchronised("ClearCalcd", [&] { clearStockCalculated(dataModule_.mainDatabase(), abbrevPfo); });
 }
 
-void BackgroundLoad::SetRecAndDay1(const std::string &abbrevPfo, float day)
-{
-    synchronised("SetRecAndDay1", [&] { dataModule_.SetRecAndDay1(abbrevPfo, day); });
-}
-
 void BackgroundLoad::MoveReceivedDayBack(const std::string &abbrevPfo, float day)
 {
     bool moved = false;
@@ -260,10 +235,17 @@ void BackgroundLoad::MoveReceivedDayBack(const std::string &abbrevPfo, float day
         throw DatabaseError("The received day of " + abbrevPfo + " could not be moved back");
 }
 
-void BackgroundLoad::WriteSummary(const std::string &abbrevPfo, const TechniqueSummary &summary)
+void BackgroundLoad::WriteSummary(const std::string &abbrevPfo,
+                                  const TechniqueSummary &summary,
+                                  float lastDay)
 {
-    synchronised("WriteSummary",
-                 [&] { writeStockSummary(dataModule_.mainDatabase(), abbrevPfo, summary); });
+    bool written = false;
+    synchronised("WriteSummary", [&] {
+        writeStockSummary(dataModule_.mainDatabase(), abbrevPfo, summary, lastDay);
+        written = true;
+    });
+    if (!written)
+        throw DatabaseError("The summary of " + abbrevPfo + " could not be stored");
 }
 
 std::optional<std::string> BackgroundLoad::serviceCode(std::int32_t service)
@@ -282,27 +264,31 @@ void BackgroundLoad::CreateTechniques()
     LoadAdvancedSelection(registry_ ? *registry_ : dataModule_.registry(), Parameters);
 }
 
+// The stock's row, reached through the calls into the main thread.
+class BackgroundLoad::WorkerStockRow final : public StockRow
+{
+public:
+    WorkerStockRow(BackgroundLoad &worker, std::string abbrevPfo)
+        : worker_(worker)
+        , abbrevPfo_(std::move(abbrevPfo))
+    {}
+    void clearCalculated() override { worker_.ClearCalcd(abbrevPfo_); }
+    void moveReceivedDayBack(float day) override { worker_.MoveReceivedDayBack(abbrevPfo_, day); }
+    void storeSummary(const TechniqueSummary &summary, float lastDay) override
+    {
+        worker_.WriteSummary(abbrevPfo_, summary, lastDay);
+    }
+
+private:
+    BackgroundLoad &worker_;
+    std::string abbrevPfo_;
+};
+
 bool BackgroundLoad::ReCalcDbContents(Database &table, const StockToUpdate &stock)
 {
     SetDebugPosition(50200);
-    // Not calculated while its table changes: a crash after the table's commit must not leave the old
-    // summary marked calculated.
-    ClearCalcd(stock.abbrevPfo);
-    // A pending list set aside has its days asked for again (for an empty table, from the first day
-    // of the list's states) before the state files drop it.
-    const std::optional<RecalculatedStock> done
-        = recalculateStock(table, stock, Parameters, *reporter_, scratch_, nullptr, [&](float day) {
-              MoveReceivedDayBack(stock.abbrevPfo, day);
-          });
-    // A pending list that could be neither followed nor kept aside stays in the .tdf: the stock is
-    // not calculated while its days wait there.
-    if (!done || done->pendingList.fate == PendingListFate::Kept)
-        return false;
-    WriteSummary(stock.abbrevPfo, done->summary);
-    Statement last(table, std::string("SELECT MAX(STKDATE) FROM ") + kFileTableName);
-    if (last.step() && !last.columnIsNull(0))
-        SetRecAndDay1(stock.abbrevPfo, static_cast<float>(last.columnDouble(0)));
-    return true;
+    WorkerStockRow row(*this, stock.abbrevPfo);
+    return recalculateInFull(table, stock, Parameters, *reporter_, row, scratch_, nullptr);
 }
 
 // ---- the per-stock update ----
@@ -320,14 +306,22 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
         if (!qb)
             throw FormatError(key + " does not name a file");
         const StockFiles files = stockFilesOf(*qb, key);
-        if (IsCalcd(key) && std::filesystem::exists(files.qb) && !daysMayWait(files.tdf)) {
+        const StockLocks::Held held = dataModule_.stockLocks().lock(key);
+        const UpdateWay way = chooseUpdateWay(IsCalcd(key), files);
+        SetDebugPosition(50100);
+        if (way == UpdateWay::Nothing) {
             path = WorkerStockPath::Skipped;
-        } else {
-            const StockLocks::Held held = dataModule_.stockLocks().lock(key);
-            if (std::filesystem::exists(files.table) || CreateStockTable(files.table)) {
-                Database table(files.table);
-                path = updateStock(table, StockToUpdate{files, sDataDirectory, key, abbrev});
-            }
+        } else if (std::filesystem::exists(files.table) || CreateStockTable(files.table)) {
+            Database table(files.table);
+            WorkerStockRow row(*this, key);
+            path = workerPathOf(updateStock(way,
+                                            table,
+                                            StockToUpdate{files, sDataDirectory, key, abbrev},
+                                            Parameters,
+                                            *reporter_,
+                                            row,
+                                            scratch_,
+                                            nullptr));
         }
     } catch (const std::exception &e) {
         ReportError(exceptionText(e) + " Debug Position " + std::to_string(iDebugPosition),
@@ -338,44 +332,6 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
     if (onStock)
         onStock(key, path);
     return path;
-}
-
-// Saved states that continue the table are carried forward by the pending days (no .tdf: none
-// pending); anything else (no states, a .tdf of another version, other settings, days that overlap) is
-// recalculated in full, with the pending days applied first. States with nothing pending give the
-// stock their summary.
-WorkerStockPath BackgroundLoad::updateStock(Database &table, const StockToUpdate &stock)
-{
-    const StockFiles &files = stock.files;
-    std::int8_t version = 0;
-    bool continuable = false;
-    if (std::filesystem::exists(files.qb)) {
-        const UniqueFile tdf = openFile(files.tdf, "rb");
-        FileReader in(tdf.get());
-        continuable = tdf ? in.i8(version) && version == kStateFileVersion
-                          : !std::filesystem::exists(files.tdf);
-    }
-    SetDebugPosition(50100);
-    if (continuable) {
-        const PendingUpdate update
-            = updateStockFromPendingList(table, stock, Parameters, *reporter_, [&](float day) {
-                  MoveReceivedDayBack(stock.abbrevPfo, day);
-              });
-        switch (update.path) {
-        case UpdatePath::NothingPending:
-            WriteSummary(stock.abbrevPfo, *update.summary);
-            return WorkerStockPath::MarkedCalculated;
-        case UpdatePath::Incremental:
-            WriteSummary(stock.abbrevPfo, *update.summary);
-            return WorkerStockPath::Incremental;
-        case UpdatePath::Failed:
-            return WorkerStockPath::Failed;
-        default:
-            break; // the states cannot be continued
-        }
-    }
-    return ReCalcDbContents(table, stock) ? WorkerStockPath::FullRecalculation
-                                          : WorkerStockPath::Failed;
 }
 
 } // namespace qb

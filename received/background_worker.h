@@ -83,8 +83,8 @@ public:
     // Loads the current technique parameters into Parameters.
     void CreateTechniques();
     // Recalculates every indicator column of the stock's table (the pending days applied first),
-    // writes its state files and its summary, and moves its DAY1 and RECDATE to its last day (or, for
-    // an empty table whose pending list was set aside, back to the first day of the list's states).
+    // writes its state files and its summary, and moves its DAY1 and RECDATE back to its last day
+    // where they lie after it (recalculateInFull).
     bool ReCalcDbContents(Database &table, const StockToUpdate &stock);
 
     // ---- the walk ----
@@ -104,11 +104,12 @@ public:
     // ---- the calls into the main thread ----
     bool IsCalcd(const std::string &abbrevPfo);
     void ClearCalcd(const std::string &abbrevPfo);
-    void SetRecAndDay1(const std::string &abbrevPfo, float day);
     // Moves the stock's received day back (never forward) for a pending list set aside; throws when it
     // could not (the failure is logged), so that the list is not dropped.
     void MoveReceivedDayBack(const std::string &abbrevPfo, float day);
-    void WriteSummary(const std::string &abbrevPfo, const TechniqueSummary &summary);
+    // Stores the summary with CALCD set and moves RECDATE and DAY1 back to lastDay (writeStockSummary);
+    // throws when it could not (the failure is logged).
+    void WriteSummary(const std::string &abbrevPfo, const TechniqueSummary &summary, float lastDay);
 
     bool bTracing = false;
     int iErrorCount = 0;
@@ -120,11 +121,11 @@ public:
 
 private:
     class ErrorReporter;
+    class WorkerStockRow;
     bool stopRequested() const { return stop_.stop_requested(); }
     // The code of the list whose SERVICE is given; nullopt when none is.
     std::optional<std::string> serviceCode(std::int32_t service);
     void synchronised(const char *name, const std::function<void()> &call);
-    WorkerStockPath updateStock(Database &table, const StockToUpdate &stock);
     // The queue's entries as the run starts (a damaged queue's up to the damage, which is logged).
     std::vector<QueueEntry> readQueueAtStart();
     // Walks the entry's file; what becomes of the entry (none: it leaves the queue). stopped is set

@@ -474,7 +474,7 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
     bool listApplied = true;
     try {
         if (!std::filesystem::exists(files.table))
-            createStockPriceFile(files.table);
+            makeStockPriceTable(site_.dataDirectory(), files.table, nullptr);
         Database stockDb(files.table);
         Transaction transaction(stockDb);
         listApplied = LoadTdfFileNewData(stockDb);

@@ -17,10 +17,10 @@
 #include "analysis/state_file.h"
 #include "analysis/stock_files.h"
 #include "analysis/stock_lock.h"
+#include "analysis/stock_price_table.h"
 #include "analysis/technique_set.h"
 #include "database/schema.h"
 #include "database/stock_summary.h"
-#include "platform/aliases.h"
 #include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -121,37 +121,19 @@ std::vector<StockJob> readJobs(Database &main, const std::filesystem::path &data
     return jobs;
 }
 
-// The list's alias and directory for a stock whose price table is still to be made: registry and
-// directories are the loader's, so this runs on its thread before the stock is handed out.
-void prepareListDirectory(StockJob &job,
-                          Registry &registry,
-                          const std::filesystem::path &dataDirectory)
+// The price table of a stock that has none, made with its list's alias and directory: the registry
+// and the directories are the loader's, so this runs on its thread before the stock is handed out.
+void prepareStockTable(StockJob &job, Registry &registry, const std::filesystem::path &dataDirectory)
 {
     if (!job.files || std::filesystem::exists(job.files->table))
         return;
     try {
-        Aliases aliases(registry);
-        if (!aliases.exists(job.code))
-            aliases.add(job.code,
-                        (dataDirectory / job.files->table.parent_path().filename()).string());
-        std::filesystem::create_directories(job.files->table.parent_path());
+        makeStockPriceTable(dataDirectory, job.files->table, &registry);
     } catch (const std::exception &e) {
         job.reports.push_back(
             {false, {}, {}, "CreateStockTable Exception type " + exceptionKind(e)});
         job.reports.push_back({false, {}, {}, std::string("Error: ") + e.what()});
     }
-}
-
-// An empty price table made from the template.
-void createStockTable(const std::filesystem::path &dataDirectory, const std::filesystem::path &table)
-{
-    for (const char *side : {"-wal", "-shm"}) {
-        std::error_code ignored;
-        std::filesystem::remove(table.string() + side, ignored);
-    }
-    std::filesystem::copy_file(dataDirectory / kMasterStockFile,
-                               table,
-                               std::filesystem::copy_options::overwrite_existing);
 }
 
 void writeTraceLine(std::FILE *trace, const TechniqueSet &techniques)
@@ -180,7 +162,7 @@ StockOutcome recalculateStock(const StockJob &job,
         if (setup.locks)
             held.emplace(setup.locks->lock(job.key));
         if (!std::filesystem::exists(files.table))
-            createStockTable(setup.dataDirectory, files.table);
+            throw FileError(files.table.string() + " could not be made");
         Database table(files.table);
         const StockToUpdate stock{files,
                                   setup.dataDirectory,
@@ -376,7 +358,7 @@ TotalRecalculationResult recalculateTechniques(Database &main,
         std::vector<StockJob> jobs = readJobs(main, setup.dataDirectory);
         steps.SetupProgress(static_cast<int>(jobs.size()));
         for (StockJob &job : jobs)
-            prepareListDirectory(job, registry, setup.dataDirectory);
+            prepareStockTable(job, registry, setup.dataDirectory);
 
         // Stocks are handed out in key order; every stock handed out is finished, so the stocks done
         // when the workers end are the first ones.

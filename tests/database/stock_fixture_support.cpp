@@ -120,8 +120,7 @@ Value StockFixture::mainPfoField(const std::string &key, const std::string &fiel
 
 void StockFixture::expectTable(const std::string &key,
                                std::span<const PriceFileRow> days,
-                               const std::vector<IndicatorRow> &columns,
-                               std::size_t appendedFrom)
+                               const std::vector<IndicatorRow> &columns)
 {
     const std::vector<std::vector<Value>> rows = tableRows(key);
     ASSERT_EQ(rows.size(), days.size());
@@ -135,12 +134,10 @@ void StockFixture::expectTable(const std::string &key,
             ASSERT_EQ(floatBits(static_cast<float>(value.toFloat())), floatBits(columns[i][c]))
                 << "day " << yyyymmdd(days[i].date) << " column " << kIndicatorColumns[c];
         }
-        for (int c : {spMAESHORT, spMAELONG, spBBSHORT, spBBLONG, spBOSHORT, spBOLONG}) {
+        for (int c : kZeroColumns) {
             const Value &value = row[static_cast<std::size_t>(c)];
-            if (i < appendedFrom)
-                ASSERT_TRUE(value.isNull()) << "day " << i << " column " << c;
-            else
-                ASSERT_EQ(value.toFloat(), 0.0) << "day " << i << " column " << c;
+            ASSERT_FALSE(value.isNull()) << "day " << i << " column " << c;
+            ASSERT_EQ(value.toFloat(), 0.0) << "day " << i << " column " << c;
         }
     }
 }
@@ -200,13 +197,12 @@ void StockFixture::markReceived(const std::string &key)
 
 void StockFixture::expectListSetAside(const std::string &key,
                                       std::span<const PriceFileRow> taken,
-                                      std::size_t appendedFrom,
                                       const std::vector<std::uint8_t> &list,
                                       double askAgainFrom)
 {
     TechniqueParameters parameters;
     LoadAdvancedSelection(registry, parameters);
-    expectTable(key, taken, expectedColumns(parameters, taken), appendedFrom);
+    expectTable(key, taken, expectedColumns(parameters, taken));
     const StockFiles files = filesOf(key);
     EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), list);
     EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
@@ -236,8 +232,6 @@ void StockFixture::expectSameAs(const std::string &reference, const std::string 
     const auto bits = [](const Value &v) { return floatBits(static_cast<float>(v.toFloat())); };
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (int c = 0; c < kStockPriceFieldCount; ++c) {
-            if (c == spMAESHORT || c == spMAELONG || c >= spBBSHORT)
-                continue;
             ASSERT_EQ(rows[r][c].isNull(), expected[r][c].isNull())
                 << "row " << r << " column " << c;
             if (c == spSTKDATE || (c >= spOPEN && c <= spVOLUME))

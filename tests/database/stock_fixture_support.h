@@ -45,19 +45,16 @@ protected:
     std::vector<std::vector<Value>> tableRows(const std::string &key) const;
     // The stock's row of the main stock list, by field name.
     Value mainPfoField(const std::string &key, const std::string &field) const;
-    // Checks the table against the days and the columns expected for them. The rows from appendedFrom
-    // on were appended by an update, which writes 0 in the break-out, adverse-excursion and Bollinger
-    // columns; the others hold none there.
+    // Checks the table against the days and the columns expected for them, and 0 in the break-out,
+    // adverse-excursion and Bollinger columns of every row.
     void expectTable(const std::string &key,
                      std::span<const PriceFileRow> days,
-                     const std::vector<IndicatorRow> &columns,
-                     std::size_t appendedFrom = SIZE_MAX);
+                     const std::vector<IndicatorRow> &columns);
     // What a recalculation or an update leaves that set aside the stock's pending list (its .tdf was
     // `list`): the days taken in the table (expectTable), the list kept as ".tdf.bad", the .tdf equal to
     // the .qb, the stock calculated, and its RECDATE and DAY1 at askAgainFrom.
     void expectListSetAside(const std::string &key,
                             std::span<const PriceFileRow> taken,
-                            std::size_t appendedFrom,
                             const std::vector<std::uint8_t> &list,
                             double askAgainFrom);
     // What the reply decoder leaves in the stock's row when it receives days: CALCD false and the
@@ -65,8 +62,7 @@ protected:
     void markReceived(const std::string &key);
     // RECDATE and DAY1 as the reply decoder leaves them once it received the stock's days up to day.
     void setReceivedDay(const std::string &key, double day);
-    // The two stocks hold the same days: every column (the break-out, adverse-excursion and Bollinger
-    // columns aside, which appended rows carry as 0), the state files and the summary are equal, and
+    // The two stocks hold the same days: every column, the state files and the summary are equal, and
     // the stock is calculated.
     void expectSameAs(const std::string &reference, const std::string &key);
     // Checks that the summary columns and CALCD are what the calculators fed these days leave.

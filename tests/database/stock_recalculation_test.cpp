@@ -151,6 +151,36 @@ TEST_F(StockRecalculationTest, RowsWithoutADateAtTheStartAreDeleted)
     EXPECT_EQ(dm->Stock1.RecordCount(), 80);
 }
 
+// Rows that came in without them (an import, a hand entry) get 0 in the columns no calculation fills,
+// whichever way the recalculation writes; a value found there is kept.
+TEST_F(StockRecalculationTest, TheColumnsNoCalculationFillsEndAtZeroOrKeepTheirValue)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 50);
+    const std::string key = addPricedStock("ANZ", days);
+    ASSERT_TRUE(tableRows(key)[0][spMAESHORT].isNull()); // as the import leaves them
+    ASSERT_TRUE(recalculate(key));                       // in one UPDATE
+    expectTable(key, days, test::expectedColumns(parameters, days));
+
+    // A row whose other columns are emptied (as prices written alone leave them) and a value another
+    // writer left: the next recalculation finds the twenty values as stored and writes only the rows
+    // that differ.
+    std::string empty;
+    for (int c : kZeroColumns)
+        empty += std::string(empty.empty() ? "" : ", ")
+                 + stockPriceTableDef().fields[static_cast<std::size_t>(c)].name + " = NULL";
+    Database(filesOf(key).table)
+        .exec("UPDATE data SET " + empty
+              + " WHERE rowid = 10;"
+                "UPDATE data SET BOLONG = 2.5 WHERE rowid = 20");
+    ASSERT_TRUE(recalculate(key));
+    const auto rows = tableRows(key);
+    for (int c : kZeroColumns) {
+        EXPECT_FALSE(rows[9][c].isNull()) << c;
+        EXPECT_EQ(rows[9][c].toFloat(), 0.0) << c;
+    }
+    EXPECT_EQ(rows[19][spBOLONG].toFloat(), 2.5);
+}
+
 // A table stored in date order is fed within one UPDATE, which writes each value given for a row to
 // that row and column.
 TEST_F(StockRecalculationTest, OneUpdateFeedsATableStoredInDateOrder)
@@ -271,7 +301,8 @@ TEST_F(StockRecalculationTest, ADayAlreadyStoredAfterTheLastDateIsHandledAsACorr
     ASSERT_EQ(rows.size(), 27u);
     EXPECT_EQ(rows[20][spHIGH].toFloat(), 77.5);
     EXPECT_EQ(rows[26][spSTKDATE].toFloat(), all[26].date);
-    EXPECT_TRUE(rows[26][spMA1SHORT].isNull());
+    EXPECT_FALSE(rows[26][spMA1SHORT].isNull()); // 0 until the recalculation fills it
+    EXPECT_EQ(rows[26][spMA1SHORT].toFloat(), 0.0);
 }
 
 TEST_F(StockRecalculationTest, AListWithoutAllItsDaysIsKeptAsideBeforeItIsDropped)
@@ -429,7 +460,6 @@ TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAs
             const std::span<const PriceFileRow> taken = days.first(c.daysTaken);
             expectListSetAside(key,
                                taken,
-                               fromSavedStates ? stored : SIZE_MAX,
                                before,
                                taken.empty() ? days.front().date : taken.back().date);
             notifier.clear();

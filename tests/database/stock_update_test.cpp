@@ -139,7 +139,7 @@ TEST_F(StockUpdateTest, TheWayTakenFollowsCalcdAndTheStateFiles)
     } cases[] = {
         {"calculated, with states", true, true, 5, UpdatePath::AlreadyCalculated},
         {"calculated, nothing saved", true, false, 0, UpdatePath::FullRecalculation},
-        {"not calculated, no .tdf", false, true, 0, UpdatePath::FullRecalculation},
+        {"not calculated, no .tdf", false, true, 0, UpdatePath::NothingPending},
         {"calculated, .tdf without .qb", true, false, 5, UpdatePath::FullRecalculation},
         {"not calculated, .tdf without .qb", false, false, 5, UpdatePath::FullRecalculation},
         {"not calculated, old .tdf", false, true, 4, UpdatePath::FullRecalculation},
@@ -314,7 +314,7 @@ TEST_F(StockUpdateTest, AListOfAnotherStockAddsNothingAndIsSetAside)
     EXPECT_EQ(notifier.messages()[1].caption, "Receive File Read Error");
     EXPECT_EQ(fileBytes(filesOf(key).qb), qbBefore);
     EXPECT_EQ(tableRows(key), tableBefore);
-    expectListSetAside(key, std::span(days).first(100), SIZE_MAX, otherTdf, days[99].date);
+    expectListSetAside(key, std::span(days).first(100), otherTdf, days[99].date);
 }
 
 TEST_F(StockUpdateTest, BlocksWithoutRecordsAddNothingAndSkippedEntriesAreKeptAside)
@@ -385,7 +385,7 @@ TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListSetAsideAfterTheDay
         EXPECT_EQ(notifier.messages()[0].text.rfind("Damaged day record 2 of " + key, 0), 0u)
             << notifier.messages()[0].text;
         EXPECT_EQ(notifier.messages()[1].caption, "Receive File Read Error");
-        expectListSetAside(key, std::span(days).first(81), 80, listBefore, days[80].date);
+        expectListSetAside(key, std::span(days).first(81), listBefore, days[80].date);
     }
 }
 
@@ -418,7 +418,7 @@ TEST_F(StockUpdateTest, AListThatStopsEarlyAfterACorrectionIsSetAsideByTheFullRe
         << notifier.messages()[0].text;
     EXPECT_NE(notifier.messages()[1].text.find("kept as"), std::string::npos)
         << notifier.messages()[1].text;
-    expectListSetAside(key, std::span(days).first(81), SIZE_MAX, listBefore, days[80].date);
+    expectListSetAside(key, std::span(days).first(81), listBefore, days[80].date);
 }
 
 // Another program's update of the same stock, run once when this one has read its days.

@@ -346,6 +346,13 @@ TEST_F(PriceCsvTest, TheNamedStocksOwnTableIsWrittenAndNoOther)
 TEST_F(PriceCsvTest, RecDateMovesOnlyForwardAndADayOnItSetsThePrice)
 {
     addStock("ASX", "BHP", "", 5.0, k5March2001 + 1);
+    // The table holds the day received last (a recalculation moves RECDATE back to the table's last
+    // day where the table lacks it, so that the day is asked for again).
+    ASSERT_TRUE(dm->CreateStockTable(tableOf("BHPASX").string()));
+    dm->Stock1.Close();
+    Database(tableOf("BHPASX"))
+        .exec("INSERT INTO data (STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES (" + day(1)
+              + ", 5, 5, 5, 5, 100)");
     import("BHPASX", "Date,Close\r\n05/03/2001,1\r\n");
     EXPECT_EQ(rows("SELECT RECDATE, PRICE FROM mainPFO"), day(1) + ",5;");
     import("BHPASX", "Date,Close\r\n06/03/2001,2\r\n05/03/2001,1\r\n");

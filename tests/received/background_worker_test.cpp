@@ -760,11 +760,7 @@ TEST_F(BackgroundWorkerTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgai
             EXPECT_NE(shown[1].find("kept as " + files.tdf.string() + ".bad"), std::string::npos)
                 << shown[1];
             const std::span<const PriceFileRow> taken = all.first(stored + read);
-            expectListSetAside(key,
-                               taken,
-                               fromSavedStates ? stored : SIZE_MAX,
-                               before,
-                               taken.empty() ? days[0].date : taken.back().date);
+            expectListSetAside(key, taken, before, taken.empty() ? days[0].date : taken.back().date);
             notifier.clear();
             EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Skipped);
             EXPECT_TRUE(messages().empty());
@@ -829,10 +825,7 @@ TEST_F(BackgroundWorkerTest, AListSetAsideHasItsDaysAskedForAgainThoughTheWorker
         worker.CreateTechniques();
         EXPECT_NE(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Failed);
         const std::span<const PriceFileRow> taken = all.first(35);
-        expectTable(key,
-                    taken,
-                    test::expectedColumns(parameters, taken),
-                    fromSavedStates ? 30 : SIZE_MAX);
+        expectTable(key, taken, test::expectedColumns(parameters, taken));
         EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
         EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), taken.back().date);
         EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), taken.back().date);

@@ -185,15 +185,17 @@ TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 40);
     std::vector<PriceFileRow> stored = days;
+    stored.pop_back();                 // a day pending
     stored.erase(stored.begin() + 20); // a day the table lacks
     const std::string key = addPricedStock("ANZ", stored);
     ASSERT_TRUE(recalculate(key));
     const auto before = tableRows(key);
 
-    // A pending day corrects day 10; it is applied before the received days.
+    // Pending days correct day 10 and add the last day; they are applied before the received days.
     test::ReceivedFileFixture pending;
     std::vector<DayRecord> corrected = received(std::span(days).subspan(10, 1));
     corrected[0].close = 2.34567f;
+    corrected.push_back(test::receivedDay(days.back()));
     const std::int32_t at = pending.block("ANZ", corrected);
     pending.save(data / "pending.rvb");
     appendPendingEntry(filesOf(key).tdf, data, data / "pending.rvb", at);
@@ -210,9 +212,14 @@ TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
     EXPECT_EQ(rows[19][spCLOSE].toFloat(), 1.2346);
     EXPECT_EQ(rows[19][spMA1SHORT],
               before[19][spMA1SHORT]); // its columns wait for the recalculation
-    EXPECT_EQ(rows[20][spSTKDATE].toFloat(), days[20].date);
-    for (int c = spMA1SHORT; c < kStockPriceFieldCount; ++c)
-        EXPECT_EQ(rows[20][c].toFloat(), 0.0) << c;
+    // The days appended, received or pending, hold 0 in every indicator column.
+    for (std::size_t r : {std::size_t{20}, days.size() - 1}) {
+        EXPECT_EQ(rows[r][spSTKDATE].toFloat(), days[r].date);
+        for (int c = spMA1SHORT; c < kStockPriceFieldCount; ++c) {
+            EXPECT_FALSE(rows[r][c].isNull()) << r << " " << c;
+            EXPECT_EQ(rows[r][c].toFloat(), 0.0) << r << " " << c;
+        }
+    }
 
     // The states and the row are those of the whole table, which ends on its own last day.
     std::vector<PriceFileRow> now = days;
@@ -394,6 +401,8 @@ TEST_F(PriceDataTest, AStateFileThatCannotBeWrittenLeavesTheRowAsItWas)
     const std::string key = addPricedStock("AMP", std::span(days).first(20));
     ASSERT_TRUE(recalculate(key));
     const std::vector<std::uint8_t> tdf = fileBytes(filesOf(key).tdf);
+    const float day1 = mainPfoField(key, "DAY1").toFloat(); // the recalculation's last day
+    ASSERT_EQ(day1, days[19].date);
     std::filesystem::create_directory(filesOf(key).ndf); // the new .tdf cannot be written
     EXPECT_TRUE(download(priceReply({{"AMP", received(std::span(days).subspan(20))}})));
     ASSERT_FALSE(host.lines.empty());
@@ -401,7 +410,7 @@ TEST_F(PriceDataTest, AStateFileThatCannotBeWrittenLeavesTheRowAsItWas)
               "Unable to open " + filesOf(key).tdf.string() + " for writing for AMPASX");
     EXPECT_EQ(fileBytes(filesOf(key).tdf), tdf);
     EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1); // as the recalculation left it
-    EXPECT_TRUE(mainPfoField(key, "DAY1").isNull());
+    EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), day1);
 }
 
 TEST_F(PriceDataTest, AnEntryWithADayThatCannotBeATradingDayIsLeftOut)
