@@ -210,7 +210,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
         // The states describe the table: the summary is theirs (it may not have been stored yet), and
         // a .tdf that a crash left behind the .qb is brought level (its list is empty).
         if (readStateFileBytes(files.tdf) != qb)
-            replaceFileWith(files.tdf, files.ndf, *qb);
+            replaceFileWith(files.tdf, files.ndf, *qb, kStatesOnly);
         return PendingUpdate{UpdatePath::NothingPending, techniques.Summary()};
     }
     // The list's own reports wait until this update is known to go on with it: a full recalculation

@@ -86,37 +86,25 @@ std::vector<std::uint8_t> encodeStateFile(float firstDate,
 
 void replaceFileWith(const std::filesystem::path &target,
                      const std::filesystem::path &work,
-                     std::span<const std::uint8_t> bytes)
+                     std::span<const std::uint8_t> bytes,
+                     FileSync sync)
 {
-    UniqueFile file = openFile(work, "wb");
-    if (!file)
-        throw FileError("Unable to open " + work.string() + " for writing: " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(work, ignored);
-        throw FileError("Unable to write " + work.string());
-    }
-    faultPoint("replace: written, not renamed");
-    std::error_code ec;
-    std::filesystem::rename(work, target, ec);
-    if (ec)
-        throw FileError("Unable to rename " + work.string() + " to " + target.string() + ": "
-                        + ec.message());
+    replaceFileAtomically(target, work, bytes, sync);
 }
 
-void replaceFile(const std::filesystem::path &target, std::span<const std::uint8_t> bytes)
+void replaceFile(const std::filesystem::path &target,
+                 std::span<const std::uint8_t> bytes,
+                 FileSync sync)
 {
     std::filesystem::path work = target;
     work += ".part";
-    replaceFileWith(target, work, bytes);
+    replaceFileAtomically(target, work, bytes, sync);
 }
 
 void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> states, bool withTdf)
 {
     try {
-        replaceFile(files.qb, states);
+        replaceFile(files.qb, states, kStatesOnly);
     } catch (const std::exception &) {
         std::error_code ignored;
         std::filesystem::remove(files.qb, ignored);
@@ -124,7 +112,7 @@ void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> state
     }
     faultPoint("state files: .qb written");
     if (withTdf)
-        replaceFileWith(files.tdf, files.ndf, states);
+        replaceFileWith(files.tdf, files.ndf, states, kStatesOnly);
 }
 
 } // namespace qb

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_replacement.h"
+
 namespace qb {
 
 class BinaryReader;
@@ -60,18 +62,28 @@ std::vector<std::uint8_t> encodeStateFile(float firstDate,
                                           const TechniqueSet &techniques);
 
 // Writes bytes to work, then renames work over target in one step: the target is always either the old
-// file or the whole new one (fault point "replace: written, not renamed" in between). Throws FileError.
+// file or the whole new one (fault point "replace: written, not renamed" in between); durable unless
+// told otherwise (platform/file_replacement.h). Throws FileError.
 void replaceFileWith(const std::filesystem::path &target,
                      const std::filesystem::path &work,
-                     std::span<const std::uint8_t> bytes);
+                     std::span<const std::uint8_t> bytes,
+                     FileSync sync = FileSync::Durable);
 // The same through "<target>.part".
-void replaceFile(const std::filesystem::path &target, std::span<const std::uint8_t> bytes);
+void replaceFile(const std::filesystem::path &target,
+                 std::span<const std::uint8_t> bytes,
+                 FileSync sync = FileSync::Durable);
+
+// How a file of states alone (no pending list) is replaced: atomically, not flushed file by file.
+inline constexpr FileSync kStatesOnly = FileSync::Atomic;
 
 struct StockFiles;
 // Saves the states that the stock's table now ends on: the ".qb" first (when it cannot be written it
 // is removed, since a state file that does not describe the table must not stay behind it), then, with
 // withTdf, the ".tdf" through its ".ndf" (the same bytes: no pending list). Throws FileError. The
-// fault point "state files: .qb written" lies between the two.
+// fault point "state files: .qb written" lies between the two. Both are replaced atomically but not
+// flushed one by one (kStatesOnly): states without a pending list are checked against the
+// table's digest when read and rebuilt when they do not pass, so a power cut costs a recalculation,
+// never data; a job that saves many stocks' states flushes the disk once at its end.
 void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> states, bool withTdf);
 
 } // namespace qb

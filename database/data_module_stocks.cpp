@@ -19,6 +19,7 @@
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
+#include "platform/guarded.h"
 
 namespace qb {
 
@@ -322,6 +323,8 @@ void TQuillbarrowDataModule::RecalculateAllStock()
         if (bar)
             bar->stepBar();
     }
+    // The state files were saved without a flush each: one flush of the disk for them all.
+    guarded(env_.notifier, "RecalculateAllStock Error", [&] { syncFileSystemOf(sDataDirectory); });
     if (bar)
         bar->hideBar();
     if (env_.hooks)

@@ -5,7 +5,6 @@
 #include <set>
 #include <span>
 
-#include "analysis/state_file.h"
 #include "database/paradox_trans.h"
 #include "database/reconciliation.h"
 #include "database/schema.h"
@@ -14,6 +13,7 @@
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/file_replacement.h"
 #include "platform/notifier.h"
 #include "platform/table_def.h"
 
@@ -131,7 +131,12 @@ void writeTransXml(const std::vector<TransXmlRecord> &records,
         backup += ".bak";
         std::filesystem::copy_file(xml, backup, std::filesystem::copy_options::overwrite_existing);
     }
-    replaceFile(xml, std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
+    std::filesystem::path work = xml;
+    work += ".part";
+    replaceFileAtomically(xml,
+                          work,
+                          std::span(reinterpret_cast<const std::uint8_t *>(text.data()),
+                                    text.size()));
 }
 
 std::optional<double> optionalAmount(const Value &v)

@@ -1,8 +1,7 @@
 // Writing the archive files: the services and their stocks into "ar1.ark", the common price table
 // into "ar2.ark" through the transmit buffer. Both are read in one snapshot of the main database and
-// written under temporary names that replace the older files only when both are complete.
-#include <cerrno>
-#include <cstring>
+// written under temporary names that replace the older files only when both are complete and on the
+// disk.
 #include <filesystem>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/file_replacement.h"
 
 namespace qb {
 
@@ -22,56 +22,6 @@ namespace {
 constexpr std::size_t kDayRecordSize = 24;
 // A section's head after its key (the key's NUL and the count byte) and its first day record.
 constexpr std::size_t kSectionStart = 2 + kDayRecordSize;
-
-// A file written as "<name>.part", which takes the place of <name> only when told to; otherwise it is
-// removed when it goes.
-class PartFile
-{
-public:
-    explicit PartFile(std::filesystem::path target)
-        : target_(std::move(target))
-        , work_(target_.string() + ".part")
-        , file_(openFile(work_, "wb"))
-    {
-        if (!file_)
-            throw FileError("Unable to create " + work_.string() + ": " + std::strerror(errno));
-    }
-    ~PartFile()
-    {
-        file_.reset();
-        if (!replaced_) {
-            std::error_code ignored;
-            std::filesystem::remove(work_, ignored);
-        }
-    }
-    PartFile(const PartFile &) = delete;
-    PartFile &operator=(const PartFile &) = delete;
-
-    std::FILE *get() { return file_.get(); }
-    // Closes the file; FileError when not every byte reached it.
-    void close()
-    {
-        const bool written = std::ferror(file_.get()) == 0;
-        const bool closed = std::fclose(file_.release()) == 0;
-        if (!written || !closed)
-            throw FileError("Unable to write " + work_.string());
-    }
-    void replaceTarget()
-    {
-        std::error_code ec;
-        std::filesystem::rename(work_, target_, ec);
-        if (ec)
-            throw FileError("Unable to rename " + work_.string() + " to " + target_.string() + ": "
-                            + ec.message());
-        replaced_ = true;
-    }
-
-private:
-    std::filesystem::path target_;
-    std::filesystem::path work_;
-    UniqueFile file_;
-    bool replaced_ = false;
-};
 
 // The text up to its first NUL, then a NUL.
 void writeText(BinaryWriter &out, std::string_view text)
@@ -191,15 +141,15 @@ bool WriteArchive(TQuillbarrowDataModule &dm)
         Database &db = mainDatabaseOf(dm);
         const std::filesystem::path dir = dm.sDataDirectory;
         Transaction snapshot(db, Transaction::Kind::Read);
-        PartFile services(dir / kServiceArchiveFile);
+        FileReplacement services(dir / kServiceArchiveFile);
         writeServiceArchive(dm, db, services.get());
-        services.close();
-        PartFile prices(dir / kPriceArchiveFile);
+        services.finish();
+        FileReplacement prices(dir / kPriceArchiveFile);
         writePriceArchive(dm, db, prices.get());
-        prices.close();
+        prices.finish();
         snapshot.commit();
-        services.replaceTarget();
-        prices.replaceTarget();
+        services.commit();
+        prices.commit();
         return true;
     } catch (const std::exception &e) {
         dm.notifier().error("Archiving Error", exceptionText(e));

@@ -9,6 +9,7 @@
 #include "maintenance/module_access.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/file_replacement.h"
 #include "platform/locale_format.h"
 #include "platform/progress_sink.h"
 
@@ -27,6 +28,8 @@ void TotalRecalculation(TQuillbarrowDataModule &dm, ProgressSink &list)
             dm.AddToStock1IfReqd(key, qb);
             dm.RecalculateStock1(key, qb);
         }
+        // The state files were saved without a flush each: one flush of the disk for them all.
+        syncFileSystemOf(dm.sDataDirectory);
     } catch (const std::exception &e) {
         dm.notifier().error("Total Recalculation", exceptionText(e));
     }

@@ -8,9 +8,9 @@
 #include "database/data_module.h"
 #include "database/list_rows.h"
 #include "maintenance/price_csv_file.h"
-#include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/file_replacement.h"
 #include "platform/guarded.h"
 #include "platform/query.h"
 #include "platform/safe_name.h"
@@ -107,16 +107,15 @@ std::string exportPath(TQuillbarrowDataModule &dm, const std::string &name)
     return path;
 }
 
-// Writes the plan's stocks into the file; false after a reported failure.
+// Writes the plan's stocks into "<path>.part", which replaces the file only when every stock was
+// written; false after a reported failure, with any file of that name left as it was.
 bool writeStocks(TQuillbarrowDataModule &dm,
                  const ExportPlan &plan,
                  const std::string &path,
                  bool listing,
                  const std::function<void(const std::string &)> &loading)
 {
-    const UniqueFile file = openFile(path, "wb");
-    if (!file)
-        throw FileError("Unable to create the file " + path);
+    FileReplacement file(path);
     for (const std::string &key : plan.stocks) {
         if (listing && loading)
             loading("Loading " + key);
@@ -124,8 +123,7 @@ bool writeStocks(TQuillbarrowDataModule &dm,
         if (!stock || !ExportStockToCsv(dm, file.get(), stock->pfoCode, key, stock->abbrev))
             return false;
     }
-    if (std::fflush(file.get()) != 0)
-        throw FileError("Unable to write the file " + path);
+    file.commit();
     return true;
 }
 

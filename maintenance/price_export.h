@@ -34,9 +34,10 @@ bool ExportStockToCsv(TQuillbarrowDataModule &dm,
                       const std::string &abbrev);
 
 // The export command: asks first when `ask` is set (No leaves any file of that name as it was), then
-// replaces the file and writes the stocks, showing `loading` each list stock's key before its rows. A
-// completed export is announced ("Successful Completion"); a missing stock or list, a file that
-// cannot be created and a failure part-way are reported instead. Returns the file written in full.
+// writes the stocks into "<file>.part", showing `loading` each list stock's key before its rows, and
+// puts it in the file's place once every stock is in it. A completed export is announced ("Successful
+// Completion"); a missing stock or list, a file that cannot be created and a failure part-way are
+// reported instead, and leave any file of that name as it was. Returns the file written in full.
 std::optional<std::string> ExporttoCSVfile(
     TQuillbarrowDataModule &dm,
     const PriceExportTarget &target,

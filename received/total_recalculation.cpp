@@ -25,6 +25,7 @@
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
+#include "platform/file_replacement.h"
 #include "platform/notifier.h"
 #include "platform/table_def.h"
 #include "received/loader_steps.h"
@@ -204,7 +205,7 @@ StockOutcome recalculateStock(const StockJob &job,
         // (dropSetAsideList).
         std::vector<std::uint8_t> states = encodeStateFile(firstDate, lastDate, techniques);
         if (pendingList.fate == PendingListFate::Applied)
-            replaceFileWith(files.tdf, files.ndf, states);
+            replaceFileWith(files.tdf, files.ndf, states, kStatesOnly);
         std::filesystem::remove(files.qb);
         outcome.summary = techniques.Summary();
         outcome.lastDay = days.empty() ? 0.0 : days.back().date;
@@ -441,6 +442,9 @@ TotalRecalculationResult recalculateTechniques(Database &main,
         }
         result.complete = result.stocks == jobs.size();
         joiner.join();
+        // The states were saved without a flush each: one flush of the disk for them all, which also
+        // puts the tables' new days there before the received files that held them go.
+        syncFileSystemOf(setup.dataDirectory);
         // The received files hold nothing the tables lack once every pending list was followed.
         if (result.complete && pendingComplete)
             emptyQueue(setup.dataDirectory, boxes);

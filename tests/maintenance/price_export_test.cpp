@@ -113,10 +113,14 @@ TEST_F(PriceExportTest, EachNodeWritesItsOwnFileOfItsStocksInKeyOrder)
     EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
 }
 
-TEST_F(PriceExportTest, FailuresAreReportedWithoutSuccess)
+// A failed export leaves the file it would replace as it was: the rows go to "<file>.part", which
+// takes the file's place only once every stock is in it.
+TEST_F(PriceExportTest, FailuresAreReportedWithoutSuccessAndKeepTheOldFile)
 {
     std::filesystem::create_directory(data / "ASX.csv");
     std::filesystem::remove(*stockFilePath(data, "ASX", "DEFASX", ".db"));
+    const std::string kept = "KEPT,20000101,1,1,1,1,1\r\n";
+    writeFile("data/Stocks.csv", kept);
     struct Case
     {
         PriceExportTarget target;
@@ -128,8 +132,8 @@ TEST_F(PriceExportTest, FailuresAreReportedWithoutSuccess)
          {"Export to CSV File: Would you like to copy all data to a csv file for the stock ABCASX "
           "ABC Ltd",
           "ExporttoCSVfile1Click: Exception type FileError returned error message: Unable to "
-          "create the file "
-              + path("ASX.csv")}},
+          "rename "
+              + path("ASX.csv.part") + " to " + path("ASX.csv") + ": Is a directory"}},
         // The stock without a table stops the export after the rows written before it.
         {all(),
          {"Export to CSV File: Would you like to copy all data for all stocks. (this will take "
@@ -142,7 +146,9 @@ TEST_F(PriceExportTest, FailuresAreReportedWithoutSuccess)
         EXPECT_EQ(exportAnswering(Answer::Yes, c.target), std::nullopt);
         EXPECT_EQ(messages(), c.messages);
     }
-    EXPECT_EQ(fileText(data / "Stocks.csv"), abcRow);
+    EXPECT_EQ(fileText(data / "Stocks.csv"), kept);
+    EXPECT_FALSE(std::filesystem::exists(data / "Stocks.csv.part"));
+    EXPECT_FALSE(std::filesystem::exists(data / "ASX.csv.part"));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "data_module_session.h"
 #include "headless.h"
 #include "platform/errors.h"
+#include "platform/file_replacement.h"
 #include "platform/table_def.h"
 
 namespace qbtool {
@@ -87,6 +88,8 @@ int runRecalc(Context &context)
         failed += reason.empty() ? 0 : 1;
     }
     dm.Stock1.Close();
+    // The state files were saved without a flush each: one flush of the disk for them all.
+    qb::syncFileSystemOf(dir);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                                .count();
     rusage usage{};
