@@ -3,6 +3,7 @@
 
 #include "analysis/stock_price_table.h"
 #include "database/data_version.h"
+#include "database/pending_price_rows.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/trans_xml.h"
@@ -130,6 +131,10 @@ void TQuillbarrowDataModule::openTables()
         if (RestoreTransTable(xml))
             logStart("restored table Trans from " + xml);
     }
+    // A split or a renaming that died between its two commits is finished before anything reads the
+    // stock's table.
+    for (const std::string &stock : finishPendingPriceRows(*this))
+        logStart("wrote the prices waiting for " + stock + " into its table");
 }
 
 void TQuillbarrowDataModule::stopStartUp()

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <filesystem>
 
+#include "analysis/stock_price_table.h"
 #include "database/data_module.h"
+#include "database/pending_price_rows.h"
 #include "maintenance/module_access.h"
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/table_def.h"
 
 namespace qb {
@@ -27,20 +30,43 @@ double scaled(double price, double factor)
     return Currency::fromDouble(price * factor).toDouble();
 }
 
-// Scales the days of the range in one transaction; the number of days changed.
-int scaleRange(Database &table, DayNumber firstDay, DayNumber lastDay, double factor)
+// The stock's own rows of the range, whole, with OPEN, LOW, HIGH and CLOSE scaled.
+std::vector<PriceTableRow> scaledOwnRows(Database &own,
+                                         DayNumber firstDay,
+                                         DayNumber lastDay,
+                                         double factor)
 {
-    const std::string name = quoteName(kFileTableName);
-    Transaction t(table);
-    Statement rows(table,
-                   "SELECT rowid, OPEN, CLOSE, LOW, HIGH FROM " + name
-                       + " WHERE STKDATE >= :first AND STKDATE <= :last ORDER BY STKDATE");
-    rows.bind(":first", Value(firstDay)).bind(":last", Value(lastDay));
-    Statement write(table,
-                    "UPDATE " + name
-                        + " SET OPEN = :open, CLOSE = :close, LOW = :low, HIGH = :high "
-                          "WHERE rowid = :row");
-    int count = 0;
+    std::vector<std::size_t> prices;
+    for (const char *name : {"OPEN", "LOW", "HIGH", "CLOSE"})
+        prices.push_back(static_cast<std::size_t>(stockPriceTableDef().fieldIndex(name)));
+    Statement s(own,
+                "SELECT " + priceTableColumns() + " FROM " + quoteName(kFileTableName)
+                    + " WHERE STKDATE >= :first AND STKDATE <= :last ORDER BY STKDATE");
+    s.bind(":first", Value(firstDay)).bind(":last", Value(lastDay));
+    std::vector<PriceTableRow> rows;
+    while (s.step()) {
+        PriceTableRow row = priceTableRow(s);
+        for (const std::size_t price : prices)
+            row[price] = Value(scaled(row[price].toFloat(), factor));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Scales the stock's rows of "Stock" in the range.
+void scaleCommonRows(Database &main,
+                     const std::string &abbrevPfo,
+                     DayNumber firstDay,
+                     DayNumber lastDay,
+                     double factor)
+{
+    Statement rows(main,
+                   "SELECT rowid, OPEN, CLOSE, LOW, HIGH FROM Stock WHERE ABBREVPFO = :key "
+                   "AND STKDATE >= :first AND STKDATE <= :last");
+    rows.bind(":key", Value(abbrevPfo)).bind(":first", Value(firstDay)).bind(":last", Value(lastDay));
+    Statement write(main,
+                    "UPDATE Stock SET OPEN = :open, CLOSE = :close, LOW = :low, HIGH = :high "
+                    "WHERE rowid = :row");
     while (rows.step()) {
         write.bind(":open", Value(scaled(rows.columnDouble(1), factor)))
             .bind(":close", Value(scaled(rows.columnDouble(2), factor)))
@@ -48,10 +74,35 @@ int scaleRange(Database &table, DayNumber firstDay, DayNumber lastDay, double fa
             .bind(":high", Value(scaled(rows.columnDouble(4), factor)))
             .bind(":row", Value(rows.columnInteger(0)))
             .run();
-        ++count;
     }
-    t.commit();
-    return count;
+}
+
+// Scales the range in the stock's own table (open in Stock1) and in "Stock": the common rows change
+// in one transaction with the record of the own table's new rows, which commit after it; then the stock
+// is completed. The number of days of the own table changed.
+int scaleStockAndCommonRows(TQuillbarrowDataModule &dm,
+                            const std::string &abbrevPfo,
+                            const std::string &listCode,
+                            DayNumber firstDay,
+                            DayNumber lastDay,
+                            double factor)
+{
+    Database &own = dm.Stock1.database();
+    Database &main = mainDatabaseOf(dm);
+    Transaction ownChanges(own);
+    const std::vector<PriceTableRow> rows = scaledOwnRows(own, firstDay, lastDay, factor);
+    writePriceTableRows(own, rows);
+    {
+        Transaction mainChanges(main);
+        scaleCommonRows(main, abbrevPfo, firstDay, lastDay, factor);
+        recordPendingPriceRows(main, {abbrevPfo, listCode, rows});
+        mainChanges.commit();
+    }
+    faultPoint("split: common rows scaled");
+    ownChanges.commit();
+    faultPoint("split: own rows scaled");
+    completePendingPriceRows(dm, abbrevPfo, listCode);
+    return static_cast<int>(rows.size());
 }
 
 std::optional<std::string> listCodeOf(Database &db, const std::string &abbrevPfo)
@@ -81,12 +132,12 @@ int scaleStock(TQuillbarrowDataModule &dm,
             dm.notifier().error(kSplitsErrorCaption, "Unable to locate abbreviation.");
             return 0;
         }
+        finishPendingPriceRowsOf(dm, abbrevPfo);
         const StockLocks::Held held = dm.stockLocks().lock(abbrevPfo);
         const std::filesystem::path qb = stockQbPath(dm, *listCode, abbrevPfo);
         if (!dm.AddToStock1IfReqd(abbrevPfo, qb.string()))
             return 0;
-        count = scaleRange(dm.Stock1.database(), firstDay, lastDay, m / n);
-        markForRecalculation(dm, abbrevPfo, qb);
+        count = scaleStockAndCommonRows(dm, abbrevPfo, *listCode, firstDay, lastDay, m / n);
     } catch (const std::exception &e) {
         dm.notifier().error(kSplitsErrorCaption, exceptionText(e));
     }

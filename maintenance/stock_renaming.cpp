@@ -8,9 +8,11 @@
 #include "analysis/stock_files.h"
 #include "analysis/stock_price_table.h"
 #include "database/data_module.h"
+#include "database/pending_price_rows.h"
 #include "maintenance/module_access.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/table_def.h"
 
 namespace qb {
@@ -32,82 +34,52 @@ std::optional<RenamedStockRow> findStockToRename(Database &db, const std::string
     return RenamedStockRow{s.column(0).toText(), s.column(1).toText()};
 }
 
-using OwnTableRow = std::vector<Value>;
-
-// The price table's columns in table order, quoted and joined.
-std::string priceColumns()
-{
-    std::string names;
-    for (const FieldDef &field : stockPriceTableDef().fields)
-        names += (names.empty() ? "" : ", ") + quoteName(field.name);
-    return names;
-}
-
 // Every row of the from stock's own table, its pending days brought in first; none when it has no
 // table.
-std::vector<OwnTableRow> fromStockRows(TQuillbarrowDataModule &dm,
-                                       const std::string &abbrevPfo,
-                                       const std::filesystem::path &qb)
+std::vector<PriceTableRow> fromStockRows(TQuillbarrowDataModule &dm,
+                                         const std::string &abbrevPfo,
+                                         const std::filesystem::path &qb)
 {
     const StockFiles files = stockFilesOf(qb, abbrevPfo);
     if (std::filesystem::exists(files.tdf) && !dm.AddToStock1IfReqd(abbrevPfo, qb.string()))
         throw DatabaseError("The days waiting for " + abbrevPfo + " could not be brought in");
-    std::vector<OwnTableRow> rows;
+    std::vector<PriceTableRow> rows;
     if (!std::filesystem::exists(files.table))
         return rows;
     Database from(files.table, Database::Mode::ReadOnly);
     Statement s(from,
-                "SELECT " + priceColumns() + " FROM " + quoteName(kFileTableName)
+                "SELECT " + priceTableColumns() + " FROM " + quoteName(kFileTableName)
                     + " ORDER BY STKDATE");
-    while (s.step()) {
-        OwnTableRow row(static_cast<std::size_t>(s.columnCount()));
-        for (int i = 0; i < s.columnCount(); ++i)
-            row[static_cast<std::size_t>(i)] = s.column(i);
-        rows.push_back(std::move(row));
-    }
+    while (s.step())
+        rows.push_back(priceTableRow(s));
     return rows;
 }
 
-// Merges the rows into the to stock's table in one transaction: a row replaces the row of its date
-// unless that row is equal in every column. True when a row was written.
-bool mergeInto(Database &to, const std::vector<OwnTableRow> &rows)
+// The rows that would change the to stock's table: those not equal in every column to its row of
+// their date.
+std::vector<PriceTableRow> rowsThatChange(Database &to, std::vector<PriceTableRow> rows)
 {
     const std::vector<FieldDef> &fields = stockPriceTableDef().fields;
-    std::string parameters, equal;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        parameters += (i ? ", " : "") + sqlParameter(i + 1);
+    std::string equal;
+    for (std::size_t i = 0; i < fields.size(); ++i)
         equal += (i ? " AND " : "") + quoteName(fields[i].name) + " IS " + sqlParameter(i + 1);
-    }
-    const std::string table = quoteName(kFileTableName);
-    Transaction t(to);
-    Statement same(to, "SELECT 1 FROM " + table + " WHERE " + equal);
-    Statement replace(to,
-                      "INSERT OR REPLACE INTO " + table + " (" + priceColumns() + ") VALUES ("
-                          + parameters + ")");
-    bool changed = false;
-    for (const OwnTableRow &row : rows) {
+    Statement same(to, "SELECT 1 FROM " + quoteName(kFileTableName) + " WHERE " + equal);
+    std::erase_if(rows, [&](const PriceTableRow &row) {
         for (std::size_t i = 0; i < row.size(); ++i)
             same.bind(static_cast<int>(i + 1), row[i]);
         const bool unchanged = same.step();
         same.reset();
-        if (unchanged)
-            continue;
-        for (std::size_t i = 0; i < row.size(); ++i)
-            replace.bind(static_cast<int>(i + 1), row[i]);
-        replace.run();
-        changed = true;
-    }
-    t.commit();
-    return changed;
+        return unchanged;
+    });
+    return rows;
 }
 
-// "Stock" and "Trans" move to the to stock in one transaction.
+// "Stock" and "Trans" move to the to stock, within the caller's transaction.
 void moveCommonRows(Database &db,
                     const std::string &from,
                     const std::string &to,
                     const RenamedStockRow &toRow)
 {
-    Transaction t(db);
     Statement(db,
               "DELETE FROM Stock WHERE ABBREVPFO = :to AND STKDATE IN "
               "(SELECT STKDATE FROM Stock WHERE ABBREVPFO = :from)")
@@ -125,7 +97,33 @@ void moveCommonRows(Database &db,
             .bind(":from", Value(from))
             .run();
     }
-    t.commit();
+}
+
+// The from stock's rows merged into the to stock's table (open in Stock1) and "Stock" and "Trans"
+// moved: the common rows move in one transaction with the record of the merged rows, which the to
+// stock's table commits after it; a to stock that gained or changed a day is then completed.
+void moveStock(TQuillbarrowDataModule &dm,
+               const std::string &from,
+               const std::string &to,
+               const RenamedStockRow &toRow,
+               const std::vector<PriceTableRow> &fromRows)
+{
+    Database &own = dm.Stock1.database();
+    Database &main = mainDatabaseOf(dm);
+    Transaction ownChanges(own);
+    const std::vector<PriceTableRow> merged = rowsThatChange(own, fromRows);
+    writePriceTableRows(own, merged);
+    {
+        Transaction mainChanges(main);
+        moveCommonRows(main, from, to, toRow);
+        recordPendingPriceRows(main, {to, toRow.listCode, merged});
+        mainChanges.commit();
+    }
+    faultPoint("renaming: common rows moved");
+    ownChanges.commit();
+    faultPoint("renaming: rows merged");
+    if (!merged.empty())
+        completePendingPriceRows(dm, to, toRow.listCode);
 }
 
 } // namespace
@@ -153,6 +151,8 @@ bool ChangeStockName(TQuillbarrowDataModule &dm,
             notifier.error(kSelectionError, "Unable to locate stock to change to.");
             return false;
         }
+        for (const std::string &stock : {sAbbrevPfoFrom, sAbbrevPfoTo})
+            finishPendingPriceRowsOf(dm, stock);
         // Always in the same order, so that two routines taking both never wait on each other.
         const bool fromFirst = sAbbrevPfoFrom < sAbbrevPfoTo;
         const StockLocks::Held first = dm.stockLocks().lock(fromFirst ? sAbbrevPfoFrom
@@ -161,12 +161,10 @@ bool ChangeStockName(TQuillbarrowDataModule &dm,
                                                                        : sAbbrevPfoFrom);
         const std::filesystem::path fromQb = stockQbPath(dm, fromRow->listCode, sAbbrevPfoFrom);
         const std::filesystem::path toQb = stockQbPath(dm, toRow->listCode, sAbbrevPfoTo);
-        const std::vector<OwnTableRow> rows = fromStockRows(dm, sAbbrevPfoFrom, fromQb);
+        const std::vector<PriceTableRow> rows = fromStockRows(dm, sAbbrevPfoFrom, fromQb);
         if (!openStockForPrices(dm, sAbbrevPfoTo, toQb))
             throw DatabaseError("The table of " + sAbbrevPfoTo + " could not be opened");
-        if (mergeInto(dm.Stock1.database(), rows))
-            markForRecalculation(dm, sAbbrevPfoTo, toQb);
-        moveCommonRows(db, sAbbrevPfoFrom, sAbbrevPfoTo, *toRow);
+        moveStock(dm, sAbbrevPfoFrom, sAbbrevPfoTo, *toRow, rows);
     } catch (const std::exception &e) {
         notifier.error("Change Name Error", exceptionText(e));
         return false;

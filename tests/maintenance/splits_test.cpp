@@ -1,12 +1,15 @@
-// Splits and capitalisations: the range scaled in one transaction, volume untouched, the stock marked
-// for a full recalculation, and the refusals and failures that change no price.
+// Splits and capitalisations: the range scaled in the stock's own table and in "Stock", volume
+// untouched, the stock marked for a full recalculation, a split that dies between its commits finished
+// at the next start, and the refusals and failures that change no price.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "analysis/incremental_update.h"
+#include "database/pending_price_rows.h"
 #include "maintenance/splits.h"
+#include "maintenance/table_copies.h"
 #include "maintenance_fixture_support.h"
 #include "platform/database.h"
 #include "platform/table_def.h"
@@ -25,6 +28,10 @@ protected:
         for (int i = 0; i < 4; ++i)
             days.push_back(priceDay(kDay1 + i, 10, 8, 12, 11, 1000));
         key = addListedStock("ASX", "BHP", days);
+        for (const PriceFileRow &day : days)
+            addCommonRow("ASX", "BHP", day);
+        addListedStock("ASX", "RIO");
+        addCommonRow("ASX", "RIO", priceDay(kDay1 + 1, 20, 20, 20, 20, 5));
         EXPECT_TRUE(recalculate(key));
         EXPECT_TRUE(hasStateFiles("ASX", key));
         notifier.clear();
@@ -32,6 +39,14 @@ protected:
     std::string key;
     const std::string untouched = "45327,10,8,12,11,1000;45328,10,8,12,11,1000;"
                                   "45329,10,8,12,11,1000;45330,10,8,12,11,1000;";
+    const std::string halved = "45327,10,8,12,11,1000;45328,5,4,6,5.5,1000;45329,5,4,6,5.5,1000;"
+                               "45330,10,8,12,11,1000;";
+    const std::string commonUntouched = "BHPASX,45327,10,8,12,11,1000;BHPASX,45328,10,8,12,11,1000;"
+                                        "BHPASX,45329,10,8,12,11,1000;BHPASX,45330,10,8,12,11,1000;"
+                                        "RIOASX,45328,20,20,20,20,5;";
+    const std::string commonHalved = "BHPASX,45327,10,8,12,11,1000;BHPASX,45328,5,4,6,5.5,1000;"
+                                     "BHPASX,45329,5,4,6,5.5,1000;BHPASX,45330,10,8,12,11,1000;"
+                                     "RIOASX,45328,20,20,20,20,5;";
 };
 
 TEST_F(SplitsTest, TwoForOneHalvesTheRangeAndTheNextShowingRecalculates)
@@ -39,15 +54,50 @@ TEST_F(SplitsTest, TwoForOneHalvesTheRangeAndTheNextShowingRecalculates)
     EXPECT_EQ(ApplySplitCapitalisation(*dm, key, kDay1 + 1, kDay1 + 2, 2, 1), 2);
     EXPECT_EQ(messages(),
               std::vector<std::string>{"Splits / Capitalisations: Complete. 2 days changed."});
-    // Both ends of the range are scaled; the volume is not.
-    EXPECT_EQ(ownRows("ASX", key),
-              "45327,10,8,12,11,1000;45328,5,4,6,5.5,1000;45329,5,4,6,5.5,1000;"
-              "45330,10,8,12,11,1000;");
+    // Both ends of the range are scaled, in the stock's table and in its rows of "Stock"; the volume
+    // is not.
+    EXPECT_EQ(ownRows("ASX", key), halved);
+    EXPECT_EQ(commonRows(), commonHalved);
     EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
     EXPECT_FALSE(hasStateFiles("ASX", key));
     UpdatePath path = UpdatePath::Failed;
     ASSERT_TRUE(dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path));
     EXPECT_EQ(path, UpdatePath::FullRecalculation);
+}
+
+// "Copy To Multiple Tables" copies "Stock" into the own tables: the split's prices stay.
+TEST_F(SplitsTest, ACopyFromStockAfterASplitKeepsTheScaledPrices)
+{
+    ASSERT_EQ(ApplySplitCapitalisation(*dm, key, kDay1 + 1, kDay1 + 2, 2, 1), 2);
+    CopyAllStockData(*dm, log);
+    EXPECT_EQ(ownRows("ASX", key), halved);
+    EXPECT_EQ(commonRows(), commonHalved);
+}
+
+// A split that dies after one of its commits: the next start writes what the own table lacks, and
+// the stock ends as an uninterrupted split leaves it, scaled once.
+TEST_F(SplitsTest, ASplitThatDiesBetweenItsStepsIsFinishedAtTheNextStart)
+{
+    for (const char *point : {"split: common rows scaled",
+                              "split: own rows scaled",
+                              "pending price rows: state files removed"}) {
+        SCOPED_TRACE(point);
+        ASSERT_TRUE(dieAt(point, 1, [&](TQuillbarrowDataModule &module) {
+            ApplySplitCapitalisation(module, key, kDay1 + 1, kDay1 + 2, 2, 1);
+        }));
+        EXPECT_EQ(ownRows("ASX", key), halved);
+        EXPECT_EQ(commonRows(), commonHalved);
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+        EXPECT_FALSE(hasStateFiles("ASX", key));
+        EXPECT_FALSE(tableExists(db(), kPendingPriceRowsTable));
+        EXPECT_TRUE(notifier.messages().empty());
+
+        // Back to the prices before, for the next point.
+        ASSERT_EQ(ApplySplitCapitalisation(*dm, key, kDay1 + 1, kDay1 + 2, 1, 2), 2);
+        ASSERT_EQ(ownRows("ASX", key), untouched);
+        ASSERT_TRUE(recalculate(key));
+        notifier.clear();
+    }
 }
 
 TEST_F(SplitsTest, RangesWithoutATradingDayStillMarkTheStock)
@@ -89,6 +139,7 @@ TEST_F(SplitsTest, RefusedNumbersAndUnknownStocksChangeNothing)
                   (std::vector<std::string>{
                       c.message, "Splits / Capitalisations: Complete. 0 days changed."}));
         EXPECT_EQ(ownRows("ASX", key), untouched);
+        EXPECT_EQ(commonRows(), commonUntouched);
         EXPECT_TRUE(hasStateFiles("ASX", key));
     }
 }
@@ -104,6 +155,7 @@ TEST_F(SplitsTest, AFailureHalfWayChangesNoPrice)
     ASSERT_EQ(notifier.messages().size(), 2u);
     EXPECT_EQ(notifier.messages()[0].caption, "Splits/Capitalisation Error");
     EXPECT_EQ(ownRows("ASX", key), untouched);
+    EXPECT_EQ(commonRows(), commonUntouched);
     EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
     EXPECT_TRUE(hasStateFiles("ASX", key));
 }

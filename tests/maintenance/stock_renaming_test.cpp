@@ -1,7 +1,9 @@
-// Renaming a stock: the merge of the own tables, "Stock" and "Trans" moved in one transaction, the
-// refusals before anything is written, and a failure that leaves both tables as they were.
+// Renaming a stock: the merge of the own tables, "Stock" and "Trans" moved in one transaction, a
+// renaming that dies between its commits finished at the next start, the refusals before anything is
+// written, and a failure that leaves both tables as they were.
 #include <gtest/gtest.h>
 
+#include "database/pending_price_rows.h"
 #include "maintenance/stock_renaming.h"
 #include "maintenance_fixture_support.h"
 #include "platform/database.h"
@@ -59,6 +61,43 @@ TEST_F(StockRenamingTest, TheFromStocksDataMovesOntoTheToStock)
     EXPECT_EQ(ownRows("ASX", to), "45327,1,1,1,1,10;45328,2,2,2,2,20;45329,6,6,6,6,60;");
 }
 
+// A renaming that dies after one of its commits: the next start merges what the to stock's table
+// lacks, so that its transactions and its prices are on the same stock, as an uninterrupted renaming
+// leaves them.
+TEST_F(StockRenamingTest, ARenamingThatDiesBetweenItsStepsIsFinishedAtTheNextStart)
+{
+    int n = 0;
+    for (const char *point : {"renaming: common rows moved",
+                              "renaming: rows merged",
+                              "pending price rows: state files removed"}) {
+        SCOPED_TRACE(point);
+        const std::string suffix = std::to_string(n++);
+        const std::string f = addListedStock("NZSE",
+                                             "F" + suffix,
+                                             {priceDay(kDay1, 1, 1, 1, 1, 10),
+                                              priceDay(kDay2, 2, 2, 2, 2, 20)});
+        const std::string t = addListedStock("ASX",
+                                             "T" + suffix,
+                                             {priceDay(kDay2, 5, 5, 5, 5, 50),
+                                              priceDay(kDay3, 6, 6, 6, 6, 60)});
+        markCalculated("ASX", t);
+        addCommonRow("NZSE", "F" + suffix, priceDay(kDay2, 2, 2, 2, 2, 20));
+        addTransaction(f, "B", kDay1, 100, 1.0);
+        ASSERT_TRUE(dieAt(point, 1, [&](TQuillbarrowDataModule &module) {
+            ChangeStockName(module, f, t);
+        }));
+        EXPECT_EQ(ownRows("ASX", t), "45327,1,1,1,1,10;45328,2,2,2,2,20;45329,6,6,6,6,60;");
+        EXPECT_EQ(rows("SELECT ABBREVPFO, STKDATE FROM Stock WHERE ABBREV = 'T" + suffix + "'"),
+                  t + ",45328;");
+        EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans WHERE ABBREV = 'T" + suffix + "'"), t + ";");
+        EXPECT_EQ(mainPfoField(t, "CALCD").toInteger(), 0);
+        EXPECT_FALSE(hasStateFiles("ASX", t));
+        EXPECT_EQ(ownRows("NZSE", f), "45327,1,1,1,1,10;45328,2,2,2,2,20;");
+        EXPECT_FALSE(tableExists(db(), kPendingPriceRowsTable));
+        EXPECT_TRUE(notifier.messages().empty());
+    }
+}
+
 TEST_F(StockRenamingTest, RefusalsComeBeforeAnythingIsWritten)
 {
     struct Case
@@ -88,10 +127,13 @@ TEST_F(StockRenamingTest, AFailureInTransLeavesStockAndTransAsTheyWere)
     const std::string before = movedRows();
     db().exec(
         "CREATE TRIGGER refuse BEFORE UPDATE ON Trans BEGIN SELECT RAISE(ABORT, 'held'); END");
+    const std::string ownBefore = ownRows("ASX", to);
     EXPECT_FALSE(ChangeStockName(*dm, from, to));
     ASSERT_EQ(notifier.messages().size(), 1u);
     EXPECT_EQ(notifier.messages()[0].caption, "Change Name Error");
     EXPECT_EQ(movedRows(), before);
+    EXPECT_EQ(ownRows("ASX", to), ownBefore);
+    EXPECT_TRUE(hasStateFiles("ASX", to));
 }
 
 } // namespace
