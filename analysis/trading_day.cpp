@@ -21,12 +21,16 @@ bool storablePrice(double price)
 
 } // namespace
 
-DayFault tradingDayFault(const TradingDay &day)
+bool storableDate(double date)
 {
     static const double first = dayNumberFromDate(1900, 1, 1);
     static const double last = dayNumberFromDate(2100, 12, 31);
-    if (!(std::isfinite(day.date) && day.date == std::floor(day.date) && day.date >= first
-          && day.date <= last))
+    return std::isfinite(date) && date == std::floor(date) && date >= first && date <= last;
+}
+
+DayFault tradingDayFault(const TradingDay &day)
+{
+    if (!storableDate(day.date))
         return DayFault::Date;
     for (const double price : {day.open, day.low, day.high, day.close})
         if (!storablePrice(price))

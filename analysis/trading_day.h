@@ -20,6 +20,9 @@ enum class DayFault {
     Volume,       // a volume that is not a whole number from 0 to 2^31 - 1
 };
 
+// A whole day number from 1900-01-01 to 2100-12-31: a day that a market, or a holding, can have had.
+bool storableDate(double date);
+
 // The first rule the day breaks, in the order of the enumeration; None for a day that can be stored.
 // Zero prices are taken (a day without trades may carry them).
 DayFault tradingDayFault(const TradingDay &day);

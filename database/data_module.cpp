@@ -6,7 +6,6 @@
 #include "database/pending_price_rows.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
-#include "database/trans_xml.h"
 #include "platform/aliases.h"
 #include "platform/database_repair.h"
 #include "platform/day_number.h"
@@ -125,12 +124,7 @@ void TQuillbarrowDataModule::openTables()
         kMainPfoTable, [&] { return openMainPfoAndUpgrade(); }, [&] { CreateMainPfoTable(); });
     const bool transactionsCreated = openTable(
         kTransTable, [&] { return openTransactions(); }, [&] { CreateTransactionTable(); });
-    if (transactionsCreated) {
-        std::string xml = kTransXmlFile;
-        MakeDataPath(xml);
-        if (RestoreTransTable(xml))
-            logStart("restored table Trans from " + xml);
-    }
+    restoreTransactionsAtStart(transactionsCreated);
     // A split or a renaming that died between its two commits is finished before anything reads the
     // stock's table.
     for (const std::string &stock : finishPendingPriceRows(*this))

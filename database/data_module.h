@@ -178,7 +178,9 @@ public:
     bool RestoreTransTable(const std::string &xmlPath);
     // Asks whether to set the transactions aside for those of "Trans.xml" (which must be there and
     // read without fault); on Yes stops the worker, releases the windows, renames Trans to "LastTrans"
-    // and ends the program, whose next start restores Trans from the file.
+    // and ends the program, whose next start restores Trans from the file, or puts the transactions
+    // set aside back when the file fails. Refused while LastTrans holds transactions of a restore that
+    // failed and that could not be put back.
     void RenameRestoreTransTable();
 
     // Each deletes its tables so that the next start creates them empty, and ends the program; the
@@ -309,6 +311,11 @@ private:
     void addServiceAliases();
     std::string openMainPfoAndUpgrade();
     std::string openTransactions();
+    // Restores Trans from "Trans.xml" when it had to be created, or when the last run set it aside for
+    // that and it is still empty. When a restore after such a setting aside fails (a damaged or
+    // missing file), the transactions set aside are put back, so that none is lost.
+    void restoreTransactionsAtStart(bool created);
+    void putBackSetAsideTransactions(bool fileThere);
     // Opens one table of the main database with open(), which returns what it did for the start log.
     // When that fails, a table that exists is reported and set aside and create() makes a new one
     // (true); a database that cannot be reached (DatabaseUnavailable) is not damaged: that failure

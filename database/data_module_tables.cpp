@@ -14,6 +14,14 @@ namespace qb {
 namespace {
 
 constexpr const char *kLastTransTable = "LastTrans";
+// Present from the setting aside of Trans for a restore until the start that restores it is done: it
+// tells that LastTrans holds the transactions set aside for that restore.
+constexpr const char *kTransSetAsideMark = "TransSetAside";
+
+TableDef transSetAsideMarkDef()
+{
+    return {kTransSetAsideMark, {{"SETASIDE", FieldType::DateTime, 0}}, {}};
+}
 
 // Points the cursor at its table again and opens it.
 void reopen(Table &table, Database &db, const char *name)
@@ -98,10 +106,62 @@ bool TQuillbarrowDataModule::RestoreTransTable(const std::string &xmlPath)
     }
 }
 
+void TQuillbarrowDataModule::restoreTransactionsAtStart(bool created)
+{
+    std::string xml = kTransXmlFile;
+    MakeDataPath(xml);
+    guarded(env_.notifier, "RestoreTransTable Error", [&] {
+        Database &db = mainDatabase();
+        const bool setAside = tableExists(db, kTransSetAsideMark);
+        // Set aside and still empty: also a start that ended before the restore was committed.
+        if (created || (setAside && rowCount(db, kTransTable) == 0)) {
+            if (RestoreTransTable(xml)) {
+                logStart("restored table Trans from " + xml);
+            } else if (setAside) {
+                putBackSetAsideTransactions(std::filesystem::exists(xml));
+                return;
+            }
+        }
+        if (setAside)
+            dropTable(db, kTransSetAsideMark);
+    });
+}
+
+void TQuillbarrowDataModule::putBackSetAsideTransactions(bool fileThere)
+{
+    Database &db = mainDatabase();
+    if (tableExists(db, kLastTransTable)) {
+        TransactionTable.Close();
+        Transaction t(db);
+        dropTable(db, kTransTable);
+        renameTable(db, kLastTransTable, kTransTable);
+        dropTable(db, kTransSetAsideMark);
+        t.commit();
+        reopen(TransactionTable, db, kTransTable);
+    } else {
+        dropTable(db, kTransSetAsideMark);
+    }
+    env_.notifier
+        .warning("RestoreTransTable",
+                 std::string(fileThere ? "Trans.xml could not be restored"
+                                       : "There is no Trans.xml to restore from")
+                     + ", so the transactions set aside for it (LastTrans) were put back "
+                       "in Trans as they were. Trans.xml can be mended and restored again.");
+    logStart("put the transactions set aside as LastTrans back in Trans");
+}
+
 void TQuillbarrowDataModule::RenameRestoreTransTable()
 {
     constexpr const char *caption = "RenameRestoreTransTable";
     guarded(env_.notifier, "RenameRestoreTransTable Error", [&] {
+        if (tableExists(mainDatabase(), kTransSetAsideMark)) {
+            // A restore failed and its transactions could not be put back: they are only there.
+            env_.notifier.error(caption,
+                                "The transactions set aside for the last restore are still in "
+                                "LastTrans, as Trans.xml could not be restored; they are not "
+                                "set aside again.");
+            return;
+        }
         std::string xml = kTransXmlFile;
         MakeDataPath(xml);
         if (!std::filesystem::exists(xml)) {
@@ -131,6 +191,7 @@ void TQuillbarrowDataModule::RenameRestoreTransTable()
             Transaction t(db);
             dropTable(db, kLastTransTable);
             renameTable(db, kTransTable, kLastTransTable);
+            createTable(db, transSetAsideMarkDef());
             t.commit();
         });
         env_.notifier.information("Resart Quillbarrow Required",

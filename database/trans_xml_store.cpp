@@ -5,6 +5,7 @@
 #include <set>
 #include <span>
 
+#include "analysis/trading_day.h"
 #include "database/paradox_trans.h"
 #include "database/reconciliation.h"
 #include "database/schema.h"
@@ -81,6 +82,37 @@ StoredAmounts storedAmounts(const TransXmlRecord &r, std::size_t transaction)
         return s;
     } catch (const ConvertError &e) {
         throw FormatError("Transaction " + std::to_string(transaction) + ": " + e.what());
+    }
+}
+
+// The rules a transaction entered by hand follows: a day from 1900 to 2100, a quantity and a unit
+// price not below 0 (amounts of the wrong sign would count as if entered so), and a stock of the stock
+// list. The stocks are not checked against an empty list, as after the tables were deleted: the file
+// is then the only record of which stocks they were. A negative dividend (a reversal, which the old
+// program's tables hold) and the type (a stray one is passed over by the working out of the holdings)
+// are taken as the file has them. FormatError naming the first transaction (from 1) that breaks one.
+void checkTransactions(Database &db, const std::vector<TransXmlRecord> &records)
+{
+    const bool stocksKnown = rowCount(db, kMainPfoTable) > 0;
+    Statement listed(db, "SELECT 1 FROM mainPFO WHERE ABBREVPFO = ?1");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TransXmlRecord &r = records[i];
+        const auto refuse = [&](const std::string &why) {
+            throw FormatError("Transaction " + std::to_string(i + 1) + ": " + why);
+        };
+        if (!storableDate(r.date))
+            refuse("the date is not between 1900 and 2100");
+        if (r.quantity.value_or(0) < 0)
+            refuse("QUANTITY is negative");
+        if (r.unitPrice.value_or(0) < 0)
+            refuse("UNITPRICE is negative");
+        if (stocksKnown) {
+            listed.bind(1, Value(r.abbrevPfo));
+            const bool found = listed.step();
+            listed.reset();
+            if (!found)
+                refuse("the stock " + r.abbrevPfo + " is not in the stock list");
+        }
     }
 }
 
@@ -222,6 +254,7 @@ TransRestore restoreTransTable(Database &db, Notifier &notifier, const std::file
     std::vector<TransXmlRecord> records;
     try {
         records = parseTransXml(readWholeFile(xml));
+        checkTransactions(db, records);
         appendTransactions(db, records);
     } catch (const std::exception &e) {
         notifier.error("RestoreTransTable Error", exceptionText(e));

@@ -286,6 +286,7 @@ TEST_F(TransXmlTest, ARestoreReadsWhatAUserMayWrite)
 
 TEST_F(TransXmlTest, AFaultyFileIsRefusedWholeWithWhereTheFaultIs)
 {
+    addStock("ASX", "BHP");
     const std::string good = "<Quillbarrow>\r\n<Transaction><DATE>2021-06-30</DATE>"
                              "<ABBREVPFO>BHPASX</ABBREVPFO></Transaction>\r\n";
     struct Case
@@ -321,6 +322,22 @@ TEST_F(TransXmlTest, AFaultyFileIsRefusedWholeWithWhereTheFaultIs)
          "</Quillbarrow>",
          "Transaction 2, element TRANSTYPE"},
         {"<Transaction><DATE>2021-06-30</DATE></Transaction>", "Line 3, column "},
+        // What a transaction entered by hand cannot be.
+        {"<Transaction><DATE>0001-01-01</DATE><ABBREVPFO>BHPASX</ABBREVPFO></Transaction>"
+         "</Quillbarrow>",
+         "Transaction 2: the date is not between 1900 and 2100"},
+        {"<Transaction><DATE>9999-12-31</DATE><ABBREVPFO>BHPASX</ABBREVPFO></Transaction>"
+         "</Quillbarrow>",
+         "Transaction 2: the date is not between 1900 and 2100"},
+        {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+         "<QUANTITY>-100</QUANTITY></Transaction></Quillbarrow>",
+         "Transaction 2: QUANTITY is negative"},
+        {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+         "<UNITPRICE>-2.5</UNITPRICE></Transaction></Quillbarrow>",
+         "Transaction 2: UNITPRICE is negative"},
+        {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>NONEASX</ABBREVPFO></Transaction>"
+         "</Quillbarrow>",
+         "Transaction 2: the stock NONEASX is not in the stock list"},
     };
     for (const Case &c : cases) {
         notifier.clear();
@@ -334,6 +351,14 @@ TEST_F(TransXmlTest, AFaultyFileIsRefusedWholeWithWhereTheFaultIs)
             << notifier.messages()[0].text;
         EXPECT_EQ(transRows(), "") << c.second; // not even the first transaction
     }
+    // With no stock listed (the tables were deleted), the file is the only record of its stocks.
+    db().exec("DELETE FROM mainPFO");
+    writeFile(xml,
+              good
+                  + "<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>NONEASX</ABBREVPFO>"
+                    "</Transaction></Quillbarrow>");
+    EXPECT_TRUE(dm->RestoreTransTable(xml.string()));
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans ORDER BY \"INDEX\""), "BHPASX;NONEASX;");
 }
 
 TEST_F(TransXmlTest, AMissingFileRestoresNothingSilentlyAndABlankOneNothing)
@@ -557,6 +582,53 @@ TEST_F(RenameRestoreTest, OnYesTheTableGoesAsideAndTheNextStartRestoresTheFile)
               std::to_string(static_cast<int>(dayNumberFromDate(2023, 3, 15))) + ",B;"
                   + std::to_string(static_cast<int>(dayNumberFromDate(2023, 9, 20))) + ",D;");
     EXPECT_EQ(rows("SELECT QUANTITY FROM mainPFO"), "1000;");
+}
+
+// A Trans.xml damaged between the setting aside and the next start: the restore appends nothing, the
+// transactions set aside come back as they were, and a save and a setting aside after that lose none.
+TEST_F(RenameRestoreTest, ADamagedFileAtTheNextStartLosesNoTransaction)
+{
+    writeFile(xml, kTwoRecords);
+    notifier.script({Answer::Yes});
+    dm->RenameRestoreTransTable();
+    writeFile(xml, kTwoRecords.substr(0, kTwoRecords.size() / 2));
+    notifier.clear();
+    restart();
+    EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY FROM Trans"), "BHPASX,10;");
+    EXPECT_FALSE(tableExists(db(), "LastTrans"));
+    ASSERT_EQ(notifier.messages().size(), 2u);
+    EXPECT_EQ(notifier.messages()[0].caption, "RestoreTransTable Error");
+    EXPECT_EQ(notifier.messages()[1].kind, MessageKind::Warning);
+    EXPECT_EQ(messages()[1],
+              "RestoreTransTable: Trans.xml could not be restored, so the transactions set aside "
+              "for it (LastTrans) were put back in Trans as they were. Trans.xml can be mended and "
+              "restored again.");
+
+    // Saved again and set aside again: the next start restores them.
+    ASSERT_TRUE(saveOurs(xml));
+    notifier.script({Answer::Yes});
+    dm->RenameRestoreTransTable();
+    restart();
+    EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY FROM Trans"), "BHPASX,10;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY FROM LastTrans"), "BHPASX,10;");
+}
+
+// Transactions of a failed restore that could not be put back stay in LastTrans: no later setting
+// aside writes over them.
+TEST_F(RenameRestoreTest, TransactionsLeftByAFailedRestoreAreNotSetAsideAgain)
+{
+    writeFile(xml, kTwoRecords);
+    db().exec("CREATE TABLE LastTrans AS SELECT * FROM Trans");
+    db().exec("CREATE TABLE TransSetAside(SETASIDE)");
+    db().exec("DELETE FROM Trans");
+    notifier.clear();
+    dm->RenameRestoreTransTable();
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "RenameRestoreTransTable");
+    EXPECT_EQ(notifier.messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY FROM LastTrans"), "BHPASX,10;");
+    EXPECT_TRUE(tableExists(db(), "Trans"));
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"start worker"});
 }
 
 } // namespace

@@ -287,7 +287,15 @@ TEST(CommandLine, TransactionFileDeletionAndRegeneration)
     EXPECT_EQ(at("delete-tables", "mainpfo").output, "deleted mainPFO\nprogram ends\n");
     ASSERT_EQ(at("stock add", "ASX BHP BHP 45.5 20240301").status, 0);
     EXPECT_EQ(at("regenerate", "transactions").output, "removed 1\nre-added 0\ncleared 0\nkept 0\n");
-    // The file written before the transaction went, the one before it kept.
+    // The file written before the transaction went, the one before it kept. It restores once its
+    // stock is listed again: a transaction of a stock not in the list is refused, with all the file.
+    const Outcome refused = run(qbtool + " trans restore --data-dir " + data + " " + data
+                                + "/Trans.xml 2>&1");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("Transaction 2: the stock GONEASX is not in the stock list"),
+              std::string::npos)
+        << refused.output;
+    ASSERT_EQ(at("stock add", "ASX GONE Gone 1 20240301").status, 0);
     EXPECT_EQ(at("trans restore", data + "/Trans.xml").output, "restored 2 transactions\n");
     EXPECT_EQ(at("trans restore", data + "/none.xml").status, 1);
     EXPECT_EQ(at("regenerate", "mainpfo").status, 0);
