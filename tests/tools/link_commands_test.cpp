@@ -4,6 +4,7 @@
 // preset dates and the rows its OK changes; serial-view on a pseudo-terminal as COM3.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,9 +29,14 @@ TEST_F(LinkCommands, RequestFilesAndTheirRecords)
     EXPECT_EQ(qbtool("request-file" + data()).output, "record 1 L=39 terminator=255\nbytes 41\n");
     EXPECT_EQ(qbtool("request-file" + data() + " --list NZSE").output,
               "record 1 L=29 terminator=255\nbytes 31\n");
-    const std::string out = (dir / "sms.tx").string();
-    EXPECT_EQ(qbtool("request-file" + data() + " --sms --out " + out).output,
+    // --out relative to the working directory, not to the data directory.
+    EXPECT_EQ(qb::test::run("cd " + dir.path().string()
+                            + " && QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " "
+                            + QBTOOL_PATH + " request-file" + data() + " --sms --out sms.tx 2>&1")
+                  .output,
               "record 1 L=9 terminator=255\nbytes 11\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "sms.tx"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "sms.tx"));
     EXPECT_EQ(qbtool("request-file" + data() + " --test").output,
               "record 1 L=11 terminator=255\nrecord 2 L=20 terminator=255\nbytes 37\n");
 

@@ -43,6 +43,31 @@ TEST_F(MaintenanceCommands, RoutinesPrintWhatTheyDid)
               "deleted PFOList\nprogram ends\n");
 }
 
+// A routine that reports an error ends with exit status 1, whatever it printed before.
+TEST_F(MaintenanceCommands, ReportedErrorsEndWithAFailingStatus)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " ASX BHP 'BHP Group' 39 20191213").status, 0);
+    struct Case
+    {
+        std::string command, error;
+    } cases[] = {
+        {"split" + data() + " BHPASX 20191223 20191224 0 1",
+         "The numbers of shares must be greater than 0."},
+        {"split" + data() + " NONEASX 20191223 20191224 2 1", "Unable to locate abbreviation."},
+        {"delist" + data() + " 9", "Unable to find Service 9"},
+        {"trans add" + data() + " BHPASX B 00010101 100 1 0", "DATE must be yyyymmdd from 1900"},
+        {"trans add" + data() + " BHPASX B 99991231 100 1 0", "DATE must be yyyymmdd from 1900"},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = qbtool(c.command);
+        EXPECT_EQ(outcome.status, 1) << c.command;
+        EXPECT_NE(outcome.output.find(c.error), std::string::npos) << outcome.output;
+    }
+    EXPECT_EQ(qbtool("sql " + path("data/Quillbarrow.db") + " 'SELECT count(*) FROM Trans'").output,
+              "count(*)\n0\n");
+}
+
 TEST_F(MaintenanceCommands, ThePasswordIsKeptAsAHashAndCheckedByTheWholeRule)
 {
     std::ofstream(path("password.txt")) << "Secret7\n";

@@ -73,13 +73,17 @@ TEST_F(RenderCommand, OperationsStateAndLights)
     EXPECT_EQ(qbtool("lights" + data() + " TSTASX 20230101").status, 1);
 }
 
+// A relative FILE is in the working directory, not in the data directory the session enters.
 TEST_F(RenderCommand, PngIsTheOneFileWritten)
 {
     const std::filesystem::path picture = dir / "graph.png";
-    const Outcome png = qbtool("render" + data() + " TSTASX --weekly --png " + picture.string());
+    const Outcome png = qb::test::run(
+        "cd " + dir.path().string() + " && QUILLBARROW_REGISTRY=" + (dir / "registry.db").string()
+        + " " + QBTOOL_PATH + " render" + data() + " TSTASX --weekly --png graph.png 2>&1");
     if (png.output.find("built without the GUI") != std::string::npos)
         GTEST_SKIP() << png.output;
     ASSERT_EQ(png.status, 0) << png.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "graph.png"));
     std::ifstream file(picture, std::ios::binary);
     char signature[8] = {};
     file.read(signature, sizeof signature);
@@ -108,6 +112,19 @@ TEST_F(RenderCommand, GraphPointerHintsAndDragsAsTheViewHandsThemOver)
     EXPECT_EQ(qbtool("graph-pointer" + data() + " NONE hint:1,2").status, 1);
 }
 
+// The stop-loss and start-gain dates are columns of the stock list that a script can set.
+TEST_F(RenderCommand, StockSetTakesTheStopLossAndStartGainDates)
+{
+    const std::string db = " " + (dir / "data" / "Quillbarrow.db").string();
+    ASSERT_EQ(qbtool("stock set" + data() + " TSTASX STOPLOSS=11.5 SLDATE=20230201 SGDATE=0").status,
+              0);
+    EXPECT_EQ(qbtool("sql" + db + " 'SELECT STOPLOSS, SLDATE, SGDATE FROM mainPFO'").output,
+              "STOPLOSS|SLDATE|SGDATE\n11.5|44958|0\n");
+    const Outcome refused = qbtool("stock set" + data() + " TSTASX SGDATE=20231301");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("20231301 is no value"), std::string::npos) << refused.output;
+}
+
 TEST_F(RenderCommand, GannLinesOfTheBreakOutColumns)
 {
     {
@@ -125,14 +142,31 @@ TEST_F(RenderCommand, GannLinesOfTheBreakOutColumns)
             set.run();
         }
     }
+    // The lines are drawn all the same; the error reported makes the exit status 1.
     const Outcome out = qbtool("gann" + data() + " TSTASX --gann-st --breakout-lt");
-    ASSERT_EQ(out.status, 0) << out.output;
+    EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.output,
               "error: TrGann: Unknown response from GetGannBuySellHold\n"
               "GannST1 000000FF 2 20230102 9.3 20230103 10.7\n"
               "GannST2 000000FF 2 20230103 10.7 20230104 10.7\n"
               "GannST3 00008000 2 20230104 10.7 20230104 10\n");
     EXPECT_EQ(qbtool("gann" + data() + " TSTASX --breakout-st").output, "");
+    EXPECT_EQ(qbtool("gann" + data() + " TSTASX --breakout-st").status, 0);
+
+    // render draws the same three lines as traces of the graph.
+    const auto traces = [](const std::string &state) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = state.find("\ntrace ", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
+    const std::string render = "render" + data() + " TSTASX --size 400x300 --ops --state";
+    const Outcome without = qbtool(render);
+    const Outcome with = qbtool(render + " --gann-st --breakout-lt");
+    ASSERT_EQ(without.status, 0) << without.output;
+    EXPECT_EQ(with.status, 1);
+    EXPECT_EQ(with.output.rfind("error: TrGann: Unknown response from GetGannBuySellHold\n", 0), 0u);
+    EXPECT_EQ(traces(with.output), traces(without.output) + 3);
     EXPECT_EQ(qbtool("gann" + data() + " TSTASX --gann").status, 2);
     EXPECT_EQ(qbtool("gann" + data() + " NONE").status, 1);
 }

@@ -1,12 +1,14 @@
 // qbtool delist: moves a service's stocks not updated since a day (or never: 0) into its delisted list.
 //   delist --data-dir DIR SERVICE [yyyymmdd|0]
-// prints "<old> -> <new>" per stock moved, then "moved <n>".
+// prints "<old> -> <new>" per stock moved, then "moved <n>"; exit status 1 after an error (an unknown
+// service, stocks whose new key is taken, a failure).
 #include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "command.h"
 #include "data_module_session.h"
+#include "headless.h"
 #include "maintenance/delisting.h"
 #include "platform/day_number.h"
 
@@ -29,14 +31,16 @@ int runDelist(Context &context)
         day = qb::parseYyyymmdd(a[1]);
     if (!serviceRead || a.size() > 2 || !day)
         return usageError(Command{kDelistName, kDelistUsage, "", {}});
-    DataModuleSession session(context, dir);
+    WatchingNotifier watching(context.notifier);
+    Context watched = context.reportingTo(watching);
+    DataModuleSession session(watched, dir);
     session.dm().ProgressListBox = &context.progress;
     const qb::Delisting result = qb::DelistAppropriate(session.dm(), service, *day);
     session.dm().ProgressListBox = nullptr;
     for (const qb::DelistedStock &stock : result.moved)
         std::printf("%s -> %s\n", stock.oldKey.c_str(), stock.newKey.c_str());
     std::printf("moved %zu\n", result.moved.size());
-    return 0;
+    return watching.errors() == 0 ? 0 : 1;
 }
 
 QB_COMMAND(kDelistName,

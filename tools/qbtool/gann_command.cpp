@@ -1,7 +1,7 @@
 // qbtool gann --data-dir DIR STOCK [--gann-st] [--breakout-st] [--gann-lt] [--breakout-lt]: the Gann
 // and break-out lines of the kinds named over the stock's table as it stands, one line each in list
 // order: "NAME COLOUR WIDTH DATE VALUE DATE VALUE" (COLOUR 8 upper-case hex digits, DATE yyyymmdd,
-// VALUE in the general format with 7 digits). Messages go to stderr.
+// VALUE in the general format with 7 digits). Messages go to stderr; exit status 1 after an error.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "data_module_session.h"
 #include "graph/graph.h"
 #include "graph_command_support.h"
+#include "headless.h"
 #include "platform/number_format.h"
 
 namespace qbtool {
@@ -39,13 +40,15 @@ int runGann(Context &context)
     if (stock.empty())
         return usageError(Command{kGannName, kGannUsage, "", {}});
 
-    DataModuleSession session(context, dir);
+    WatchingNotifier watching(context.notifier);
+    Context watched = context.reportingTo(watching);
+    DataModuleSession session(watched, dir);
     qb::GraphDataSet data;
     if (!loadStockTable(session.dm(), stock, data, kGannName))
         return 1;
     qb::Registry registry;
     HeadlessGraphHost host;
-    qb::TqGraph graph(qb::GraphEnvironment{registry, context.notifier, context.locale, host});
+    qb::TqGraph graph(qb::GraphEnvironment{registry, watching, context.locale, host});
     graph.SetDataSource(&data);
     graph.AddGann(kinds[0], kinds[1], kinds[2], kinds[3]);
     const qb::qGraphTraces &traces = graph.Traces();
@@ -60,7 +63,7 @@ int runGann(Context &context)
                     dayText(line.DateValue1).c_str(),
                     qb::formatGeneral(line.FloatValue1, 7).c_str());
     }
-    return 0;
+    return watching.errors() == 0 ? 0 : 1;
 }
 
 QB_COMMAND(kGannName, kGannUsage, "the Gann and break-out lines of a stock's price table", runGann);

@@ -6,7 +6,8 @@
 //   drag:X1,Y1:X2,Y2    a left press, one move, the release and a paint: "horizontal POS PRICE DATE"
 //                       (the line's list position and values after the drop), "dateline DATE",
 //                       "freestyle NAME DATE VALUE DATE VALUE" or "freestyle none"
-// PRICE and VALUE in the general format with 7 digits, DATE yyyymmdd or 0. Messages go to stderr.
+// PRICE and VALUE in the general format with 7 digits, DATE yyyymmdd or 0. Messages go to stderr;
+// exit status 1 after an error.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "graph/graph_mouse.h"
 #include "graph/recording_canvas.h"
 #include "graph_command_support.h"
+#include "headless.h"
 #include "stock_graph.h"
 
 namespace qbtool {
@@ -125,14 +127,16 @@ int runGraphPointer(Context &context)
     std::vector<Action> actions;
     if (!parsePointerOptions(context.args, options, actions))
         return usageError(Command{kGraphPointerName, kGraphPointerUsage, "", {}});
-    StockGraph stockGraph(context, dir, nullptr);
+    WatchingNotifier watching(context.notifier);
+    Context watched = context.reportingTo(watching);
+    StockGraph stockGraph(watched, dir, nullptr);
     if (!stockGraph.build(options, kGraphPointerName))
         return 1;
     qb::TqGraph &graph = stockGraph.graph();
     qb::RecordingCanvas canvas(options.width, options.height);
     const auto paint = [&] {
         canvas.clear();
-        qb::reportGraphMessages(context.notifier, graph.Paint(canvas));
+        qb::reportGraphMessages(watching, graph.Paint(canvas));
     };
     paint();
 
@@ -152,7 +156,7 @@ int runGraphPointer(Context &context)
         paint();
         std::printf("%s\n", dragOutcome(drag, horizontal, graph.Traces(), before).c_str());
     }
-    return 0;
+    return watching.errors() == 0 ? 0 : 1;
 }
 
 QB_COMMAND(kGraphPointerName,

@@ -1,10 +1,12 @@
 // qbtool render --data-dir DIR STOCK [--size WxH] [--weekly] [--bar-width N] [--codes LIST]
-// [--other-investment] [--date-line yyyymmdd] (--ops | --png FILE) [--state]: one paint of the stock's
-// price graph as the stock view shows it: its table as it stands, price bars (a close line for an
-// other investment), volume bars, its Stop Loss and Start Gain from the stock list, the Date Line,
-// then the toolbar's trace codes; a bordered client area of W x H (800 x 600) with a scroll bar 16
+// [--other-investment] [--date-line yyyymmdd] [--gann-st] [--breakout-st] [--gann-lt] [--breakout-lt]
+// (--ops | --png FILE) [--state]: one paint of the stock's price graph as the stock view shows it: its
+// table as it stands, price bars (a close line for an other investment), the Gann and break-out lines
+// asked for, volume bars, its Stop Loss and Start Gain from the stock list, the Date Line, then the
+// toolbar's trace codes; a bordered client area of W x H (800 x 600) with a scroll bar 16
 // high, placed anew. --ops prints the drawing operations, --png writes the picture; --state then
-// prints the window, the scroll bar, every trace's area and scale, the date labels and the lights.
+// prints the window, the scroll bar, every trace's area and scale, the date labels and the lights. FILE
+// is relative to the working directory; exit status 1 after an error reported.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "graph/graph.h"
 #include "graph/recording_canvas.h"
 #include "graph_command_support.h"
+#include "headless.h"
 #include "render_png.h"
 #include "stock_graph.h"
 
@@ -42,7 +45,8 @@ bool parseRenderOptions(const std::vector<std::string> &args, RenderOptions &opt
         if (arg == "--ops") {
             options.ops = true;
         } else if (arg == "--png" && i + 1 < args.size()) {
-            options.png = args[++i];
+            // Relative to the working directory: the session then enters the data directory.
+            options.png = std::filesystem::absolute(args[++i]).string();
         } else if (arg == "--state") {
             options.state = true;
         } else {
@@ -116,7 +120,9 @@ int runRender(Context &context)
     if (!parseRenderOptions(context.args, options))
         return usageError(Command{kRenderName, kRenderUsage, "", {}});
     LightsRecorder lights;
-    StockGraph stockGraph(context, dir, &lights);
+    WatchingNotifier watching(context.notifier);
+    Context watched = context.reportingTo(watching);
+    StockGraph stockGraph(watched, dir, &lights);
     if (!stockGraph.build(options.graph, kRenderName))
         return 1;
     qb::TqGraph &graph = stockGraph.graph();
@@ -135,10 +141,10 @@ int runRender(Context &context)
             return 1;
         }
     }
-    qb::reportGraphMessages(context.notifier, messages);
+    qb::reportGraphMessages(watching, messages);
     if (options.state)
         printState(graph, stockGraph.data(), lights.shown);
-    return 0;
+    return watching.errors() == 0 ? 0 : 1;
 }
 
 QB_COMMAND(kRenderName,

@@ -3,7 +3,7 @@
 //   request-file --data-dir DIR [--row N | --list CODE] [--group G] [--sms | --test] [--out F]
 // The download request ("quill.tx") is for all stocks, the list on row N of the list table (or the
 // list CODE) and group G; --sms writes the upload of every SMS alert instead, --test the test request
-// "com2x.rcv" from the main stock list's first row. Prints "record <i> L=<L> terminator=<t>" per
+// "com2x.rcv" from the main stock list's first row; F is relative to the working directory. Prints "record <i> L=<L> terminator=<t>" per
 // record (for com2x.rcv L as stored, without the terminator), then "bytes <n>"; exit status 1 after the
 // writer's error.
 #include <cstdio>
@@ -88,14 +88,17 @@ int runRequestFile(Context &context)
     const bool hasRow = std::find(args.begin(), args.end(), "--row") != args.end();
     const std::optional<int> row = numberOption(args, "--row");
     const std::optional<int> group = numberOption(args, "--group");
-    const std::optional<std::string> out = takeOption(args, "--out");
+    // Relative to the working directory: the session then enters the data directory.
+    std::optional<std::filesystem::path> out;
+    if (const std::optional<std::string> given = takeOption(args, "--out"))
+        out = std::filesystem::absolute(*given);
     if (!args.empty() || !row || !group || (sms && test) || (list && hasRow))
         return requestFileUsageError();
 
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
     dm.ProgressListBox = &context.progress;
-    const std::filesystem::path path = out ? std::filesystem::path(*out)
+    const std::filesystem::path path = out ? *out
                                            : dir / (test ? qb::kTestRequestFile : qb::kRequestFile);
     bool written = false;
     if (test) {

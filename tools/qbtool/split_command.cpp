@@ -1,5 +1,6 @@
 // qbtool split: scales a stock's prices over a range of days by m / n.
-//   split --data-dir DIR STOCK FIRST LAST N M       (days yyyymmdd) prints "changed <count>"
+//   split --data-dir DIR STOCK FIRST LAST N M       (days yyyymmdd) prints "changed <count>"; exit
+// status 1 after an error (numbers refused, stock unknown, a failure)
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "command.h"
 #include "data_module_session.h"
+#include "headless.h"
 #include "maintenance/splits.h"
 #include "platform/day_number.h"
 
@@ -37,10 +39,12 @@ int runSplit(Context &context)
     const auto m = parseSplitNumber(a[4]);
     if (!first || !last || !n || !m)
         return usageError(Command{kSplitName, kSplitUsage, "", {}});
-    DataModuleSession session(context, dir);
+    WatchingNotifier watching(context.notifier);
+    Context watched = context.reportingTo(watching);
+    DataModuleSession session(watched, dir);
     std::printf("changed %d\n",
                 qb::ApplySplitCapitalisation(session.dm(), a[0], *first, *last, *n, *m));
-    return 0;
+    return watching.errors() == 0 ? 0 : 1;
 }
 
 QB_COMMAND(kSplitName, kSplitUsage, "scales a stock's prices from FIRST to LAST by M / N", runSplit);

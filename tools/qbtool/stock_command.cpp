@@ -5,8 +5,9 @@
 //     be tried without a download;
 //   stock set --data-dir DIR STOCK COLUMN=VALUE...
 //     sets columns of the stock's row: a float column to a number or to float bits "0xXXXXXXXX", a
-//     currency column (PRICE) to a number, an integer column to a number or to a signal code of one
-//     or two letters (signal, trend: "BU"), any column to NULL.
+//     currency column (PRICE) to a number, a date column (SLDATE and SGDATE, the stop-loss and
+//     start-gain dates, RECDATE, DAY1, ...) to a day yyyymmdd or 0, an integer column to a number or
+//     to a signal code of one or two letters (signal, trend: "BU"), any column to NULL.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,7 @@
 #include "database/schema.h"
 #include "options.h"
 #include "platform/currency.h"
+#include "platform/day_number.h"
 #include "platform/table_def.h"
 
 namespace qbtool {
@@ -73,6 +75,12 @@ std::optional<qb::Value> columnValue(qb::FieldType type, std::string_view text)
         }
         const std::optional<double> number = qb::parseNumber(text, qb::LocaleFormat{});
         return number ? std::optional(qb::Value(static_cast<float>(*number))) : std::nullopt;
+    }
+    if (type == qb::FieldType::DateTime) {
+        if (text == "0")
+            return qb::Value(0.0);
+        const std::optional<qb::DayNumber> day = qb::parseYyyymmdd(text);
+        return day ? std::optional(qb::Value(*day)) : std::nullopt;
     }
     if (type == qb::FieldType::Currency) {
         const std::optional<double> amount = qb::parseNumber(text, qb::LocaleFormat{});

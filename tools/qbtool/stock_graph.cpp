@@ -54,6 +54,15 @@ bool takeStockGraphOption(const std::vector<std::string> &args,
         options.otherInvestment = true;
         return true;
     }
+    for (const auto &[flag, on] : {std::pair{"--gann-st", &options.gannST},
+                                   std::pair{"--breakout-st", &options.breakOutST},
+                                   std::pair{"--gann-lt", &options.gannLT},
+                                   std::pair{"--breakout-lt", &options.breakOutLT}}) {
+        if (arg == flag) {
+            *on = true;
+            return true;
+        }
+    }
     if (arg == "--date-line" && hasValue) {
         const auto day = qb::parseYyyymmdd(args[++i]);
         if (!day)
@@ -90,6 +99,8 @@ bool StockGraph::build(const StockGraphOptions &options, const char *command)
         traces.ShowPriceLine();
     else
         traces.ShowPriceOhlc();
+    if (options.gannST || options.breakOutST || options.gannLT || options.breakOutLT)
+        graph.AddGann(options.gannST, options.breakOutST, options.gannLT, options.breakOutLT);
     traces.AddVolumeBars();
     traces.SetStopLoss(field("SLDATE"), static_cast<float>(field("STOPLOSS")));
     traces.SetStartGain(field("SGDATE"), static_cast<float>(field("STARTGAIN")));

@@ -2,12 +2,15 @@
 //   trans add --data-dir DIR STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE]
 // enters one transaction of a stock as the transaction dialog does: its entries read and its amounts
 // worked out, the stock added to the portfolio when it lacks it, then the stock's holdings brought up
-// to date. STOCK is the key (BHPASX), TYPE B, S, D or I, DATE yyyymmdd, '.' decimals. For a dividend
-// PRICE is the gross dividend; for an instalment PRICE is the instalment's amount (QTY and COMMISSION
-// are not stored then). With --portfolio the transaction belongs to that portfolio.
+// to date. STOCK is the key (BHPASX), TYPE B, S, D or I, DATE yyyymmdd from 1900 to 2100, '.'
+// decimals, QTY and PRICE not negative. For a dividend PRICE is the gross dividend; for an instalment
+// PRICE is the instalment's amount (QTY and COMMISSION are not stored then). With --portfolio the
+// transaction belongs to that portfolio.
 //   trans save --data-dir DIR [--from-paradox FILE] [XML]   the Trans table, or the old program's
 //                                                          table file, to XML (Trans.xml)
-//   trans restore --data-dir DIR [XML]                      appends the transactions of XML
+//   trans restore --data-dir DIR [XML]                      appends the transactions of XML; exit
+//                                                          status 1 after any error reported
+// FILE and XML are relative to the working directory; without XML, Trans.xml of the data directory.
 //   trans rename-restore --data-dir DIR                     sets Trans aside to restore Trans.xml at
 //                                                          the next start (asks; --yes/--no answer)
 //   trans edit --data-dir DIR INDEX FIELD VALUE   edits one column of the transaction as the Financial
@@ -23,11 +26,13 @@
 #include <string>
 #include <strings.h>
 
+#include "analysis/trading_day.h"
 #include "command.h"
 #include "data_module_session.h"
 #include "database/list_rows.h"
 #include "database/schema.h"
 #include "database/trans_xml.h"
+#include "headless.h"
 #include "options.h"
 #include "platform/currency.h"
 #include "platform/database.h"
@@ -90,14 +95,16 @@ int add(Context &context, const std::filesystem::path &dir)
     const std::optional<qb::DayNumber> date = qb::parseYyyymmdd(args[2]);
     if (!type)
         return fail("TYPE must be B, S, D or I");
-    if (!date)
-        return fail("DATE must be yyyymmdd");
+    if (!date || !qb::storableDate(*date))
+        return fail("DATE must be yyyymmdd from 1900 to 2100");
     // A negative quantity or price would store amounts of the wrong sign as if they were entered so.
     for (const std::string &entry : {args[3], args[4]})
         if (entry.find('-') != std::string::npos)
             return fail("QTY and PRICE must not be negative");
 
-    DataModuleSession session(context, dir);
+    WatchingNotifier watching(context.notifier);
+    Context watched = context.reportingTo(watching);
+    DataModuleSession session(watched, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
     if (!portfolio.empty()) {
         qb::Statement list(session.db(), "SELECT 1 FROM PFOList WHERE CODE = :sCode");
@@ -116,27 +123,41 @@ int add(Context &context, const std::filesystem::path &dir)
                 args[1].c_str(),
                 args[2].c_str(),
                 qb::currencyText(amounts->effB4Tax).c_str());
-    return 0;
+    return watching.errors() == 0 ? 0 : 1;
+}
+
+// The file given, relative to the working directory (taken before the session enters the data
+// directory); nullopt for none.
+std::optional<std::string> givenFile(const std::optional<std::string> &given)
+{
+    if (!given)
+        return std::nullopt;
+    return std::filesystem::absolute(*given).string();
 }
 
 // XML as given, else Trans.xml of the data directory.
-std::string xmlPath(DataModuleSession &session, const std::vector<std::string> &args)
+std::string xmlPath(DataModuleSession &session, const std::optional<std::string> &given)
 {
-    std::string xml = args.empty() ? std::string(qb::kTransXmlFile) : args[0];
-    if (args.empty())
-        session.dm().MakeDataPath(xml);
+    std::string xml = given.value_or(qb::kTransXmlFile);
+    session.dm().MakeDataPath(xml);
     return xml;
+}
+
+std::optional<std::string> xmlArgument(const std::vector<std::string> &args)
+{
+    return givenFile(args.empty() ? std::nullopt : std::optional(args[0]));
 }
 
 int save(Context &context, const std::filesystem::path &dir)
 {
-    std::optional<std::string> oldFile = takeOption(context.args, "--from-paradox");
+    const std::optional<std::string> oldFile = givenFile(takeOption(context.args, "--from-paradox"));
     if (context.args.size() > 1)
         return transUsageError();
+    const std::optional<std::string> given = xmlArgument(context.args);
     DataModuleSession session(context, dir);
     std::string table = "Trans.db";
     session.dm().MakeDataPath(table);
-    const std::string xml = xmlPath(session, context.args);
+    const std::string xml = xmlPath(session, given);
     if (!session.dm().SaveTransTable(oldFile.value_or(table), xml))
         return 1;
     std::printf("Saved to %s\n", xml.c_str());
@@ -147,8 +168,11 @@ int restore(Context &context, const std::filesystem::path &dir)
 {
     if (context.args.size() > 1)
         return transUsageError();
-    DataModuleSession session(context, dir);
-    const std::string xml = xmlPath(session, context.args);
+    const std::optional<std::string> given = xmlArgument(context.args);
+    WatchingNotifier watching(context.notifier);
+    Context watched = context.reportingTo(watching);
+    DataModuleSession session(watched, dir);
+    const std::string xml = xmlPath(session, given);
     if (!std::filesystem::exists(xml))
         return fail("no file " + xml);
     const std::int64_t before = qb::rowCount(session.db(), qb::kTransTable);
@@ -156,7 +180,8 @@ int restore(Context &context, const std::filesystem::path &dir)
         return 1;
     std::printf("restored %lld transactions\n",
                 static_cast<long long>(qb::rowCount(session.db(), qb::kTransTable) - before));
-    return 0;
+    // The working out of the holdings reports what it cannot reckon with (an unknown type).
+    return watching.errors() == 0 ? 0 : 1;
 }
 
 int renameRestore(Context &context, const std::filesystem::path &dir)
