@@ -5,11 +5,11 @@
 #include <set>
 #include <span>
 
-#include "analysis/trading_day.h"
 #include "database/paradox_trans.h"
 #include "database/reconciliation.h"
 #include "database/schema.h"
 #include "database/transaction_amounts.h"
+#include "database/transaction_rule.h"
 #include "platform/binary_io.h"
 #include "platform/currency.h"
 #include "platform/database.h"
@@ -85,34 +85,15 @@ StoredAmounts storedAmounts(const TransXmlRecord &r, std::size_t transaction)
     }
 }
 
-// The rules a transaction entered by hand follows: a day from 1900 to 2100, a quantity and a unit
-// price not below 0 (amounts of the wrong sign would count as if entered so), and a stock of the stock
-// list. The stocks are not checked against an empty list, as after the tables were deleted: the file
-// is then the only record of which stocks they were. A negative dividend (a reversal, which the old
-// program's tables hold) and the type (a stray one is passed over by the working out of the holdings)
-// are taken as the file has them. FormatError naming the first transaction (from 1) that breaks one.
+// Every transaction by the rule of the Trans table; FormatError naming the first (from 1) that breaks
+// it.
 void checkTransactions(Database &db, const std::vector<TransXmlRecord> &records)
 {
-    const bool stocksKnown = rowCount(db, kMainPfoTable) > 0;
-    Statement listed(db, "SELECT 1 FROM mainPFO WHERE ABBREVPFO = ?1");
     for (std::size_t i = 0; i < records.size(); ++i) {
         const TransXmlRecord &r = records[i];
-        const auto refuse = [&](const std::string &why) {
-            throw FormatError("Transaction " + std::to_string(i + 1) + ": " + why);
-        };
-        if (!storableDate(r.date))
-            refuse("the date is not between 1900 and 2100");
-        if (r.quantity.value_or(0) < 0)
-            refuse("QUANTITY is negative");
-        if (r.unitPrice.value_or(0) < 0)
-            refuse("UNITPRICE is negative");
-        if (stocksKnown) {
-            listed.bind(1, Value(r.abbrevPfo));
-            const bool found = listed.step();
-            listed.reset();
-            if (!found)
-                refuse("the stock " + r.abbrevPfo + " is not in the stock list");
-        }
+        if (const std::optional<std::string> refusal
+            = transactionRefusal(db, {r.date, r.abbrevPfo, r.quantity, r.unitPrice}))
+            throw FormatError("Transaction " + std::to_string(i + 1) + ": " + *refusal);
     }
 }
 

@@ -40,12 +40,11 @@ bool saveOldTransTable(Notifier &notifier,
                        const std::filesystem::path &table,
                        const std::filesystem::path &xml);
 // A missing file restores nothing and shows nothing; a blank one restores nothing. Otherwise every
-// transaction is checked, as the file is read and then by the rules of one entered by hand (a day from
-// 1900 to 2100, no negative quantity or unit price, a stock of the stock list unless the list is
-// empty); then all are appended in one transaction with INDEX given anew
-// and their BOUGHTFOR, SOLDFOR and EFFB4TAX worked out from their entries, and each stock's holdings
-// are worked out again once. A file that breaks a rule appends nothing ("RestoreTransTable Error"
-// naming the transaction).
+// transaction is checked, as the file is read and then by the rule of the Trans table
+// (transactionRefusal); then all are appended in one transaction with INDEX given anew and their
+// BOUGHTFOR, SOLDFOR and EFFB4TAX worked out from their entries, and each stock's holdings are worked
+// out again once. A file that breaks a rule appends nothing ("RestoreTransTable Error" naming the
+// transaction).
 TransRestore restoreTransTable(Database &db, Notifier &notifier, const std::filesystem::path &xml);
 
 } // namespace qb

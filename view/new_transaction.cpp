@@ -2,6 +2,7 @@
 #include "view/new_transaction.h"
 
 #include "database/data_module.h"
+#include "database/transaction_rule.h"
 #include "platform/errors.h"
 #include "view/portfolio_lists.h"
 #include "view/typed_entries.h"
@@ -10,11 +11,14 @@ namespace qb {
 
 namespace {
 
-// The columns a type stores beside those of every transaction, with their values.
+// The columns a type stores beside those of every transaction, with their values; the quantity and
+// unit price among them, where the type stores them, for the rule of the Trans table.
 struct TypeColumns
 {
     std::vector<std::pair<std::string, Value>> values;
     TransactionAmounts amounts;
+    std::optional<std::int64_t> quantity;
+    std::optional<double> unitPrice;
 };
 
 Value money(Currency amount)
@@ -45,6 +49,8 @@ TypeColumns readEntries(const TransactionEntries &entries, const LocaleFormat &l
         const Currency unitPrice = typedMoney(entries.entry3, locale);
         const Currency commission = typedMoney(entries.entry4, locale);
         out.amounts = tradeAmounts(entries.type, quantity, unitPrice, commission);
+        out.quantity = quantity;
+        out.unitPrice = unitPrice.toDouble();
         out.values = {{"QUANTITY", Value(quantity)},
                       {"UNITPRICE", money(unitPrice)},
                       {"COMM", money(commission)}};
@@ -65,6 +71,7 @@ TypeColumns readEntries(const TransactionEntries &entries, const LocaleFormat &l
     case TransType::Instalment: {
         const Currency instalment = typedMoney(entries.entry2, locale);
         out.amounts = transactionAmounts(TransType::Instalment, 0, instalment, {}, {});
+        out.unitPrice = instalment.toDouble();
         out.values = {{"UNITPRICE", money(instalment)}, {"BOUGHTFOR", money(out.amounts.boughtFor)}};
         break;
     }
@@ -131,6 +138,11 @@ std::optional<TransactionAmounts> EnterTransaction(
         stock.reset();
 
         const TypeColumns typed = readEntries(entries, dm.locale());
+        // Refused as an entry that is not a number is, before anything is written.
+        if (const std::optional<std::string> refusal
+            = transactionRefusal(db,
+                                 {entries.date, entries.abbrevPfo, typed.quantity, typed.unitPrice}))
+            throw ConvertError(*refusal);
         if (!entries.portfolioCode.empty() && !lists.Holds(entries.portfolioCode, entries.abbrevPfo))
             lists.AddStockToPortfolio(entries.portfolioCode, entries.abbrevPfo);
         insertTransaction(db, entries, listCode, abbrev, typed);

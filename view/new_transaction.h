@@ -34,9 +34,9 @@ std::string unitPriceEntryText(TQuillbarrowDataModule &dm, const std::string &ab
 
 // Reads the entries (money and the quantity in the data module's locale), adds the stock to the
 // portfolio when it lacks it, writes the row and reconciles the stock, telling `progress` what it
-// does. An entry that is not a number of its kind, or any failure, is shown under "Transaction
-// Error"; no row is written then (a portfolio addition made before stays). The amounts written, or
-// nullopt.
+// does. An entry that is not a number of its kind, a transaction the rule of the Trans table refuses
+// (transactionRefusal, as a ConvertError), or any failure, is shown under "Transaction Error"; no
+// row is written then (a portfolio addition made before stays). The amounts written, or nullopt.
 std::optional<TransactionAmounts> EnterTransaction(
     TQuillbarrowDataModule &dm,
     PortfolioLists &lists,

@@ -6,6 +6,7 @@
 #include "database/data_module.h"
 #include "database/schema.h"
 #include "database/transaction_amounts.h"
+#include "database/transaction_rule.h"
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/locale_format.h"
@@ -113,14 +114,44 @@ void storeAmounts(Database &db, Notifier &notifier, std::int64_t index)
     update.bind(":cEffect", Value(a.effB4Tax.toDouble())).bind(":iIndex", Value(index)).run();
 }
 
-// The transaction's stock and type; nullopt when there is no such row.
-std::optional<std::pair<std::string, std::string>> transactionOf(Database &db, std::int64_t index)
+// A row of the Trans table: what the rule of the table looks at, and its type.
+struct StoredTransaction
 {
-    Statement row(db, "SELECT ABBREVPFO, TRANSTYPE FROM Trans WHERE \"INDEX\" = :iIndex");
+    TransactionToStore ruled;
+    std::string transType;
+};
+
+std::optional<StoredTransaction> transactionOf(Database &db, std::int64_t index)
+{
+    Statement row(db,
+                  "SELECT ABBREVPFO, TRANSTYPE, TRNDATE, QUANTITY, UNITPRICE FROM Trans WHERE "
+                  "\"INDEX\" = :iIndex");
     row.bind(":iIndex", Value(index));
     if (!row.step())
         return std::nullopt;
-    return std::pair{row.column(0).toText(), row.column(1).toText()};
+    StoredTransaction t;
+    t.ruled.abbrevPfo = row.column(0).toText();
+    t.transType = row.column(1).toText();
+    t.ruled.date = row.column(2).toFloat();
+    if (!row.columnIsNull(3))
+        t.ruled.quantity = row.column(3).toInteger();
+    if (!row.columnIsNull(4))
+        t.ruled.unitPrice = row.column(4).toFloat();
+    return t;
+}
+
+// The transaction as the edit of `column` to `value` would leave it.
+TransactionToStore edited(TransactionToStore transaction,
+                          const EditableColumn &column,
+                          const Value &value)
+{
+    if (column.kind == Kind::Date)
+        transaction.date = value.toFloat();
+    else if (column.kind == Kind::Quantity)
+        transaction.quantity = value.toInteger();
+    else if (std::string_view(column.column) == "UNITPRICE")
+        transaction.unitPrice = value.toFloat();
+    return transaction;
 }
 
 } // namespace
@@ -162,7 +193,7 @@ std::optional<std::string> editTransactionField(TQuillbarrowDataModule &dm,
     const auto transaction = transactionOf(db, index);
     if (!transaction)
         return "Unable to locate this transaction";
-    if (std::optional<std::string> refusal = columnEditRefusal(field, transaction->second))
+    if (std::optional<std::string> refusal = columnEditRefusal(field, transaction->transType))
         return refusal;
     const EditableColumn *column = editableColumn(field);
     if (!column)
@@ -173,6 +204,10 @@ std::optional<std::string> editTransactionField(TQuillbarrowDataModule &dm,
     } catch (const ConvertError &e) {
         return e.what();
     }
+    // The whole row as the edit leaves it, so that no edit stores a transaction the table refuses.
+    if (std::optional<std::string> refusal
+        = transactionRefusal(db, edited(transaction->ruled, *column, value)))
+        return refusal;
     Transaction t(db);
     Statement(db,
               std::string("UPDATE Trans SET ") + column->column
@@ -182,7 +217,7 @@ std::optional<std::string> editTransactionField(TQuillbarrowDataModule &dm,
         .run();
     if (column->changesAmounts)
         storeAmounts(db, dm.notifier(), index);
-    dm.ReconcileStockTransactions(transaction->first);
+    dm.ReconcileStockTransactions(transaction->ruled.abbrevPfo);
     t.commit();
     return std::nullopt;
 }
@@ -195,7 +230,7 @@ bool deleteTransaction(TQuillbarrowDataModule &dm, std::int64_t index)
         return false;
     Transaction t(db);
     Statement(db, "DELETE FROM Trans WHERE \"INDEX\" = :iIndex").bind(":iIndex", Value(index)).run();
-    dm.ReconcileStockTransactions(transaction->first);
+    dm.ReconcileStockTransactions(transaction->ruled.abbrevPfo);
     t.commit();
     return true;
 }

@@ -22,7 +22,10 @@ std::optional<std::string> columnEditRefusal(std::string_view field, std::string
 // EFFB4TAX, a dividend its EFFB4TAX, an instalment's price its BOUGHTFOR and EFFB4TAX; a date, imputation
 // credit or tax deducted changes nothing else. The edit, the amounts and the stock's holdings are
 // written in one database transaction. Returns the refusal text when nothing was changed: a column
-// not editable, a transaction not found, or a text that is not a value of the column's kind.
+// not editable, a transaction not found, a text that is not a value of the column's kind, or a row
+// that the edit would leave one the rule of the Trans table refuses (transactionRefusal: a date, a
+// quantity or a unit price it cannot hold; an old row that already breaks the rule takes no edit
+// until the value it breaks it with is mended).
 std::optional<std::string> editTransactionField(TQuillbarrowDataModule &dm,
                                                 std::int64_t index,
                                                 std::string_view field,

@@ -331,10 +331,10 @@ TEST_F(TransXmlTest, AFaultyFileIsRefusedWholeWithWhereTheFaultIs)
          "Transaction 2: the date is not between 1900 and 2100"},
         {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
          "<QUANTITY>-100</QUANTITY></Transaction></Quillbarrow>",
-         "Transaction 2: QUANTITY is negative"},
+         "Transaction 2: the quantity is negative"},
         {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
          "<UNITPRICE>-2.5</UNITPRICE></Transaction></Quillbarrow>",
-         "Transaction 2: UNITPRICE is negative"},
+         "Transaction 2: the unit price is negative"},
         {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>NONEASX</ABBREVPFO></Transaction>"
          "</Quillbarrow>",
          "Transaction 2: the stock NONEASX is not in the stock list"},

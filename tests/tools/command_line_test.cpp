@@ -392,8 +392,9 @@ TEST(CommandLine, ArgumentsThatWouldStoreSomethingWrongAreErrors)
         {"portfolio add ../../../tmp/x BHPASX", "no portfolio ../../../tmp/x"},
         {"portfolio remove ASX BHPASX", "no portfolio ASX"},
         {"sms new BHPASX 0211234567 lots 1", "must be numbers, not \"lots\""},
-        {"trans add BHPASX B 20200101 -5 1.0 0", "must not be negative"},
-        {"trans add BHPASX B 20200101 5 -1.0 0", "must not be negative"},
+        {"trans add BHPASX B 20200101 -5 1.0 0", "the quantity is negative"},
+        {"trans add BHPASX B 20200101 5 -1.0 0", "the unit price is negative"},
+        {"trans add BHPASX I 20200101 0 -1.0 0", "the unit price is negative"},
         {"stock add NOPE RIO desc 1.0 20200101", "No list NOPE"},
         {"stock add ASX ABCDEFGHIJKLMNOPQR desc 1.0 20200101", "must have 1 to 10 characters"},
     };

@@ -56,8 +56,10 @@ TEST_F(MaintenanceCommands, ReportedErrorsEndWithAFailingStatus)
          "The numbers of shares must be greater than 0."},
         {"split" + data() + " NONEASX 20191223 20191224 2 1", "Unable to locate abbreviation."},
         {"delist" + data() + " 9", "Unable to find Service 9"},
-        {"trans add" + data() + " BHPASX B 00010101 100 1 0", "DATE must be yyyymmdd from 1900"},
-        {"trans add" + data() + " BHPASX B 99991231 100 1 0", "DATE must be yyyymmdd from 1900"},
+        {"trans add" + data() + " BHPASX B 00010101 100 1 0",
+         "the date is not between 1900 and 2100"},
+        {"trans add" + data() + " BHPASX B 99991231 100 1 0",
+         "the date is not between 1900 and 2100"},
     };
     for (const Case &c : cases) {
         const Outcome outcome = qbtool(c.command);

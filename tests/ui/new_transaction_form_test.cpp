@@ -147,5 +147,52 @@ TEST_F(NewTransactionFormTest, AWrongEntryShowsWhyAndTheDialogCloses)
     EXPECT_EQ(rows("SELECT COUNT(*) FROM Trans"), "0;");
 }
 
+// What the Trans table cannot hold, typed into the dialog, is refused as an entry that is not a number
+// is: the box, no row written and the stock not added to the portfolio; the dialog closes.
+TEST_F(NewTransactionFormTest, ATransactionTheTableCannotHoldIsRefused)
+{
+    addTransaction("WOWASX", "B", dayNumberFromDate(2024, 1, 15), 100, 3.5, 10);
+    const std::string before = rows("SELECT * FROM Trans") + rows("SELECT * FROM PFO");
+    const std::string badDate = "the date is not between 1900 and 2100";
+    using Entry = QWidget *(*) (TNewTransactionForm &);
+    const Entry quantity = [](TNewTransactionForm &f) -> QWidget * { return f.Edit2; };
+    const Entry price = [](TNewTransactionForm &f) -> QWidget * { return f.Edit3; };
+    const Entry date = [](TNewTransactionForm &f) -> QWidget * { return f.DateTimePicker1; };
+    const struct
+    {
+        int type;
+        Entry entry; // the picker or the entry typed into
+        const char *typed;
+        std::string error;
+    } cases[] = {
+        {0, quantity, "-5", "the quantity is negative"},
+        {2, price, "-1.5", "the unit price is negative"},
+        {3, quantity, "-0.5", "the unit price is negative"}, // the instalment's amount
+        {0, date, "31121899", badDate},
+        {1, date, "01012101", badDate},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        notifier.clear();
+        TNewTransactionForm form(env);
+        form.SetStock("WOWASX");
+        form.SetPortfolio(0);
+        form.show();
+        chooseType(form, c.type);
+        QWidget *entry = c.entry(form);
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(entry, c.typed);
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(messages(),
+                  (std::vector<std::string>{
+                      "Transaction Error: Exception type ConvertError returned error message: "
+                      + c.error}));
+        EXPECT_EQ(form.ListBox1->count(), 0);
+        EXPECT_EQ(rows("SELECT * FROM Trans") + rows("SELECT * FROM PFO"), before);
+    }
+}
+
 } // namespace
 } // namespace qb::ui

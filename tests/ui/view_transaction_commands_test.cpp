@@ -241,6 +241,45 @@ TEST_F(ViewTransactionCommandsTest, TheViewClosesWhileTheGridHasTheFocus)
     EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
+// A value the Trans table cannot hold, typed into the cell editor and ended with Enter, is refused
+// with a message: nothing is stored and the cell shows the stored value again.
+TEST_F(ViewTransactionCommandsTest, AValueTheTableCannotHoldIsRefusedInTheCellEditor)
+{
+    showStock();
+    const std::string before = rows("SELECT * FROM Trans")
+                               + rows("SELECT QUANTITY, BOUGHTFOR, SOLDFOR FROM mainPFO");
+    const std::string badDate = "Modify Error: the date is not between 1900 and 2100";
+    const struct
+    {
+        int row;
+        const char *column, *typed;
+        std::string message;
+    } cases[] = {
+        {1, "Quantity", "-200", "Modify Error: the quantity is negative"},
+        {2, "UnitPrice", "-3", "Modify Error: the unit price is negative"},
+        {0, "TrnDate", "31/12/1899", badDate},
+        {2, "TrnDate", "01/01/2101", badDate},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        focusGrid(true);
+        const QString shown = cell(c.row, c.column).data().toString();
+        notifier.clear();
+        QLineEdit *editor = typeIntoEditor(c.row, c.column, c.typed);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(rows("SELECT * FROM Trans")
+                      + rows("SELECT QUANTITY, BOUGHTFOR, SOLDFOR FROM mainPFO"),
+                  before);
+        EXPECT_EQ(cell(c.row, c.column).data().toString(), shown);
+        if (auto *open = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+            QTest::keyClick(open, Qt::Key_Escape);
+    }
+    test::saveScreenshot(*view, "view-financial-refused");
+}
+
 TEST_F(ViewTransactionCommandsTest, DeleteTransactionGuardsAndTheRowShown)
 {
     select("ASX Australia");

@@ -74,13 +74,17 @@ TEST_F(NewTransactionTest, EachTypeWritesItsColumnsAndAmounts)
     EXPECT_EQ(rows("SELECT QUANTITY, BOUGHTFOR, EFFB4TAX FROM Trans"), "2000000000,0,0;");
 }
 
-TEST_F(NewTransactionTest, AnEntryOfTheWrongKindWritesNothing)
+// An entry of the wrong kind, and a transaction the Trans table cannot hold, write nothing and add the
+// stock to no portfolio; a negative dividend (a reversal) is taken.
+TEST_F(NewTransactionTest, AnEntryOfTheWrongKindOrATransactionRefusedWritesNothing)
 {
+    const std::string badDate = "the date is not between 1900 and 2100";
     struct Case
     {
         TransType type;
         const char *e2, *e3, *e4;
         std::string error;
+        DayNumber date = kDay;
     };
     const Case cases[] = {
         {TransType::Buy, "10.5", "1", "0", "'10.5' is not a valid integer value"},
@@ -90,11 +94,17 @@ TEST_F(NewTransactionTest, AnEntryOfTheWrongKindWritesNothing)
         {TransType::Buy, "10", "1,5", "0", "'1,5' is not a valid floating point value"},
         {TransType::Dividend, "100", "0", "", "'' is not a valid floating point value"},
         {TransType::Instalment, "x", "", "", "'x' is not a valid floating point value"},
+        {TransType::Buy, "-5", "1", "0", "the quantity is negative"},
+        {TransType::Sell, "5", "-1", "0", "the unit price is negative"},
+        {TransType::Instalment, "-0.5", "", "", "the unit price is negative"},
+        {TransType::Buy, "5", "1", "0", badDate, dayNumberFromDate(1899, 12, 31)},
+        {TransType::Dividend, "100", "0", "0", badDate, dayNumberFromDate(2101, 1, 1)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
         notifier.clear();
-        EXPECT_FALSE(enter(c.type, c.e2, c.e3, c.e4, "P001"));
+        EXPECT_FALSE(
+            EnterTransaction(*dm, lists, {"BHPASX", c.type, c.date, c.e2, c.e3, c.e4, "P001"}));
         EXPECT_EQ(messages(),
                   (std::vector<std::string>{
                       "Transaction Error: Exception type ConvertError returned error message: "
@@ -102,6 +112,11 @@ TEST_F(NewTransactionTest, AnEntryOfTheWrongKindWritesNothing)
     }
     EXPECT_EQ(rows("SELECT COUNT(*) FROM Trans"), "0;");
     EXPECT_EQ(rows("SELECT COUNT(*) FROM PFO"), "0;");
+
+    notifier.clear();
+    ASSERT_TRUE(enter(TransType::Dividend, "-12.5", "0", "0"));
+    EXPECT_EQ(rows("SELECT DIVIDEND, EFFB4TAX FROM Trans"), "-12.5,-12.5;");
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(NewTransactionTest, ThePortfolioGetsTheStockOnceAndTheHoldingsFollow)

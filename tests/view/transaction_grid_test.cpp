@@ -115,11 +115,34 @@ TEST_F(TransactionGridTest, RefusedTextsChangeNothing)
          "Boughtfor is calculated value. Modify Quantity, UnitPrice or Commission"},
         {4, "Quantity", "5", "Quantity can only be edited on a buy or a sell transaction"},
         {99, "Quantity", "5", "Unable to locate this transaction"},
+        // Values the Trans table cannot hold.
+        {1, "Quantity", "-5", "the quantity is negative"},
+        {3, "UnitPrice", "-3", "the unit price is negative"},
+        {5, "UnitPrice", "-40", "the unit price is negative"},
+        {1, "TrnDate", "31/12/1899", "the date is not between 1900 and 2100"},
+        {4, "TrnDate", "01/01/2101", "the date is not between 1900 and 2100"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(edit(c.index, c.field, c.text), c.refusal) << c.field << " " << c.text;
     EXPECT_EQ(everything(), before);
     EXPECT_TRUE(messages().empty());
+}
+
+// The rule looks at the whole row as the edit leaves it: a row stored before the rule with a negative
+// quantity takes no other edit until its quantity is mended. A dividend may go negative (a reversal).
+TEST_F(TransactionGridTest, AnOldRowBreakingTheRuleTakesItsMendFirst)
+{
+    db().exec("UPDATE Trans SET QUANTITY = -100 WHERE \"INDEX\" = 1");
+    const std::string before = everything();
+    EXPECT_EQ(edit(1, "Comm", "20"), "the quantity is negative");
+    EXPECT_EQ(edit(1, "TrnDate", "06/01/2001"), "the quantity is negative");
+    EXPECT_EQ(everything(), before);
+    ASSERT_EQ(edit(1, "Quantity", "100"), std::nullopt);
+    ASSERT_EQ(edit(1, "Comm", "20"), std::nullopt);
+    EXPECT_EQ(transaction(1), "36900,100,170,0,-170;");
+
+    ASSERT_EQ(edit(4, "Dividend", "-12"), std::nullopt);
+    EXPECT_EQ(rows("SELECT DIVIDEND, EFFB4TAX FROM Trans WHERE \"INDEX\" = 4"), "-12,-12;");
 }
 
 TEST_F(TransactionGridTest, DeleteRemovesTheRowShownOfTwoOnOneDate)

@@ -2,10 +2,11 @@
 //   trans add --data-dir DIR STOCK TYPE DATE QTY PRICE COMMISSION [--portfolio CODE]
 // enters one transaction of a stock as the transaction dialog does: its entries read and its amounts
 // worked out, the stock added to the portfolio when it lacks it, then the stock's holdings brought up
-// to date. STOCK is the key (BHPASX), TYPE B, S, D or I, DATE yyyymmdd from 1900 to 2100, '.'
-// decimals, QTY and PRICE not negative. For a dividend PRICE is the gross dividend; for an instalment
-// PRICE is the instalment's amount (QTY and COMMISSION are not stored then). With --portfolio the
-// transaction belongs to that portfolio.
+// to date. STOCK is the key (BHPASX), TYPE B, S, D or I, DATE yyyymmdd, '.' decimals. For a dividend
+// PRICE is the gross dividend; for an instalment PRICE is the instalment's amount (QTY and COMMISSION
+// are not stored then). With --portfolio the transaction belongs to that portfolio. A transaction the
+// rule of the Trans table refuses (a day outside 1900 to 2100, a negative quantity or unit price) is
+// reported as the dialog reports it, with exit status 1.
 //   trans save --data-dir DIR [--from-paradox FILE] [XML]   the Trans table, or the old program's
 //                                                          table file, to XML (Trans.xml)
 //   trans restore --data-dir DIR [XML]                      appends the transactions of XML; exit
@@ -26,7 +27,6 @@
 #include <string>
 #include <strings.h>
 
-#include "analysis/trading_day.h"
 #include "command.h"
 #include "data_module_session.h"
 #include "database/list_rows.h"
@@ -95,12 +95,8 @@ int add(Context &context, const std::filesystem::path &dir)
     const std::optional<qb::DayNumber> date = qb::parseYyyymmdd(args[2]);
     if (!type)
         return fail("TYPE must be B, S, D or I");
-    if (!date || !qb::storableDate(*date))
-        return fail("DATE must be yyyymmdd from 1900 to 2100");
-    // A negative quantity or price would store amounts of the wrong sign as if they were entered so.
-    for (const std::string &entry : {args[3], args[4]})
-        if (entry.find('-') != std::string::npos)
-            return fail("QTY and PRICE must not be negative");
+    if (!date)
+        return fail("DATE must be yyyymmdd");
 
     WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
