@@ -8,6 +8,7 @@
 #include "analysis/state_digest.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_price_table.h"
+#include "analysis/update_failures.h"
 #include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/day_number.h"
@@ -126,7 +127,12 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
     try {
         const UniqueFile tdf = openFile(files.tdf, "rb");
         if (!tdf) {
-            notifier.error("File Read Error", files.tdf.string() + " was not able to be opened");
+            UpdateFailureReport failure{UpdateFailure::TdfNotOpened, stock.abbrevPfo};
+            failure.file = files.tdf.string();
+            reportUpdateFailure(notifier,
+                                failure,
+                                "File Read Error",
+                                files.tdf.string() + " was not able to be opened");
             return {PendingListFate::Kept, std::nullopt, {}};
         }
         FileReader in(tdf.get());
@@ -146,7 +152,9 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
         prices.Last();
         float lastDate = static_cast<float>(prices.getFloat(spSTKDATE));
         if (!start || !in.seek(*start)) {
-            notifier.error("File Read Error", "Unable to read tdf file");
+            UpdateFailureReport failure{UpdateFailure::ListUnreadable, stock.abbrevPfo};
+            failure.firstEntry = true;
+            reportUpdateFailure(notifier, failure, "File Read Error", "Unable to read tdf file");
         } else {
             const PendingDaysApplied applied = applyPendingDays(prices,
                                                                 notifier,
@@ -238,7 +246,12 @@ std::optional<RecalculatedStock> recalculateStock(Database &table,
                 transaction->commit();
             } catch (const std::exception &e) {
                 transaction.reset(); // rolled back: rows the pending list appended are gone again
-                notifier.error("RecalculateStock a", stock.abbrevPfo + " " + exceptionText(e));
+                reportUpdateFailure(notifier,
+                                    failureFrom(UpdateFailure::TableNotRecalculated,
+                                                stock.abbrevPfo,
+                                                e),
+                                    "RecalculateStock a",
+                                    stock.abbrevPfo + " " + exceptionText(e));
                 return std::nullopt;
             }
         }
@@ -246,7 +259,15 @@ std::optional<RecalculatedStock> recalculateStock(Database &table,
             && !askAgainAndReport(pendingList, stock, notifier, askAgain))
             return std::nullopt;
         faultPoint("recalculation: rows written");
-        saveStateFiles(stock.files, states, pendingList.fate != PendingListFate::Kept);
+        try {
+            saveStateFiles(stock.files, states, pendingList.fate != PendingListFate::Kept);
+        } catch (const std::exception &e) {
+            reportUpdateFailure(notifier,
+                                failureFrom(UpdateFailure::StateFilesNotWritten, stock.abbrevPfo, e),
+                                "RecalculateStock1",
+                                stock.abbrevPfo + " " + exceptionText(e));
+            return std::nullopt;
+        }
         faultPoint("recalculation: state files written");
         return RecalculatedStock{techniques.Summary(), pendingList};
     } catch (const std::exception &e) {

@@ -9,6 +9,7 @@
 #include "analysis/state_digest.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_price_table.h"
+#include "analysis/update_failures.h"
 #include "platform/binary_io.h"
 #include "platform/currency.h"
 #include "platform/database.h"
@@ -215,7 +216,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
     }
     // The list's own reports wait until this update is known to go on with it: a full recalculation
     // reads the list again and reports them itself.
-    RecordingNotifier scanReports;
+    HeldReports scanReports;
     const PendingDaysScan scan = scanPendingDays(PendingListSource{in,
                                                                    *listStart,
                                                                    stock.dataDirectory,
@@ -225,8 +226,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
                                                  saved.lastDate);
     if (!scan.continuesStates)
         return PendingUpdate{UpdatePath::ReplayOverlap, std::nullopt};
-    for (const RecordingNotifier::Message &report : scanReports.messages())
-        notifier.show(report.kind, report.caption, report.text, report.buttons);
+    scanReports.passOn(notifier);
 
     // A list that stops early gives the days read before the stop and is set aside with them. The
     // entries skipped in a list read to its end are dropped with it: it is kept aside first.
@@ -263,8 +263,10 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
             if (settingAside)
                 reportPendingListKept(notifier, stock.abbrevPfo, files.tdf, e);
             else
-                notifier.error("Append Record Error",
-                               stock.abbrevPfo + " AppendRecord " + exceptionText(e));
+                reportUpdateFailure(notifier,
+                                    failureFrom(UpdateFailure::DayNotAppended, stock.abbrevPfo, e),
+                                    "Append Record Error",
+                                    stock.abbrevPfo + " AppendRecord " + exceptionText(e));
             return PendingUpdate{UpdatePath::Failed, std::nullopt};
         }
     }

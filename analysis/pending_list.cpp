@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "analysis/state_file.h"
+#include "analysis/update_failures.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/notifier.h"
@@ -142,23 +143,35 @@ namespace {
 
 constexpr const char *kFileReadError = "File Read Error";
 
-// Reports a failed read of the list itself; false for a read that failed.
-bool listReadOk(Notifier &notifier, ListRead read)
+// Reports a failed read of the list itself (firstEntry: no entry was read before); false for a read
+// that failed.
+bool listReadOk(Notifier &notifier, const std::string &abbrevPfo, ListRead read, bool firstEntry)
 {
+    UpdateFailureReport failure{UpdateFailure::ListUnreadable, abbrevPfo};
+    failure.firstEntry = firstEntry;
     if (read == ListRead::ReadError)
-        notifier.error(kFileReadError, "Unable to read tdf file");
-    if (read == ListRead::UnexpectedEof)
-        notifier.error(kFileReadError, "Unexpected eof");
+        reportUpdateFailure(notifier, failure, kFileReadError, "Unable to read tdf file");
+    if (read == ListRead::UnexpectedEof) {
+        failure.failure = UpdateFailure::ListEndsEarly;
+        reportUpdateFailure(notifier, failure, kFileReadError, "Unexpected eof");
+    }
     return read == ListRead::Entry || read == ListRead::End;
 }
 
-// Reports a failed read of a received file; false for a read that failed.
-bool receivedReadOk(Notifier &notifier, ReceivedFileReader::Read read)
+// Reports a failed read of the stock's block in the received file; false for a read that failed.
+bool receivedReadOk(Notifier &notifier,
+                    const std::string &abbrevPfo,
+                    const std::string &file,
+                    ReceivedFileReader::Read read)
 {
+    UpdateFailureReport failure{UpdateFailure::BlockUnreadable, abbrevPfo};
+    failure.file = file;
     if (read == ReceivedFileReader::Read::ReadError)
-        notifier.error(kFileReadError, "Unable to read receive file");
-    if (read == ReceivedFileReader::Read::UnexpectedEof)
-        notifier.error("Receive File Read Error", "Unexpected eof");
+        reportUpdateFailure(notifier, failure, kFileReadError, "Unable to read receive file");
+    if (read == ReceivedFileReader::Read::UnexpectedEof) {
+        failure.failure = UpdateFailure::BlockEndsEarly;
+        reportUpdateFailure(notifier, failure, "Receive File Read Error", "Unexpected eof");
+    }
     return read == ReceivedFileReader::Read::Ok || read == ReceivedFileReader::Read::Skip;
 }
 
@@ -191,12 +204,22 @@ PendingListRead followPendingList(BinaryReader &tdf,
     PendingListRead read;
     PendingEntry entry;
     ListRead next = readPendingEntry(tdf, entry);
+    const bool firstEntry = next != ListRead::Entry;
     ReceivedFileReader received;
+    std::string unopened; // the received file last reported as not opened
     for (; next == ListRead::Entry; next = readPendingEntry(tdf, entry)) {
         const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory,
                                                                            entry.fileName);
         if (!file || !received.open(*file)) {
             ++read.skipped;
+            if (entry.fileName != unopened) {
+                // Passed over without a message of this unit's own.
+                unopened = entry.fileName;
+                UpdateFailureReport failure{UpdateFailure::ReceivedNotOpened, abbrevPfo};
+                failure.file = entry.fileName;
+                failure.fileExists = file && std::filesystem::exists(*file);
+                reportUpdateFailure(notifier, failure, {}, {});
+            }
             continue;
         }
         std::string blockAbbreviation;
@@ -204,20 +227,25 @@ PendingListRead followPendingList(BinaryReader &tdf,
         const ReceivedFileReader::Read block = received.openBlock(entry.offset,
                                                                   blockAbbreviation,
                                                                   count);
-        if (!receivedReadOk(notifier, block))
+        if (!receivedReadOk(notifier, abbrevPfo, entry.fileName, block))
             return read;
         if (block == ReceivedFileReader::Read::Skip) {
             ++read.skipped;
             continue;
         }
         if (blockAbbreviation != abbreviation) {
-            notifier.error("Received File Abbrev does not match AbbrevPfo",
-                           blockAbbreviation + " does not equal " + abbrevPfo);
+            UpdateFailureReport failure{UpdateFailure::AbbrevMismatch, abbrevPfo};
+            failure.file = entry.fileName;
+            failure.found = blockAbbreviation;
+            reportUpdateFailure(notifier,
+                                failure,
+                                "Received File Abbrev does not match AbbrevPfo",
+                                blockAbbreviation + " does not equal " + abbrevPfo);
             return read;
         }
         for (int i = 0; i < count; ++i) {
             DayRecord day;
-            if (!receivedReadOk(notifier, received.nextRecord(day)))
+            if (!receivedReadOk(notifier, abbrevPfo, entry.fileName, received.nextRecord(day)))
                 return read;
             if (!plausibleDay(day)) {
                 notifier.error("Receive File Read Error",
@@ -233,7 +261,7 @@ PendingListRead followPendingList(BinaryReader &tdf,
                 break;
         }
     }
-    read.complete = listReadOk(notifier, next);
+    read.complete = listReadOk(notifier, abbrevPfo, next, firstEntry);
     return read;
 }
 

@@ -5,6 +5,7 @@
 
 #include "analysis/pending_list.h"
 #include "analysis/stock_price_table.h"
+#include "analysis/update_failures.h"
 #include "platform/currency.h"
 #include "platform/errors.h"
 #include "platform/notifier.h"
@@ -33,9 +34,10 @@ void appendDay(Table &stock, const DayRecord &r)
 class DayWriter
 {
 public:
-    DayWriter(Table &stock, Notifier &notifier, float lastDate)
+    DayWriter(Table &stock, Notifier &notifier, const std::string &abbrevPfo, float lastDate)
         : stock_(stock)
         , notifier_(notifier)
+        , abbrevPfo_(abbrevPfo)
         , last_(lastDate)
     {}
     float lastDate() const { return last_; }
@@ -44,34 +46,44 @@ public:
     bool write(const DayRecord &r)
     {
         try {
-            bool written = false;
+            Appended appended = Appended::Held;
             if (r.date > last_)
-                written = appendNewDay(r);
-            if (!written && !correctDay(r))
+                appended = appendNewDay(r);
+            if (appended == Appended::Failed)
+                return false;
+            if (appended == Appended::Held && !correctDay(r))
                 return false;
             last_ = std::max(last_, r.date);
             return true;
         } catch (const std::exception &e) {
             cancel();
-            notifier_.error("ReadTdfFile 1", exceptionText(e));
+            report(UpdateFailure::DayNotHandled, "ReadTdfFile 1", e);
             return false;
         }
     }
 
 private:
+    enum class Appended {
+        Yes,
+        Held,   // the table holds the day: it is handled as a known one
+        Failed, // reported: the reading stops
+    };
     // A day after the last one: appended without a look-up. When it is in the table all the same, the
     // last date is taken from the table again and the day is handled as a known one.
-    bool appendNewDay(const DayRecord &r)
+    Appended appendNewDay(const DayRecord &r)
     {
         try {
             appendDay(stock_, r);
-            return true;
+            return Appended::Yes;
         } catch (const KeyViolation &e) {
-            notifier_.error("ReadTdfFile", exceptionText(e));
+            report(UpdateFailure::DayNotAppended, "ReadTdfFile", e);
             stock_.Cancel();
             stock_.Last();
             last_ = static_cast<float>(stock_.getFloat(spSTKDATE));
-            return false;
+            return Appended::Held;
+        } catch (const std::exception &e) {
+            failed(UpdateFailure::DayNotAppended, "ReadTdfFile 11", e);
+            return Appended::Failed;
         }
     }
 
@@ -82,7 +94,7 @@ private:
             try {
                 appendDay(stock_, r);
             } catch (const std::exception &e) {
-                return failed("ReadTdfFile 11", e);
+                return failed(UpdateFailure::DayNotAppended, "ReadTdfFile 11", e);
             }
             return true;
         }
@@ -104,16 +116,24 @@ private:
             stock_.Fields(spVOLUME).setInteger(r.volume);
             stock_.Post();
         } catch (const std::exception &e) {
-            return failed("ReadTdfFile 10", e);
+            return failed(UpdateFailure::DayNotEdited, "ReadTdfFile 10", e);
         }
         return true;
     }
 
-    bool failed(const char *caption, const std::exception &e)
+    bool failed(UpdateFailure failure, const char *caption, const std::exception &e)
     {
         cancel();
-        notifier_.error(caption, exceptionText(e));
+        report(failure, caption, e);
         return false;
+    }
+
+    void report(UpdateFailure failure, const char *caption, const std::exception &e)
+    {
+        reportUpdateFailure(notifier_,
+                            failureFrom(failure, abbrevPfo_, e),
+                            caption,
+                            exceptionText(e));
     }
 
     void cancel()
@@ -128,6 +148,7 @@ private:
 
     Table &stock_;
     Notifier &notifier_;
+    const std::string &abbrevPfo_;
     float last_;
 };
 
@@ -142,7 +163,7 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                     const std::string &abbrevPfo,
                                     const std::string &abbreviation)
 {
-    DayWriter writer(stock, notifier, lastDate);
+    DayWriter writer(stock, notifier, abbrevPfo, lastDate);
     const PendingListRead read = followPendingList(tdf,
                                                    dataDirectory,
                                                    abbrevPfo,

@@ -24,6 +24,7 @@
 #include "platform/notifier.h"
 #include "platform/progress_sink.h"
 #include "platform/registry.h"
+#include "received/update_failure_words.h"
 
 namespace qb {
 
@@ -71,8 +72,9 @@ const char *workerStockPathText(WorkerStockPath path)
     return "?";
 }
 
-// The reports of the units the worker runs go to its error counter.
-class BackgroundLoad::ErrorReporter final : public Notifier
+// The reports of the units the worker runs go to its error counter; the failures of a stock's update in
+// the worker's own words.
+class BackgroundLoad::ErrorReporter final : public Notifier, public UpdateFailureWords
 {
 public:
     explicit ErrorReporter(BackgroundLoad &worker)
@@ -82,6 +84,17 @@ public:
     {
         worker_.ReportError(std::string(text), std::string(caption));
         return Answer::Ok;
+    }
+    void word(const UpdateFailureReport &failure,
+              std::string_view caption,
+              std::string_view text) override
+    {
+        tellFailure(
+            workerFailureWords(failure, worker_.sDataDirectory),
+            caption,
+            text,
+            [&](const std::string &box, const std::string &said) { worker_.ReportError(said, box); },
+            [&](const std::string &line) { worker_.WriteLog(line); });
     }
 
 private:

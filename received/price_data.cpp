@@ -13,6 +13,7 @@
 #include "analysis/state_file.h"
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
+#include "analysis/update_failures.h"
 #include "database/portfolio_store.h"
 #include "database/stock_summary.h"
 #include "platform/aliases.h"
@@ -90,6 +91,30 @@ bool tableHasRows(const std::filesystem::path &table)
 
 // Writes one received day into the stock's table: a stored day is rewritten only when a price (as the
 // table stores it) or the volume differs; a missing day is appended with 0 in its indicator columns.
+// A received day whose row could not be appended, or whose stored row could not be corrected.
+class DayNotWritten : public DatabaseError
+{
+public:
+    DayNotWritten(bool appending, const std::exception &e)
+        : DatabaseError(e.what(), exceptionKind(e))
+        , appending_(appending)
+    {}
+    bool appending() const { return appending_; }
+
+private:
+    bool appending_;
+};
+
+// Runs the write of a day's row; a failure is a DayNotWritten.
+void runWrite(Statement &write, bool appending)
+{
+    try {
+        write.run();
+    } catch (const std::exception &e) {
+        throw DayNotWritten(appending, e);
+    }
+}
+
 void writeDay(Database &db, const DayRecord &r)
 {
     const double open = storedPrice(r.open), low = storedPrice(r.low), high = storedPrice(r.high),
@@ -111,7 +136,7 @@ void writeDay(Database &db, const DayRecord &r)
               " WHERE rowid = ?1");
         update.bindInteger(1, rowid).bindDouble(2, open).bindDouble(3, low);
         update.bindDouble(4, high).bindDouble(5, close).bindInteger(6, r.volume);
-        update.run();
+        runWrite(update, false);
         return;
     }
     find.reset();
@@ -122,10 +147,41 @@ void writeDay(Database &db, const DayRecord &r)
     insert.bindInteger(1 + spVOLUME, r.volume);
     for (int column = spMA1SHORT; column <= spBOLONG; ++column)
         insert.bindDouble(1 + column, 0.0);
-    insert.run();
+    runWrite(insert, true);
 }
 
 } // namespace
+
+class ReplyDecoder::PendingListReports final : public Notifier, public UpdateFailureWords
+{
+public:
+    PendingListReports(ReplyDecoderHost &host, Notifier &boxes)
+        : host_(host)
+        , boxes_(boxes)
+    {}
+    Answer show(MessageKind kind,
+                std::string_view caption,
+                std::string_view text,
+                Buttons buttons) override
+    {
+        return boxes_.show(kind, caption, text, buttons);
+    }
+    void word(const UpdateFailureReport &failure,
+              std::string_view caption,
+              std::string_view text) override
+    {
+        tellFailure(
+            host_.PendingListWords(failure),
+            caption,
+            text,
+            [&](const std::string &box, const std::string &said) { boxes_.error(box, said); },
+            [&](const std::string &line) { host_.DisplayMessage(line); });
+    }
+
+private:
+    ReplyDecoderHost &host_;
+    Notifier &boxes_;
+};
 
 void ReplyDecoder::logException(const std::string &where, const std::exception &e)
 {
@@ -384,12 +440,15 @@ WeeklyBar ReplyDecoder::weekAtLastDay()
     StateFileHeader header;
     if (tdf && readStateHeader(in, header)) {
         const std::optional<std::int64_t> start = pendingListStart(header, sizeOf(s.files.tdf));
+        // Only the week is wanted here: whatever is wrong with the list is told by whoever follows
+        // it into the table.
+        HeldReports untold;
         if (start && in.seek(*start))
             followPendingList(in,
                               site_.dataDirectory(),
                               s.abbrevPfo,
                               s.abbrev,
-                              site_.notifier(),
+                              untold,
                               [&](const DayRecord &day) {
                                   if (day.date >= from && day.date <= s.lastDate)
                                       days[day.date] = storedDay(day);
@@ -442,8 +501,9 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
     stock.Open();
     stock.Last();
     const float lastDate = stock.Eof() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
+    PendingListReports reports(host_, site_.notifier());
     const PendingDaysApplied applied = applyPendingDays(stock,
-                                                        site_.notifier(),
+                                                        reports,
                                                         site_.dataDirectory(),
                                                         in,
                                                         kNoDate,
@@ -481,11 +541,18 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
         try {
             for (const DayRecord &day : days)
                 writeDay(stockDb, day);
-        } catch (const DatabaseError &e) {
-            log("QUILL_UPDATE_STOCKVALUES_READFIRSTDATA Exception type " + exceptionKind(e)
-                + " for " + s.abbrevPfo);
-            log(std::string(" ") + e.what());
-            log("Attempting to self correct...");
+        } catch (const DayNotWritten &e) {
+            // The indexes are rebuilt and the days written again, corrected where they are stored.
+            if (e.appending()) {
+                log("AddStockValues Stock1->AppendRecord Exception type " + e.kind() + " for "
+                    + s.abbrevPfo);
+                log(std::string("Error: ") + e.what());
+                log("for stock " + s.abbrevPfo + " trying to recover...");
+            } else {
+                log("Edit Stock1->Post Exception type " + e.kind() + " for " + s.abbrevPfo);
+                log(std::string("Error: ") + e.what());
+                log("...for stock " + s.abbrevPfo);
+            }
             RegenerateStockIndexes(stockDb);
             for (const DayRecord &day : days)
                 writeDay(stockDb, day);

@@ -67,6 +67,10 @@ public:
     void SetProgressPosition(int position) override { steps_.ShowProgress(position); }
     void ProcessMessages() override {}
     bool MakeCsvFile() const override { return writeCsv_; }
+    std::optional<FailureWords> PendingListWords(const UpdateFailureReport &failure) const override
+    {
+        return loaderFailureWords(failure);
+    }
 
 private:
     LoaderSteps &steps_;

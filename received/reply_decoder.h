@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "received/catalogue_tables.h"
 #include "received/received_data_site.h"
 #include "received/reply_stream.h"
+#include "received/update_failure_words.h"
 
 namespace qb {
 
@@ -41,6 +43,12 @@ public:
     // Whether the user asked for the received prices as CSV files too (the "Make CSV File" box); the
     // price data asks at each service, each record and its end.
     virtual bool MakeCsvFile() const = 0;
+    // The words in which the failures met in a stock's pending list are told (none: the unit's own):
+    // a download's decoder's.
+    virtual std::optional<FailureWords> PendingListWords(const UpdateFailureReport &failure) const
+    {
+        return decoderFailureWords(failure);
+    }
 };
 
 class ReplyDecoder
@@ -168,6 +176,9 @@ private:
     WeeklyBar weekAtLastDay();
     void endPrices();
     void logException(const std::string &where, const std::exception &e);
+    // The reports of the pending list's readers: boxes through the site's notifier, failures in the
+    // host's words.
+    class PendingListReports;
 
     // The price data's service and the stock of the entry being decoded.
     struct PriceStock

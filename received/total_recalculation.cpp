@@ -31,6 +31,7 @@
 #include "received/loader_steps.h"
 #include "received/queue_file.h"
 #include "received/received_files.h"
+#include "received/update_failure_words.h"
 
 namespace qb {
 
@@ -45,8 +46,9 @@ struct Report
     std::string text;
 };
 
-// The boxes of the units a worker runs, kept as reports.
-class ReportRecorder final : public Notifier
+// The boxes of the units a worker runs, kept as reports; the failures of a stock's update in the
+// loader's words.
+class ReportRecorder final : public Notifier, public UpdateFailureWords
 {
 public:
     explicit ReportRecorder(std::vector<Report> &reports)
@@ -63,6 +65,17 @@ public:
     void line(std::string text)
     {
         reports_.push_back({false, MessageKind::Error, {}, std::move(text)});
+    }
+    void word(const UpdateFailureReport &failure,
+              std::string_view caption,
+              std::string_view text) override
+    {
+        tellFailure(
+            loaderFailureWords(failure),
+            caption,
+            text,
+            [&](const std::string &box, const std::string &said) { error(box, said); },
+            [&](const std::string &said) { line(said); });
     }
 
 private:

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <stop_token>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
 #include "platform/day_number.h"
+#include "platform/table_def.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
 #include "received/received_files.h"
@@ -155,6 +157,17 @@ protected:
                                       std::span<const PriceFileRow> days,
                                       bool fromSavedStates)
     {
+        const std::string key = stockWithTwoEntries(abbrev, days, fromSavedStates);
+        const std::filesystem::path tdf = filesOf(key).tdf;
+        std::filesystem::resize_file(tdf, std::filesystem::file_size(tdf) - 2);
+        return key;
+    }
+    // The same with the list whole; the second received file's entries.
+    std::string stockWithTwoEntries(const std::string &abbrev,
+                                    std::span<const PriceFileRow> days,
+                                    bool fromSavedStates,
+                                    std::vector<replies::PriceEntry> *secondEntries = nullptr)
+    {
         const std::string key = addPricedStock(abbrev, days.first(30));
         if (fromSavedStates) {
             EXPECT_TRUE(recalculate(key));
@@ -165,8 +178,11 @@ protected:
         save(files.tdf,
              encodeStateFile(static_cast<float>(days[30].date), 0.0f, TechniqueSet(parameters)));
         receive(abbrev + "1.rvb", {{abbrev, days.subspan(30, 5)}});
-        receive(abbrev + "2.rvb", {{abbrev, days.subspan(35, 5)}});
-        std::filesystem::resize_file(files.tdf, std::filesystem::file_size(files.tdf) - 2);
+        const std::vector<replies::PriceEntry> second = receive(abbrev + "2.rvb",
+                                                                {{abbrev, days.subspan(35, 5)}});
+        if (secondEntries)
+            *secondEntries = second;
+        dm->Stock1.Close();
         return key;
     }
 
@@ -754,9 +770,13 @@ TEST_F(BackgroundWorkerTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgai
             EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"),
                       fromSavedStates ? WorkerStockPath::Incremental
                                       : WorkerStockPath::FullRecalculation);
+            // In the worker's words: the end came inside the list's first entry, or a later one.
             const std::vector<std::string> shown = messages();
             ASSERT_EQ(shown.size(), 2u);
-            EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
+            EXPECT_EQ(shown[0],
+                      read > 0 ? "File Read Error: Unexpected eof while reading tdf file for " + key
+                               : "Background Load File Read Error: Unexpected eof for tdf file for "
+                                     + key);
             EXPECT_NE(shown[1].find("kept as " + files.tdf.string() + ".bad"), std::string::npos)
                 << shown[1];
             const std::span<const PriceFileRow> taken = all.first(stored + read);
@@ -765,6 +785,114 @@ TEST_F(BackgroundWorkerTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgai
             EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Skipped);
             EXPECT_TRUE(messages().empty());
         }
+}
+
+// Each failure of a stock's update that the worker meets is told in the worker's own words.
+TEST_F(BackgroundWorkerTest, AStocksFailuresAreToldInTheWorkersWords)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 40);
+    const std::span<const PriceFileRow> all(days);
+    const auto refuse = [&](const std::string &key, const std::string &when) {
+        test::refuseWrites(filesOf(key).table, when);
+    };
+    struct Case
+    {
+        const char *name;
+        bool savedStates;
+        // Damages the stock (its key, the second received file and that file's entry); the first
+        // words shown.
+        std::function<std::string(const std::string &, const std::string &, std::int64_t)> damage;
+    };
+    const Case cases[] = {
+        {"the list's start lies past the end of the .tdf",
+         false,
+         [&](const std::string &key, const std::string &, std::int64_t) {
+             std::fstream patch(filesOf(key).tdf, std::ios::in | std::ios::out | std::ios::binary);
+             const float past = 1e6f;
+             patch.seekp(1);
+             patch.write(reinterpret_cast<const char *>(&past), sizeof past);
+             return "Background Load File Read Error: Unable to read tdf file for " + key;
+         }},
+        {"a received file is missing",
+         true,
+         [&](const std::string &key, const std::string &second, std::int64_t) {
+             std::filesystem::remove(data / second);
+             return "Background Load File Open Error: " + (data / second).string()
+                    + " was not able to be opened for " + key + " because it does not exist";
+         }},
+        {"a received file does not open",
+         true,
+         [&](const std::string &key, const std::string &second, std::int64_t) {
+             std::filesystem::remove(data / second);
+             std::filesystem::create_directory(data / second);
+             return "Background Load File Open Error: " + (data / second).string()
+                    + " was not able to be opened for " + key + " and it exists!!!";
+         }},
+        {"the received file ends inside the stock's block",
+         true,
+         [&](const std::string &key, const std::string &second, std::int64_t offset) {
+             std::filesystem::resize_file(data / second, static_cast<std::uintmax_t>(offset) + 30);
+             return "Background Load Receive File Read Error: Unexpected eof reading received file "
+                    "for "
+                    + key;
+         }},
+        {"the block is another stock's",
+         true,
+         [&](const std::string &key, const std::string &second, std::int64_t offset) {
+             std::fstream patch(data / second, std::ios::in | std::ios::out | std::ios::binary);
+             patch.seekp(offset);
+             patch.put('X');
+             return "Background Load Received File Abbrev does not match AbbrevPfo: X"
+                    + key.substr(1, key.size() - 4) + " does not equal " + key;
+         }},
+        {"a day cannot be appended",
+         true,
+         [&](const std::string &key, const std::string &, std::int64_t) {
+             refuse(key, "BEFORE INSERT");
+             return "Background Load Append Record Error: " + key
+                    + " Background Load AppendRecord Exception type ";
+         }},
+        {"a stored day cannot be corrected",
+         false,
+         [&](const std::string &key, const std::string &, std::int64_t) {
+             // The table holds the first received day already, at another close.
+             Database table(filesOf(key).table);
+             table.exec("INSERT INTO " + quoteName(kFileTableName)
+                        + " (STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME) VALUES ("
+                        + std::to_string(days[30].date) + ", 1, 1, 1, 1, 1)");
+             refuse(key, "BEFORE UPDATE OF CLOSE");
+             return std::string("Background Load Stock Append Edit Error : Exception type ");
+         }},
+        {"the rows cannot be recalculated",
+         false,
+         [&](const std::string &key, const std::string &, std::int64_t) {
+             refuse(key, "BEFORE UPDATE OF MA1SHORT");
+             return key + " ReCalcDbContents Exception type DatabaseError: Error: ";
+         }},
+        {"the state files cannot be written",
+         false,
+         [&](const std::string &key, const std::string &, std::int64_t) {
+             std::filesystem::create_directory(filesOf(key).qb.string() + ".part");
+             return std::string("Background Load WriteTrendDefaults: Exception type FileError "
+                                "returned error message: ");
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string abbrev = "W" + std::to_string(n++);
+        std::vector<replies::PriceEntry> second;
+        const std::string key = stockWithTwoEntries(abbrev, all, c.savedStates, &second);
+        const std::string expected = c.damage(key, abbrev + "2.rvb", second.front().offset);
+        notifier.clear();
+        BackgroundLoad worker(*dm);
+        ASSERT_TRUE(worker.OpenQuillDb());
+        worker.CreateTechniques();
+        worker.OpenStock1(abbrev, "ASX");
+        const std::vector<std::string> shown = messages();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown[0].starts_with(expected)) << shown[0] << "\n" << expected;
+    }
 }
 
 // A stock whose pending list stops early and whose received day cannot be moved back (its row left
@@ -788,7 +916,7 @@ TEST_F(BackgroundWorkerTest, AListSetAsideWhoseDayCannotBeMovedBackIsReportedOnc
         EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Failed);
         const std::vector<std::string> shown = messages();
         ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
+        EXPECT_EQ(shown[0], "File Read Error: Unexpected eof while reading tdf file for " + key);
         EXPECT_NE(shown[1].find("Its Day1 could not be moved back ("), std::string::npos)
             << shown[1];
         EXPECT_TRUE(shown[1].ends_with("so the pending list stays in " + files.tdf.string() + "."))

@@ -7,8 +7,17 @@
 #include <fstream>
 
 #include "platform/binary_io.h"
+#include "platform/database.h"
+#include "platform/table_def.h"
 
 namespace qb::test {
+
+void refuseWrites(const std::filesystem::path &table, const std::string &when)
+{
+    Database db(table);
+    db.exec("CREATE TRIGGER refuse " + when + " ON " + quoteName(kFileTableName)
+            + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+}
 
 std::array<std::string, replies::kGroupCount> groupNames(std::vector<std::string> first)
 {

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ private:
     std::size_t at_ = 0;
     UniqueFile file_;
 };
+
+// Makes the stock's price table refuse its writes: `when` names them ("BEFORE INSERT", "BEFORE UPDATE
+// OF CLOSE", ...), and each fails with the message "refused".
+void refuseWrites(const std::filesystem::path &table, const std::string &when);
 
 // The group names of a catalogue entry: the given ones first, the rest empty.
 std::array<std::string, replies::kGroupCount> groupNames(std::vector<std::string> first = {});

@@ -5,6 +5,7 @@
 // was set aside).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
+#include "decoder_support.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
@@ -460,6 +462,29 @@ TEST_F(LoadStockTableTest, AListSetAsideWhoseDayWasSavedLeavesTheTdfThoughTheDat
     EXPECT_NE(fileBytes(files.tdf), list);
     EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[49].date);
     EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[49].date);
+}
+
+// A pending day that the stock's table refuses is told in the loader's log, in the loader's words.
+TEST_F(LoadStockTableTest, APendingDayThatCannotBeAppendedIsToldInTheLoadersWords)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 50);
+    const std::string key = addPricedStock("REF", std::span(days).first(40));
+    ASSERT_TRUE(recalculate(key));
+    receive("one.rvb", "REF", std::span(days).subspan(40));
+    dm->Stock1.Close();
+    test::refuseWrites(filesOf(key).table, "BEFORE INSERT");
+    notifier.clear();
+    runLoader();
+    const std::vector<std::string> lines = undatedLines();
+    const auto said = std::find(lines.begin(),
+                                lines.end(),
+                                "ReadTdfFile AppendRecord Exception type DatabaseError");
+    ASSERT_NE(said, lines.end());
+    ASSERT_NE(said + 1, lines.end());
+    EXPECT_TRUE(said[1].starts_with("Error: ")) << said[1];
+    for (const std::string &shown : messages())
+        EXPECT_FALSE(shown.starts_with("ReadTdfFile")) << shown;
+    EXPECT_EQ(tableRows(key).size(), 40u);
 }
 
 TEST_F(LoadStockTableTest, OneThreadAndSeveralLeaveTheSameFilesAndRows)

@@ -5,9 +5,11 @@
 // the CSV file, and cuts of the reply anywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -241,6 +243,71 @@ TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
     EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
     EXPECT_EQ(update(key), UpdatePath::FullRecalculation);
     EXPECT_EQ(tableRows(key)[19][spCLOSE].toFloat(), 1.2346);
+}
+
+// Older days of a download go into the stock's table with its pending days first; what fails there is
+// told in the download's log in the decoder's words (a box only for a later entry of a damaged list).
+TEST_F(PriceDataTest, TheOldDaysFailuresAreToldInTheDecodersWords)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 30);
+    std::vector<PriceFileRow> lacking = days;
+    lacking.erase(lacking.begin() + 20);
+    const auto refuse = [&](const std::string &key, const std::string &when) {
+        test::refuseWrites(filesOf(key).table, when);
+    };
+    struct Case
+    {
+        const char *abbrev;
+        std::function<void(const std::string &key)> damage;
+        std::vector<DayRecord> again; // the older days downloaded
+        std::vector<std::string> lines;
+    };
+    std::vector<DayRecord> otherClose = received(std::span(days).subspan(25, 1));
+    otherClose[0].close += 1;
+    const Case cases[] = {
+        {"MIS",
+         [&](const std::string &key) {
+             test::ReceivedFileFixture pending;
+             const std::int32_t at = pending.block("OTHER", received(std::span(days).last(1)));
+             pending.save(data / "mis.rvb");
+             appendPendingEntry(filesOf(key).tdf, data, data / "mis.rvb", at);
+         },
+         received(std::span(days).subspan(25, 1)),
+         {"mis.rvb - OTHER does not equal MISASX"}},
+        {"CUT",
+         [&](const std::string &key) {
+             test::ReceivedFileFixture pending;
+             const std::int32_t at = pending.block("CUT", received(std::span(days).last(1)));
+             pending.save(data / "cut.rvb");
+             appendPendingEntry(filesOf(key).tdf, data, data / "cut.rvb", at);
+             std::filesystem::resize_file(filesOf(key).tdf,
+                                          std::filesystem::file_size(filesOf(key).tdf) - 2);
+         },
+         received(std::span(days).subspan(25, 1)),
+         {"Unexpected eof in LoadTdfFileNewData"}},
+        {"EDT",
+         [&](const std::string &key) { refuse(key, "BEFORE UPDATE OF CLOSE"); },
+         otherClose,
+         {"Edit Stock1->Post Exception type DatabaseError for EDTASX", "...for stock EDTASX"}},
+        {"APP",
+         [&](const std::string &key) { refuse(key, "BEFORE INSERT"); },
+         received(std::span(days).subspan(20, 1)),
+         {"AddStockValues Stock1->AppendRecord Exception type DatabaseError for APPASX",
+          "for stock APPASX trying to recover..."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.abbrev);
+        const std::string key = addPricedStock(c.abbrev, lacking);
+        ASSERT_TRUE(recalculate(key));
+        dm->Stock1.Close();
+        c.damage(key);
+        host.lines.clear();
+        notifier.clear();
+        download(priceReply({{c.abbrev, c.again}}));
+        for (const std::string &line : c.lines)
+            EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), line), 1) << line;
+        EXPECT_TRUE(messages().empty()) << messages().front();
+    }
 }
 
 TEST_F(PriceDataTest, APendingListTakesEntriesBelowItsLimitAndGoesIntoTheTableAtIt)
