@@ -1,16 +1,10 @@
 // Reading, writing and adding to the queue of received files, and merging a worker's run into it.
 #include "received/queue_file.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "analysis/pending_list.h"
 #include "platform/binary_io.h"
 #include "platform/errors.h"
-#include "platform/fault_point.h"
+#include "platform/file_replacement.h"
 
 namespace qb {
 
@@ -34,17 +28,6 @@ bool names(const std::filesystem::path &dataDirectory,
 {
     const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory, listed);
     return file && receivedFileName(dataDirectory, *file) == name;
-}
-
-void syncDirectory(const std::filesystem::path &directory)
-{
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        throw FileError("Unable to sync " + directory.string() + ": " + std::strerror(error));
 }
 
 } // namespace
@@ -93,27 +76,10 @@ std::vector<std::uint8_t> encodeQueue(const std::vector<QueueEntry> &entries)
 
 void writeQueue(const std::filesystem::path &dataDirectory, const std::vector<QueueEntry> &entries)
 {
-    const std::filesystem::path work = dataDirectory / kQueueWorkFile;
-    const std::filesystem::path queue = dataDirectory / kQueueFileName;
-    const std::vector<std::uint8_t> bytes = encodeQueue(entries);
-    UniqueFile file = openFile(work, "wb");
-    if (!file)
-        throw FileError("Unable to open " + work.string() + " for writing: " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size()
-                         && std::fflush(file.get()) == 0 && ::fsync(::fileno(file.get())) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(work, ignored);
-        throw FileError("Unable to write " + work.string());
-    }
-    faultPoint("queue: written, not renamed");
-    std::error_code ec;
-    std::filesystem::rename(work, queue, ec);
-    if (ec)
-        throw FileError("Unable to rename " + work.string() + " to " + queue.string() + ": "
-                        + ec.message());
-    syncDirectory(dataDirectory);
+    replaceFileAtomically(dataDirectory / kQueueFileName,
+                          dataDirectory / kQueueWorkFile,
+                          encodeQueue(entries),
+                          FileSync::Durable);
 }
 
 QueueAddition queueReceivedFile(const std::filesystem::path &dataDirectory,
