@@ -1,6 +1,7 @@
 // The full recalculation of a stock over its price table and state files.
 #include "analysis/full_recalculation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/pending_list.h"
@@ -151,6 +152,7 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
         prices.Open();
         prices.Last();
         float lastDate = static_cast<float>(prices.getFloat(spSTKDATE));
+        std::optional<float> leftOutFrom; // damaged records left out: asked for again from this day
         if (!start || !in.seek(*start)) {
             UpdateFailureReport failure{UpdateFailure::ListUnreadable, stock.abbrevPfo};
             failure.firstEntry = true;
@@ -164,6 +166,11 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
                                                                 lastDate,
                                                                 stock.abbrevPfo,
                                                                 stock.abbreviation);
+            if (applied.leftOutAfter) {
+                const float from = *applied.leftOutAfter > 0.0f ? *applied.leftOutAfter : lastDate;
+                if (from > 0.0f)
+                    leftOutFrom = std::trunc(from);
+            }
             if (applied.complete) {
                 if (applied.skipped > 0)
                     reportSkippedEntries(notifier,
@@ -171,7 +178,7 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
                                          applied.skipped,
                                          keepPendingListAside(files.tdf));
                 listDays.commit();
-                return {};
+                return {PendingListFate::Applied, leftOutFrom, {}};
             }
             lastDate = applied.lastDate;
         }
@@ -182,7 +189,10 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
                                                                  headerRead ? header.firstDate
                                                                             : 0.0f);
         listDays.commit();
-        return {PendingListFate::SetAside, setAside.askAgainFrom, setAside.aside};
+        std::optional<float> askAgainFrom = setAside.askAgainFrom;
+        if (leftOutFrom)
+            askAgainFrom = std::min(askAgainFrom.value_or(*leftOutFrom), *leftOutFrom);
+        return {PendingListFate::SetAside, askAgainFrom, setAside.aside};
     } catch (const std::exception &e) {
         // Neither followed nor kept aside (no copy could be made): the list stays in the .tdf, to be
         // followed again, and none of its days is taken.
@@ -258,6 +268,15 @@ std::optional<RecalculatedStock> recalculateStock(Database &table,
         if (pendingList.fate == PendingListFate::SetAside
             && !askAgainAndReport(pendingList, stock, notifier, askAgain))
             return std::nullopt;
+        if (pendingList.fate == PendingListFate::Applied && pendingList.askAgainFrom) {
+            // Damaged records were left out: they are asked for again before the list goes.
+            try {
+                askAgain(*pendingList.askAgainFrom);
+            } catch (const std::exception &e) {
+                reportPendingListKept(notifier, stock.abbrevPfo, stock.files.tdf, e);
+                return std::nullopt;
+            }
+        }
         faultPoint("recalculation: rows written");
         try {
             saveStateFiles(stock.files, states, pendingList.fate != PendingListFate::Kept);

@@ -71,7 +71,8 @@ struct PendingListOutcome
     PendingListFate fate = PendingListFate::Applied;
     // SetAside: the day from which the next download is to ask again for the stock's days (the last
     // day the table holds; for an empty table the first day the list's states cover). None when
-    // nothing tells.
+    // nothing tells. Either fate, when damaged records were left out: no later than the day before
+    // the earliest of them (for one at the list's start, the table's last day before the list).
     std::optional<float> askAgainFrom;
     // SetAside: the copy of the list, for the report that follows once the day was moved back.
     std::filesystem::path aside;
@@ -80,9 +81,10 @@ struct PendingListOutcome
 // Follows the stock's pending list into its table (inside the caller's transaction on db). A list
 // followed to its end whose entries had to be skipped is kept aside first (keepPendingListAside). A
 // list that stops early (damage in the list, a received file that ends inside a block, a block of
-// another stock, a damaged day record, a day that cannot be written) keeps the days read before the
-// stop, and the whole list is kept aside, as is a .tdf whose list cannot be found: the days after the
-// stop can no longer be had from it, so they are asked for again instead of waiting behind the damage.
+// another stock, a day that cannot be written) keeps the days read before the stop, and the whole list
+// is kept aside, as is a .tdf whose list cannot be found: the days after the stop can no longer be had
+// from it, so they are asked for again instead of waiting behind the damage. A damaged day record is
+// left out and the others taken; it is asked for again.
 // Failures are reported through the notifier; a list set aside is reported by the caller, once it
 // knows what became of the stock's received day (reportPendingListSetAside).
 PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier);

@@ -101,6 +101,7 @@ PendingDaysScan scanPendingDays(const PendingListSource &list, float lastFed)
     });
     scan.read = read.complete;
     scan.skipped = read.skipped;
+    scan.leftOutAfter = read.leftOutAfter;
     return scan;
 }
 
@@ -137,7 +138,14 @@ ContinuedDays appendPendingDays(Database &db,
     Statement &insert = db.cached(stockPriceInsertSql());
     bool first = !(lastFed > 0.0f);
     IndicatorRow results{};
-    followList(list, [&](const DayRecord &r) {
+    RecordingNotifier reportedByTheScan;
+    const PendingListSource quiet{list.tdf,
+                                  list.listStart,
+                                  list.dataDirectory,
+                                  list.abbrevPfo,
+                                  list.abbreviation,
+                                  reportedByTheScan};
+    followList(quiet, [&](const DayRecord &r) {
         const double open = storedPrice(r.open), low = storedPrice(r.low),
                      high = storedPrice(r.high), close = storedPrice(r.close);
         const DayPrices day{static_cast<float>(low),
@@ -289,6 +297,18 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
                                   setAside->aside,
                                   setAside->askAgainFrom ? DayAskedAgain::MovedBack
                                                          : DayAskedAgain::NothingTells);
+    }
+    if (scan.leftOutAfter) {
+        // The damaged records left out are asked for again, from the day before the earliest, before
+        // the list leaves the .tdf.
+        const float from = *scan.leftOutAfter > 0.0f ? *scan.leftOutAfter : saved.lastDate;
+        try {
+            if (from > 0.0f)
+                askAgain(std::trunc(from));
+        } catch (const std::exception &e) {
+            reportPendingListKept(notifier, stock.abbrevPfo, files.tdf, e);
+            return PendingUpdate{UpdatePath::Failed, std::nullopt};
+        }
     }
     faultPoint("update: rows written");
     saveStateFiles(files, states, true);

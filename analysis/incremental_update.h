@@ -52,6 +52,7 @@ struct PendingDaysScan
     std::size_t days = 0;        // received days in it (those before the stop when it stops early)
     bool continuesStates = true; // every day after lastFed and after the day before it
     std::size_t skipped = 0;     // entries without their received days (followPendingList)
+    std::optional<float> leftOutAfter; // damaged records left out (followPendingList)
 };
 PendingDaysScan scanPendingDays(const PendingListSource &list, float lastFed);
 
@@ -69,8 +70,8 @@ struct ContinuedDays
 // the states after lastFed, and appends each day's row with its twenty columns (0 in the break-out,
 // adverse-excursion and Bollinger columns). The calculators are fed the prices as the table stores them
 // (four decimals), so that a later full recalculation gives the same values. It takes the first
-// dayCount days (the scan's count: a list that stops early is not read up to its damage again). The
-// caller holds the table's write transaction. Throws on a write that fails (a day already in the table
+// dayCount days (the scan's count: a list that stops early is not read up to its damage again), and
+// reports nothing the scan reported already. The caller holds the table's write transaction. Throws on a write that fails (a day already in the table
 // is one) and when fewer days can be read.
 ContinuedDays appendPendingDays(Database &db,
                                 TechniqueSet &techniques,

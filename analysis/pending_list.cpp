@@ -3,11 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/state_file.h"
+#include "analysis/trading_day.h"
 #include "analysis/update_failures.h"
-#include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/notifier.h"
 
@@ -186,12 +187,8 @@ std::string blockAbbreviation(const std::string &abbrevPfo, const std::string &l
 
 bool plausibleDay(const DayRecord &day)
 {
-    static const float first = static_cast<float>(dayNumberFromDate(1900, 1, 1));
-    static const float last = static_cast<float>(dayNumberFromDate(2100, 12, 31));
-    const auto price = [](float p) { return std::isfinite(p) && p >= 0.0f; };
-    return std::isfinite(day.date) && day.date == std::floor(day.date) && day.date >= first
-           && day.date <= last && price(day.open) && price(day.close) && price(day.low)
-           && price(day.high) && day.volume >= 0;
+    return tradingDayFault({day.date, day.open, day.low, day.high, day.close, double(day.volume)})
+           == DayFault::None;
 }
 
 PendingListRead followPendingList(BinaryReader &tdf,
@@ -202,6 +199,7 @@ PendingListRead followPendingList(BinaryReader &tdf,
                                   const std::function<DayAction(const DayRecord &)> &onDay)
 {
     PendingListRead read;
+    float lastRead = 0; // the last day handed on
     PendingEntry entry;
     ListRead next = readPendingEntry(tdf, entry);
     const bool firstEntry = next != ListRead::Entry;
@@ -250,15 +248,17 @@ PendingListRead followPendingList(BinaryReader &tdf,
             if (!plausibleDay(day)) {
                 notifier.error("Receive File Read Error",
                                "Damaged day record " + std::to_string(i + 1) + " of " + abbrevPfo
-                                   + " in " + entry.fileName + " at "
-                                   + std::to_string(entry.offset));
-                return read;
+                                   + " in " + entry.fileName + " at " + std::to_string(entry.offset)
+                                   + ": it is left out");
+                read.leftOutAfter = std::min(read.leftOutAfter.value_or(lastRead), lastRead);
+                continue;
             }
             const DayAction action = onDay(day);
             if (action == DayAction::Stop)
                 return read;
             if (action == DayAction::EndOfBlock)
                 break;
+            lastRead = day.date;
         }
     }
     read.complete = listReadOk(notifier, abbrevPfo, next, firstEntry);

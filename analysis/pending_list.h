@@ -83,8 +83,8 @@ private:
 // itself when it does not end with the code).
 std::string blockAbbreviation(const std::string &abbrevPfo, const std::string &listCode);
 
-// True when a received day record can be a trading day: a whole day number from 1900 to 2100, prices
-// that are finite and not below 0, and a volume not below 0. Any other record is damage.
+// True when a received day record can be stored: it breaks none of the rules every day follows
+// (tradingDayFault). Any other record is damage.
 bool plausibleDay(const DayRecord &day);
 
 // What a reader of a pending list does after a received day: go on, end that block's days, or stop.
@@ -94,14 +94,18 @@ struct PendingListRead
 {
     bool complete = false;   // followed to its end
     std::size_t skipped = 0; // entries whose days could not be had (see followPendingList)
+    // Damaged records were left out: the last day read before the earliest of them (0 when none was
+    // read before it), from which the stock's days are to be asked for again.
+    std::optional<float> leftOutAfter;
 };
 
 // Follows the pending list that tdf stands at, handing every day of every entry's block to onDay. An
 // entry whose received file does not open (or whose name leads outside the data directory), or whose
 // offset lies beyond the end of its file, is skipped and counted: its days cannot be had. A block must
-// carry the stock's abbreviation, and every record in it must be plausible (plausibleDay). Failures to
-// read the list or a received file, a block of another stock and a damaged record are reported through
-// the notifier ("File Read Error", "Receive File Read Error", "Received File Abbrev does not match
+// carry the stock's abbreviation. A damaged record (plausibleDay) is reported ("Damaged day record N of
+// KEY ...") and left out, as the reply decoder leaves it out; the block's other days are handed on.
+// Failures to read the list or a received file and a block of another stock are reported through the
+// notifier ("File Read Error", "Receive File Read Error", "Received File Abbrev does not match
 // AbbrevPfo") and end the reading; complete is false then, as after a day that stopped it.
 PendingListRead followPendingList(BinaryReader &tdf,
                                   const std::filesystem::path &dataDirectory,

@@ -175,7 +175,7 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                                        return writer.write(day) ? DayAction::Next
                                                                                 : DayAction::Stop;
                                                    });
-    return {writer.lastDate(), read.complete, read.skipped};
+    return {writer.lastDate(), read.complete, read.skipped, read.leftOutAfter};
 }
 
 } // namespace qb

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace qb {
@@ -15,15 +16,16 @@ class Table;
 
 struct PendingDaysApplied
 {
-    float lastDate = 0;      // the last date in the table as far as the reader knows it
-    bool complete = false;   // every entry was followed to its end
-    std::size_t skipped = 0; // entries whose received days could not be had
+    float lastDate = 0;                // the last date in the table as far as the reader knows it
+    bool complete = false;             // every entry was followed to its end
+    std::size_t skipped = 0;           // entries whose received days could not be had
+    std::optional<float> leftOutAfter; // damaged records left out: PendingListRead's
 };
 
 // tdf stands at the first entry of the pending list; days dated on or after dateLimit are left out;
 // lastDate is the table's last date: later days are appended, others looked up and corrected. The list
-// is followed by followPendingList (entries without their received days skipped and counted; a block
-// of another stock or a damaged record stops the reading). Failures are reported through the notifier
+// is followed by followPendingList (entries without their received days skipped and counted, damaged
+// records left out; a block of another stock stops the reading). Failures are reported through the notifier
 // with the texts and captions of this reader; the days written before stay written.
 PendingDaysApplied applyPendingDays(Table &stock,
                                     Notifier &notifier,

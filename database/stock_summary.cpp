@@ -33,17 +33,21 @@ void bindSummary(Statement &update, int first, const TechniqueSummary &summary)
 
 } // namespace
 
+std::string movedBackSql(const char *field, const std::string &day)
+{
+    const std::string f = field;
+    return f + " = CASE WHEN " + day + " > 0 AND (IFNULL(" + f + ", 0) <= 0 OR " + f + " > " + day
+           + ") THEN " + day + " ELSE " + f + " END";
+}
+
 void writeStockSummary(Database &db,
                        const std::string &abbrevPfo,
                        const TechniqueSummary &summary,
                        float lastDay)
 {
-    static const std::string sql = summaryUpdateSql(
-        "CALCD = 1, "
-        "RECDATE = CASE WHEN ?2 > 0 AND (RECDATE IS NULL OR RECDATE > ?2) THEN ?2 ELSE RECDATE "
-        "END, "
-        "DAY1 = CASE WHEN ?2 > 0 AND (DAY1 IS NULL OR DAY1 > ?2) THEN ?2 ELSE DAY1 END",
-        3);
+    static const std::string sql = summaryUpdateSql("CALCD = 1, " + movedBackSql("RECDATE", "?2")
+                                                        + ", " + movedBackSql("DAY1", "?2"),
+                                                    3);
     Statement &update = db.cached(sql);
     update.bind(1, Value(abbrevPfo)).bindDouble(2, lastDay);
     bindSummary(update, 3, summary);
@@ -53,15 +57,18 @@ void writeStockSummary(Database &db,
 
 void writeReceivedSummary(Database &db,
                           const std::string &abbrevPfo,
-                          float day,
+                          std::optional<float> day,
                           double price,
                           const TechniqueSummary &summary)
 {
-    static const std::string sql
-        = summaryUpdateSql("CALCD = 0, RECDATE = ?2, DAY1 = ?2, PRICE = ?3", 4);
-    Statement &update = db.cached(sql);
-    update.bind(1, Value(abbrevPfo)).bindDouble(2, day).bindDouble(3, price);
-    bindSummary(update, 4, summary);
+    static const std::string withDay
+        = summaryUpdateSql("CALCD = 0, PRICE = ?2, RECDATE = ?3, DAY1 = ?3", 4);
+    static const std::string withoutDay = summaryUpdateSql("CALCD = 0, PRICE = ?2", 3);
+    Statement &update = db.cached(day ? withDay : withoutDay);
+    update.bind(1, Value(abbrevPfo)).bindDouble(2, price);
+    if (day)
+        update.bindDouble(3, *day);
+    bindSummary(update, day ? 4 : 3, summary);
     if (update.run() != 1)
         throw DatabaseError("Unable to locate " + abbrevPfo + " in main portfolio");
 }
@@ -99,11 +106,9 @@ bool setStockDays(Database &db, const std::string &abbrevPfo, float day)
 
 void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day)
 {
-    Statement &update = db.cached(
-        "UPDATE mainPFO SET "
-        "RECDATE = CASE WHEN RECDATE IS NULL OR RECDATE > ?2 THEN ?2 ELSE RECDATE END, "
-        "DAY1 = CASE WHEN DAY1 IS NULL OR DAY1 > ?2 THEN ?2 ELSE DAY1 END "
-        "WHERE ABBREVPFO = ?1");
+    static const std::string sql = "UPDATE mainPFO SET " + movedBackSql("RECDATE", "?2") + ", "
+                                   + movedBackSql("DAY1", "?2") + " WHERE ABBREVPFO = ?1";
+    Statement &update = db.cached(sql);
     if (update.bind(1, Value(abbrevPfo)).bindDouble(2, day).run() != 1)
         throw DatabaseError("Unable to locate " + abbrevPfo + " in main portfolio");
 }

@@ -14,19 +14,23 @@ namespace qb {
 
 class Database;
 
+// The SQL assignment that moves the field (RECDATE or DAY1) back to the day (an expression) where it is
+// empty (NULL or no day) or lies after it, never forward; a day of 0 leaves it.
+std::string movedBackSql(const char *field, const std::string &day);
+
 // CALCD true, the twenty signal codes and the twenty summary values, and RECDATE and DAY1 moved back to
-// lastDay where they are empty or lie after it (none: left as they are). DatabaseError when the stock
+// lastDay where they are empty (NULL or no day) or lie after it (0: left as they are). DatabaseError when the stock
 // has no row.
 void writeStockSummary(Database &db,
                        const std::string &abbrevPfo,
                        const TechniqueSummary &summary,
                        float lastDay = 0);
-// What a download leaves in the row: RECDATE and DAY1 the last day received, PRICE its close, the
-// summary of the states fed, CALCD false (the table is still to be brought up to date). DatabaseError
-// when the stock has no row.
+// What a download leaves in the row: RECDATE and DAY1 the last day received (none: left as they are),
+// PRICE its close, the summary of the states fed, CALCD false (the table is still to be brought up to
+// date). DatabaseError when the stock has no row.
 void writeReceivedSummary(Database &db,
                           const std::string &abbrevPfo,
-                          float day,
+                          std::optional<float> day,
                           double price,
                           const TechniqueSummary &summary);
 // The stock's CALCD; nullopt when it has no row.
@@ -37,7 +41,8 @@ bool setStockCalculated(Database &db, const std::string &abbrevPfo);
 void clearStockCalculated(Database &db, const std::string &abbrevPfo);
 // Sets RECDATE and DAY1 to the day; false when the stock has no row.
 bool setStockDays(Database &db, const std::string &abbrevPfo, float day);
-// Moves RECDATE and DAY1 back to the day where they are empty or lie after it (never forward), so that
+// Moves RECDATE and DAY1 back to the day where they are empty (NULL or no day) or lie after it (never
+// forward), so that
 // the next download asks for the stock's days from it again; throws DatabaseError when the stock has no
 // row.
 void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day);

@@ -334,8 +334,11 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
     s.abbrev = entry.abbrev;
     s.entryOffset = static_cast<std::int32_t>(offset);
     showProgress(entry.abbrev);
-    const bool continues = !s.previousAbbrevPfo.empty()
-                           && s.previousAbbrevPfo == s.abbrev + s.serviceCode && s.statesHeld;
+    const bool sameStock = !s.previousAbbrevPfo.empty()
+                           && s.previousAbbrevPfo == s.abbrev + s.serviceCode;
+    const bool continues = sameStock && s.statesHeld;
+    if (!sameStock)
+        s.lastTaken = 0;
     s.previousAbbrevPfo = s.abbrevPfo = s.abbrev + s.serviceCode;
     if (!continues)
         s.statesHeld = false;
@@ -343,15 +346,19 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
         s.statesHeld = false;
         return; // its days are read past: no CSV line, no table
     }
-    const std::vector<DayRecord> &days = entry.records;
-    // A day that cannot be a trading day is damage: none of the entry's days is taken.
-    const auto damaged = std::find_if_not(days.begin(), days.end(), plausibleDay);
-    if (damaged != days.end()) {
-        log("Damaged day record " + std::to_string(damaged - days.begin() + 1) + " of "
-            + s.abbrevPfo + ": its days are left out");
-        s.statesHeld = false;
-        return;
+    // A record that cannot be a trading day is damage: it alone is left out.
+    std::vector<DayRecord> days;
+    days.reserve(entry.records.size());
+    for (std::size_t i = 0; i < entry.records.size(); ++i) {
+        if (plausibleDay(entry.records[i])) {
+            days.push_back(entry.records[i]);
+            continue;
+        }
+        log("Damaged day record " + std::to_string(i + 1) + " of " + s.abbrevPfo);
+        leaveOut(days.empty() ? s.lastTaken : days.back().date);
     }
+    if (!days.empty())
+        s.lastTaken = days.back().date;
     for (const DayRecord &day : days) {
         if (s.csv && host_.MakeCsvFile())
             AddCSVValues(day);
@@ -510,6 +517,9 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
                                                         lastDate,
                                                         price_.abbrevPfo,
                                                         price_.abbrev);
+    // Its damaged records are left out, as they were when they arrived.
+    if (applied.leftOutAfter)
+        leaveOut(*applied.leftOutAfter > 0 ? *applied.leftOutAfter : lastDate);
     // The entries skipped now are dropped with the list when the .tdf is replaced: it is kept first.
     if (applied.complete && applied.skipped > 0)
         reportSkippedEntries(site_.notifier(),
@@ -517,6 +527,15 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
                              applied.skipped,
                              keepPendingListAside(files.tdf));
     return applied.complete;
+}
+
+void ReplyDecoder::leaveOut(float dayBefore)
+{
+    const std::optional<float> cap = dayBefore > 0 ? std::optional<float>(std::trunc(dayBefore))
+                                                   : std::nullopt;
+    const auto [at, added] = leftOut_.try_emplace(price_.abbrevPfo, cap);
+    if (!added && at->second)
+        at->second = cap ? std::min(*at->second, *cap) : cap;
 }
 
 void ReplyDecoder::RegenerateStockIndexes(Database &stockDb)
@@ -627,7 +646,12 @@ bool ReplyDecoder::WriteMainPfoValues()
     }
     if (rowWanted) {
         try {
-            writeReceivedSummary(db(), s.abbrevPfo, s.recordDate, s.price, techniques_->Summary());
+            // Never past a day left out of this download, so that the next one asks for it again.
+            std::optional<float> day = s.recordDate;
+            if (const auto left = leftOut_.find(s.abbrevPfo); left != leftOut_.end())
+                day = left->second ? std::optional<float>(std::min(s.recordDate, *left->second))
+                                   : std::nullopt;
+            writeReceivedSummary(db(), s.abbrevPfo, day, s.price, techniques_->Summary());
         } catch (const std::exception &e) {
             log("WriteMainPfoValues 2 Exception type " + exceptionKind(e) + s.abbrevPfo
                 + " Portfolio Post Error " + formatDate(s.recordDate, site_.locale()));

@@ -187,7 +187,8 @@ private:
         decoder_.QueueReceivedFile();
         if (!AddStockValues(reader))
             return false;
-        return decoder_.ReconcileTransactions();
+        // Damaged day records left out are an error too, once the rest is done.
+        return decoder_.ReconcileTransactions() && !decoder_.bDaysLeftOut();
     }
 
     bool readHeader(ReplyFileReader &reader)

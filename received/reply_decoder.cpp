@@ -92,6 +92,7 @@ void ReplyDecoder::CreateTechniques()
     bUpdateStopped_ = false;
     stream_ = ReplyStream();
     price_ = PriceStock{};
+    leftOut_.clear();
     // No worker may use the queue or the tables while a download writes them.
     site_.stopWorkerAndWait();
     LoadAdvancedSelection(site_.registry(), rTechniqueParameters);

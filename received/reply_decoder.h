@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -96,6 +97,9 @@ public:
     // Decoding has ended for good: an old version, a server message or a failure. The download then
     // ends with failure.
     bool bUpdateStopped() const { return bUpdateStopped_; }
+    // Damaged day records were left out of this download (each logged "Damaged day record N of KEY"):
+    // the download ends "Complete with errors...".
+    bool bDaysLeftOut() const { return !leftOut_.empty(); }
 
     // Deletes the lists "STOP" and "START", which the price data fills again.
     void DeleteProgramLists();
@@ -172,6 +176,9 @@ private:
     bool takesNewData(const std::vector<DayRecord> &days);
     void feedNewDays(const std::vector<DayRecord> &days);
     void writeOldDays(const std::vector<DayRecord> &days);
+    // A damaged record of the current stock was left out after the day given (0: before any day of
+    // the stock in this download): its RECDATE and DAY1 reach no further in this download.
+    void leaveOut(float dayBefore);
     // The week open at the last day fed, from the stock's rows and pending days of that week.
     WeeklyBar weekAtLastDay();
     void endPrices();
@@ -193,6 +200,7 @@ private:
         float stopLoss = 0, startGain = 0;
         float firstDate = 0, lastDate = 0; // F and L: the first day the states cover, the last fed
         float recordDate = 0;              // the last day the row is to show
+        float lastTaken = 0;               // the last day of the stock's entries taken in so far
         double price = 0;                  // its close, as the table stores it
         WeeklyBar week;
         bool statesHeld = false; // the technique set holds this stock's states after lastDate
@@ -204,6 +212,9 @@ private:
     ReplyDecoderHost &host_;
     PriceStock price_;
     PriceTableRows priceRows_;
+    // The stocks whose damaged day records were left out in this download, with the day their RECDATE
+    // and DAY1 may reach at most (none: they stay as they were).
+    std::map<std::string, std::optional<float>> leftOut_;
     std::unique_ptr<TechniqueSet> techniques_;
     ReplyStream stream_;
     ReplyService service_;         // the catalogue entry being decoded

@@ -97,7 +97,8 @@ struct StockOutcome
     double lastDay = 0;                      // the last day fed; 0 when none
     std::size_t days = 0;
     bool pendingComplete = true;       // no pending list stays in the stock's .tdf
-    std::optional<float> askAgainFrom; // a list set aside: the day its days are asked for again from
+    std::optional<float> askAgainFrom; // the day its days are asked for again from (a list set aside,
+                                       // or damaged records left out)
     std::filesystem::path setAside;    // and the copy of that list
     // A list set aside stays in the .tdf until its days are asked for again: the .tdf to write then,
     // and the stock's lock, held until then.
@@ -236,7 +237,8 @@ StockOutcome recalculateStock(const StockJob &job,
 }
 
 // The statement that stores a stock's outcome in its row: CALCD false, the signals and values, and
-// with days RECDATE and DAY1.
+// with days RECDATE and DAY1 moved back to the day where they are empty (NULL or no day) or lie after
+// it: never forward, so that days a download left out are still asked for.
 std::string rowUpdateSql(bool withDays)
 {
     std::string sql = "UPDATE " + quoteName(kLoadMainPfoTable) + " SET CALCD = 0";
@@ -246,8 +248,8 @@ std::string rowUpdateSql(bool withDays)
     for (const char *field : kSummaryValueFields)
         sql += ", " + quoteName(field) + " = " + sqlParameter(parameter++);
     if (withDays) {
-        sql += ", RECDATE = " + sqlParameter(parameter) + ", DAY1 = " + sqlParameter(parameter);
-        ++parameter;
+        const std::string day = sqlParameter(parameter++);
+        sql += ", " + movedBackSql("RECDATE", day) + ", " + movedBackSql("DAY1", day);
     }
     return sql + " WHERE ABBREVPFO = " + sqlParameter(parameter);
 }
@@ -257,9 +259,11 @@ void storeOutcome(Database &main,
                   const StockOutcome &outcome,
                   LoaderSteps &steps)
 {
-    // An empty table whose pending list was set aside: its days are asked for again from the day
-    // the list's states began.
-    const double day = outcome.lastDay > 0 ? outcome.lastDay : outcome.askAgainFrom.value_or(0.0f);
+    // The table's last day, or the day its days are asked for again from where that lies before it
+    // (for an empty table whose pending list was set aside, the day the list's states began).
+    double day = outcome.lastDay;
+    if (outcome.askAgainFrom && (day <= 0 || *outcome.askAgainFrom < day))
+        day = *outcome.askAgainFrom;
     const bool withDays = day > 0;
     try {
         Statement &update = main.cached(rowUpdateSql(withDays));

@@ -305,6 +305,8 @@ TEST_F(StockRecalculationTest, ADayAlreadyStoredAfterTheLastDateIsHandledAsACorr
     EXPECT_EQ(rows[26][spMA1SHORT].toFloat(), 0.0);
 }
 
+// A damaged day record is the exception: it alone is left out, the list is followed to its end, and the
+// stock's days are asked for again from the day before it.
 TEST_F(StockRecalculationTest, AListWithoutAllItsDaysIsKeptAsideBeforeItIsDropped)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/TLS.csv", 50);
@@ -329,7 +331,7 @@ TEST_F(StockRecalculationTest, AListWithoutAllItsDaysIsKeptAsideBeforeItIsDroppe
         // A list that cannot be followed to its end keeps the days read before the damage and is set
         // aside with a report of its own.
         {AnotherStocksBlock, {"Received File Abbrev does not match AbbrevPfo", kSetAside}, false},
-        {ImplausibleRecord, {"Receive File Read Error", kSetAside}, true},
+        {ImplausibleRecord, {"Receive File Read Error"}, true},
         {CutInsideABlock, {"Receive File Read Error", kSetAside}, true},
         // A .tdf whose list cannot even be found is kept aside.
         {OffsetPastTheEnd, {"File Read Error", kSetAside}, false},
@@ -377,8 +379,15 @@ TEST_F(StockRecalculationTest, AListWithoutAllItsDaysIsKeptAsideBeforeItIsDroppe
             expected[48].high = static_cast<double>(corrected.high);
         expectTable(key, expected, test::expectedColumns(parameters, expected));
         EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")).size(), 12u);
-        EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad-2")), before);
         EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+        if (c.damage == ImplausibleRecord) {
+            EXPECT_FALSE(std::filesystem::exists(files.tdf.string() + ".bad-2"));
+            EXPECT_EQ(notifier.messages().back().text.rfind("Damaged day record 2 of " + key, 0), 0u)
+                << notifier.messages().back().text;
+            EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[48].date);
+            continue;
+        }
+        EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad-2")), before);
         EXPECT_NE(notifier.messages().back().text.find(".tdf.bad-2"), std::string::npos)
             << notifier.messages().back().text;
     }
@@ -394,21 +403,16 @@ TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAs
 {
     const std::vector<PriceFileRow> all = test::realHistory("asx/AMP.csv", 90);
     constexpr std::size_t kBlock = 10; // three entries of ten days each after the stored ones
-    enum Damage { DamagedRecord, ListCutInsideAnEntry };
     struct Case
     {
         const char *abbreviation;
         std::size_t stored;
-        std::size_t damagedEntry;
-        Damage damage;
+        std::size_t cutEntry;
         std::size_t daysTaken;
-        const char *firstCaption;
     } cases[] = {
-        {"RF", 60, 0, DamagedRecord, 64, "Receive File Read Error"},
-        {"RM", 60, 1, DamagedRecord, 74, "Receive File Read Error"},
-        {"LF", 60, 0, ListCutInsideAnEntry, 60, "File Read Error"},
-        {"LM", 60, 2, ListCutInsideAnEntry, 80, "File Read Error"},
-        {"EF", 0, 0, ListCutInsideAnEntry, 0, "File Read Error"},
+        {"LF", 60, 0, 60},
+        {"LM", 60, 2, 80},
+        {"EF", 0, 0, 0},
     };
     for (const bool fromSavedStates : {false, true})
         for (const Case &c : cases) {
@@ -429,19 +433,14 @@ TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAs
                 std::vector<DayRecord> block;
                 for (std::size_t i = 0; i < kBlock; ++i)
                     block.push_back(test::receivedDay(days[stored + entry * kBlock + i]));
-                if (c.damage == DamagedRecord && entry == c.damagedEntry)
-                    block[4].date = std::nanf("");
                 offsets.push_back(received.block(abbreviation, block));
             }
             received.save(data / "rec1.rvb");
             writePendingList(key, offsets, 5, static_cast<float>(days[stored].date));
-            if (c.damage == ListCutInsideAnEntry) {
-                const std::size_t entrySize = std::string("rec1.rvb").size() + 1 + 4;
-                std::filesystem::resize_file(files.tdf,
-                                             std::filesystem::file_size(files.tdf)
-                                                 - (offsets.size() - c.damagedEntry) * entrySize
-                                                 + 3);
-            }
+            const std::size_t entrySize = std::string("rec1.rvb").size() + 1 + 4;
+            std::filesystem::resize_file(files.tdf,
+                                         std::filesystem::file_size(files.tdf)
+                                             - (offsets.size() - c.cutEntry) * entrySize + 3);
             // As the decoder leaves the row after the last of the days received.
             markReceived(key);
             setReceivedDay(key, days.back().date);
@@ -454,7 +453,7 @@ TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAs
                 ASSERT_TRUE(recalculate(key));
             }
             EXPECT_EQ(captions(),
-                      (std::vector<std::string>{c.firstCaption, "Receive File Read Error"}));
+                      (std::vector<std::string>{"File Read Error", "Receive File Read Error"}));
             EXPECT_NE(notifier.messages().back().text.find("Day1 was moved back"), std::string::npos)
                 << notifier.messages().back().text;
             const std::span<const PriceFileRow> taken = days.first(c.daysTaken);
@@ -472,6 +471,76 @@ TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAs
             ASSERT_TRUE(recalculate(reference));
             receive(key, days.subspan(c.daysTaken), 7, "rec2.rvb");
             EXPECT_EQ(update(key), UpdatePath::Incremental);
+            expectSameAs(reference, key);
+        }
+}
+
+// A damaged day record in a pending list, in a full recalculation or in an update from saved states: it
+// alone is left out and reported, every other day of the list goes into the table, and the stock's
+// received day moves back to the day before it (for the list's first record, the table's last day), so
+// that the next download, asked from there, brings it: the stock then ends as a full recalculation of
+// all the days leaves it.
+TEST_F(StockRecalculationTest, ADamagedRecordOfAPendingListIsLeftOutAndAskedForAgain)
+{
+    const std::vector<PriceFileRow> all = test::realHistory("asx/AMP.csv", 90);
+    const std::span<const PriceFileRow> days(all);
+    struct Case
+    {
+        const char *abbreviation;
+        std::size_t damaged; // three entries of ten days after the sixty stored
+    } cases[] = {{"DM", 74}, {"DF", 60}};
+    for (const bool fromSavedStates : {false, true})
+        for (const Case &c : cases) {
+            const std::string abbreviation = (fromSavedStates ? "U" : "")
+                                             + std::string(c.abbreviation);
+            SCOPED_TRACE(abbreviation);
+            const std::string key = addPricedStock(abbreviation, days.first(60));
+            if (fromSavedStates) {
+                ASSERT_TRUE(recalculate(key));
+            }
+            test::ReceivedFileFixture received;
+            std::vector<std::int32_t> offsets;
+            for (std::size_t first = 60; first < days.size(); first += 10) {
+                std::vector<DayRecord> block;
+                for (std::size_t i = first; i < first + 10; ++i) {
+                    block.push_back(test::receivedDay(days[i]));
+                    if (i == c.damaged)
+                        block.back().low = block.back().high + 1.0f; // the low above the high
+                }
+                offsets.push_back(received.block(abbreviation, block));
+            }
+            received.save(data / "rec1.rvb");
+            writePendingList(key, offsets, 5, static_cast<float>(days.front().date));
+            markReceived(key);
+            setReceivedDay(key, days.back().date);
+            notifier.clear();
+
+            if (fromSavedStates) {
+                EXPECT_EQ(update(key), UpdatePath::Incremental);
+            } else {
+                ASSERT_TRUE(recalculate(key));
+            }
+            ASSERT_EQ(captions(), std::vector<std::string>{"Receive File Read Error"});
+            EXPECT_EQ(notifier.messages()[0].text.rfind("Damaged day record "
+                                                            + std::to_string(c.damaged % 10 + 1)
+                                                            + " of " + key,
+                                                        0),
+                      0u)
+                << notifier.messages()[0].text;
+            std::vector<PriceFileRow> taken = all;
+            taken.erase(taken.begin() + static_cast<std::ptrdiff_t>(c.damaged));
+            expectTable(key, taken, test::expectedColumns(parameters, taken));
+            const StockFiles files = filesOf(key);
+            EXPECT_FALSE(std::filesystem::exists(files.tdf.string() + ".bad"));
+            EXPECT_EQ(fileBytes(files.tdf), fileBytes(files.qb));
+            EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+            EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[c.damaged - 1].date);
+            EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[c.damaged - 1].date);
+
+            const std::string reference = addPricedStock("R" + abbreviation, days);
+            ASSERT_TRUE(recalculate(reference));
+            receive(key, days.subspan(c.damaged - 1), 7, "rec2.rvb");
+            EXPECT_NE(update(key), UpdatePath::Failed);
             expectSameAs(reference, key);
         }
 }

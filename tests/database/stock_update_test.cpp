@@ -341,9 +341,9 @@ TEST_F(StockUpdateTest, BlocksWithoutRecordsAddNothingAndSkippedEntriesAreKeptAs
     EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(key).qb));
 }
 
-// A damaged day record stops the list: the day before it is taken, the list is set aside, and the
-// stock's days are asked for again from that day.
-TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListSetAsideAfterTheDayBeforeIt)
+// A day record that cannot be a trading day is damage: it alone is left out and reported, and the
+// stock's days are asked for again from the day before it.
+TEST_F(StockUpdateTest, ADamagedDayRecordIsLeftOutAndAskedForAgainFromTheDayBeforeIt)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 90);
     const DayNumber day = days[80].date;
@@ -362,6 +362,8 @@ TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListSetAsideAfterTheDay
         {"a date after 2100", {80000.0f, 36.0f, 36.0f, 35.0f, 37.0f, 100}},
         {"a date that is no number",
          {std::numeric_limits<float>::quiet_NaN(), 36.0f, 36.0f, 35.0f, 37.0f, 100}},
+        {"the low above the high", {static_cast<float>(day), 36.0f, 36.0f, 1.44e11f, 35.06f, 100}},
+        {"an open beyond money", {static_cast<float>(day), 1e16f, 36.0f, 35.0f, 37.0f, 100}},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -376,23 +378,27 @@ TEST_F(StockUpdateTest, ADamagedDayRecordIsReportedAndTheListSetAsideAfterTheDay
         appendPendingEntry(filesOf(key).tdf, data, data / (key + ".rvb"), at);
         markReceived(key);
         setReceivedDay(key, days[89].date);
-        const std::vector<std::uint8_t> listBefore = fileBytes(filesOf(key).tdf);
         notifier.clear();
 
         EXPECT_EQ(update(key), UpdatePath::Incremental);
-        ASSERT_EQ(notifier.messages().size(), 2u);
+        ASSERT_EQ(notifier.messages().size(), 1u);
         EXPECT_EQ(notifier.messages()[0].caption, "Receive File Read Error");
         EXPECT_EQ(notifier.messages()[0].text.rfind("Damaged day record 2 of " + key, 0), 0u)
             << notifier.messages()[0].text;
-        EXPECT_EQ(notifier.messages()[1].caption, "Receive File Read Error");
-        expectListSetAside(key, std::span(days).first(81), listBefore, days[80].date);
+        expectTable(key,
+                    std::span(days).first(81),
+                    test::expectedColumns(TechniqueParameters{}, std::span(days).first(81)));
+        EXPECT_FALSE(std::filesystem::exists(filesOf(key).tdf.string() + ".bad"));
+        EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf(key).qb));
+        EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), day);
     }
 }
 
-// A list that stops early after a day that corrects the last stored one: the saved states cannot be
-// continued, so the full recalculation takes the days before the damage and sets the list aside, and
+// A list with a damaged record after a day that corrects the last stored one: the saved states cannot
+// be continued, so the full recalculation takes the other days and asks for the damaged one again, and
 // the damage is reported once, not by both readers.
-TEST_F(StockUpdateTest, AListThatStopsEarlyAfterACorrectionIsSetAsideByTheFullRecalculation)
+TEST_F(StockUpdateTest, ADamagedRecordAfterACorrectionIsLeftOutByTheFullRecalculation)
 {
     std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 82);
     const std::string key = addPricedStock("FIX", std::span(days).first(80));
@@ -409,16 +415,15 @@ TEST_F(StockUpdateTest, AListThatStopsEarlyAfterACorrectionIsSetAsideByTheFullRe
     appendPendingEntry(filesOf(key).tdf, data, data / "fix.rvb", at);
     markReceived(key);
     setReceivedDay(key, days[81].date);
-    const std::vector<std::uint8_t> listBefore = fileBytes(filesOf(key).tdf);
     notifier.clear();
 
     EXPECT_EQ(update(key), UpdatePath::ReplayOverlap);
-    ASSERT_EQ(notifier.messages().size(), 2u);
+    ASSERT_EQ(notifier.messages().size(), 1u);
     EXPECT_EQ(notifier.messages()[0].text.rfind("Damaged day record 3 of FIXASX", 0), 0u)
         << notifier.messages()[0].text;
-    EXPECT_NE(notifier.messages()[1].text.find("kept as"), std::string::npos)
-        << notifier.messages()[1].text;
-    expectListSetAside(key, std::span(days).first(81), listBefore, days[80].date);
+    const std::span<const PriceFileRow> taken = std::span(days).first(81);
+    expectTable(key, taken, test::expectedColumns(TechniqueParameters{}, taken));
+    EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[80].date);
 }
 
 // Another program's update of the same stock, run once when this one has read its days.

@@ -293,6 +293,28 @@ TEST_F(InternetDownloadTest, FailuresEndWithErrorsAndTheLogScrolled)
     EXPECT_EQ(texts.back(), "Complete with errors...");
 }
 
+// A reply whose day records are whole but one of which cannot be a trading day: the other days are
+// taken, the record is named in the log, and the download ends with errors.
+TEST_F(InternetDownloadTest, ADamagedDayRecordEndsTheDownloadWithErrors)
+{
+    replies::ReplyBuilder reply;
+    reply.header(5, 1).service("ASX", 2, "Australia", {}, 45350).stock("BHP", "BHP", 1);
+    reply.endStockList().endCatalogue().priceSection(2);
+    const std::vector<DayRecord> days = {{45352, 40, 40.5f, 39.5f, 41, 100},
+                                         {45353, 40, 40.5f, 41.5f, 41, 100}, // low above high
+                                         {45354, 40, 40.5f, 39.5f, 41, 100}};
+    reply.prices("BHP", days);
+    reply.endPriceSection().endPrices();
+    qbserver::ServerOptions options;
+    options.fixedReply = qbserver::ReplyContent{reply.bytes(), {}};
+    EXPECT_FALSE(connect(options));
+    const Lines texts = window.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Damaged day record 2 of BHPASX"), texts.end());
+    EXPECT_EQ(texts.back(), "Complete with errors...");
+    EXPECT_EQ(rows("SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = 'BHPASX'"), "45352;");
+    EXPECT_TRUE(contains(receivedBytes(data / "ASX" / "BHPASX.tdf"), "20240305120000.rvb"));
+}
+
 TEST_F(InternetDownloadTest, ReceivedFilesNeverTakeAnExistingName)
 {
     const DayNumber now = dayNumberFromDateTime({2026, 12, 15}, {4, 5, 6, 0});

@@ -123,6 +123,8 @@ protected:
                            data / file,
                            static_cast<std::int32_t>(reply.entries().front().offset));
         markReceived(abbrev + "ASX");
+        if (!days.empty())
+            setReceivedDay(abbrev + "ASX", days.back().date); // as the decoder leaves the row
         queueReceivedFile(data, file);
     }
 

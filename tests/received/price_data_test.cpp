@@ -480,9 +480,12 @@ TEST_F(PriceDataTest, AStateFileThatCannotBeWrittenLeavesTheRowAsItWas)
     EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), day1);
 }
 
-TEST_F(PriceDataTest, AnEntryWithADayThatCannotBeATradingDayIsLeftOut)
+// A record that cannot be a trading day is damage: it alone is left out and logged, the entry's other
+// days are taken, and the stock's RECDATE and DAY1 stop at the day before it (they stay as they were
+// when it was the stock's first record), also when a later entry of the stock continues it.
+TEST_F(PriceDataTest, ADayRecordThatCannotBeATradingDayIsLeftOutAndTheReceivedDayStopsBeforeIt)
 {
-    const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 4);
+    const std::vector<PriceFileRow> days = test::realHistory("asx/AMP.csv", 6);
     const std::vector<DayRecord> good = received(days);
     struct Case
     {
@@ -495,32 +498,91 @@ TEST_F(PriceDataTest, AnEntryWithADayThatCannotBeATradingDayIsLeftOut)
         {"HALF", 3, {good[3].date + 0.5f, 1, 1, 1, 1, 5}},
         {"TINY", 1, {1.16e-34f, 1, 1, 1, 1, 5}},
         {"VOL", 3, {good[3].date, 1, 1, 1, 1, -1}},
+        {"LOWHIGH", 1, {good[1].date, 35.0f, 35.0f, 1.44e11f, 35.06f, 5}},
+        {"MONEY", 2, {good[2].date, 1e16f, 35.0f, 35.0f, 36.0f, 5}},
     };
     std::vector<Entry> entries;
     for (const Case &c : cases) {
         addStock("ASX", c.abbrev);
-        std::vector<DayRecord> damaged = good;
+        setReceivedDay(std::string(c.abbrev) + "ASX", days[0].date - 10); // asked for from there
+        // Two entries, the damage in the first: the second continues the stock's days.
+        std::vector<DayRecord> damaged(good.begin(), good.begin() + 4);
         damaged[c.record] = c.damage;
         entries.push_back({c.abbrev, damaged});
+        entries.push_back({c.abbrev, {good.begin() + 4, good.end()}});
     }
     addStock("ASX", "AMP");
     entries.push_back({"AMP", good});
+    const auto receivedDay = [&](const std::string &key) {
+        return std::pair{mainPfoField(key, "RECDATE"), mainPfoField(key, "DAY1")};
+    };
+    const auto before = receivedDay("NEGASX"); // as every stock is before the download
+    host.makeCsvFile = true;
     ASSERT_FALSE(download(priceReply(entries)));
+    EXPECT_TRUE(decoder.bDaysLeftOut());
 
+    const std::vector<std::uint8_t> csv = fileBytes(data / "ASX" / "ASX.CSV");
     for (const Case &c : cases) {
         const std::string key = std::string(c.abbrev) + "ASX";
-        EXPECT_NE(std::find(host.lines.begin(),
-                            host.lines.end(),
-                            "Damaged day record " + std::to_string(c.record + 1) + " of " + key
-                                + ": its days are left out"),
-                  host.lines.end())
-            << key;
-        EXPECT_FALSE(std::filesystem::exists(filesOf(key).tdf)) << key;
-        EXPECT_FALSE(std::filesystem::exists(filesOf(key).table)) << key;
-        EXPECT_TRUE(mainPfoField(key, "DAY1").isNull()) << key;
+        SCOPED_TRACE(key);
+        EXPECT_EQ(std::count(host.lines.begin(),
+                             host.lines.end(),
+                             "Damaged day record " + std::to_string(c.record + 1) + " of " + key),
+                  1);
+        const auto dayBefore = c.record == 0 ? before
+                                             : std::pair{Value(days[c.record - 1].date),
+                                                         Value(days[c.record - 1].date)};
+        EXPECT_EQ(receivedDay(key), dayBefore);
+        // The other days wait in the pending list, and go into the table.
+        EXPECT_NE(update(key), UpdatePath::Failed);
+        const auto rows = tableRows(key);
+        ASSERT_EQ(rows.size(), days.size() - 1);
+        for (std::size_t i = 0, r = 0; i < days.size(); ++i) {
+            if (i != c.record) {
+                EXPECT_EQ(rows[r++][spSTKDATE].toFloat(), days[i].date) << i;
+            }
+        }
+        EXPECT_EQ(receivedDay(key), dayBefore); // still before the gap
+        // Only the days taken have a line in the service's CSV file.
+        const std::string text(csv.begin(), csv.end());
+        std::size_t lines = 0;
+        for (std::size_t at = text.find(std::string(c.abbrev) + ","); at != std::string::npos;
+             at = text.find("\n" + std::string(c.abbrev) + ",", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, days.size() - 1);
     }
     // The stock after them takes its days.
     EXPECT_EQ(mainPfoField("AMPASX", "DAY1").toFloat(), days.back().date);
+}
+
+// The day left out is asked for again: the next download, from the stock's Day1, brings it, and the
+// stock ends as a full recalculation of all its days leaves it.
+TEST_F(PriceDataTest, TheNextDownloadFromDay1BringsTheDayLeftOut)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 160);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    const std::string key = addPricedStock("BHP", std::span(days).first(100));
+    ASSERT_TRUE(recalculate(key));
+
+    std::vector<DayRecord> first = received(std::span(days).subspan(100));
+    first[15].low = first[15].high * 2; // day 115: the low above the high
+    ASSERT_FALSE(download(priceReply({{"BHP", first}}), "first.rvb"));
+    EXPECT_TRUE(decoder.bDaysLeftOut());
+    EXPECT_EQ(update(key), UpdatePath::Incremental);
+    EXPECT_EQ(tableRows(key).size(), days.size() - 1);
+    const float day1 = static_cast<float>(mainPfoField(key, "DAY1").toFloat());
+    ASSERT_EQ(day1, days[114].date);
+
+    std::size_t from = 0;
+    while (days[from].date < day1)
+        ++from;
+    ASSERT_FALSE(
+        download(priceReply({{"BHP", received(std::span(days).subspan(from))}}), "second.rvb"));
+    EXPECT_FALSE(decoder.bDaysLeftOut());
+    EXPECT_NE(update(key), UpdatePath::Failed);
+    expectSameAs(reference, key);
+    EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
 }
 
 TEST_F(PriceDataTest, AContinuingEntryThatOverlapsGoesIntoTheTable)

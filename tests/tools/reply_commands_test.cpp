@@ -79,6 +79,32 @@ TEST_F(ReplyCommands, MakeDumpAndDecodeAReply)
     EXPECT_EQ(qbtool("--now 2024031 version").status, 2);
 }
 
+// A damaged day record is left out of the days taken, named in the log, and makes decode and
+// load-received end with failure; the stock's Day1 stays before it.
+TEST_F(ReplyCommands, ADamagedDayRecordIsLeftOutAndTheCommandsEndWithFailure)
+{
+    std::ofstream(path("a.txt"))
+        << "version 5\naccount 12\nservice \"NZSE\" 1 \"New Zealand\" 20240308\n"
+           "stock \"AIR\" \"Air NZ\" 00000002\nprices 1\nentry \"AIR\"\n"
+           "day 20240306 1.5 1.6 1.4 1.7 900\n"
+           "day 20240307 1.5 1.6 1.9 1.7 900\n" // the low above the high
+           "day 20240308 1.6 1.7 1.5 1.8 800\n";
+    qbtool("make-reply " + path("a.txt") + " " + path("a.rvb"));
+    const Outcome decoded = qbtool("--now 20240310 decode" + data() + " " + path("a.rvb"));
+    EXPECT_EQ(decoded.status, 1);
+    EXPECT_NE(decoded.output.find("\nDamaged day record 2 of AIRNZSE\n"), std::string::npos)
+        << decoded.output;
+    EXPECT_EQ(qbtool("sql " + path("data/Quillbarrow.db")
+                     + " \"SELECT ABBREVPFO, DAY1, RECDATE FROM mainPFO\"")
+                  .output,
+              "ABBREVPFO|DAY1|RECDATE\nAIRNZSE|45357|45357\n");
+
+    std::filesystem::copy_file(path("a.rvb"), path("b.rvb"));
+    const Outcome loaded = qbtool("--now 20240310 load-received" + data() + " " + path("b.rvb"));
+    EXPECT_EQ(loaded.status, 1);
+    EXPECT_TRUE(loaded.output.ends_with("Complete with errors...\n")) << loaded.output;
+}
+
 TEST_F(ReplyCommands, LoadReceivedEndsWithItsClosingLine)
 {
     std::ofstream(path("a.txt")) << "version 5\naccount 12\n"
@@ -88,12 +114,13 @@ TEST_F(ReplyCommands, LoadReceivedEndsWithItsClosingLine)
     const Outcome loaded = qbtool("--now 20240310 load-received" + data() + " " + path("a.rvb"));
     EXPECT_EQ(loaded.status, 0);
     // The stock list was empty: the loader shows the first-time message.
-    EXPECT_EQ(loaded.output,
-              "Loading NZSE Descriptions\nRecalculating Stock Financial Values\n"
-              "Recalculating Portfolio Financial Values\nComplete...\n"
-              "information: Select an Exchange or Portfolio to view a list of Stocks: You now have a "
-              "list of stocks for each exchange. To gather data for each stock or group of stocks "
-              "connect to the Quillbarrow server using File|Internet Download...\n");
+    EXPECT_EQ(
+        loaded.output,
+        "Loading NZSE Descriptions\nRecalculating Stock Financial Values\n"
+        "Recalculating Portfolio Financial Values\nComplete...\n"
+        "information: Select an Exchange or Portfolio to view a list of Stocks: You now have a "
+        "list of stocks for each exchange. To gather data for each stock or group of stocks "
+        "connect to the Quillbarrow server using File|Internet Download...\n");
     EXPECT_EQ(qbtool("sql " + path("data/Quillbarrow.db")
                      + " \"SELECT ABBREVPFO, DAY1 FROM mainPFO\"")
                   .output,

@@ -3,7 +3,7 @@
 // File" box checked: each service's prices go to "<CODE>/<CODE>.CSV"), then (unless decoding stopped) runs
 // the delisting check and the reconciliation. A file outside DIR is copied in under its own name
 // first (refused when another file has that name there). Prints every log line without its date; exit 1 when
-// decoding stopped.
+// decoding stopped or damaged day records were left out.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -139,7 +139,7 @@ int runDecode(Context &context)
                                                      host.DisplayMessage(text);
                                                  });
     decoder.FreeTechniques();
-    return followedUp ? 0 : 1;
+    return followedUp && !decoder.bDaysLeftOut() ? 0 : 1;
 }
 
 QB_COMMAND(kDecodeName,
