@@ -1,9 +1,11 @@
 // qbtool request-file and day1 as a script uses them, on a data directory of its own: the records of
 // the download request for all stocks and for one list, of the SMS upload and of the test request, the
 // writer's error on stderr with exit status 1; the list a node value opens the Day1 dialog on, its
-// preset dates and the rows its OK changes; serial-view on a pseudo-terminal as COM3.
+// preset dates and the rows its OK changes; serial-view on a pseudo-terminal as COM3; dial against the
+// fake modem, its reply loaded into the stock list.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -108,6 +110,42 @@ TEST_F(LinkCommands, SerialView)
     EXPECT_NE(gone.output.find("COM3\n"), std::string::npos);
     EXPECT_NE(gone.output.find("Comm Initialisation Error (CreateFile)"), std::string::npos)
         << gone.output;
+}
+
+// A dial-up download as the program makes it: the reply's catalogue is loaded by the loader, so a
+// fresh data directory has the stock list the server sent (without the loader it stays empty).
+TEST_F(LinkCommands, DialLoadsTheReply)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    const std::string tty = path("modem");
+    FILE *modem = ::popen((std::string(QBSERVER_PATH) + " --modem --once --pty-link " + tty
+                           + " --synthetic 1,ASX,3,20 2>&1")
+                              .c_str(),
+                          "r");
+    ASSERT_NE(modem, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, modem), nullptr); // "qbserver: modem on <tty>"
+    {
+        qb::Registry registry(dir / "registry.db");
+        registry.setRootKey(qb::RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(std::string(qb::kProductKey), true));
+        registry.WriteString("CommDevice2", tty);
+    }
+    ASSERT_EQ(qbtool("phone-settings" + data() + " --set 2 19200 ATZ 5550100 ATZ").status, 0);
+
+    const Outcome dialled = qbtool("--yes dial" + data());
+    std::string served;
+    while (std::fgets(line, sizeof line, modem))
+        served += line;
+    ::pclose(modem);
+    EXPECT_EQ(dialled.status, 0) << dialled.output;
+    EXPECT_NE(dialled.output.find("Loading ASX stocks\n"), std::string::npos) << dialled.output;
+    EXPECT_NE(dialled.output.find("Complete...\n"), std::string::npos) << dialled.output;
+    EXPECT_NE(served.find("call hung up"), std::string::npos) << served;
+    EXPECT_EQ(qbtool("sql " + path("data/Quillbarrow.db")
+                     + " \"SELECT ABBREVPFO, PFOCODE FROM mainPFO ORDER BY 1\"")
+                  .output,
+              "ABBREVPFO|PFOCODE\nS0000ASX|ASX\nS0001ASX|ASX\nS0002ASX|ASX\n");
 }
 
 } // namespace

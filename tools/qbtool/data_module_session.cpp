@@ -6,6 +6,7 @@
 #include "analysis/stock_files.h"
 #include "database/list_rows.h"
 #include "database/schema.h"
+#include "loader_session.h"
 #include "platform/aliases.h"
 #include "platform/data_dir.h"
 #include "platform/errors.h"
@@ -60,9 +61,21 @@ std::string newStockKey(qb::TQuillbarrowDataModule &dm,
     return key;
 }
 
+bool SessionHooks::StartLoadStockTable(qb::TQuillbarrowDataModule &dm,
+                                       const std::string &file,
+                                       qb::LoaderView &view,
+                                       bool resynchViews)
+{
+    auto loader = std::make_shared<qb::LoadStockTable>(dm, &view, file, false, resynchViews);
+    loader->bDatedLines = false;
+    loaded = runLoader(context_.mainThread, context_.notifier, loader) && loader->bLoaded;
+    return true;
+}
+
 DataModuleSession::DataModuleSession(Context &context,
                                      const std::filesystem::path &dir,
                                      WhenStopped whenStopped)
+    : hooks_(context)
 {
     qb::enterDataDirectory(dir);
     registry_ = std::make_unique<qb::Registry>();

@@ -17,12 +17,26 @@ namespace qbtool {
 // Takes --data-dir DIR out of the arguments; the directory chosen by the data directory's rules.
 std::filesystem::path dataDirectoryFrom(Context &context);
 
-// The windows' side of the data module, headless: a request to end the program is noted.
+// The windows' side of the data module, headless: a request to end the program is noted, and a loader
+// asked for on a received file (after a dial-up download) runs to its end before the call returns.
 class SessionHooks final : public qb::DataModuleHooks
 {
 public:
+    explicit SessionHooks(Context &context)
+        : context_(context)
+    {}
     void EndApplication(qb::TQuillbarrowDataModule &) override { endRequested = true; }
+    bool StartLoadStockTable(qb::TQuillbarrowDataModule &dm,
+                             const std::string &file,
+                             qb::LoaderView &view,
+                             bool resynchViews) override;
     bool endRequested = false;
+    // The outcome of the last loader run: true after "Complete...", false after "Complete with
+    // errors..." or when it could not start; nullopt when none ran.
+    std::optional<bool> loaded;
+
+private:
+    Context &context_;
 };
 
 // The 1-based row of the list `code` in the list table, as the request writers number the lists;
@@ -50,6 +64,8 @@ public:
     qb::Database &db(); // the main database; DatabaseError when it could not be opened
     // Whether the data module asked for the end of the program.
     bool endRequested() const { return hooks_.endRequested; }
+    // The outcome of the last loader the data module asked for (see SessionHooks::loaded).
+    std::optional<bool> loaded() const { return hooks_.loaded; }
 
 private:
     SessionHooks hooks_;

@@ -2,9 +2,9 @@
 //   dial --data-dir DIR [--list CODE [--group N]] [--no-loader]
 // Asks the cost question (Yes unless qbtool --no), then downloads with the settings of "phone.dat"
 // over the port that the setting "CommDevice<port>" names, printing the lines as the log list gets
-// them. The reply goes to "pfo.rcv"; the loader is started on it (printing its lines) unless
-// --no-loader. Exit status 0
-// after a successful download, 1 otherwise (also when the question is answered No).
+// them. The reply goes to "pfo.rcv"; the loader then loads it (printing its lines without their date)
+// unless --no-loader. Exit status 0 after a successful download that the loader completed, 1 otherwise
+// (also when the question is answered No or the loader ends "Complete with errors...").
 //   phone-settings --data-dir DIR [--set PORT RATE INIT PHONE RESET]
 // Prints the settings of "phone.dat" ("port N", "rate N", "init S", "phone S", "reset S"), after
 // writing them with --set.
@@ -59,7 +59,8 @@ int runDial(Context &context)
     PrintingLoaderView loaderView;
     qb::DialDownload course(dm, context.progress, noLoader ? nullptr : &loaderView);
     course.Running = true;
-    return course.Download(row, static_cast<int>(*group)) == 1 ? 0 : 1;
+    const bool downloaded = course.Download(row, static_cast<int>(*group)) == 1;
+    return downloaded && session.loaded().value_or(true) ? 0 : 1;
 }
 
 int runPhoneSettings(Context &context)
