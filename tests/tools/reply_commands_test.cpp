@@ -1,13 +1,14 @@
 // qbtool make-reply, dump-reply and decode as a script uses them: a reply written from reply scripts with
 // its price entries' offsets, dumped back to text that makes the same bytes, and decoded as a download
 // on a fixed day in small and random blocks; a file elsewhere is copied in unless its name is taken;
-// load-received's closing line and exit status.
+// load-received's closing line and exit status; an endless input refused at the bound.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qbtool_session.h"
@@ -132,6 +133,28 @@ TEST_F(ReplyCommands, LoadReceivedEndsWithItsClosingLine)
     EXPECT_EQ(old.status, 1);
     EXPECT_EQ(old.output, "Unable to read old version\nComplete with errors...\n");
     EXPECT_EQ(qbtool("load-received" + data()).status, 2);
+}
+
+// An input longer than any reply is refused at the bound, before it fills the memory: a file by its
+// size, an endless stream once the bound is read; nothing is decoded.
+TEST_F(ReplyCommands, AnInputLongerThanAnyReplyIsRefused)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    std::ofstream(path("large.rvb")).close();
+    std::filesystem::resize_file(path("large.rvb"), (std::uintmax_t{256} << 20) + 1); // sparse
+    const std::pair<std::string, std::string> inputs[] = {{"dump-reply", "/dev/zero"},
+                                                          {"decode" + data(), path("large.rvb")}};
+    for (const auto &[command, input] : inputs) {
+        SCOPED_TRACE(command);
+        const Outcome refused = qb::test::run("QUILLBARROW_REGISTRY=" + path("registry.db")
+                                              + " timeout 60 " + QBTOOL_PATH + " " + command + " "
+                                              + input + " 2>&1");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.output,
+                  "qbtool " + command.substr(0, command.find(' ')) + ": " + input
+                      + " is longer than any reply (more than 268435456 bytes)\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("data/large.rvb")));
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 // first (refused when another file has that name there). Prints every log line without its date; exit 1 when
 // decoding stopped or damaged day records were left out.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "received/received_files.h"
 #include "received/reply_decoder.h"
 #include "replies/reply_cuts.h"
+#include "reply_input.h"
 
 namespace qbtool {
 namespace {
@@ -105,14 +104,11 @@ int runDecode(Context &context)
     }
     if (files.size() != 1)
         return usageError(self);
-    std::ifstream in(files[0], std::ios::binary);
-    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
-    if (!in.is_open() || in.bad()) {
-        std::fprintf(stderr, "qbtool decode: cannot read %s\n", files[0].c_str());
+    const std::optional<std::vector<std::uint8_t>> stream = readReplyInput(kDecodeName, files[0]);
+    if (!stream)
         return 1;
-    }
     qb::replies::Blocks blocks;
-    if (!cut(how, stream, blocks))
+    if (!cut(how, *stream, blocks))
         return usageError(self);
 
     const std::filesystem::path file = std::filesystem::absolute(files[0]);

@@ -1,14 +1,15 @@
 // qbtool dump-reply FILE: prints a received file (a reply stream) as a reply script, which make-reply turns
 // into the same bytes: each item with "# at <offset>", a damage as "# damaged at <offset>: <what>"
-// and the bytes from there on as raw bytes. Needs no database; exit 1 when the stream is damaged.
+// and the bytes from there on as raw bytes. Needs no database; exit 1 when the stream is damaged or
+// the file is longer than any reply.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "replies/reply_dump.h"
+#include "reply_input.h"
 
 namespace qbtool {
 namespace {
@@ -20,17 +21,11 @@ int runDumpReply(Context &context)
 {
     if (context.args.size() != 1)
         return usageError(Command{kDumpReplyName, kDumpReplyUsage, "", {}});
-    std::ifstream in(context.args[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "qbtool dump-reply: cannot read %s\n", context.args[0].c_str());
+    const std::optional<std::vector<std::uint8_t>> bytes = readReplyInput(kDumpReplyName,
+                                                                          context.args[0]);
+    if (!bytes)
         return 1;
-    }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) {
-        std::fprintf(stderr, "qbtool dump-reply: cannot read %s\n", context.args[0].c_str());
-        return 1;
-    }
-    const qb::replies::ReplyDump dump = qb::replies::dumpReply(bytes);
+    const qb::replies::ReplyDump dump = qb::replies::dumpReply(*bytes);
     std::fwrite(dump.text.data(), 1, dump.text.size(), stdout);
     return dump.damaged ? 1 : 0;
 }

@@ -1,0 +1,21 @@
+// A reply stream read whole from a file for dump-reply and decode, within a bound: a download's reply is
+// written to its received file as it arrives and no server sends one near kLargestReplyInput bytes, so
+// a longer input (a device such as /dev/zero among them) is refused before it fills the memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qbtool {
+
+inline constexpr std::size_t kLargestReplyInput = std::size_t{256} << 20;
+
+// The file's bytes; nullopt (the reason printed as "qbtool <command>: ...") when it cannot be read or
+// is longer than kLargestReplyInput bytes.
+std::optional<std::vector<std::uint8_t>> readReplyInput(const char *command,
+                                                        const std::string &file);
+
+} // namespace qbtool
