@@ -171,6 +171,14 @@ ReceivedFilesRemoval removeUnreferencedReceivedFiles(const std::filesystem::path
     namespace fs = std::filesystem;
     ReceivedFilesRemoval removal;
     try {
+        std::vector<fs::path> unreferenced;
+        for (const fs::directory_entry &entry : fs::directory_iterator(dataDirectory)) {
+            const QueuedFile file = queuedFile(dataDirectory, entry.path().filename().string());
+            if (file.kind == QueuedFileKind::ReceivedFile)
+                unreferenced.push_back(file.path);
+        }
+        if (unreferenced.empty())
+            return removal; // no received file: no state file need be read
         std::vector<QueueEntry> entries;
         if (readQueue(dataDirectory / kQueueFileName, entries) == QueueRead::Damaged)
             throw FileError(std::string(kQueueFileName) + " cannot be read");
@@ -178,12 +186,7 @@ ReceivedFilesRemoval removeUnreferencedReceivedFiles(const std::filesystem::path
         for (const QueueEntry &entry : entries)
             if (const std::optional<fs::path> file = receivedFilePath(dataDirectory, entry.name))
                 referenced.insert(*file);
-        std::vector<fs::path> unreferenced;
-        for (const fs::directory_entry &entry : fs::directory_iterator(dataDirectory)) {
-            const QueuedFile file = queuedFile(dataDirectory, entry.path().filename().string());
-            if (file.kind == QueuedFileKind::ReceivedFile && !referenced.contains(file.path))
-                unreferenced.push_back(file.path);
-        }
+        std::erase_if(unreferenced, [&](const fs::path &file) { return referenced.contains(file); });
         for (const fs::path &file : unreferenced) {
             // A download writing it, or a loader reading it, holds it.
             const std::optional<FileLock> unused = FileLock::tryLock(file,
