@@ -104,7 +104,14 @@ TEST_F(LinkCommands, SerialView)
               "WriteTotalTimeoutMultiplier 0\nWriteTotalTimeoutConstant 0\n");
     line.reset();
 
-    // The port's device is gone: the caption line, then the reason.
+    // The port's device is gone: the caption line, then the reason. A closed pty's number may be
+    // taken at once by another program's pty, so the port names a device that never existed.
+    {
+        qb::Registry registry(dir / "registry.db");
+        registry.setRootKey(qb::RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(std::string(qb::kProductKey), true));
+        registry.WriteString("CommDevice3", (dir / "unplugged-tty").string());
+    }
     const Outcome gone = qbtool("serial-view" + data());
     EXPECT_EQ(gone.status, 1);
     EXPECT_NE(gone.output.find("COM3\n"), std::string::npos);
