@@ -1,12 +1,14 @@
 // Shared pieces of the link's tests.
 #include "link_support.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 #include "database/schema.h"
 #include "platform/binary_io.h"
@@ -152,6 +154,24 @@ void SocketPair::send(const std::vector<std::uint8_t> &bytes) const
 void SocketPair::shutDownPeerWrites() const
 {
     ::shutdown(peer, SHUT_WR);
+}
+
+RefusingPort::RefusingPort()
+    : socket_(::socket(AF_INET, SOCK_STREAM, 0))
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr *>(&address), size) != 0
+        || ::getsockname(socket_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        throw std::runtime_error("RefusingPort: no port to bind");
+    port_ = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+    ::close(socket_);
 }
 
 InProcessServer::InProcessServer(qbserver::ServerOptions options)

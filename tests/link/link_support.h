@@ -2,7 +2,7 @@
 // services, a link window's log list as a record, the loader a download starts as a record, SMS
 // alerts, request files written from their content, a
 // consumer that records the blocks, a socket pair, and the test data server running in the test's
-// own process.
+// own process, and a port that refuses connections.
 #pragma once
 
 #include <cstdint>
@@ -202,6 +202,22 @@ struct SocketPair
 };
 
 // The test data server on a free loopback port, serving one connection in the background.
+// A port on 127.0.0.1 bound but never listening: connections to it are refused for as long as it
+// lives (the port of a server that stopped could be taken at once by another test's server).
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    std::uint16_t port_ = 0;
+};
+
 class InProcessServer
 {
 public:

@@ -207,14 +207,9 @@ TEST_F(SmsUploadTest, FailuresBeforeTheReplyGiveTheAlertsTheirStatusBack)
 
 TEST_F(SmsUploadTest, ARefusedConnectionIsLoggedAndTheStatusesComeBack)
 {
-    // A server that has stopped listening refuses the connection.
-    std::uint16_t port = 0;
-    {
-        test::InProcessServer server({});
-        port = server.port();
-    }
+    const test::RefusingPort refusing;
     SmsUploadCourse course(*dm, window, test::kTestTimeouts);
-    course.ServerPort = port;
+    course.ServerPort = refusing.port();
     EXPECT_FALSE(course.Button1Click());
     EXPECT_EQ(window.texts(),
               (Lines{"Zipping request...",

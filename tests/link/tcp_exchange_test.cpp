@@ -3,10 +3,6 @@
 // and connections that fail.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <fstream>
 
@@ -301,15 +297,7 @@ TEST(TcpExchange, SmsUploadPausesInSlowModeAndKeepsNoFile)
 
 TEST(TcpExchange, ConnectionsThatFail)
 {
-    // A port bound but not listening refuses connections.
-    const int bound = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    ::getsockname(bound, reinterpret_cast<sockaddr *>(&address), &size);
-
+    const test::RefusingPort refusing;
     const struct
     {
         std::string address;
@@ -327,11 +315,10 @@ TEST(TcpExchange, ConnectionsThatFail)
         test::LinkHarness h;
         test::writeRequestFile(dir / "quill.tx", {1});
         EXPECT_FALSE(ExchangeWithServer(h.link,
-                                        {c.address, ntohs(address.sin_port), "x@y.example"},
+                                        {c.address, refusing.port(), "x@y.example"},
                                         dir / "quill.tx"));
         EXPECT_EQ(h.texts(), c.lines);
     }
-    ::close(bound);
 }
 
 TEST(TcpExchange, ConnectionFailureLinesByErrorNumber)
