@@ -16,6 +16,7 @@
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
+#include "platform/file_replacement.h"
 #include "platform/notifier.h"
 #include "platform/table_def.h"
 
@@ -219,7 +220,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
         // The states describe the table: the summary is theirs (it may not have been stored yet), and
         // a .tdf that a crash left behind the .qb is brought level (its list is empty).
         if (readStateFileBytes(files.tdf) != qb)
-            replaceFileWith(files.tdf, files.ndf, *qb, kStatesOnly);
+            replaceFileAtomically(files.tdf, files.ndf, *qb, kStatesOnly);
         return PendingUpdate{UpdatePath::NothingPending, techniques.Summary()};
     }
     // The list's own reports wait until this update is known to go on with it: a full recalculation

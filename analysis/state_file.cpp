@@ -2,7 +2,6 @@
 #include "analysis/state_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -84,27 +83,10 @@ std::vector<std::uint8_t> encodeStateFile(float firstDate,
     return bytes;
 }
 
-void replaceFileWith(const std::filesystem::path &target,
-                     const std::filesystem::path &work,
-                     std::span<const std::uint8_t> bytes,
-                     FileSync sync)
-{
-    replaceFileAtomically(target, work, bytes, sync);
-}
-
-void replaceFile(const std::filesystem::path &target,
-                 std::span<const std::uint8_t> bytes,
-                 FileSync sync)
-{
-    std::filesystem::path work = target;
-    work += ".part";
-    replaceFileAtomically(target, work, bytes, sync);
-}
-
 void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> states, bool withTdf)
 {
     try {
-        replaceFile(files.qb, states, kStatesOnly);
+        replaceFileAtomically(files.qb, states, kStatesOnly);
     } catch (const std::exception &) {
         std::error_code ignored;
         std::filesystem::remove(files.qb, ignored);
@@ -112,7 +94,7 @@ void saveStateFiles(const StockFiles &files, std::span<const std::uint8_t> state
     }
     faultPoint("state files: .qb written");
     if (withTdf)
-        replaceFileWith(files.tdf, files.ndf, states, kStatesOnly);
+        replaceFileAtomically(files.tdf, files.ndf, states, kStatesOnly);
 }
 
 } // namespace qb

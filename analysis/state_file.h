@@ -61,18 +61,6 @@ std::vector<std::uint8_t> encodeStateFile(float firstDate,
                                           float lastDate,
                                           const TechniqueSet &techniques);
 
-// Writes bytes to work, then renames work over target in one step: the target is always either the old
-// file or the whole new one (fault point "replace: written, not renamed" in between); durable unless
-// told otherwise (platform/file_replacement.h). Throws FileError.
-void replaceFileWith(const std::filesystem::path &target,
-                     const std::filesystem::path &work,
-                     std::span<const std::uint8_t> bytes,
-                     FileSync sync = FileSync::Durable);
-// The same through "<target>.part".
-void replaceFile(const std::filesystem::path &target,
-                 std::span<const std::uint8_t> bytes,
-                 FileSync sync = FileSync::Durable);
-
 // How a file of states alone (no pending list) is replaced: atomically, not flushed file by file.
 inline constexpr FileSync kStatesOnly = FileSync::Atomic;
 

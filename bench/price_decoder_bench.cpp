@@ -12,6 +12,7 @@
 #include "data_module_support.h"
 #include "platform/binary_io.h"
 #include "platform/day_number.h"
+#include "platform/file_replacement.h"
 #include "received/reply_decoder.h"
 #include "replies/reply_builder.h"
 #include "replies/reply_cuts.h"
@@ -188,9 +189,11 @@ void BM_StateFilesReadAndRewritten(benchmark::State &state)
             qb::StateFileHeader header;
             if (!qb::readStateFile(files.tdf, header, techniques))
                 std::abort();
-            qb::replaceFileWith(files.tdf,
-                                files.ndf,
-                                qb::encodeStateFile(header.firstDate, header.lastDate, techniques));
+            qb::replaceFileAtomically(files.tdf,
+                                      files.ndf,
+                                      qb::encodeStateFile(header.firstDate,
+                                                          header.lastDate,
+                                                          techniques));
         }
     stocksPerSecond(state, bench.stocks());
 }

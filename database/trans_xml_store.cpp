@@ -144,10 +144,7 @@ void writeTransXml(const std::vector<TransXmlRecord> &records,
         backup += ".bak";
         std::filesystem::copy_file(xml, backup, std::filesystem::copy_options::overwrite_existing);
     }
-    std::filesystem::path work = xml;
-    work += ".part";
     replaceFileAtomically(xml,
-                          work,
                           std::span(reinterpret_cast<const std::uint8_t *>(text.data()),
                                     text.size()));
 }

@@ -125,6 +125,13 @@ void replaceFileAtomically(const std::filesystem::path &target,
     replacement.commit();
 }
 
+void replaceFileAtomically(const std::filesystem::path &target,
+                           std::span<const std::uint8_t> bytes,
+                           FileSync sync)
+{
+    replaceFileAtomically(target, std::filesystem::path(target.string() + ".part"), bytes, sync);
+}
+
 void syncFileSystemOf(const std::filesystem::path &path)
 {
     const Descriptor any(path, 0);

@@ -58,6 +58,10 @@ void replaceFileAtomically(const std::filesystem::path &target,
                            const std::filesystem::path &work,
                            std::span<const std::uint8_t> bytes,
                            FileSync sync = FileSync::Durable);
+// The same through "<target>.part".
+void replaceFileAtomically(const std::filesystem::path &target,
+                           std::span<const std::uint8_t> bytes,
+                           FileSync sync = FileSync::Durable);
 
 // Flushes the file system that holds the path (a file or a directory) to the disk: the end of a job
 // that replaced many files with FileSync::Atomic. FileError when the disk reports a failure.

@@ -22,6 +22,7 @@
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
+#include "platform/file_replacement.h"
 #include "platform/table.h"
 #include "platform/table_def.h"
 #include "received/price_csv.h"
@@ -600,9 +601,9 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
     try {
         if (!listApplied)
             keepPendingListAside(files.tdf);
-        replaceFileWith(files.tdf,
-                        files.ndf,
-                        encodeStateFile(s.firstDate, s.lastDate, *techniques_));
+        replaceFileAtomically(files.tdf,
+                              files.ndf,
+                              encodeStateFile(s.firstDate, s.lastDate, *techniques_));
     } catch (const std::exception &e) {
         log("Unable to open " + files.tdf.string() + " for writing for " + s.abbrevPfo);
         log(std::string("Error: ") + e.what());
@@ -632,7 +633,7 @@ bool ReplyDecoder::WriteMainPfoValues()
             entry.cString(*name);
             entry.i32(s.entryOffset);
             bytes.insert(bytes.end(), entry.bytes().begin(), entry.bytes().end());
-            replaceFileWith(s.files.tdf, s.files.ndf, bytes);
+            replaceFileAtomically(s.files.tdf, s.files.ndf, bytes);
             faultPoint("decoder: pending list written");
             appended = true;
         } catch (const std::exception &e) {

@@ -219,7 +219,7 @@ StockOutcome recalculateStock(const StockJob &job,
         // (dropSetAsideList).
         std::vector<std::uint8_t> states = encodeStateFile(firstDate, lastDate, techniques);
         if (pendingList.fate == PendingListFate::Applied)
-            replaceFileWith(files.tdf, files.ndf, states, kStatesOnly);
+            replaceFileAtomically(files.tdf, files.ndf, states, kStatesOnly);
         std::filesystem::remove(files.qb);
         outcome.summary = techniques.Summary();
         outcome.lastDay = days.empty() ? 0.0 : days.back().date;
@@ -315,7 +315,7 @@ bool dropSetAsideList(Database &main,
                               outcome.askAgainFrom ? DayAskedAgain::MovedBack
                                                    : DayAskedAgain::NothingTells);
     try {
-        replaceFileWith(job.files->tdf, job.files->ndf, *outcome.statesAfterSetAside);
+        replaceFileAtomically(job.files->tdf, job.files->ndf, *outcome.statesAfterSetAside);
         return true;
     } catch (const std::exception &e) {
         // The day is saved: the list that stays is set aside again by the stock's next update.

@@ -1,12 +1,11 @@
 // State files: the size of a block follows the record layouts and its offset field points past the
-// states; where the pending list may begin; a file replaced whole; a stock's file names stay in its
-// list's directory whatever its key holds.
+// states; where the pending list may begin; a stock's file names stay in its list's directory
+// whatever its key holds.
 #include "analysis/state_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <random>
 
@@ -16,7 +15,6 @@
 #include "analysis/technique_set.h"
 #include "platform/binary_io.h"
 #include "platform/errors.h"
-#include "temp_dir.h"
 
 namespace qb {
 namespace {
@@ -164,20 +162,6 @@ TEST(StateFile, PendingListStartsOnlyWithinTheFile)
     const std::uint8_t shortHeader[12] = {5};
     BufferReader in(shortHeader);
     EXPECT_FALSE(readStateHeader(in, header));
-}
-
-TEST(StateFile, ReplacingAFileLeavesTheWholeNewOneAndNoWorkFile)
-{
-    test::TempDir dir;
-    const std::filesystem::path target = dir / "X.tdf", work = dir / "X.ndf";
-    std::ofstream(target) << "an older and longer file";
-    const std::vector<std::uint8_t> bytes = {1, 2, 3};
-    replaceFileWith(target, work, bytes);
-    EXPECT_FALSE(std::filesystem::exists(work));
-    std::ifstream in(target, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\x01\x02\x03"));
-    EXPECT_THROW(replaceFileWith(dir / "missing" / "X.tdf", dir / "missing" / "X.ndf", bytes),
-                 FileError);
 }
 
 TEST(StateFile, StockFilesStayInTheirListDirectory)

@@ -63,6 +63,24 @@ TEST_F(FileReplacementTest, ACommittedReplacementTakesTheFilesPlaceWhole)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "new.work"));
 }
 
+TEST_F(FileReplacementTest, BytesReplaceTheFileWholeThroughTheirWorkFile)
+{
+    const std::filesystem::path tdf = dir.path() / "X.tdf", ndf = dir.path() / "X.ndf";
+    std::ofstream(tdf) << "an older and longer file";
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    replaceFileAtomically(tdf, ndf, bytes);
+    EXPECT_FALSE(std::filesystem::exists(ndf));
+    EXPECT_EQ(contentOf(tdf), std::string("\x01\x02\x03"));
+    EXPECT_THROW(replaceFileAtomically(dir.path() / "missing" / "X.tdf",
+                                       dir.path() / "missing" / "X.ndf",
+                                       bytes),
+                 FileError);
+
+    replaceFileAtomically(target, bytesOf("through its .part"));
+    EXPECT_EQ(contentOf(target), "through its .part");
+    EXPECT_FALSE(std::filesystem::exists(part));
+}
+
 TEST_F(FileReplacementTest, AFailureLeavesTheOldFileAndNoWorkFile)
 {
     {

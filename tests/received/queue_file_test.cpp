@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "analysis/state_file.h"
+#include "platform/file_replacement.h"
 #include "received/queue_file.h"
 #include "received/received_files.h"
 #include "temp_dir.h"
@@ -29,7 +29,7 @@ public:
     }
     void write(const std::vector<std::uint8_t> &content) const
     {
-        replaceFile(dir / kQueueFileName, content);
+        replaceFileAtomically(dir / kQueueFileName, content);
     }
     test::TempDir dir;
 };

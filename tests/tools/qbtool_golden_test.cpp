@@ -12,6 +12,7 @@
 #include "analysis/pending_list.h"
 #include "analysis/price_series_support.h"
 #include "analysis/state_file.h"
+#include "platform/file_replacement.h"
 #include "qbtool_session.h"
 #include "temp_dir.h"
 
@@ -63,10 +64,10 @@ TEST(QbtoolGolden, DumpStatePrintsHeaderStatesAndPendingList)
     TechniqueSet techniques{TechniqueParameters{}};
     feedDays(techniques, days, [](const PriceRow &, const IndicatorRow &) {});
     const std::filesystem::path tdf = dir / "BXBASX.tdf";
-    replaceFile(tdf,
-                encodeStateFile(static_cast<float>(days.front().date),
-                                static_cast<float>(days.back().date),
-                                techniques));
+    replaceFileAtomically(tdf,
+                          encodeStateFile(static_cast<float>(days.front().date),
+                                          static_cast<float>(days.back().date),
+                                          techniques));
     appendPendingEntry(tdf, dir.path(), dir / "rec1.rvb", 40);
     appendPendingEntry(tdf, dir.path(), dir / "rec2.rvb", 1234);
     expectGolden("dump-state " + quoted(tdf), "dump_state_BXB.txt");

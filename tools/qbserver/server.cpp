@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "analysis/state_file.h"
 #include "framing.h"
+#include "platform/file_replacement.h"
 #include "request.h"
 
 namespace qbserver {
@@ -344,8 +344,9 @@ TestDataServer::TestDataServer(ServerOptions options)
         encodeFixedReply();
     if (options_.portFile) {
         const std::string text = std::to_string(port_) + "\n";
-        qb::replaceFile(*options_.portFile,
-                        {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
+        qb::replaceFileAtomically(*options_.portFile,
+                                  {reinterpret_cast<const std::uint8_t *>(text.data()),
+                                   text.size()});
     }
 }
 
@@ -429,7 +430,7 @@ SessionReport TestDataServer::serve(int socket)
             break;
     }
     if (options_.dumpRequest)
-        qb::replaceFile(*options_.dumpRequest, report.request);
+        qb::replaceFileAtomically(*options_.dumpRequest, report.request);
 
     ReplyContent reply;
     try {
