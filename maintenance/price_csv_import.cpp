@@ -3,7 +3,6 @@
 #include "maintenance/price_csv_import.h"
 
 #include <cmath>
-#include <limits>
 #include <unordered_map>
 
 #include "analysis/stock_price_table.h"
@@ -67,13 +66,16 @@ float readPrice(std::string_view text)
     return std::isfinite(price) ? price : 0.0f;
 }
 
-std::int32_t readVolume(std::string_view text)
+// A volume as the whole number the field holds, also one beyond the table's 32 bits (which the
+// trading-day rules then refuse, as they refuse a negative one); 0 when the field is missing, empty
+// or no whole number (1200.0 is none).
+double readVolume(std::string_view text)
 {
-    const std::optional<long long> number = parseInteger(text);
-    if (!number || *number < std::numeric_limits<std::int32_t>::min()
-        || *number > std::numeric_limits<std::int32_t>::max())
-        return 0;
-    return static_cast<std::int32_t>(*number);
+    if (const std::optional<long long> number = parseInteger(text))
+        return static_cast<double>(*number);
+    // More digits than 64 bits hold.
+    const std::optional<double> number = parseNumber(text, kPriceNumbers);
+    return number && text.find_first_of(".eE") == std::string_view::npos ? *number : 0;
 }
 
 // The box of a row after which the stream is read no further.
@@ -244,16 +246,20 @@ CsvRowOutcome readPriceRow(std::span<const std::string_view> fields,
         if (high == 0)
             high = close;
         // A time of day is dropped: the row belongs to its day.
-        const CsvPriceDay day{std::trunc(*date),
-                              open,
-                              low,
-                              high,
-                              close,
-                              readVolume(fieldAt(fields, columns.volume))};
-        const DayFault fault = tradingDayFault(
-            {day.date, day.open, day.low, day.high, day.close, static_cast<double>(day.volume)});
+        const TradingDay day{std::trunc(*date),
+                             open,
+                             low,
+                             high,
+                             close,
+                             readVolume(fieldAt(fields, columns.volume))};
+        const DayFault fault = tradingDayFault(day);
         if (fault == DayFault::None)
-            outcome.day = day;
+            outcome.day = CsvPriceDay{day.date,
+                                      day.open,
+                                      day.low,
+                                      day.high,
+                                      day.close,
+                                      static_cast<std::int32_t>(day.volume)};
         else
             outcome.error = exceptionText("FormatError",
                                           "Row " + std::to_string(rowNumber) + ": "

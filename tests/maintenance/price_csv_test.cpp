@@ -187,14 +187,18 @@ TEST_F(PriceCsvTest, ColumnsLineEndsDatesAndGapsFollowTheFile)
          "appended 2 updated 0 unchanged 0 skipped 1",
          {"Read CSV File: Exception type FormatError returned error message: Row 3 has no field 2 "
           "for its date"}},
-        {"quotes and numbers that are none",
+        {"quotes and numbers that are none, volumes beyond 32 bits",
          "Date,Open,High,Close,Volume\r\n05/03/2001,\"1.5\",1e39,2,1200.0\r\n\"06/03/"
          "2001\",1,1,1,1\r\n"
-         "07/03/2001,1,1,1,3000000000\r\n",
-         d0 + ",2,2,2,2,0;" + day(2) + ",1,1,1,1,0;",
-         "appended 2 updated 0 unchanged 0 skipped 1",
+         "07/03/2001,1,1,1,3000000000\r\n08/03/2001,1,1,1,99999999999999999999\r\n",
+         d0 + ",2,2,2,2,0;",
+         "appended 1 updated 0 unchanged 0 skipped 3",
          {"Read CSV File: Exception type ConvertError returned error message: '\"06/03/2001\"' is "
-          "not a valid date"}},
+          "not a valid date",
+          "Read CSV File: Exception type FormatError returned error message: Row 4: the volume is "
+          "negative or not a 32-bit whole number",
+          "Read CSV File: Exception type FormatError returned error message: Row 5: the volume is "
+          "negative or not a 32-bit whole number"}},
         {"a day twice: the later row wins",
          "Date,Close\r\n05/03/2001,1\r\n05/03/2001,2\r\n",
          d0 + ",2,2,2,2,0;",
