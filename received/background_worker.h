@@ -114,6 +114,8 @@ public:
     bool bTracing = false;
     int iErrorCount = 0;
     int iFailedStocks = 0; // in the walk of the current file
+    // Where the last run kept a queue it could not read; empty when it kept none.
+    std::filesystem::path queueSetAside;
     int iDebugPosition = 0;
     TechniqueParameters Parameters;
     std::filesystem::path sDataDirectory;

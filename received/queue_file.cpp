@@ -82,6 +82,16 @@ void writeQueue(const std::filesystem::path &dataDirectory, const std::vector<Qu
                           FileSync::Durable);
 }
 
+std::filesystem::path keepQueueAside(const std::filesystem::path &queue)
+{
+    const std::filesystem::path aside = asideName(queue);
+    std::error_code error;
+    std::filesystem::rename(queue, aside, error);
+    if (error)
+        throw FileError("Unable to keep " + queue.string() + " aside: " + error.message());
+    return aside;
+}
+
 QueueAddition queueReceivedFile(const std::filesystem::path &dataDirectory,
                                 const std::string &receivedName)
 {
@@ -90,11 +100,7 @@ QueueAddition queueReceivedFile(const std::filesystem::path &dataDirectory,
     QueueAddition addition;
     std::vector<QueueEntry> entries;
     if (readQueue(queue, entries) == QueueRead::Damaged) {
-        addition.setAside = asideName(queue);
-        std::error_code error;
-        std::filesystem::rename(queue, addition.setAside, error);
-        if (error)
-            throw FileError("Unable to keep " + queue.string() + " aside: " + error.message());
+        addition.setAside = keepQueueAside(queue);
         entries.clear();
     }
     for (const QueueEntry &entry : entries)

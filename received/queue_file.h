@@ -52,6 +52,10 @@ std::vector<std::uint8_t> encodeQueue(const std::vector<QueueEntry> &entries);
 // new one, whole. The caller holds the queue's lock. Throws FileError.
 void writeQueue(const std::filesystem::path &dataDirectory, const std::vector<QueueEntry> &entries);
 
+// Moves a damaged queue aside as "activerec.fil.bad", or "activerec.fil.bad2", ... when that is taken,
+// and returns where; the caller holds the queue's lock. Throws FileError when it could not.
+std::filesystem::path keepQueueAside(const std::filesystem::path &queue);
+
 struct QueueAddition
 {
     bool added = false;             // false: the file was listed already

@@ -30,6 +30,7 @@ void BackgroundLoad::Execute(std::stop_token stop)
 {
     stop_ = std::move(stop);
     iErrorCount = 0;
+    queueSetAside.clear();
     SetDebugPosition(0);
     try {
         SetDebugPosition(1000);
@@ -64,7 +65,7 @@ std::vector<QueueEntry> BackgroundLoad::readQueueAtStart()
         // The entries before the damage are worked through; the file is kept aside when the queue is
         // written again.
         WriteLog("activerec.fil cannot be read at offset " + std::to_string(damagedAt)
-                 + "; it is kept as activerec.fil.bad");
+                 + "; it is kept aside");
         WriteLog("Reading activerec.fil caused the previous error");
     }
     return entries;
@@ -125,11 +126,8 @@ void BackgroundLoad::finishQueue(const std::vector<QueueEntry> &read,
             // Entries that another process added while this run worked stay.
             const std::vector<QueueEntry> merged = mergeQueue(now, read, after);
             if (state == QueueRead::Damaged) {
-                std::filesystem::path aside = queue;
-                aside += ".bad";
-                std::filesystem::copy_file(queue,
-                                           aside,
-                                           std::filesystem::copy_options::overwrite_existing);
+                queueSetAside = keepQueueAside(queue);
+                WriteLog("Kept the damaged activerec.fil as " + queueSetAside.string());
             }
             if (state == QueueRead::Damaged || merged != now) {
                 if (merged.empty()) {

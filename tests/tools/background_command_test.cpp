@@ -1,9 +1,10 @@
 // qbtool background and dump-queue as a script uses them: a decoded download queued, one run stopped
 // after its first stock with the queue pointing at the next stock's entry, and a second run that ends
-// the queue.
+// the queue; a damaged queue named where it is kept.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -49,6 +50,26 @@ TEST_F(BackgroundCommand, AStoppedRunAndTheRunThatResumesIt)
     const Outcome cut = qbtool("dump-queue " + path("cut.fil"));
     EXPECT_EQ(cut.status, 1);
     EXPECT_EQ(cut.output, "damaged at 0\n");
+}
+
+// A queue that cannot be read is kept aside, under a name of its own when one is kept already, and
+// the run names it and ends with status 1.
+TEST_F(BackgroundCommand, ADamagedQueueIsNamedWhereItIsKept)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    const std::string first = std::string("gone.rvb\0\0\0\0\0\0\0\0\0x", 18);
+    const std::string second = std::string("cut", 3);
+    for (const auto &[damaged, kept] : {std::pair{first, std::string("data/activerec.fil.bad")},
+                                        std::pair{second, std::string("data/activerec.fil.bad2")}}) {
+        std::ofstream(path("data/activerec.fil"), std::ios::binary) << damaged;
+        const Outcome run = qbtool("background" + data());
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("the queue could not be read; it is kept as " + path(kept)),
+                  std::string::npos)
+            << run.output;
+        std::ifstream in(path(kept), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << kept;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // qbtool background --data-dir DIR [--stop-after N]: one run of the background worker in the foreground
 // over the queue of received files; prints "<ABBREVPFO> <way taken>" per stock and then what is left of
-// the queue. --stop-after N requests the stop after N stocks, as closing the program would.
+// the queue. --stop-after N requests the stop after N stocks, as closing the program would. A queue
+// that could not be read is named on stderr with the file it is kept as, and the exit status is 1.
 #include <cstdio>
 #include <stop_token>
 #include <string>
@@ -42,6 +43,11 @@ int runBackground(Context &context)
     if (limit == 0)
         stop.request_stop();
     worker.Execute(stop.get_token());
+    if (!worker.queueSetAside.empty())
+        std::fprintf(stderr,
+                     "qbtool %s: the queue could not be read; it is kept as %s\n",
+                     kBackgroundName,
+                     worker.queueSetAside.string().c_str());
     std::vector<qb::QueueEntry> entries;
     switch (qb::readQueue(std::filesystem::path(session.dm().sDataDirectory) / qb::kQueueFileName,
                           entries)) {
@@ -55,7 +61,7 @@ int runBackground(Context &context)
         std::printf("queue: damaged\n");
         break;
     }
-    return worker.iErrorCount == 0 ? 0 : 1;
+    return worker.iErrorCount == 0 && worker.queueSetAside.empty() ? 0 : 1;
 }
 
 QB_COMMAND(kBackgroundName,
