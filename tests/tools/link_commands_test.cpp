@@ -66,7 +66,7 @@ TEST_F(LinkCommands, Day1)
     EXPECT_EQ(qbtool("day1" + data() + " --list NZSE").output, "20240105\n");
     EXPECT_EQ(qbtool("day1" + data() + " --stock FBUNZSE --set 20240201").output,
               "FBUNZSE 20240201\n");
-    EXPECT_EQ(qbtool("day1" + data() + " --stock NONE --set 20240201").output, "");
+    EXPECT_EQ(qbtool("day1" + data() + " --stock NONE --set 20240201").status, 1);
     EXPECT_EQ(qbtool("day1" + data() + " --all --set 20240201").output,
               "AIRNZSE 20240201\nBHPASX 20240201\n");
     EXPECT_EQ(qbtool("day1" + data() + " --list NOPE").status, 1);

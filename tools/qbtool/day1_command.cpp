@@ -3,7 +3,8 @@
 //                                          "<PFOINDEX> <group> <entry>" (entry 0: "All stocks")
 //   day1 --data-dir DIR (--all | --list CODE [--group N] | --stock KEY) [--set yyyymmdd]
 // Without --set prints the date the dialog presets, "yyyymmdd"; with it, writes the day as OK does and
-// prints each row whose DAY1 changed, "KEY yyyymmdd".
+// prints each row whose DAY1 changed, "KEY yyyymmdd". A list or stock that is not there is refused
+// (exit status 1).
 #include <cstdio>
 #include <map>
 #include <string>
@@ -79,13 +80,20 @@ int runDay1(Context &context)
     const auto before = day1s(session.db());
     if (stock) {
         qb::Day1StockEdit edit(session.dm());
-        edit.SetStock(*stock);
+        if (!edit.SetStock(*stock)) {
+            std::fprintf(stderr,
+                         "qbtool %s: %s is not in the stock list\n",
+                         kDay1Name,
+                         stock->c_str());
+            return 1;
+        }
         if (!set) {
             std::printf("%s\n", qb::yyyymmdd(edit.picker).c_str());
             return 0;
         }
         edit.pickDay(*day);
-        edit.OKBtnClick();
+        if (!edit.OKBtnClick())
+            return 1;
     } else {
         qb::Day1Edit edit(session.dm());
         int entry = 0;

@@ -1,7 +1,8 @@
 // qbtool dump-reply FILE: prints a received file (a reply stream) as a reply script, which make-reply turns
 // into the same bytes: each item with "# at <offset>", a damage as "# damaged at <offset>: <what>"
-// and the bytes from there on as raw bytes. Needs no database; exit 1 when the stream is damaged or
-// the file is longer than any reply.
+// and the bytes from there on as raw bytes. Needs no database; exit 1 when the stream is damaged, is
+// no reply the decoder reads (the old version's, whose version byte is a letter) or the file is
+// longer than any reply.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -27,7 +28,12 @@ int runDumpReply(Context &context)
         return 1;
     const qb::replies::ReplyDump dump = qb::replies::dumpReply(*bytes);
     std::fwrite(dump.text.data(), 1, dump.text.size(), stdout);
-    return dump.damaged ? 1 : 0;
+    if (dump.oldVersion)
+        std::fprintf(stderr,
+                     "qbtool %s: %s: Unable to read old version\n",
+                     kDumpReplyName,
+                     context.args[0].c_str());
+    return dump.damaged || dump.oldVersion ? 1 : 0;
 }
 
 QB_COMMAND(kDumpReplyName,

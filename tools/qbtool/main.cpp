@@ -1,5 +1,6 @@
 // qbtool: runs one subcommand of the core headless. Global options: --yes / --no answer questions;
-// --now yyyymmdd[hhmmss] fixes the clock.
+// --now yyyymmdd[hhmmss] fixes the clock. The exit status is 1 when the subcommand reported an error,
+// also one it went on after.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -115,7 +116,8 @@ int main(int argc, char **argv)
     for (const Command &command : commands()) {
         if (command.name != name)
             continue;
-        StderrNotifier notifier(policy);
+        StderrNotifier printing(policy);
+        WatchingNotifier notifier(printing);
         PrintingProgressSink progress;
         qb::MainThread mainThread;
         qb::SystemClock systemClock;
@@ -123,7 +125,9 @@ int main(int argc, char **argv)
         const qb::Clock &clock = now ? static_cast<const qb::Clock &>(fixedClock) : systemClock;
         Context context{args, notifier, progress, mainThread, clock, {}};
         try {
-            return command.run(context);
+            const int status = command.run(context);
+            // An error reported on the way is a failure, whatever the command made of it.
+            return status == 0 && notifier.errors() > 0 ? 1 : status;
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s\n", qb::exceptionText(e).c_str());
             return 1;

@@ -2,8 +2,9 @@
 //   overview --data-dir DIR STOCK [--in CODE]
 //   overview --data-dir DIR --list CODE [--sub N]
 // A stock is shown as under the list CODE (all its transactions without --in); a list as its node (or
-// its sub-branch N) shows it. Prints six lines "Bought", "Sold", "Worth", "Dividends", "Gain" and
-// "Internal Rate of Return", each followed by a tab and the label's text (possibly empty).
+// its sub-branch N) shows it; a stock or list that is not there is refused (exit status 1). Prints six
+// lines "Bought", "Sold", "Worth", "Dividends", "Gain" and "Internal Rate of Return", each followed by
+// a tab and the label's text (possibly empty).
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -59,6 +60,11 @@ int runOverview(Context &context)
     DataModuleSession session(context, dir);
     qb::Database &db = session.db();
     if (stockShown) {
+        const std::string &stock = context.args[0];
+        if (!session.dm().MainPFOTable.Locate("ABBREVPFO", {qb::Value(stock)})) {
+            std::fprintf(stderr, "qbtool overview: %s is not in the stock list\n", stock.c_str());
+            return 1;
+        }
         std::optional<std::int64_t> group;
         if (in) {
             const std::optional<qb::ListRow> list = listOf(db, *in);
@@ -66,7 +72,7 @@ int runOverview(Context &context)
                 return 1;
             group = list->pfoIndex;
         }
-        printLabels(qb::stockFinancialOverview(db, context.notifier, context.args[0], group));
+        printLabels(qb::stockFinancialOverview(db, context.notifier, stock, group));
         return 0;
     }
     const std::optional<qb::ListRow> list = listOf(db, *listCode);

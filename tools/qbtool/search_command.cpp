@@ -2,7 +2,7 @@
 // portfolio, as the stock view's Select command runs it. Standard output holds each line of the search
 // window's log as the window shows it and each call on the investment tree ("tree: run NAME
 // PFOINDEX", "tree: stock TEXT", "tree: show last run") in the order they happen; boxes go to
-// standard error.
+// standard error. A list or portfolio code that names no list is refused (exit status 1).
 //   search --data-dir DIR [--list CODE [--group N] | --portfolio CODE]
 //          (--technique T [--sell] [--long] [--percent P] [--volume V]
 //           | --lights PATTERN [--volume V] | --stored advanced|lights)
@@ -14,6 +14,7 @@
 
 #include "command.h"
 #include "data_module_session.h"
+#include "database/list_rows.h"
 #include "options.h"
 #include "view/search_candidates.h"
 #include "view/signal_search.h"
@@ -111,6 +112,11 @@ int runSearch(Context &context)
         return usageError(Command{kSearchName, kSearchUsage, "", {}});
 
     DataModuleSession session(context, dir);
+    if (const std::string &code = candidates->code();
+        !code.empty() && !qb::findListByCode(session.db(), code)) {
+        std::fprintf(stderr, "qbtool %s: no list %s\n", kSearchName, code.c_str());
+        return 1;
+    }
     PrintedSearchWindow window;
     PrintedTree tree(session.db());
     qb::SignalSearch search(session.dm(), window);

@@ -126,10 +126,12 @@ ReplyDump dumpReply(std::span<const std::uint8_t> stream)
     // The first byte that no written line stands for: closing bytes count only where a later item
     // (or the end) implies them.
     std::int64_t unwritten = 0;
+    bool oldVersion = false;
     for (;;) {
         const ReplyStream::Next next = reader.next();
         if (next == ReplyStream::Next::Item) {
             const ReplyItem &item = reader.item();
+            oldVersion = oldVersion || item.kind == ReplyItemKind::OldVersion;
             if (!closesAList(item.kind)) {
                 writeItem(out, item);
                 unwritten = item.end;
@@ -154,7 +156,7 @@ ReplyDump dumpReply(std::span<const std::uint8_t> stream)
         }
         if (from < static_cast<std::int64_t>(stream.size()) || next == ReplyStream::Next::Failed)
             add(out, {"raw", hexWords(stream.subspan(static_cast<std::size_t>(from))), "\n"});
-        return {out, next == ReplyStream::Next::Failed};
+        return {out, next == ReplyStream::Next::Failed, oldVersion};
     }
 }
 

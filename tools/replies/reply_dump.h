@@ -13,6 +13,7 @@ struct ReplyDump
 {
     std::string text;
     bool damaged = false;
+    bool oldVersion = false; // a reply of the old version, which the decoder does not read
 };
 ReplyDump dumpReply(std::span<const std::uint8_t> stream);
 
