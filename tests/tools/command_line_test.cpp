@@ -278,6 +278,7 @@ TEST(CommandLine, TransactionFileDeletionAndRegeneration)
     auto at = [&](const std::string &command, const std::string &rest = "") {
         return run(qbtool + " " + command + " --data-dir " + data + " " + rest + " 2>/dev/null");
     };
+    ASSERT_EQ(at("init").status, 0);
     ASSERT_EQ(at("stock add", "ASX BHP BHP 45.5 20240301").status, 0);
     ASSERT_EQ(at("stock add", "ASX GONE Gone 1 20240301").status, 0);
     ASSERT_EQ(at("trans add", "BHPASX B 20230315 1000 12.5 29.95").status, 0);
@@ -319,6 +320,7 @@ TEST(CommandLine, DialogsWorkAndListQueries)
     std::string qbtool = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " " + kQbtool;
     const std::string data = " --data-dir " + (dir / "data").string() + " ";
     auto qb = [&](const std::string &command) { return run(qbtool + " " + command + " 2>&1"); };
+    ASSERT_EQ(qb("init" + data).status, 0);
     ASSERT_EQ(qb("stock add" + data + "ASX BHP 'BHP Billiton' 40.5 20240102").status, 0);
     ASSERT_EQ(qb("stock add" + data + "ASX ANZ 'ANZ Bank' 25 20240102").status, 0);
     std::string mine = qb("portfolio new" + data + "'My shares'").output;

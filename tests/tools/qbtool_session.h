@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -36,6 +37,8 @@ inline Outcome run(const std::string &command)
 class QbtoolSession : public ::testing::Test
 {
 protected:
+    // The data directory is there, empty: the first command that opens it makes its tables.
+    QbtoolSession() { std::filesystem::create_directory(dir / "data"); }
     Outcome qbtool(const std::string &arguments)
     {
         return run("QUILLBARROW_REGISTRY=" + (dir / "registry.db").string() + " " + QBTOOL_PATH

@@ -2,6 +2,7 @@
 #include "data_module_session.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "analysis/stock_files.h"
 #include "database/list_rows.h"
@@ -15,13 +16,26 @@
 
 namespace qbtool {
 
-std::filesystem::path dataDirectoryFrom(Context &context)
+std::filesystem::path dataDirectoryToMakeFrom(Context &context)
 {
     std::optional<std::string> fromArgs = qb::takeDataDirArgument(context.args);
     qb::Registry registry;
     qb::Aliases aliases(registry);
     return qb::chooseDataDirectory(
         {fromArgs, qb::processEnvironment, [&] { return aliases.find(qb::kDataAlias); }});
+}
+
+std::filesystem::path dataDirectoryFrom(Context &context)
+{
+    std::filesystem::path dir = dataDirectoryToMakeFrom(context);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        const bool missing = !std::filesystem::exists(dir, ec);
+        throw qb::FileError("The data directory " + dir.string()
+                            + (missing ? " does not exist: qbtool init makes one"
+                                       : " is not a directory"));
+    }
+    return dir;
 }
 
 std::optional<int> listRowOf(qb::Database &db, const std::string &code)

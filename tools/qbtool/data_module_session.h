@@ -1,6 +1,7 @@
 // The data module as the subcommands that work on a data directory open it: the directory (from
-// --data-dir, else the environment or the stored alias) made the current directory, the settings store,
-// and the data module constructed with its creation handler run (headless: no background worker).
+// --data-dir, else the environment or the stored alias; made by `init` alone) made the current
+// directory, the settings store, and the data module constructed with its creation handler run
+// (headless: no background worker).
 #pragma once
 
 #include <filesystem>
@@ -14,8 +15,12 @@
 
 namespace qbtool {
 
-// Takes --data-dir DIR out of the arguments; the directory chosen by the data directory's rules.
+// Takes --data-dir DIR out of the arguments; the directory chosen by the data directory's rules. It
+// must exist, or a mistyped path would become a new, empty data directory: throws FileError saying so
+// when it is no directory.
 std::filesystem::path dataDirectoryFrom(Context &context);
+// The same for `init`, which makes the directory when it is missing.
+std::filesystem::path dataDirectoryToMakeFrom(Context &context);
 
 // The windows' side of the data module, headless: a request to end the program is noted, and a loader
 // asked for on a received file (after a dial-up download) runs to its end before the call returns.

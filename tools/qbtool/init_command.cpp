@@ -15,7 +15,7 @@ namespace {
 
 int runInit(Context &context)
 {
-    const std::filesystem::path dir = dataDirectoryFrom(context);
+    const std::filesystem::path dir = dataDirectoryToMakeFrom(context);
     if (!context.args.empty()) {
         std::fprintf(stderr, "usage: qbtool init [--data-dir DIR]\n");
         return 2;
