@@ -7,8 +7,8 @@
 // of 0 takes the close, a low of 0 the open and a high of 0 the close. A time of day after the date is
 // dropped. A day that no market can have had (the trading-day rules: a date outside 1900 to 2100, a
 // low above the high, a negative price, a volume that is negative or beyond 32 bits) is a row in
-// error. Each day is written over the
-// table's row of its date, or appended; the later of two rows of one date wins.
+// error. Each day is written over the table's row of its date, or appended; the later of two rows of
+// one date wins.
 #pragma once
 
 #include <cstddef>

@@ -27,13 +27,13 @@ std::filesystem::path dataDirectoryToMakeFrom(Context &context)
 
 std::filesystem::path dataDirectoryFrom(Context &context)
 {
-    std::filesystem::path dir = dataDirectoryToMakeFrom(context);
+    const std::filesystem::path dir = dataDirectoryToMakeFrom(context);
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
         const bool missing = !std::filesystem::exists(dir, ec);
-        throw qb::FileError("The data directory " + dir.string()
-                            + (missing ? " does not exist: qbtool init makes one"
-                                       : " is not a directory"));
+        throw qb::FileError(
+            "The data directory " + dir.string()
+            + (missing ? " does not exist: qbtool init makes one" : " is not a directory"));
     }
     return dir;
 }
