@@ -2,8 +2,10 @@
 #include "view/hand_entered_prices.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/stock_files.h"
+#include "analysis/trading_day.h"
 #include "database/data_module.h"
 #include "database/portfolio_store.h"
 #include "database/schema.h"
@@ -117,6 +119,18 @@ std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
     } catch (const ConvertError &) {
         return Refusal{kPriceDataCaption, "Please enter the number of shares traded"};
     }
+    // The day as every other way into a price table takes one: a time of day typed with the date is
+    // dropped, and a day that cannot have been traded is refused. Rounding to the stored
+    // ten-thousandths keeps the prices' order and range, so the rule holds for the day as stored too.
+    day = std::floor(day);
+    if (const DayFault fault = tradingDayFault(
+            {day, price[0], price[1], price[2], price[3], static_cast<double>(volume)});
+        fault != DayFault::None)
+        return Refusal{kPriceDataCaption,
+                       std::string("Please correct the entries: ") + dayFaultText(fault)};
+    double stored[4] = {};
+    for (std::size_t i = 0; i < std::size(stored); ++i)
+        stored[i] = storedPrice(price[i]);
     if (listCode.empty())
         return Refusal{kPricesCaption, "No Portfolio specified"};
     if (abbrev.empty())
@@ -137,10 +151,10 @@ std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
             return Refusal{kPricesCaption, "Please enter a unique date"};
         stock.Append();
         stock.FieldByName("STKDATE").setDateTime(day);
-        stock.FieldByName("OPEN").setFloat(price[0]);
-        stock.FieldByName("LOW").setFloat(price[1]);
-        stock.FieldByName("HIGH").setFloat(price[2]);
-        stock.FieldByName("CLOSE").setFloat(price[3]);
+        stock.FieldByName("OPEN").setFloat(stored[0]);
+        stock.FieldByName("LOW").setFloat(stored[1]);
+        stock.FieldByName("HIGH").setFloat(stored[2]);
+        stock.FieldByName("CLOSE").setFloat(stored[3]);
         stock.FieldByName("VOLUME").setInteger(volume);
         stock.Post();
     }
@@ -148,7 +162,7 @@ std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
                      "UPDATE mainPFO SET RECDATE = :dtDate, PRICE = :cuClose WHERE ABBREVPFO = "
                      ":sAbbrevPfo AND (RECDATE IS NULL OR RECDATE < :dtDate)");
     latest.bind(":dtDate", Value(day))
-        .bind(":cuClose", Value(price[3]))
+        .bind(":cuClose", Value(stored[3]))
         .bind(":sAbbrevPfo", Value(abbrevPfo));
     latest.run();
     dm.RecalculateStock1(abbrevPfo, qb->string());

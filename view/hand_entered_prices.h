@@ -47,10 +47,12 @@ struct DayPriceEntries
 };
 
 // Checks the entries in the dialog's order (the date in the locale's form, a date more than 3650 days
-// ahead taken as last century's; the prices as 32-bit floats; the volume a whole number; a stock; a
-// date the stock's table does not hold yet), then appends the day to the named stock's own price table
-// (made when it has none), sets the stock's RECDATE and PRICE when the day is its latest, recalculates
-// the stock and reconciles its transactions. A database failure throws.
+// ahead taken as last century's; the prices as 32-bit floats; the volume a whole number; the day by
+// the rule of every price table, tradingDayFault, its time of day dropped; a stock; a date the stock's
+// table does not hold yet), then appends the day with its prices to the nearest ten-thousandth to the
+// named stock's own price table (made when it has none), sets the stock's RECDATE and PRICE when the
+// day is its latest, recalculates the stock and reconciles its transactions. A database failure
+// throws.
 std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
                                     const std::string &abbrev,
                                     const std::string &listCode,

@@ -338,6 +338,23 @@ TEST(CommandLine, DialogsWorkAndListQueries)
     const Outcome twice = qb("price add" + data + "GoldOINV 20240201 2.3 2.2 2.4 2.5 1000");
     EXPECT_EQ(twice.status, 1);
     EXPECT_EQ(twice.output, "Please enter a unique date\n");
+    // Days that cannot have been traded are refused as every other way in refuses them.
+    const std::string days = qb("sql " + (dir / "data/OINV/GoldOINV.db").string()
+                                + " 'SELECT STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME FROM data'")
+                                 .output;
+    for (const char *day : {"2.3 2.5 2.4 2.4 1000",
+                            "1e30 2.2 2.4 2.3 1000",
+                            "-1 -1 -1 -1 1000",
+                            "2.3 2.2 2.4 2.3 -5"}) {
+        const Outcome traded = qb("price add" + data + "GoldOINV 20240202 " + day);
+        EXPECT_EQ(traded.status, 1) << day;
+        EXPECT_TRUE(traded.output.starts_with("Please correct the entries: ")) << traded.output;
+    }
+    EXPECT_EQ(qb("sql " + (dir / "data/OINV/GoldOINV.db").string()
+                 + " 'SELECT STKDATE, OPEN, LOW, HIGH, CLOSE, VOLUME FROM data'")
+                  .output,
+              days);
+    EXPECT_NE(days.find("2.3|2.2|2.4|2.345|1000"), std::string::npos) << days;
 
     const Outcome refused = qb("trans add" + data + "BHPASX B 20240103 10.5 3.456 10");
     EXPECT_EQ(refused.status, 1);
@@ -351,7 +368,7 @@ TEST(CommandLine, DialogsWorkAndListQueries)
               "ABBREVPFO,DESCRIP,PRICE,RECDATE,DAY1\nBHPASX,BHP Billiton,40.5,20240102,\n");
     EXPECT_EQ(qb("query OtherInvestmentHoldings" + data + things).output,
               "ABBREVPFO,PRICE,QUANTITY,BOUGHTFOR,DIVIDEND,SOLDFOR,IRR\n"
-              "GoldOINV,2.34500002861023,0,0,0,0,0\n");
+              "GoldOINV,2.345,0,0,0,0,0\n");
     EXPECT_EQ(qb("query PortfolioTransactions" + data).output,
               "TRNDATE,EFFB4TAX,BOUGHTFOR,TRANSTYPE,QUANTITY,UNITPRICE,COMM,DIVIDEND\n"
               "20240103,-8650.0002,8650.0002,B,2500,3.456,10,\n");

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "dialog_support.h"
+#include "platform/database.h"
 
 namespace qb::ui {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(HandEnteredPricesFormsTest, StockPriceStaysOpenUntilTheEntriesPass)
     EXPECT_EQ(messages(),
               (std::vector<std::string>{
                   "Error Loading New Price Data: Please enter the number of shares traded"}));
-    EXPECT_EQ(rows("SELECT PRICE, CALCD FROM mainPFO"), "2.34500002861023,1;");
+    EXPECT_EQ(rows("SELECT PRICE, CALCD FROM mainPFO"), "2.345,1;");
 
     // An unknown stock is reported at once, and OK then finds no stock.
     notifier.clear();
@@ -96,6 +97,55 @@ TEST_F(HandEnteredPricesFormsTest, StockPriceStaysOpenUntilTheEntriesPass)
                                         "Error Loading New Prices: No Portfolio specified"}));
     QTest::mouseClick(unknown.CancelBtn, Qt::LeftButton);
     EXPECT_EQ(unknown.result(), QDialog::Rejected);
+}
+
+TEST_F(HandEnteredPricesFormsTest, StockPriceRefusesADayThatCannotHaveBeenTraded)
+{
+    addStock("OINV", "Gold", "Gold coins");
+    TNewStockPriceForm form(env);
+    form.SetStock("GoldOINV");
+    form.show();
+    QLineEdit *const entries[]
+        = {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6};
+    auto type = [&](const std::vector<QString> &texts) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            entries[i]->selectAll();
+            QTest::keyClick(entries[i], Qt::Key_Delete);
+            QTest::keyClicks(entries[i], texts[i]);
+        }
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    };
+    // A day already there, so that a refusal has a table to leave alone.
+    type({"1/2/2024", "1.1", "1", "1.3", "1.2", "1000"});
+    ASSERT_FALSE(form.isVisible());
+    const std::filesystem::path file = data / "OINV" / "GoldOINV.db";
+    auto stored = [&] {
+        Database table(file);
+        return qb::test::queryRows(table, "SELECT * FROM data ORDER BY STKDATE")
+               + rows("SELECT * FROM mainPFO");
+    };
+    const std::string before = stored();
+    EXPECT_NE(before.find("1.1,1,1.3,1.2,1000"), std::string::npos) << before;
+
+    const std::string refused = "Error Loading New Price Data: Please correct the entries: ";
+    const std::pair<std::vector<QString>, std::string> cases[] = {
+        {{"2/2/2024", "2.3", "2.5", "2.4", "2.4", "1000"}, "the low is above the high"},
+        {{"2/2/2024", "1e30", "2.2", "2.4", "2.3", "1000"},
+         "a price is negative, not a number or too large"},
+        {{"2/2/2024", "-1", "-1", "-1", "-1", "1000"},
+         "a price is negative, not a number or too large"},
+        {{"2/2/2024", "2.3", "2.2", "2.4", "2.3", "-5"},
+         "the volume is negative or not a 32-bit whole number"},
+    };
+    for (const auto &[texts, fault] : cases) {
+        SCOPED_TRACE(fault);
+        notifier.clear();
+        form.show();
+        type(texts);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(messages(), std::vector<std::string>{refused + fault});
+        EXPECT_EQ(stored(), before);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "analysis/stock_files.h"
 #include "database/module_fixture_support.h"
+#include "platform/database.h"
 #include "platform/table.h"
 
 namespace qb {
@@ -131,15 +132,37 @@ TEST_F(DayPricesTest, ChecksTheEntriesInOrder)
     EXPECT_TRUE(days("GoldOINV").empty());
 }
 
+TEST_F(DayPricesTest, RefusesADayThatCannotHaveBeenTraded)
+{
+    const std::string refused = "Please correct the entries: ";
+    const std::pair<DayPriceEntries, std::string> cases[] = {
+        {{"1/2/2024", "2.3", "2.5", "2.4", "2.4", "1000"}, "the low is above the high"},
+        {{"1/2/2024", "1e30", "2.2", "2.4", "2.3", "1000"},
+         "a price is negative, not a number or too large"},
+        {{"1/2/2024", "-1", "-1", "-1", "-1", "1000"},
+         "a price is negative, not a number or too large"},
+        {{"1/2/2024", "2.3", "2.2", "2.4", "2.3", "-5"},
+         "the volume is negative or not a 32-bit whole number"},
+        {{"1/2/1850", "2.3", "2.2", "2.4", "2.3", "1000"}, "the date is not between 1900 and 2100"},
+    };
+    const std::string stock = rows("SELECT * FROM mainPFO WHERE ABBREV = 'Gold'");
+    for (const auto &[e, fault] : cases)
+        EXPECT_EQ(add(e), (Refusal{"Error Loading New Price Data", refused + fault})) << fault;
+    EXPECT_TRUE(days("GoldOINV").empty());
+    EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREV = 'Gold'"), stock);
+}
+
 TEST_F(DayPricesTest, AddsTheDayAsTyped)
 {
-    ASSERT_EQ(add(entries("1/2/2024")), std::nullopt);
+    // A time of day is dropped; the prices are stored to the nearest ten-thousandth, as every other
+    // way into a price table stores them.
+    ASSERT_EQ(add({"1/2/2024 10:00", "1.2", "1.19996", "2.4", "2.345", "1000"}), std::nullopt);
     const DayNumber first = dayNumberFromDate(2024, 2, 1);
-    // The close as its 32-bit float, not rounded to four decimals.
-    ASSERT_EQ(days("GoldOINV"),
-              (std::vector<std::pair<double, double>>{{first, 2.3450000286102295}}));
+    ASSERT_EQ(days("GoldOINV"), (std::vector<std::pair<double, double>>{{first, 2.345}}));
+    Database table(file("GoldOINV", ".db"));
+    EXPECT_EQ(test::queryRows(table, "SELECT OPEN, LOW, HIGH FROM data"), "1.2,1.2,2.4;");
     EXPECT_EQ(rows("SELECT RECDATE, PRICE, CALCD FROM mainPFO WHERE ABBREV = 'Gold'"),
-              Value(first).toText() + ",2.34500002861023,1;");
+              Value(first).toText() + ",2.345,1;");
     EXPECT_TRUE(std::filesystem::exists(file("GoldOINV", ".qb")));
 
     EXPECT_EQ(add(entries("1/2/2024", "9")),
@@ -148,7 +171,7 @@ TEST_F(DayPricesTest, AddsTheDayAsTyped)
     ASSERT_EQ(add(entries("31/1/2024", "7")), std::nullopt);
     EXPECT_EQ(days("GoldOINV").size(), 2u);
     EXPECT_EQ(rows("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREV = 'Gold'"),
-              Value(first).toText() + ",2.34500002861023;");
+              Value(first).toText() + ",2.345;");
     EXPECT_TRUE(messages().empty());
 }
 
@@ -165,7 +188,7 @@ TEST_F(DayPricesTest, ADayFarAheadIsLastCenturys)
                                    dayNumberFromDate(1987, 6, 5),
                                    dayNumberFromDate(1987, 6, 6),
                                    dayNumberFromDate(2030, 6, 5),
-                                   dayNumberFromDate(2034, 3, 3) + 10.0 / 24}));
+                                   dayNumberFromDate(2034, 3, 3)}));
 }
 
 TEST_F(DayPricesTest, GoesIntoTheNamedStocksTableWhereverStock1Stands)
