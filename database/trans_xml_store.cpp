@@ -56,7 +56,7 @@ Currency money(const std::optional<double> &amount)
 }
 
 // BOUGHTFOR, SOLDFOR and EFFB4TAX as entering the transaction stores them; NULL where its type stores
-// none (and for a type that is none of B, S, D, I).
+// none. The type is one the rule of the Trans table takes.
 struct StoredAmounts
 {
     Value boughtFor, soldFor, effB4Tax;
@@ -64,19 +64,17 @@ struct StoredAmounts
 
 StoredAmounts storedAmounts(const TransXmlRecord &r, std::size_t transaction)
 {
-    const std::optional<TransType> type = transTypeFromCode(r.transType);
-    if (!type)
-        return {};
+    const TransType type = transTypeFromCode(r.transType).value();
     try {
-        const TransactionAmounts a = transactionAmounts(*type,
+        const TransactionAmounts a = transactionAmounts(type,
                                                         r.quantity.value_or(0),
                                                         money(r.unitPrice),
                                                         money(r.comm),
                                                         money(r.dividend));
         StoredAmounts s;
-        if (*type == TransType::Buy || *type == TransType::Instalment)
+        if (type == TransType::Buy || type == TransType::Instalment)
             s.boughtFor = Value(a.boughtFor.toDouble());
-        if (*type == TransType::Sell)
+        if (type == TransType::Sell)
             s.soldFor = Value(a.soldFor.toDouble());
         s.effB4Tax = Value(a.effB4Tax.toDouble());
         return s;
@@ -92,7 +90,7 @@ void checkTransactions(Database &db, const std::vector<TransXmlRecord> &records)
     for (std::size_t i = 0; i < records.size(); ++i) {
         const TransXmlRecord &r = records[i];
         if (const std::optional<std::string> refusal
-            = transactionRefusal(db, {r.date, r.abbrevPfo, r.quantity, r.unitPrice}))
+            = transactionRefusal(db, {r.date, r.abbrevPfo, r.transType, r.quantity, r.unitPrice}))
             throw FormatError("Transaction " + std::to_string(i + 1) + ": " + *refusal);
     }
 }

@@ -2,6 +2,7 @@
 #include "database/transaction_rule.h"
 
 #include "analysis/trading_day.h"
+#include "database/schema.h"
 #include "platform/database.h"
 
 namespace qb {
@@ -24,6 +25,8 @@ std::optional<std::string> transactionRefusal(Database &db, const TransactionToS
 {
     if (!storableDate(transaction.date))
         return "the date is not between 1900 and 2100";
+    if (!transTypeFromCode(transaction.transType))
+        return "the transaction type \"" + transaction.transType + "\" is not B, S, D or I";
     if (transaction.quantity.value_or(0) < 0)
         return "the quantity is negative";
     if (transaction.unitPrice.value_or(0) < 0)

@@ -141,7 +141,11 @@ std::optional<TransactionAmounts> EnterTransaction(
         // Refused as an entry that is not a number is, before anything is written.
         if (const std::optional<std::string> refusal
             = transactionRefusal(db,
-                                 {entries.date, entries.abbrevPfo, typed.quantity, typed.unitPrice}))
+                                 {entries.date,
+                                  entries.abbrevPfo,
+                                  std::string(1, static_cast<char>(entries.type)),
+                                  typed.quantity,
+                                  typed.unitPrice}))
             throw ConvertError(*refusal);
         if (!entries.portfolioCode.empty() && !lists.Holds(entries.portfolioCode, entries.abbrevPfo))
             lists.AddStockToPortfolio(entries.portfolioCode, entries.abbrevPfo);

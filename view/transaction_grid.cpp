@@ -114,14 +114,8 @@ void storeAmounts(Database &db, Notifier &notifier, std::int64_t index)
     update.bind(":cEffect", Value(a.effB4Tax.toDouble())).bind(":iIndex", Value(index)).run();
 }
 
-// A row of the Trans table: what the rule of the table looks at, and its type.
-struct StoredTransaction
-{
-    TransactionToStore ruled;
-    std::string transType;
-};
-
-std::optional<StoredTransaction> transactionOf(Database &db, std::int64_t index)
+// A row of the Trans table as the rule of the table looks at it.
+std::optional<TransactionToStore> transactionOf(Database &db, std::int64_t index)
 {
     Statement row(db,
                   "SELECT ABBREVPFO, TRANSTYPE, TRNDATE, QUANTITY, UNITPRICE FROM Trans WHERE "
@@ -129,14 +123,14 @@ std::optional<StoredTransaction> transactionOf(Database &db, std::int64_t index)
     row.bind(":iIndex", Value(index));
     if (!row.step())
         return std::nullopt;
-    StoredTransaction t;
-    t.ruled.abbrevPfo = row.column(0).toText();
+    TransactionToStore t;
+    t.abbrevPfo = row.column(0).toText();
     t.transType = row.column(1).toText();
-    t.ruled.date = row.column(2).toFloat();
+    t.date = row.column(2).toFloat();
     if (!row.columnIsNull(3))
-        t.ruled.quantity = row.column(3).toInteger();
+        t.quantity = row.column(3).toInteger();
     if (!row.columnIsNull(4))
-        t.ruled.unitPrice = row.column(4).toFloat();
+        t.unitPrice = row.column(4).toFloat();
     return t;
 }
 
@@ -206,7 +200,7 @@ std::optional<std::string> editTransactionField(TQuillbarrowDataModule &dm,
     }
     // The whole row as the edit leaves it, so that no edit stores a transaction the table refuses.
     if (std::optional<std::string> refusal
-        = transactionRefusal(db, edited(transaction->ruled, *column, value)))
+        = transactionRefusal(db, edited(*transaction, *column, value)))
         return refusal;
     Transaction t(db);
     Statement(db,
@@ -217,7 +211,7 @@ std::optional<std::string> editTransactionField(TQuillbarrowDataModule &dm,
         .run();
     if (column->changesAmounts)
         storeAmounts(db, dm.notifier(), index);
-    dm.ReconcileStockTransactions(transaction->ruled.abbrevPfo);
+    dm.ReconcileStockTransactions(transaction->abbrevPfo);
     t.commit();
     return std::nullopt;
 }
@@ -230,7 +224,7 @@ bool deleteTransaction(TQuillbarrowDataModule &dm, std::int64_t index)
         return false;
     Transaction t(db);
     Statement(db, "DELETE FROM Trans WHERE \"INDEX\" = :iIndex").bind(":iIndex", Value(index)).run();
-    dm.ReconcileStockTransactions(transaction->ruled.abbrevPfo);
+    dm.ReconcileStockTransactions(transaction->abbrevPfo);
     t.commit();
     return true;
 }

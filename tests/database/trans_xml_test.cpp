@@ -244,6 +244,18 @@ TEST_F(TransXmlTest, TextsAndEmptyFieldsSurviveTheRoundTrip)
     EXPECT_NE(text.find("<TRANSTYPE> </TRANSTYPE>"), std::string::npos);
 
     db().exec("DELETE FROM Trans");
+    // The stray transaction's blank type is no type the table takes: the file restores nothing until
+    // it is put right.
+    EXPECT_FALSE(dm->RestoreTransTable(xml.string()));
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{
+                  "RestoreTransTable Error: Exception type FormatError returned error message: "
+                  "Transaction 2: the transaction type \" \" is not B, S, D or I"});
+    EXPECT_EQ(transRows(), "");
+    notifier.clear();
+    std::string mended = text;
+    mended.replace(mended.find("<TRANSTYPE> </TRANSTYPE>"), 24, "<TRANSTYPE>I</TRANSTYPE>");
+    writeFile(xml, mended);
     ASSERT_TRUE(dm->RestoreTransTable(xml.string()));
     // The texts come back byte for byte, an empty one empty; an empty number comes back as 0.
     EXPECT_EQ(before,
@@ -255,10 +267,8 @@ TEST_F(TransXmlTest, TextsAndEmptyFieldsSurviveTheRoundTrip)
               "43832,ASX,Q&A<>,CAF\xe9"
               "ASX,B,1.5,10,0,0,0,0,0,P001;"
               "43833,NULL,NULL,CAF\xe9"
-              "ASX, ,0,0,0,0,0,0,0,NULL;");
-    // The working out of the holdings passes over the stray transaction's blank type.
-    EXPECT_EQ(messages(),
-              std::vector<std::string>{"Transaction Calculation Error: Unknown transaction type"});
+              "ASX,I,0,0,0,0,0,0,0,NULL;");
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(TransXmlTest, ARestoreReadsWhatAUserMayWrite)
@@ -288,7 +298,8 @@ TEST_F(TransXmlTest, AFaultyFileIsRefusedWholeWithWhereTheFaultIs)
 {
     addStock("ASX", "BHP");
     const std::string good = "<Quillbarrow>\r\n<Transaction><DATE>2021-06-30</DATE>"
-                             "<ABBREVPFO>BHPASX</ABBREVPFO></Transaction>\r\n";
+                             "<ABBREVPFO>BHPASX</ABBREVPFO><TRANSTYPE>B</TRANSTYPE></Transaction>"
+                             "\r\n";
     struct Case
     {
         std::string second; // the file's second transaction and the rest
@@ -323,20 +334,29 @@ TEST_F(TransXmlTest, AFaultyFileIsRefusedWholeWithWhereTheFaultIs)
          "Transaction 2, element TRANSTYPE"},
         {"<Transaction><DATE>2021-06-30</DATE></Transaction>", "Line 3, column "},
         // What a transaction entered by hand cannot be.
-        {"<Transaction><DATE>0001-01-01</DATE><ABBREVPFO>BHPASX</ABBREVPFO></Transaction>"
-         "</Quillbarrow>",
+        {"<Transaction><DATE>0001-01-01</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+         "<TRANSTYPE>B</TRANSTYPE></Transaction></Quillbarrow>",
          "Transaction 2: the date is not between 1900 and 2100"},
-        {"<Transaction><DATE>9999-12-31</DATE><ABBREVPFO>BHPASX</ABBREVPFO></Transaction>"
-         "</Quillbarrow>",
+        {"<Transaction><DATE>9999-12-31</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+         "<TRANSTYPE>B</TRANSTYPE></Transaction></Quillbarrow>",
          "Transaction 2: the date is not between 1900 and 2100"},
         {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
-         "<QUANTITY>-100</QUANTITY></Transaction></Quillbarrow>",
+         "<TRANSTYPE>X</TRANSTYPE></Transaction></Quillbarrow>",
+         "Transaction 2: the transaction type \"X\" is not B, S, D or I"},
+        {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+         "<TRANSTYPE></TRANSTYPE></Transaction></Quillbarrow>",
+         "Transaction 2: the transaction type \"\" is not B, S, D or I"},
+        {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO></Transaction>"
+         "</Quillbarrow>",
+         "Transaction 2: the transaction type \"\" is not B, S, D or I"},
+        {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
+         "<TRANSTYPE>B</TRANSTYPE><QUANTITY>-100</QUANTITY></Transaction></Quillbarrow>",
          "Transaction 2: the quantity is negative"},
         {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>BHPASX</ABBREVPFO>"
-         "<UNITPRICE>-2.5</UNITPRICE></Transaction></Quillbarrow>",
+         "<TRANSTYPE>B</TRANSTYPE><UNITPRICE>-2.5</UNITPRICE></Transaction></Quillbarrow>",
          "Transaction 2: the unit price is negative"},
-        {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>NONEASX</ABBREVPFO></Transaction>"
-         "</Quillbarrow>",
+        {"<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>NONEASX</ABBREVPFO>"
+         "<TRANSTYPE>B</TRANSTYPE></Transaction></Quillbarrow>",
          "Transaction 2: the stock NONEASX is not in the stock list"},
     };
     for (const Case &c : cases) {
@@ -356,7 +376,7 @@ TEST_F(TransXmlTest, AFaultyFileIsRefusedWholeWithWhereTheFaultIs)
     writeFile(xml,
               good
                   + "<Transaction><DATE>2021-06-30</DATE><ABBREVPFO>NONEASX</ABBREVPFO>"
-                    "</Transaction></Quillbarrow>");
+                    "<TRANSTYPE>S</TRANSTYPE></Transaction></Quillbarrow>");
     EXPECT_TRUE(dm->RestoreTransTable(xml.string()));
     EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans ORDER BY \"INDEX\""), "BHPASX;NONEASX;");
 }

@@ -299,6 +299,27 @@ TEST(CommandLine, TransactionFileDeletionAndRegeneration)
     ASSERT_EQ(at("stock add", "ASX GONE Gone 1 20240301").status, 0);
     EXPECT_EQ(at("trans restore", data + "/Trans.xml").output, "restored 2 transactions\n");
     EXPECT_EQ(at("trans restore", data + "/none.xml").status, 1);
+    // A file with a transaction of a type the program does not know appends none of its transactions,
+    // and the holdings can still be worked out after it.
+    const std::string allTrans = qbtool + " sql " + data + "/Quillbarrow.db 'SELECT * FROM Trans'";
+    const std::string transBefore = run(allTrans).output;
+    for (const char *type : {"X", ""}) {
+        std::ifstream saved(data + "/Trans.xml", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        text.replace(text.rfind("<TRANSTYPE>B<"), 13, std::string("<TRANSTYPE>") + type + "<");
+        writeFile(dir / "unknown.xml", text);
+        const Outcome unknown = run(qbtool + " trans restore --data-dir " + data + " "
+                                    + (dir / "unknown.xml").string() + " 2>&1");
+        EXPECT_EQ(unknown.status, 1) << type;
+        EXPECT_NE(unknown.output.find(std::string("Transaction 2: the transaction type \"") + type
+                                      + "\" is not B, S, D or I"),
+                  std::string::npos)
+            << unknown.output;
+        const Outcome holdings = run(qbtool + " reconcile --data-dir " + data + " 2>&1");
+        EXPECT_EQ(holdings.status, 0) << type;
+        EXPECT_EQ(holdings.output.find("error"), std::string::npos) << holdings.output;
+    }
+    EXPECT_EQ(run(allTrans).output, transBefore);
     EXPECT_EQ(at("regenerate", "mainpfo").status, 0);
     const Outcome regenerated = run(qbtool + " regenerate --data-dir " + data + " stock 2>&1");
     EXPECT_EQ(regenerated.output, "information: Regenerating Stock: Successful Completion\n");
