@@ -43,7 +43,7 @@ std::string transactionsFile(int n)
         std::snprintf(record,
                       sizeof record,
                       "        %04d%02d%02dB%10d%-10.4f%-10s",
-                      1990 + i / 336,
+                      1900 + i / 336, // up to the year 2078: days the transactions may have
                       1 + i / 28 % 12,
                       1 + i % 28,
                       100 + i % 7,

@@ -10,6 +10,7 @@
 #include "database/data_module.h"
 #include "database/schema.h"
 #include "database/transaction_amounts.h"
+#include "database/transaction_rule.h"
 #include "maintenance/dbase_file.h"
 #include "maintenance/module_access.h"
 #include "platform/binary_io.h"
@@ -165,7 +166,7 @@ public:
         , notYetMet_(storedEntries(db_, code_))
     {}
 
-    void record(std::string_view record)
+    void record(std::string_view record, std::uint32_t number)
     {
         const DayNumber date = YyyymmddToDate(recordField(record, 8, 8));
         const TransType type = recordType(record[16]);
@@ -174,6 +175,12 @@ public:
             const Currency unitPrice = recordAmount(recordField(record, 27, 10), separator());
             const Currency commission = recordAmount(recordField(record, 37, 10), separator());
             const bool dividend = type == TransType::Dividend;
+            if (const std::optional<std::string> refused = refusal(date, type, quantity, unitPrice)) {
+                log_.logLine("Record " + std::to_string(number) + " ("
+                             + formatDate(date, dm_.locale()) + "): " + *refused + "; skipped");
+                ++failures_;
+                return;
+            }
             // A dividend's amount stands where a trade's commission does.
             const Entry entry = entryOf(date,
                                         static_cast<char>(type),
@@ -193,6 +200,21 @@ public:
 
 private:
     char separator() const { return dm_.locale().decimalSeparator; }
+
+    // Why the rule of the Trans table refuses the record as it would be stored (a dividend stores no
+    // quantity and no unit price); nullopt when it takes it.
+    std::optional<std::string> refusal(DayNumber date,
+                                       TransType type,
+                                       std::int32_t quantity,
+                                       Currency unitPrice)
+    {
+        TransactionToStore transaction{date, key_, std::string(1, static_cast<char>(type)), {}, {}};
+        if (type != TransType::Dividend) {
+            transaction.quantity = quantity;
+            transaction.unitPrice = unitPrice.toDouble();
+        }
+        return transactionRefusal(db_, transaction);
+    }
 
     // The first records of the file that match rows "Trans" held before the import are those rows,
     // one record for each; the records after them are trades of their own.
@@ -354,7 +376,7 @@ int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
     for (std::string record; records.next(record);) {
         if (isDeletedRecord(record))
             continue;
-        import.record(record);
+        import.record(record, records.number());
         log.pump();
     }
     if (commitOrLog(dm, transaction))

@@ -31,8 +31,10 @@ inline constexpr int kVersion1NoListRow = 5; // the list row "NZSE" is missing o
 // "NZSE"), reading the records its header counts. A code that is empty or not printable text, like a
 // path whose file name has no dot after its first character, is "Unable to compute trn filename". Of
 // the records alike in date, type, quantity and unit price (a dividend: its amount), as many are
-// skipped as "Trans" held rows of the same before; a record whose amounts are no numbers is logged and
-// skipped.
+// skipped as "Trans" held rows of the same before; a record whose amounts are no numbers, or that the
+// rule of the Trans table refuses (transactionRefusal: a date outside 1900 to 2100, blank included, a
+// negative quantity or unit price, a stock the stock list does not hold), is logged with its number and
+// skipped, and the others are imported.
 int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
                              ProgressSink &log,
                              const std::string &path,

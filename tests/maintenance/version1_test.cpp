@@ -86,15 +86,53 @@ TEST_F(Version1Test, TransactionsTakeTheirTypesAmountsAndDates)
                   + ",NZSE,AIR,AIRNZSE,S,10,1,0,NULL,10,NULL,NULL,NULL,10;" + f
                   + ",NZSE,AIR,AIRNZSE,D,NULL,NULL,NULL,NULL,NULL,12.5,0,0,12.5;"
                   // Quantities that are not whole numbers with leading blanks count 0.
-                  + "0,NZSE,AIR,AIRNZSE,B,0,1,5,5,NULL,NULL,NULL,NULL,-5;" + f
-                  + ",NZSE,AIR,AIRNZSE,B,0,1,5,5,NULL,NULL,NULL,NULL,-5;");
-    EXPECT_EQ(
-        log.lines,
-        (std::vector<std::string>{" Error loading transaction data 07/05/2004",
-                                  "Exception type ConvertError returned error message: 'abc    "
-                                  "   ' is not a valid floating point value",
-                                  " Loaded Transaction Data"}));
+                  + f + ",NZSE,AIR,AIRNZSE,B,0,1,5,5,NULL,NULL,NULL,NULL,-5;");
+    // A blank date is no day a transaction can have.
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  "Record 7 (30/12/1899): the date is not between 1900 and 2100; skipped",
+                  " Error loading transaction data 07/05/2004",
+                  "Exception type ConvertError returned error message: 'abc       ' is not a valid "
+                  "floating point value",
+                  " Loaded Transaction Data"}));
     EXPECT_GE(log.pumps, 8);
+}
+
+TEST_F(Version1Test, ARecordTheTransTableRefusesIsNamedAndTheOthersAreKept)
+{
+    addStock("NZSE", "AIR");
+    const std::string file = transactionsFile({trade("20040503", 'B', "100", "2.5", "30"),
+                                               trade("20040504", 'B', "-100", "2.5", "30"),
+                                               trade("20040505", 'S', "100", "-2.5", "30"),
+                                               trade("21010101", 'S', "100", "2.5", "30"),
+                                               trade("20040506", 'D', "", "-1", "7")})
+                                 .bytes();
+    int failures = 0;
+    EXPECT_EQ(LoadVersion1Transactions(*dm,
+                                       log,
+                                       writeFile("AIR.trn", file).string(),
+                                       "AIR",
+                                       &failures),
+              kVersion1Done);
+    EXPECT_EQ(failures, 3);
+    // A dividend stores no unit price: the field's sign does not count.
+    EXPECT_EQ(rows("SELECT TRNDATE, TRANSTYPE, QUANTITY, DIVIDEND FROM Trans ORDER BY \"INDEX\""),
+              std::to_string(static_cast<int>(dayNumberFromDate(2004, 5, 3))) + ",B,100,NULL;"
+                  + std::to_string(static_cast<int>(dayNumberFromDate(2004, 5, 6))) + ",D,NULL,7;");
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  "Record 2 (04/05/2004): the quantity is negative; skipped",
+                  "Record 3 (05/05/2004): the unit price is negative; skipped",
+                  "Record 4 (01/01/2101): the date is not between 1900 and 2100; skipped",
+                  " Loaded Transaction Data"}));
+
+    // A stock the stock list does not hold takes none.
+    log.lines.clear();
+    EXPECT_EQ(loadTransactions("FBU.trn", file), kVersion1Done);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM Trans WHERE ABBREV = 'FBU'"), "0;");
+    EXPECT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(log.lines[0],
+              "Record 1 (03/05/2004): the stock FBUNZSE is not in the stock list; skipped");
 }
 
 TEST_F(Version1Test, ARecordIsSkippedOnlyWhileTransHoldsMoreOfItThanTheFileBefore)

@@ -92,6 +92,7 @@ TEST_F(ExchangeFilesCommand, ImportsThatReportAnErrorExitWithStatus1)
     const Outcome missing = qbtool("import-v1 trn" + data() + " " + path("none.trn"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.output, "qbtool import-v1: cannot open " + path("none.trn") + "\n");
+    ASSERT_EQ(qbtool("stock add" + data() + " NZSE AIR 'Air New Zealand' 1 20040503").status, 0);
     std::filesystem::create_directory(dir / "v1");
     const std::string trades
         = qb::test::transactionsFile({qb::test::trade("20040503", 'B', "100", "2.5", "30")}).bytes();
