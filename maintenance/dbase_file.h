@@ -53,6 +53,8 @@ public:
     }
     // The number of the record last read, from 1.
     std::uint32_t number() const { return number_; }
+    // Once next() gave false: whether the file ended before the records the header counts.
+    bool endedEarly() const { return number_ < header_.recordCount; }
 
 private:
     BinaryReader &in_;

@@ -336,6 +336,16 @@ void setListReceived(Database &db, const DbaseHeader &header)
     update.run();
 }
 
+// Logs how many of the records its header counts a file cut short holds; false for such a file.
+bool wholeFileRead(ProgressSink &log, const DbaseRecords &records, const DbaseHeader &header)
+{
+    if (!records.endedEarly())
+        return true;
+    log.logLine("The file ends after " + std::to_string(records.number()) + " of the "
+                + std::to_string(header.recordCount) + " records its header counts");
+    return false;
+}
+
 // A stock code can be taken from the path when the file's name has a dot after its first character,
 // and the code is printable text.
 bool hasStockCode(const std::string &path, const std::string &code)
@@ -356,6 +366,7 @@ int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
 {
     int uncounted = 0;
     int &failed = failures ? *failures : uncounted;
+    const int failedBefore = failed;
     const UniqueFile file = openFile(path, "rb");
     if (!file)
         return kVersion1Done;
@@ -379,8 +390,11 @@ int LoadVersion1Transactions(TQuillbarrowDataModule &dm,
         import.record(record, records.number());
         log.pump();
     }
+    if (!wholeFileRead(log, records, *header))
+        ++failed;
     if (commitOrLog(dm, transaction))
-        log.logLine(" Loaded Transaction Data");
+        log.logLine(failed == failedBefore ? " Loaded Transaction Data"
+                                           : " Loaded Transaction Data with errors");
     else
         ++failed;
     return kVersion1Done;
@@ -393,6 +407,7 @@ int LoadVersion1MainPfo(TQuillbarrowDataModule &dm,
 {
     int uncounted = 0;
     int &failed = failures ? *failures : uncounted;
+    const int failedBefore = failed;
     log.logLine("Loading Main Portfolio " + path);
     const UniqueFile file = openFile(path, "rb");
     if (!file)
@@ -414,8 +429,11 @@ int LoadVersion1MainPfo(TQuillbarrowDataModule &dm,
             ++failed;
         log.pump();
     }
+    if (!wholeFileRead(log, records, *header))
+        ++failed;
     if (commitOrLog(dm, transaction))
-        log.logLine("List of all shares Loaded successfully");
+        log.logLine(failed == failedBefore ? "List of all shares Loaded successfully"
+                                           : "List of all shares Loaded with errors");
     else
         ++failed;
     return kVersion1Done;

@@ -17,7 +17,9 @@ class TQuillbarrowDataModule;
 inline constexpr const char *kVersion1List = "NZSE";
 
 // Besides its result, each import adds to `failures`, when given, the number of things it logged that
-// it could not do: a record or share not imported, a portfolio not made, changes not saved.
+// it could not do: a record or share not imported, a file that ends before the records its header
+// counts, a portfolio not made, changes not saved. The last line of an import that could not do
+// everything says so ("... Loaded with errors").
 
 // The results of the imports.
 inline constexpr int kVersion1Done = 0;      // imported, skipped, or the file did not open

@@ -94,7 +94,7 @@ TEST_F(Version1Test, TransactionsTakeTheirTypesAmountsAndDates)
                   " Error loading transaction data 07/05/2004",
                   "Exception type ConvertError returned error message: 'abc       ' is not a valid "
                   "floating point value",
-                  " Loaded Transaction Data"}));
+                  " Loaded Transaction Data with errors"}));
     EXPECT_GE(log.pumps, 8);
 }
 
@@ -124,7 +124,7 @@ TEST_F(Version1Test, ARecordTheTransTableRefusesIsNamedAndTheOthersAreKept)
                   "Record 2 (04/05/2004): the quantity is negative; skipped",
                   "Record 3 (05/05/2004): the unit price is negative; skipped",
                   "Record 4 (01/01/2101): the date is not between 1900 and 2100; skipped",
-                  " Loaded Transaction Data"}));
+                  " Loaded Transaction Data with errors"}));
 
     // A stock the stock list does not hold takes none.
     log.lines.clear();
@@ -330,6 +330,45 @@ TEST_F(Version1Test, OnlyTheRecordsTheHeaderCountsAreRead)
     EXPECT_EQ(rows("SELECT QUANTITY FROM Trans"), "100;");
 }
 
+TEST_F(Version1Test, AFileEndingBeforeItsRecordsSaysHowManyItHolds)
+{
+    DbaseFile main{{"PRICE"},
+                   244,
+                   {share("AIR", "Air", "20040503", "1"), share("FBU", "Fletcher", "20040503", "2")},
+                   212,
+                   5,
+                   3};
+    std::string bytes = main.bytes();
+    bytes[4] = 5; // the header counts five records
+    const std::string path = writeFile("Main.pf0", bytes + "cut").string();
+    int failures = 0;
+    EXPECT_EQ(LoadVersion1MainPfo(*dm, log, path, &failures), kVersion1Done);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"), "AIRNZSE;FBUNZSE;");
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"Loading Main Portfolio " + path,
+                                        "AIR " + padded("Air", 50),
+                                        "FBU " + padded("Fletcher", 50),
+                                        "The file ends after 2 of the 5 records its header counts",
+                                        "List of all shares Loaded with errors"}));
+
+    log.lines.clear();
+    failures = 0;
+    bytes = transactionsFile({trade("20040503", 'B', "100", "2.5", "30")}).bytes();
+    bytes[4] = 2;
+    EXPECT_EQ(LoadVersion1Transactions(*dm,
+                                       log,
+                                       writeFile("AIR.trn", bytes).string(),
+                                       "AIR",
+                                       &failures),
+              kVersion1Done);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM Trans"), "1;");
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"The file ends after 1 of the 2 records its header counts",
+                                        " Loaded Transaction Data with errors"}));
+}
+
 TEST_F(Version1Test, CodesThatAreNotPrintableTextAreRefused)
 {
     using namespace std::string_literals;
@@ -354,7 +393,7 @@ TEST_F(Version1Test, CodesThatAreNotPrintableTextAreRefused)
                                         "Record 4" + refused,
                                         "Record 5" + refused,
                                         "CAF\xc9 " + padded("Accented", 50),
-                                        "List of all shares Loaded successfully"}));
+                                        "List of all shares Loaded with errors"}));
 
     // A transactions file whose name gives no printable code, or none at all.
     log.lines.clear();

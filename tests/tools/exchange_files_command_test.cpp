@@ -89,6 +89,22 @@ TEST_F(ExchangeFilesCommand, ImportsThatReportAnErrorExitWithStatus1)
     EXPECT_EQ(qbtool("import-v1 mainpfo" + data() + " " + write("End.pf0", main.bytes())).output,
               "Loading Main Portfolio " + path("End.pf0") + "\nHeader End != 0x000D\nresult 1\n");
     EXPECT_EQ(qbtool("import-v1 mainpfo" + data() + " " + path("none.pf0")).status, 1);
+    // Its last lines say what it could not do: a share without a code, records the file lacks.
+    main.headerEnd = 13;
+    main.year = 212;
+    main.month = 5;
+    main.day = 3;
+    main.records = {std::string(244, ' '), qb::test::padded(std::string(8, ' ') + "TEL", 244)};
+    std::string cut = main.bytes();
+    cut[4] = 3;
+    const Outcome partly = qbtool("import-v1 mainpfo" + data() + " " + write("Cut.pf0", cut));
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_TRUE(partly.output.ends_with(
+        "Record 1: no share code, or one that is not printable text; skipped\nTEL "
+        + std::string(50, ' ')
+        + "\nThe file ends after 2 of the 3 records its header counts\n"
+          "List of all shares Loaded with errors\nresult 0, failures 2\n"))
+        << partly.output;
     const Outcome missing = qbtool("import-v1 trn" + data() + " " + path("none.trn"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.output, "qbtool import-v1: cannot open " + path("none.trn") + "\n");
@@ -108,7 +124,7 @@ TEST_F(ExchangeFilesCommand, ImportsThatReportAnErrorExitWithStatus1)
                                    + write("mine.pfo", "HEADER1234567XYZ       "));
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.output.find("XYZNZSE was not able to be found in the new masterlist\nresult "
-                                  "0\n"),
+                                  "0, failures 1\n"),
               std::string::npos)
         << unknown.output;
 
@@ -154,7 +170,7 @@ TEST_F(ExchangeFilesCommand, EveryReaderEndsOnAnInputWithoutEnd)
     // A portfolio file has no record count: its zeros are no share code, and its reading ends there.
     EXPECT_EQ(bounded("import-v1 portfolio" + data() + " /dev/zero"),
               "Record 1: the share code is not printable text; the file is read no further\n"
-              "result 0\nexit 1\n");
+              "result 0, failures 1\nexit 1\n");
 }
 
 } // namespace

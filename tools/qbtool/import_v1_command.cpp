@@ -1,4 +1,5 @@
-// qbtool import-v1: imports a data file of version 1, printing the import's log lines and its result.
+// qbtool import-v1: imports a data file of version 1, printing the import's log lines and its result
+// ("result N", followed by ", failures F" when it could not do F things).
 //   import-v1 trn --data-dir DIR FILE|FOLDER   a transactions file under its base name as the stock's
 //                                             code (a folder: every "*.trn" in it, in name order)
 //   import-v1 mainpfo --data-dir DIR FILE      the list of all shares ("Main.pf0")
@@ -30,6 +31,15 @@ bool opens(const std::string &path)
     return false;
 }
 
+// The import's result, and the number of things it could not do when there are any.
+void printResult(int result, int failures)
+{
+    if (failures == 0)
+        std::printf("result %d\n", result);
+    else
+        std::printf("result %d, failures %d\n", result, failures);
+}
+
 // Each file as the maintenance menu takes it: its base name logged, then imported under it. True when
 // every file was imported without a failure.
 bool importTransactions(Context &context, qb::TQuillbarrowDataModule &dm, const std::string &path)
@@ -52,7 +62,7 @@ bool importTransactions(Context &context, qb::TQuillbarrowDataModule &dm, const 
                                                         file.string(),
                                                         code,
                                                         &failures);
-        std::printf("result %d\n", result);
+        printResult(result, failures);
         clean = clean && result == qb::kVersion1Done && failures == 0;
     }
     return clean;
@@ -79,12 +89,12 @@ int runImportV1(Context &context)
     } else if (kind == "mainpfo" && opens(path)) {
         int failures = 0;
         const int result = qb::LoadVersion1MainPfo(dm, context.progress, path, &failures);
-        std::printf("result %d\n", result);
+        printResult(result, failures);
         clean = result == qb::kVersion1Done && failures == 0;
     } else if (kind == "portfolio") {
         int failures = 0;
         const int result = qb::LoadVersion1Portfolio(dm, context.progress, path, &failures);
-        std::printf("result %d\n", result);
+        printResult(result, failures);
         clean = result == qb::kVersion1Done && failures == 0;
     }
     dm.ProgressListBox = nullptr;
