@@ -35,31 +35,44 @@ class ShareCodes
 public:
     explicit ShareCodes(std::FILE *file)
         : in_(file)
-    {
-        in_.skip(kPortfolioHeaderSize);
-    }
-    // False at the end of the file, and at a code that is not printable (a failure).
+        , header_(in_.skip(kPortfolioHeaderSize))
+    {}
+    // False at the end of the file, and at a header cut short or a code that is not printable (a
+    // failure each).
     bool next(ProgressSink &log, int &failures, std::string &code)
     {
+        if (!header_) {
+            log.logLine(in_.status() == ReadStatus::IoError ? "Unable to read the file"
+                                                            : "The file ends within its header");
+            ++failures;
+            return false;
+        }
         if (!readDbaseRecord(in_, kPortfolioRecordSize, record_))
             return false;
         ++number_;
         code = std::string(recordCode(recordField(record_, 7, 10)));
-        const bool printable = isPrintableText(code);
-        log.logLine(printable ? code
-                              : "Record " + std::to_string(number_)
-                                    + ": the share code is not printable text; the file is read "
-                                      "no further");
+        unprintable_ = !isPrintableText(code);
+        log.logLine(unprintable_ ? "Record " + std::to_string(number_)
+                                       + ": the share code is not printable text; the file is "
+                                         "read no further"
+                                 : code);
         log.pump();
-        failures += printable ? 0 : 1;
-        return printable;
+        failures += unprintable_ ? 1 : 0;
+        return !unprintable_;
     }
+    // Once next() gave false: whether the file showed itself to be none of version 1's portfolio
+    // files, ending within its header or holding no share code where its first record's stands.
+    bool notAPortfolioFile() const { return !header_ || (unprintable_ && number_ == 1); }
 
 private:
     FileReader in_;
+    bool header_;
     std::string record_;
     std::size_t number_ = 0;
+    bool unprintable_ = false;
 };
+
+constexpr const char *kNothingImported = "Nothing was imported";
 
 // The group of "NZSE" named `name`: found again, or the first free one (named then); 0 when none.
 int findGroup(Database &db, std::int64_t listIndex, const std::string &name)
@@ -131,7 +144,10 @@ int loadGroupFile(TQuillbarrowDataModule &dm,
         mark.bind(2, Value(code));
         mark.run();
     }
-    if (!commitOrLog(dm, transaction))
+    // No group is named or changed after what is no portfolio file.
+    if (codes.notAPortfolioFile())
+        log.logLine(kNothingImported);
+    else if (!commitOrLog(dm, transaction))
         ++failures;
     return kVersion1Done;
 }
@@ -155,6 +171,10 @@ int loadPortfolioFile(TQuillbarrowDataModule &dm,
         log.logLine("Unable to open file " + path);
         return kVersion1NoSpace;
     }
+    Database &db = mainDatabaseOf(dm);
+    // The portfolio is made in the import's transaction, so that an import that adds no share, for
+    // one that fails, leaves none behind.
+    Transaction transaction(db);
     std::string portfolio;
     if (!dm.NewPortfolio(portfolio, path)) {
         log.logLine("Unable to create table");
@@ -162,9 +182,9 @@ int loadPortfolioFile(TQuillbarrowDataModule &dm,
         ++failures;
         return kVersion1Done;
     }
-    Database &db = mainDatabaseOf(dm);
-    Transaction transaction(db);
-    std::set<std::string> added;
+    const int failedBefore = failures;
+    std::set<std::string> taken; // each code once
+    std::size_t added = 0;
     ShareCodes codes(file.get());
     for (std::string code; codes.next(log, failures, code);) {
         const std::string key = code + kVersion1List;
@@ -174,7 +194,7 @@ int loadPortfolioFile(TQuillbarrowDataModule &dm,
             ++failures;
             continue;
         }
-        if (!added.insert(code).second)
+        if (!taken.insert(code).second)
             continue;
         try {
             Transaction row(db);
@@ -185,13 +205,16 @@ int loadPortfolioFile(TQuillbarrowDataModule &dm,
                        {"ABBREV", Value(code)},
                        {"ABBREVPFO", Value(key)}});
             row.commit();
+            ++added;
         } catch (const std::exception &) {
             log.logLine("Unable to add above abbrevation");
             log.pump();
             ++failures;
         }
     }
-    if (!commitOrLog(dm, transaction))
+    if (added == 0 && failures > failedBefore)
+        log.logLine(kNothingImported);
+    else if (!commitOrLog(dm, transaction))
         ++failures;
     return kVersion1Done;
 }

@@ -314,6 +314,45 @@ TEST_F(Version1Test, APortfolioFileMakesAPortfolioOfTheListedShares)
     EXPECT_EQ(LoadVersion1Portfolio(*dm, log, (dir / "gone.pfo").string()), kVersion1NoSpace);
 }
 
+TEST_F(Version1Test, AFileThatIsNoPortfolioOrAddsNoShareChangesNothing)
+{
+    addStock("NZSE", "AIR");
+    db().exec("UPDATE mainPFO SET BIT1 = 1; UPDATE PFOList SET DESCBIT1 = 'tech' WHERE CODE = "
+              "'NZSE'");
+    std::filesystem::create_directory(dir / "folder.pfo");
+    const std::string notPrintable = "Record 1: the share code is not printable text; the file is "
+                                     "read no further";
+    const struct
+    {
+        std::string name, bytes;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"cut.pfo", "HEAD", {"The file ends within its header", "Nothing was imported"}},
+        {"folder.pfo", "", {"Unable to read the file", "Nothing was imported"}},
+        {"zeros.pfo", std::string(100, '\0'), {notPrintable, "Nothing was imported"}},
+        {"unknown.pfo",
+         portfolioFile({"XYZ"}),
+         {"XYZ", "XYZNZSE was not able to be found in the new masterlist", "Nothing was imported"}},
+        {"tech.pf0", std::string(100, '\0'), {notPrintable, "Nothing was imported"}},
+        {"tech.pf0", "HEAD", {"The file ends within its header", "Nothing was imported"}},
+    };
+    const std::string before = listsAndStocks() + rows("SELECT * FROM PFO");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        const std::filesystem::path path = c.name == "folder.pfo" ? dir / c.name
+                                                                  : writeFile(c.name, c.bytes);
+        int failures = 0;
+        EXPECT_EQ(LoadVersion1Portfolio(*dm, log, path.string(), &failures), kVersion1Done);
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(log.lines, c.log);
+        EXPECT_EQ(listsAndStocks() + rows("SELECT * FROM PFO"), before);
+    }
+    // A file of its header alone is an empty portfolio, made as it stands.
+    EXPECT_EQ(loadPortfolio("empty.pfo", "HEADER"), kVersion1Done);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM PFOList WHERE SERVICE = -2"), "1;");
+}
+
 TEST_F(Version1Test, OnlyTheRecordsTheHeaderCountsAreRead)
 {
     DbaseFile main{{"PRICE"}, 244, {share("AIR", "Air", "20040503", "1")}, 212, 5, 3};

@@ -55,6 +55,12 @@ TEST_F(ExchangeFilesCommand, PricesInAndOutAndTheArchive)
 
     const Outcome portfolio = qbtool("import-v1 portfolio" + data() + " " + path("none.pfo"));
     EXPECT_EQ(portfolio.output, "Unable to open file " + path("none.pfo") + "\nresult 3\n");
+    std::ofstream(path("notes.pfo")) << "abc";
+    const Outcome notOne = qbtool("import-v1 portfolio" + data() + " " + path("notes.pfo"));
+    EXPECT_EQ(notOne.status, 1);
+    EXPECT_EQ(notOne.output,
+              "The file ends within its header\nNothing was imported\nresult 0, failures 1\n");
+    EXPECT_EQ(qbtool("portfolio list" + data()).output.find("notes.pfo"), std::string::npos);
     EXPECT_EQ(qbtool("import-v1 other" + data() + " x").status, 2);
 }
 
@@ -123,8 +129,8 @@ TEST_F(ExchangeFilesCommand, ImportsThatReportAnErrorExitWithStatus1)
     const Outcome unknown = qbtool("import-v1 portfolio" + data() + " "
                                    + write("mine.pfo", "HEADER1234567XYZ       "));
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.output.find("XYZNZSE was not able to be found in the new masterlist\nresult "
-                                  "0, failures 1\n"),
+    EXPECT_NE(unknown.output.find("XYZNZSE was not able to be found in the new masterlist\n"
+                                  "Nothing was imported\nresult 0, failures 1\n"),
               std::string::npos)
         << unknown.output;
 
@@ -167,10 +173,15 @@ TEST_F(ExchangeFilesCommand, EveryReaderEndsOnAnInputWithoutEnd)
                      + " 'SELECT * FROM PFOList; SELECT * FROM mainPFO'")
                   .output,
               before);
-    // A portfolio file has no record count: its zeros are no share code, and its reading ends there.
+    // A portfolio file has no record count: its zeros are no share code, and its reading ends there,
+    // with no portfolio made.
     EXPECT_EQ(bounded("import-v1 portfolio" + data() + " /dev/zero"),
               "Record 1: the share code is not printable text; the file is read no further\n"
-              "result 0, failures 1\nexit 1\n");
+              "Nothing was imported\nresult 0, failures 1\nexit 1\n");
+    EXPECT_EQ(qbtool("sql " + path("data/Quillbarrow.db")
+                     + " 'SELECT * FROM PFOList; SELECT * FROM mainPFO'")
+                  .output,
+              before);
 }
 
 } // namespace
