@@ -1,7 +1,6 @@
 // Trans.xml against the Trans table.
 #include "database/trans_xml_store.h"
 
-#include <cerrno>
 #include <set>
 #include <span>
 
@@ -10,7 +9,7 @@
 #include "database/schema.h"
 #include "database/transaction_amounts.h"
 #include "database/transaction_rule.h"
-#include "platform/binary_io.h"
+#include "platform/bounded_file_read.h"
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -22,22 +21,23 @@ namespace qb {
 
 namespace {
 
-std::string readWholeFile(const std::filesystem::path &path)
+// The file's transactions, read whole within kLargestTransXml bytes. Throws FileError or FormatError.
+std::vector<TransXmlRecord> readTransXml(const std::filesystem::path &path)
 {
-    UniqueFile file = openFile(path, "rb");
-    if (!file)
-        throw FileError("Unable to open " + path.string() + ": " + systemErrorText(errno));
-    std::string bytes;
-    std::error_code ec;
-    if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec)
-        bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.append(buffer, n);
-    if (std::ferror(file.get()))
-        throw FileError("Unable to read " + path.string() + ": " + systemErrorText(errno));
-    return bytes;
+    const BoundedFileRead read = readFileWithin(path, kLargestTransXml);
+    switch (read.status) {
+    case BoundedFileRead::Status::Read:
+        break;
+    case BoundedFileRead::Status::NotOpened:
+        throw FileError("Unable to open " + path.string() + ": " + systemErrorText(read.error));
+    case BoundedFileRead::Status::ReadError:
+        throw FileError("Unable to read " + path.string() + ": " + systemErrorText(read.error));
+    case BoundedFileRead::Status::TooLong:
+        throw FileError(path.string() + " is longer than any transactions file (more than "
+                        + std::to_string(kLargestTransXml) + " bytes)");
+    }
+    return parseTransXml(
+        std::string_view(reinterpret_cast<const char *>(read.bytes.data()), read.bytes.size()));
 }
 
 Value textValue(const std::string &text)
@@ -188,7 +188,7 @@ std::vector<TransXmlRecord> readTransRecords(Database &db)
 
 std::size_t countTransXml(const std::filesystem::path &xml)
 {
-    return parseTransXml(readWholeFile(xml)).size();
+    return readTransXml(xml).size();
 }
 
 bool saveTransTable(Database &db,
@@ -229,7 +229,7 @@ TransRestore restoreTransTable(Database &db, Notifier &notifier, const std::file
         return result;
     std::vector<TransXmlRecord> records;
     try {
-        records = parseTransXml(readWholeFile(xml));
+        records = readTransXml(xml);
         checkTransactions(db, records);
         appendTransactions(db, records);
     } catch (const std::exception &e) {

@@ -18,6 +18,11 @@ class Notifier;
 // The transactions of the Trans table in INDEX order, as the file carries them.
 std::vector<TransXmlRecord> readTransRecords(Database &db);
 
+// The longest Trans.xml read: far beyond the transactions of any holder of shares (a transaction
+// takes some 450 bytes), so that a device without end or a wrong file of any size is refused before it
+// fills the memory.
+inline constexpr std::size_t kLargestTransXml = std::size_t{256} << 20;
+
 // Reads and checks the file; the number of transactions it holds. Throws FileError or FormatError.
 std::size_t countTransXml(const std::filesystem::path &xml);
 

@@ -334,6 +334,32 @@ TEST(CommandLine, TransactionFileDeletionAndRegeneration)
               "Stock\nprogram ends\n");
 }
 
+// A transactions file longer than any is refused at the bound, before it fills the memory: a file by
+// its size, an endless stream once the bound is read; nothing is appended.
+TEST(CommandLine, TransactionsRestoreReadsWithinABound)
+{
+    qb::test::TempDir dir;
+    const std::string data = (dir / "data").string();
+    const std::string qbtool = "QUILLBARROW_REGISTRY=" + (dir / "registry.db").string()
+                               + " timeout 60 " + kQbtool;
+    ASSERT_EQ(run(qbtool + " init --data-dir " + data).status, 0);
+    const std::filesystem::path large = dir / "large.xml";
+    std::ofstream(large).close();
+    std::filesystem::resize_file(large, (std::uintmax_t{256} << 20) + 1); // sparse
+    for (const std::string &input : {std::string("/dev/zero"), large.string()}) {
+        SCOPED_TRACE(input);
+        const Outcome refused = run(qbtool + " trans restore --data-dir " + data + " " + input
+                                    + " 2>&1");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(
+            refused.output,
+            "error: RestoreTransTable Error: Exception type FileError returned error message: "
+                + input + " is longer than any transactions file (more than 268435456 bytes)\n");
+    }
+    EXPECT_EQ(run(qbtool + " sql " + data + "/Quillbarrow.db 'SELECT COUNT(*) FROM Trans'").output,
+              "COUNT(*)\n0\n");
+}
+
 // The stock dialogs' work and the list queries, as a script drives them.
 TEST(CommandLine, DialogsWorkAndListQueries)
 {
