@@ -229,8 +229,10 @@ void TMainForm::buildWindowMenu(QMenu *menu)
         [this] { tile(*mdiArea_, false); },
         [this] { tile(*mdiArea_, true); },
         [this] {
+            // A closed window stays closed.
             for (QMdiSubWindow *window : mdiArea_->subWindowList())
-                window->showMinimized();
+                if (!window->isHidden())
+                    window->showMinimized();
         },
         [this] { mdiArea_->tileSubWindows(); },
     };
@@ -242,7 +244,8 @@ void TMainForm::buildWindowMenu(QMenu *menu)
     connect(menu, &QMenu::aboutToShow, this, &TMainForm::listChildWindows);
 }
 
-// The open MDI children below the Window menu's items, the active one checked.
+// The MDI children below the Window menu's items (a closed one too: choosing it brings it back),
+// the active one checked.
 void TMainForm::listChildWindows()
 {
     const QList<QAction *> actions = windowMenu_->actions();
@@ -256,11 +259,43 @@ void TMainForm::listChildWindows()
     windowMenu_->addSeparator();
     for (QMdiSubWindow *window : windows) {
         QAction *action = windowMenu_->addAction(window->windowTitle(), this, [this, window] {
-            mdiArea_->setActiveSubWindow(window);
+            showChildWindow(*window);
         });
         action->setCheckable(true);
         action->setChecked(window == mdiArea_->activeSubWindow());
     }
+}
+
+QMdiSubWindow *TMainForm::AddStockView(QWidget *view)
+{
+    QMdiSubWindow *window = mdiArea_->addSubWindow(view);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->showMaximized();
+    stockViewWindow_ = window;
+    return window;
+}
+
+void TMainForm::ShowStockView()
+{
+    if (stockViewWindow_)
+        showChildWindow(*stockViewWindow_);
+}
+
+void TMainForm::showChildWindow(QMdiSubWindow &window)
+{
+    // Closing the window also hid what it shows.
+    if (QWidget *shown = window.widget())
+        shown->show();
+    if (window.isHidden() || window.isMinimized())
+        window.showMaximized();
+    mdiArea_->setActiveSubWindow(&window);
+}
+
+TqGraph *TMainForm::shownGraph()
+{
+    if (targets_.graph)
+        ShowStockView();
+    return targets_.graph;
 }
 
 void TMainForm::updateCommandStates()
@@ -351,29 +386,37 @@ void call(const MainFormTargets::Command &command)
 }
 } // namespace
 
+void TMainForm::viewCommand(const MainFormTargets::Command &command)
+{
+    if (!command)
+        return;
+    ShowStockView();
+    command();
+}
+
 void TMainForm::Day11Click()
 {
-    call(targets_.day1);
+    viewCommand(targets_.day1);
 }
 void TMainForm::Portfolio1Click()
 {
-    call(targets_.newPortfolio);
+    viewCommand(targets_.newPortfolio);
 }
 void TMainForm::SMSAlert1Click()
 {
-    call(targets_.newSmsAlert);
+    viewCommand(targets_.newSmsAlert);
 }
 void TMainForm::StockinPortfolio1Click()
 {
-    call(targets_.stockInPortfolio);
+    viewCommand(targets_.stockInPortfolio);
 }
 void TMainForm::Stoploss1Click()
 {
-    call(targets_.stopLoss);
+    viewCommand(targets_.stopLoss);
 }
 void TMainForm::Transaction1Click()
 {
-    call(targets_.newTransaction);
+    viewCommand(targets_.newTransaction);
 }
 void TMainForm::Internet1Click()
 {
@@ -381,11 +424,11 @@ void TMainForm::Internet1Click()
 }
 void TMainForm::Movie1Click()
 {
-    call(targets_.toggleMovie);
+    viewCommand(targets_.toggleMovie);
 }
 void TMainForm::Select1Click()
 {
-    call(targets_.select);
+    viewCommand(targets_.select);
 }
 void TMainForm::SMSAlertUploadtoServer1Click()
 {
@@ -395,7 +438,7 @@ void TMainForm::SMSAlertUploadtoServer1Click()
 }
 void TMainForm::ExporttoCSVfile1Click()
 {
-    call(targets_.exportToCsv);
+    viewCommand(targets_.exportToCsv);
 }
 void TMainForm::Transactions3Click()
 {
@@ -420,6 +463,7 @@ void TMainForm::Find1Click()
 {
     if (!findReady(targets_))
         return;
+    ShowStockView();
     const std::unique_ptr<FindStockDialog> dialog = targets_.findStockDialog(this);
     if (dialogs_.run(*dialog) != QDialog::Accepted)
         return;

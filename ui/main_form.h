@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QProgressBar;
 class QToolBar;
@@ -64,6 +66,12 @@ public:
     const MainFormTargets &targets() const { return targets_; }
 
     QMdiArea *mdiArea() const { return mdiArea_; }
+    // The stock view as the one child window, maximised, for the whole run: closing it only hides it
+    // (nothing deletes it before the program ends), and the Window menu and every command that needs
+    // the view bring it back.
+    QMdiSubWindow *AddStockView(QWidget *view);
+    // The stock view's window shown again (maximised when it was closed or minimised) and active.
+    void ShowStockView();
     QProgressBar *progressBar() const { return progressBar_; }
     QToolBar *toolBar() const { return toolBar_; }
     const MainImageList &imageList() const { return images_; }
@@ -156,6 +164,10 @@ private:
     void buildMenu();
     void buildWindowMenu(QMenu *menu);
     void listChildWindows();
+    // The child window shown again (maximised when it was closed or minimised) and active.
+    void showChildWindow(QMdiSubWindow &window);
+    // The view's graph, its window shown first; none without a view.
+    TqGraph *shownGraph();
     void buildToolBar();
     QAction *addToolButton(
         int n, const QString &name, bool checkable, int image, const QString &hint);
@@ -164,6 +176,8 @@ private:
     void updateCommandStates();
     // Runs a command; an exception escaping it is shown and the program goes on.
     void runCommand(const std::function<void()> &command);
+    // A command that the stock view carries out: the view's window is shown first.
+    void viewCommand(const MainFormTargets::Command &command);
     // Runs the command (as runCommand does) whenever the action is triggered.
     void onTriggered(QAction *action, std::function<void()> command);
     // Runs a regeneration; an exception is shown in the exception box under the caption.
@@ -186,6 +200,7 @@ private:
     QProgressBar *progressBar_;
     QToolBar *toolBar_;
     QMenu *windowMenu_ = nullptr;
+    QPointer<QMdiSubWindow> stockViewWindow_;
     QAction *uploadDelay_ = nullptr;
     QAction *collectLiveData_ = nullptr;
     std::array<QAction *, kLastToolButton + 1> toolButtons_{};

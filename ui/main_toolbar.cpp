@@ -242,14 +242,14 @@ void TMainForm::ToolButton8Click()
 
 void TMainForm::ToolButton2Click()
 {
-    if (targets_.graph)
-        targets_.graph->ZoomIn();
+    if (TqGraph *graph = shownGraph())
+        graph->ZoomIn();
 }
 
 void TMainForm::ToolButton3Click()
 {
-    if (targets_.graph)
-        targets_.graph->ZoomOut();
+    if (TqGraph *graph = shownGraph())
+        graph->ZoomOut();
 }
 
 void TMainForm::CollectLiveDataClick() {}
@@ -257,26 +257,28 @@ void TMainForm::CollectLiveDataClick() {}
 void TMainForm::IndicatorButtonClick(int position)
 {
     const LightButton &light = lightButtons()[static_cast<std::size_t>(position)];
-    if (targets_.graph && light.clickCode)
-        targets_.graph->ShowTrace(*light.clickCode, toolButton(light.button)->isChecked());
+    if (!light.clickCode)
+        return;
+    if (TqGraph *graph = shownGraph())
+        graph->ShowTrace(*light.clickCode, toolButton(light.button)->isChecked());
 }
 
 void TMainForm::IndicatorButtonMouseDown(int position, Qt::MouseButton button)
 {
     const LightButton &light = lightButtons()[static_cast<std::size_t>(position)];
-    if (button == Qt::RightButton && targets_.graph && light.rightButtonCode)
-        targets_.graph->ShowTrace(*light.rightButtonCode, false);
+    if (button != Qt::RightButton || !light.rightButtonCode)
+        return;
+    if (TqGraph *graph = shownGraph())
+        graph->ShowTrace(*light.rightButtonCode, false);
 }
 
 void TMainForm::redrawGannLines()
 {
-    if (!targets_.graph)
+    TqGraph *graph = shownGraph();
+    if (!graph)
         return;
-    targets_.graph->Traces().DeleteGannLines();
-    targets_.graph->AddGann(toolButton(28)->isChecked(),
-                            bBreakOutST,
-                            toolButton(29)->isChecked(),
-                            bBreakOutLT);
+    graph->Traces().DeleteGannLines();
+    graph->AddGann(toolButton(28)->isChecked(), bBreakOutST, toolButton(29)->isChecked(), bBreakOutLT);
 }
 
 void TMainForm::ToolButton28Click()
@@ -299,8 +301,8 @@ void TMainForm::ToolButton28MouseDown(Qt::MouseButton button)
 
 void TMainForm::ToolButton32Click()
 {
-    if (targets_.graph)
-        targets_.graph->ShowTrace(kCandleTraceCode, toolButton(kCandleButton)->isChecked());
+    if (TqGraph *graph = shownGraph())
+        graph->ShowTrace(kCandleTraceCode, toolButton(kCandleButton)->isChecked());
 }
 
 // ---- the state kept between runs ----

@@ -2,7 +2,6 @@
 #include "ui/startup.h"
 
 #include <QApplication>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <memory>
@@ -145,8 +144,7 @@ int runStartup(const StartupEnvironment &env)
                                   mainForm.get(),
                                   mainForm.get()};
     auto *view = new TViewQuillbarrow(viewEnv);
-    const QPointer<QMdiSubWindow> viewWindow = mainForm->mdiArea()->addSubWindow(view);
-    viewWindow->showMaximized();
+    const QPointer<QMdiSubWindow> viewWindow = mainForm->AddStockView(view);
     // The signal search's windows, each once for the whole run. The search window stays above the
     // main window.
     auto PerformSelection = std::make_unique<TPerformSelection>(*dm, mainForm.get());

@@ -7,10 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QWindow>
 #include <fstream>
 
@@ -30,9 +37,12 @@
 #include "ui/main_form.h"
 #include "ui/perform_selection.h"
 #include "ui/qdb_grid.h"
+#include "ui/select_dialog.h"
 #include "ui/splash_screen.h"
+#include "ui/find_stock_dialog.h"
 #include "ui/view/view_quillbarrow.h"
 #include "ui_support.h"
+#include "view/lights.h"
 #include "view/toolbar_state.h"
 
 namespace qb::ui {
@@ -46,6 +56,41 @@ bool splashVisible()
         if (qobject_cast<TSplashScreen *>(widget) && widget->isVisible())
             return true;
     return false;
+}
+
+// The close box of the maximised child window, among its buttons at the right end of the menu bar.
+void clickMaximisedCloseBox(TMainForm &form)
+{
+    QWidget *buttons = form.menuBar()->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_TRUE(buttons->isVisible());
+    QStyleOptionComplex option;
+    option.initFrom(buttons);
+    option.subControls = QStyle::SC_All;
+    const QRect box = buttons->style()->subControlRect(QStyle::CC_MdiControls,
+                                                       &option,
+                                                       QStyle::SC_MdiCloseButton,
+                                                       buttons);
+    QTest::mouseClick(buttons, Qt::LeftButton, {}, box.center());
+}
+
+// The close box in the title bar of a child window that is not maximised.
+void clickTitleBarCloseBox(QMdiSubWindow &window)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(&window);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = window.windowFlags();
+    option.titleBarState = static_cast<int>(window.windowState());
+    option.rect.setHeight(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window));
+    const QRect box = window.style()->subControlRect(QStyle::CC_TitleBar,
+                                                     &option,
+                                                     QStyle::SC_TitleBarCloseButton,
+                                                     &window);
+    // The window presses the button that the pointer moved onto.
+    QTest::mouseMove(&window, box.center() + QPoint(0, box.height()));
+    QTest::mouseMove(&window, box.center());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, box.center());
 }
 
 class StartupTest : public ::testing::Test
@@ -340,6 +385,124 @@ TEST_F(StartupTest, TheSmsAlertUploadCommandShowsItsWindowThenTheAlertsAsTheyCam
         form.close();
     };
     EXPECT_EQ(start(), 0);
+}
+
+TEST_F(StartupTest, ClosingTheStockViewKeepsItAndEveryCommandThatNeedsItBringsItBack)
+{
+    accept();
+    // Find and Select go on to the view; the other dialogs are cancelled.
+    for (int i = 0; i < 100; ++i)
+        dialogs.script([](QDialog &dialog) {
+            const bool findOrSelect = dynamic_cast<TFindStockDialog *>(&dialog)
+                                      || dynamic_cast<TSelect *>(&dialog);
+            return findOrSelect ? QDialog::Accepted : QDialog::Rejected;
+        });
+    loop = [this](TMainForm &form) {
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        const QPointer<TViewQuillbarrow> alive(view);
+        const QPointer<QMdiSubWindow> window = qobject_cast<QMdiSubWindow *>(view->parentWidget());
+        ASSERT_NE(window, nullptr);
+        // The main window's own items and buttons (the view's menus have items of the same names).
+        const auto trigger = [&form](const QString &name) {
+            QAction *action = form.menuBar()->findChild<QAction *>(name);
+            if (!action)
+                action = form.toolBar()->findChild<QAction *>(name);
+            ASSERT_NE(action, nullptr) << name.toStdString();
+            ASSERT_TRUE(action->isEnabled()) << name.toStdString();
+            action->trigger();
+        };
+        const std::pair<const char *, std::function<void()>> closings[] = {
+            {"the close box of the maximised view", [&] { clickMaximisedCloseBox(form); }},
+            {"Minimize All, then the minimised view's close box",
+             [&] {
+                 trigger("WindowMinimizeAll1");
+                 ASSERT_TRUE(window->isMinimized());
+                 clickTitleBarCloseBox(*window);
+             }},
+            {"QMdiSubWindow::close", [&] { window->close(); }},
+        };
+        std::size_t closed = 0;
+        const auto closeView = [&] {
+            const auto &[how, close] = closings[closed++ % std::size(closings)];
+            SCOPED_TRACE(how);
+            close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(alive);
+            ASSERT_TRUE(window);
+            EXPECT_FALSE(window->isVisible());
+        };
+        const auto expectShown = [&](const std::string &by) {
+            ASSERT_TRUE(alive) << by;
+            EXPECT_TRUE(view->isVisible()) << by;
+            EXPECT_TRUE(window->isMaximized()) << by;
+            EXPECT_EQ(form.mdiArea()->activeSubWindow(), window) << by;
+        };
+
+        // The Window menu lists the closed view and brings it back.
+        for (std::size_t i = 0; i < std::size(closings); ++i) {
+            closeView();
+            auto *windowMenu = form.findChild<QMenu *>("Window1");
+            windowMenu->popup({0, 0});
+            QAction *entry = nullptr;
+            for (QAction *action : windowMenu->actions())
+                if (action->text() == view->windowTitle())
+                    entry = action;
+            ASSERT_NE(entry, nullptr);
+            entry->trigger();
+            windowMenu->hide();
+            expectShown(std::string("the Window menu after ") + closings[i].first);
+        }
+        // Every command that needs the view shows it again; the graph's buttons are up as while the
+        // view shows a stock.
+        const QString light = QString("ToolButton%1").arg(lightButtons()[0].button);
+        for (const QString &command : {QString("Find1"),
+                                       QString("FindBtn"),
+                                       QString("Select1"),
+                                       QString("ToolButton5"),
+                                       QString("Day11"),
+                                       QString("Portfolio1"),
+                                       QString("SMSAlert1"),
+                                       QString("StockinPortfolio1"),
+                                       QString("Stoploss1"),
+                                       QString("Transaction1"),
+                                       QString("Movie1"),
+                                       QString("ToolButton8"),
+                                       QString("ExporttoCSVfile1"),
+                                       QString("ToolButton2"),
+                                       QString("ToolButton3"),
+                                       QString("ToolButton32"),
+                                       light}) {
+            closeView();
+            form.ShowIndicatorButtons(true);
+            trigger(command);
+            expectShown(command.toStdString());
+        }
+        // The other commands run with the view closed and leave it so.
+        closeView();
+        for (const char *command : {"Internet1",
+                                    "ToolButton4",
+                                    "SMSAlertUploadtoServer1",
+                                    "ChangeStockName1",
+                                    "GuaranteePortfolioNameUpdate1",
+                                    "MainStockList1",
+                                    "Portfolios1",
+                                    "PortfolioList1",
+                                    "Transactions1",
+                                    "SplitsandCapitalisations1",
+                                    "Transactions2",
+                                    "UploadDelay1",
+                                    "Contents1",
+                                    "HelpAbout1"}) {
+            trigger(command);
+            ASSERT_TRUE(alive) << command;
+            EXPECT_FALSE(window->isVisible()) << command;
+        }
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(loops, 1);
 }
 
 TEST_F(StartupTest, TheSearchWindowStaysAboveTheMainWindow)
