@@ -15,7 +15,9 @@
 namespace qb::ui {
 
 TPerformSelection::TPerformSelection(TQuillbarrowDataModule &dm, QWidget *owner)
-    : QWidget(owner, Qt::Window)
+    // A dialog-type window: the window system keeps it above its owner (a plain window gets no
+    // transient hint on X11 and drops behind the main window at its first click).
+    : QWidget(owner, Qt::Dialog)
     , Button1(new QPushButton("Cancel", this))
     , ListBox1(new QListWidget(this))
     , dm_(dm)

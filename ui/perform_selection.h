@@ -26,7 +26,7 @@ class TPerformSelection final : public QWidget, public SearchProgress
     Q_OBJECT
 
 public:
-    // A window of its own, kept above the owner when there is one.
+    // A modeless dialog window, kept above the owner when there is one.
     explicit TPerformSelection(TQuillbarrowDataModule &dm, QWidget *owner = nullptr);
 
     QPushButton *Button1;

@@ -505,6 +505,14 @@ TEST_F(StartupTest, ClosingTheStockViewKeepsItAndEveryCommandThatNeedsItBringsIt
     EXPECT_EQ(loops, 1);
 }
 
+// The window types for which Qt's X11 platform sets WM_TRANSIENT_FOR, which window managers keep
+// above the owner (a plain window gets no hint, whatever its Qt parent).
+bool x11KeepsAboveOwner(Qt::WindowType type)
+{
+    return type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool || type == Qt::SplashScreen
+           || type == Qt::ToolTip || type == Qt::Drawer || type == Qt::Popup;
+}
+
 TEST_F(StartupTest, TheSearchWindowStaysAboveTheMainWindow)
 {
     accept();
@@ -515,6 +523,15 @@ TEST_F(StartupTest, TheSearchWindowStaysAboveTheMainWindow)
         search->show();
         ASSERT_NE(search->windowHandle(), nullptr);
         EXPECT_EQ(search->windowHandle()->transientParent(), form.windowHandle());
+        EXPECT_TRUE(x11KeepsAboveOwner(search->windowHandle()->type()));
+        EXPECT_FALSE(search->isModal());
+        // Every window that the program's windows own is of a type kept above its owner.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->parentWidget()) {
+                EXPECT_TRUE(x11KeepsAboveOwner(window->windowType()))
+                    << window->metaObject()->className() << " " << window->windowType();
+            }
+        }
         search->close();
         notifier.script({Answer::Yes});
         form.close();
