@@ -19,6 +19,7 @@
 
 #include "database/data_module.h"
 #include "database/settings_records.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/multi_row_tabs.h"
 #include "ui/text_codec.h"
@@ -78,6 +79,7 @@ TAdvSelect::TAdvSelect(TQuillbarrowDataModule &dm, HelpService &help, QWidget *o
     // OK only runs its handler: the dialog stays open to show the recalculation.
     disconnect(OKBtn, &QPushButton::clicked, this, nullptr);
     connect(OKBtn, &QPushButton::clicked, this, &TAdvSelect::OKBtnClick);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TAdvSelect::HelpBtnClick);
     showSettingsView(true);
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "database/data_module.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "view/stock_pick.h"
 
@@ -28,6 +29,7 @@ TChangeStockName::TChangeStockName(const DialogEnvironment &env, QWidget *owner)
     Bevel1->lower();
     OKBtn->move(134, 140);
     CancelBtn->move(214, 140);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TChangeStockName::HelpBtnClick);
 }
 

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 
 namespace qb::ui {
@@ -61,6 +62,7 @@ TDisclaimerForm::TDisclaimerForm(HelpService &help, QWidget *owner)
     HelpBtn->setObjectName("HelpBtn");
     HelpBtn->setGeometry(330, 388, 75, 25);
     HelpBtn->setAutoDefault(false);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TDisclaimerForm::HelpBtnClick);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(0, 8, 569, 369);

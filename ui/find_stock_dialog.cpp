@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "database/data_module.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/text_codec.h"
 
@@ -36,6 +37,7 @@ void TFindStockDialog::setMode(const char *caption, const char *prompt, const ch
     Label1->adjustSize();
     OKBtn->setText(ok);
     helpContext_ = help;
+    setHelpContext(*this, help);
 }
 
 void TFindStockDialog::SetAsFindStock()

@@ -8,6 +8,7 @@
 
 #include "database/data_module.h"
 #include "platform/errors.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/text_codec.h"
 #include "view/hand_entered_prices.h"
@@ -65,6 +66,7 @@ TNewOtherInvestmentForm::TNewOtherInvestmentForm(const DialogEnvironment &env, Q
     Edit1->setMaxLength(static_cast<int>(kOtherInvestmentAbbrevLength));
     Edit2->setMaxLength(50);
     setTabOrder(Edit1, Edit2);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TNewOtherInvestmentForm::HelpBtnClick);
 }
 
@@ -113,6 +115,7 @@ TNewStockPriceForm::TNewStockPriceForm(const DialogEnvironment &env, QWidget *ow
     setTabOrder(Edit3, Edit4);
     setTabOrder(Edit4, Edit5);
     setTabOrder(Edit5, Edit6);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TNewStockPriceForm::HelpBtnClick);
 }
 

@@ -1,4 +1,5 @@
 // The stop-loss dialog.
+#include "ui/help_key.h"
 #include "ui/new_stop_loss_form.h"
 
 #include <QComboBox>
@@ -26,6 +27,7 @@ TNewStopLossForm::TNewStopLossForm(const DialogEnvironment &env, QWidget *owner)
     setFixedSize(322, 214);
     Bevel1->lower();
     connect(ComboBox1, &QComboBox::activated, this, &TNewStopLossForm::ComboBox1Change);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TNewStopLossForm::HelpBtnClick);
 }
 

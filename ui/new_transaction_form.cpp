@@ -1,4 +1,5 @@
 // The transaction dialog.
+#include "ui/help_key.h"
 #include "ui/new_transaction_form.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ TNewTransactionForm::TNewTransactionForm(const DialogEnvironment &env, QWidget *
             &QButtonGroup::idClicked,
             this,
             &TNewTransactionForm::RadioGroup1Click);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TNewTransactionForm::HelpBtnClick);
 }
 

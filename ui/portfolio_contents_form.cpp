@@ -1,4 +1,5 @@
 // The portfolio contents dialog.
+#include "ui/help_key.h"
 #include "ui/portfolio_contents_form.h"
 
 #include <QComboBox>
@@ -48,6 +49,7 @@ TPortfolioContentsForm::TPortfolioContentsForm(const DialogEnvironment &env, QWi
     connect(ComboBox1, &QComboBox::activated, this, &TPortfolioContentsForm::ComboBox1Change);
     connect(Button1, &QPushButton::clicked, this, &TPortfolioContentsForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TPortfolioContentsForm::Button2Click);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TPortfolioContentsForm::HelpBtnClick);
 }
 

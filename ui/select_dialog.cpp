@@ -1,4 +1,5 @@
 // The selection dialog's pages, filling and handlers.
+#include "ui/help_key.h"
 #include "ui/select_dialog.h"
 
 #include <QComboBox>
@@ -88,6 +89,7 @@ TSelect::TSelect(const SelectionDialogEnvironment &env, QWidget *owner)
     setTabOrder(CancelBtn, HelpBtn);
     setTabOrder(HelpBtn, Button1);
 
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TSelect::HelpBtnClick);
     connect(Button1, &QPushButton::clicked, this, &TSelect::Button1Click);
     fillFromSettings();

@@ -1,4 +1,5 @@
 // The splits and capitalisations dialog.
+#include "ui/help_key.h"
 #include "ui/splits_capitalisations.h"
 
 #include <QComboBox>
@@ -36,6 +37,7 @@ TSplitsCapitialisations::TSplitsCapitialisations(const DialogEnvironment &env, Q
     Edit3->setText("1");
     Edit4->setText("1");
     connect(ComboBox1, &QComboBox::activated, this, &TSplitsCapitialisations::ComboBox1Change);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TSplitsCapitialisations::HelpBtnClick);
 }
 

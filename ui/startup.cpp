@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "ui/dialog_runner.h"
 #include "ui/disclaimer_form.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/link/dial_server_form.h"
 #include "ui/link/internet_download_form.h"
@@ -82,6 +83,7 @@ int runWithMainWindow(const StartupEnvironment &env, TMainForm &mainForm)
 
 int runStartup(const StartupEnvironment &env)
 {
+    const HelpKey helpKey(env.help);
     auto splash = std::make_unique<TSplashScreen>(env.splashPicture);
     splash->centreOnScreen();
     splash->show();

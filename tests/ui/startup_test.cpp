@@ -146,7 +146,12 @@ protected:
     Registry registry{dir / "registry.db"};
     test::RecordingWindowNotifier notifier;
     test::ScriptedDialogRunner dialogs;
-    HelpService help{notifier, {}, [](const QUrl &) { return true; }};
+    // The help pages opened, by file name.
+    std::vector<std::string> helpPages;
+    HelpService help{notifier, {}, [this](const QUrl &url) {
+                         helpPages.push_back(url.fileName().toStdString());
+                         return true;
+                     }};
     FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
     MainThread mainThread;
     int loops = 0;
@@ -537,6 +542,28 @@ TEST_F(StartupTest, TheSearchWindowStaysAboveTheMainWindow)
         form.close();
     };
     EXPECT_EQ(start(), 0);
+}
+
+TEST_F(StartupTest, F1OpensTheHelpOfTheWindowWithTheFocusFromTheStartOn)
+{
+    conditions([this](QDialog &dialog) {
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        EXPECT_EQ(helpPages, std::vector<std::string>{"context-1.html"});
+        return QDialog::Accepted;
+    });
+    loop = [this](TMainForm &form) {
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view->PageControl1, Qt::Key_F1);
+        QTest::keyClick(form.menuBar(), Qt::Key_F1);
+        EXPECT_EQ(helpPages,
+                  (std::vector<std::string>{"context-1.html", "context-8.html", "index.html"}));
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(notifier.messages().front().rfind("No Data: ", 0), 0u); // no help page was missing
 }
 
 TEST_F(StartupTest, ConditionsOfUse)

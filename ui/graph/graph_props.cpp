@@ -20,6 +20,7 @@
 #include "platform/notifier.h"
 #include "ui/dialog_runner.h"
 #include "ui/graph/qpainter_canvas.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/help_topics.h"
 
@@ -220,6 +221,7 @@ TGraphProps::TGraphProps(Registry &registry,
     OKBtn->move(right - 3 * 75 - 10, buttons);
     setFixedSize(right + 8, buttons + 25 + 9);
     setTabOrder(CancelBtn, HelpBtn);
+    setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TGraphProps::HelpBtnClick);
 }
 

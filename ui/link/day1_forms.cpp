@@ -1,4 +1,5 @@
 // The Day1 dialogs.
+#include "ui/help_key.h"
 #include "ui/link/day1_forms.h"
 
 #include <QComboBox>
@@ -53,6 +54,7 @@ TDay1EditForm::TDay1EditForm(const DialogEnvironment &env, QWidget *owner)
     ComboBox2->hide();
     DateTimePicker1->setDate(qtDate(day1_.picker));
     connect(ComboBox1, &QComboBox::activated, this, &TDay1EditForm::ComboBox1Change);
+    setHelpContext(*this, kDay1HelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TDay1EditForm::HelpBtnClick);
 }
 
@@ -131,6 +133,7 @@ TDay1EditStockForm::TDay1EditStockForm(const DialogEnvironment &env, QWidget *ow
     Label2->setWordWrap(true);
     Label2->setText(fromSingleByte(day1_.text));
     DateTimePicker1->setDate(qtDate(day1_.picker));
+    setHelpContext(*this, kDay1HelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TDay1EditStockForm::HelpBtnClick);
 }
 

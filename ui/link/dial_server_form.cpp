@@ -1,4 +1,5 @@
 // The dial-up download windows.
+#include "ui/help_key.h"
 #include "ui/link/dial_server_form.h"
 
 #include <algorithm>
@@ -221,6 +222,7 @@ TDialServer::TDialServer(const DialogEnvironment &env, DialogRunner &dialogs, QW
     setObjectName("DialServer");
     qDbGrid1->setObjectName("qDbGrid1");
     qDbGrid1->setGeometry(Panel2->rect());
+    setHelpContext(*this, kDialServerHelpContext);
     connect(Help, &QPushButton::clicked, this, &TDialServer::HelpClick);
     connect(Button1, &QPushButton::clicked, this, &TDialServer::Button1Click);
     connect(ComboBox3, &QComboBox::activated, this, &TDialServer::ComboBox3Change);

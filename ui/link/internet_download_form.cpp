@@ -1,4 +1,5 @@
 // The Internet Download window.
+#include "ui/help_key.h"
 #include "ui/link/internet_download_form.h"
 
 #include <QCheckBox>
@@ -72,6 +73,7 @@ TInternetDownload::TInternetDownload(const DialogEnvironment &env,
     Button1->setDefault(true);
 
     connect(Button1, &QPushButton::clicked, this, &TInternetDownload::Button1Click);
+    setHelpContext(*this, kInternetDownloadHelpContext);
     connect(Button2, &QPushButton::clicked, this, [this] {
         env_.help.showContext(kInternetDownloadHelpContext);
     });

@@ -20,6 +20,7 @@
 #include "platform/query.h"
 #include "ui/graph/graph_pointer.h"
 #include "ui/graph/graph_widget.h"
+#include "ui/help_key.h"
 #include "ui/qdb_grid.h"
 #include "ui/view/indexed_table_model.h"
 #include "ui/view/investment_tree_widget.h"
@@ -64,7 +65,7 @@ TViewQuillbarrow::TViewQuillbarrow(const ViewEnvironment &env, QWidget *parent)
     setObjectName("ViewQuillbarrow");
     // The caption names what the view shows; at first, before a node is chosen, the stocks.
     setWindowTitle(kStocksNode);
-    setProperty("helpContext", kHelpContext);
+    setHelpContext(*this, kHelpContext);
 
     auto *splitter = new QSplitter(this);
     splitter->setObjectName("Splitter1");
