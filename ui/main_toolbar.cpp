@@ -278,7 +278,10 @@ void TMainForm::redrawGannLines()
     if (!graph)
         return;
     graph->Traces().DeleteGannLines();
-    graph->AddGann(toolButton(28)->isChecked(), bBreakOutST, toolButton(29)->isChecked(), bBreakOutLT);
+    graph->AddGann(toolButton(28)->isChecked(),
+                   bBreakOutST,
+                   toolButton(29)->isChecked(),
+                   bBreakOutLT);
 }
 
 void TMainForm::ToolButton28Click()

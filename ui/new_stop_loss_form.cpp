@@ -1,5 +1,4 @@
 // The stop-loss dialog.
-#include "ui/help_key.h"
 #include "ui/new_stop_loss_form.h"
 
 #include <QComboBox>
@@ -8,6 +7,7 @@
 #include <QPushButton>
 
 #include "database/data_module.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/text_codec.h"
 #include "view/stop_loss.h"

@@ -1,5 +1,4 @@
 // The portfolio contents dialog.
-#include "ui/help_key.h"
 #include "ui/portfolio_contents_form.h"
 
 #include <QComboBox>
@@ -10,6 +9,7 @@
 
 #include "database/data_module.h"
 #include "platform/notifier.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/text_codec.h"
 #include "view/stock_pick.h"

@@ -1,5 +1,4 @@
 // The selection dialog's pages, filling and handlers.
-#include "ui/help_key.h"
 #include "ui/select_dialog.h"
 
 #include <QComboBox>
@@ -18,6 +17,7 @@
 #include "database/settings_records.h"
 #include "ui/adv_select.h"
 #include "ui/dialog_runner.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/main_image_list.h"
 #include "ui/text_codec.h"

@@ -1,5 +1,4 @@
 // The dial-up download windows.
-#include "ui/help_key.h"
 #include "ui/link/dial_server_form.h"
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "link/dial_settings.h"
 #include "link/internet_address.h"
 #include "platform/errors.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/qdb_grid.h"
 #include "ui/text_codec.h"

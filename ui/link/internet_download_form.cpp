@@ -1,5 +1,4 @@
 // The Internet Download window.
-#include "ui/help_key.h"
 #include "ui/link/internet_download_form.h"
 
 #include <QCheckBox>
@@ -18,6 +17,7 @@
 #include "database/data_module_hooks.h"
 #include "link/internet_address.h"
 #include "platform/errors.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/link/server_window_parts.h"
 #include "ui/qdb_grid.h"
