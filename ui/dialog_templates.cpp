@@ -30,6 +30,8 @@ OkCancelDialog::OkCancelDialog(
     CancelBtn->setGeometry(cancelButton);
     setTabOrder(OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (!EntriesPass())
+            return;
         OKBtnClick();
         accept();
     });

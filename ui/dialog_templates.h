@@ -1,6 +1,7 @@
 // The dialog templates: a modal dialog with a framed working area and the buttons OK and Cancel, side
 // by side at the bottom (TOKBottomDlg) or stacked at the right (TOKRightDlg). OK (also Enter while no
-// other button has the focus) runs the subclass's OK handler and then ends the dialog with Accepted,
+// other button has the focus) asks the subclass whether its entries pass (a refusal keeps the dialog
+// open and runs nothing), runs the subclass's OK handler and then ends the dialog with Accepted,
 // Cancel (also Escape and the close box) with Rejected; every one of these passes the dialog's close
 // query first, which a subclass overrides to keep the dialog open until its entries pass. A subclass
 // fills its controls each time the dialog is shown (its activation).
@@ -34,6 +35,9 @@ protected:
     // Asked before the dialog closes with `result`; clearing canClose keeps it open. The templates
     // allow every close.
     virtual void FormCloseQuery(int result, bool &canClose);
+    // Asked when OK is pressed, before its handler: false keeps the dialog open, nothing done (the
+    // subclass has shown why). The templates pass every entry.
+    virtual bool EntriesPass() { return true; }
     // Runs when OK is pressed, before the close query; the templates do nothing.
     virtual void OKBtnClick() {}
     // Runs each time the dialog is shown; the templates do nothing.

@@ -1,5 +1,4 @@
 // The transaction dialog.
-#include "ui/help_key.h"
 #include "ui/new_transaction_form.h"
 
 #include <QApplication>
@@ -14,6 +13,7 @@
 
 #include "database/data_module.h"
 #include "ui/date_picker.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/text_codec.h"
 #include "view/new_transaction.h"
@@ -169,6 +169,13 @@ void TNewTransactionForm::RadioGroup1Click()
         label->adjustSize();
     Edit3->setVisible(typePosition() != kInstalment);
     Edit4->setVisible(typePosition() != kInstalment);
+}
+
+bool TNewTransactionForm::EntriesPass()
+{
+    return checkDateFields(env_.dm.notifier(),
+                           env_.dm.locale(),
+                           {dateField("Date", *DateTimePicker1)});
 }
 
 void TNewTransactionForm::OKBtnClick()

@@ -14,13 +14,14 @@
 
 class QButtonGroup;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 
 namespace qb::ui {
+
+class DatePicker;
 
 class TNewTransactionForm : public TOKBottomDlg
 {
@@ -47,7 +48,7 @@ public:
     QComboBox *ComboBox2;
     QGroupBox *RadioGroup1;
     QButtonGroup *RadioGroup1Buttons; // "Buy", "Dividend", "Sell", "Installment" as 0 to 3
-    QDateEdit *DateTimePicker1;
+    DatePicker *DateTimePicker1;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
     QLineEdit *Edit2, *Edit3, *Edit4;
     QListWidget *ListBox1;
@@ -55,6 +56,8 @@ public:
 
 protected:
     void FormActivate() override;
+    // OK is refused while the date names no day: nothing is written and the dialog stays.
+    bool EntriesPass() override;
     void OKBtnClick() override;
 
 private:

@@ -1,5 +1,4 @@
 // The splits and capitalisations dialog.
-#include "ui/help_key.h"
 #include "ui/splits_capitalisations.h"
 
 #include <QComboBox>
@@ -9,6 +8,8 @@
 
 #include "database/data_module.h"
 #include "platform/errors.h"
+#include "ui/date_picker.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/text_codec.h"
 #include "view/splits.h"
@@ -36,6 +37,12 @@ TSplitsCapitialisations::TSplitsCapitialisations(const DialogEnvironment &env, Q
     Bevel1->lower();
     Edit3->setText("1");
     Edit4->setText("1");
+    // A day typed over a refused one takes its mark away.
+    for (QLineEdit *day : {Edit1, Edit2})
+        connect(day, &QLineEdit::textChanged, this, [this, day] {
+            if (markedNotADate(*day) && namesADay(*day))
+                markNotADate(*day, false, env_.dm.locale());
+        });
     connect(ComboBox1, &QComboBox::activated, this, &TSplitsCapitialisations::ComboBox1Change);
     setHelpContext(*this, kHelpContext);
     connect(HelpBtn, &QPushButton::clicked, this, &TSplitsCapitialisations::HelpBtnClick);
@@ -63,6 +70,22 @@ void TSplitsCapitialisations::ComboBox1Change()
     } catch (const std::exception &e) {
         env_.dm.notifier().error("SplitsCapitialisations", exceptionText(e));
     }
+}
+
+bool TSplitsCapitialisations::namesADay(const QLineEdit &entry) const
+{
+    return parseLocaleDate(toSingleByte(entry.text()),
+                           env_.dm.locale(),
+                           dateFromDayNumber(env_.dm.clock().now()).year)
+        .has_value();
+}
+
+bool TSplitsCapitialisations::EntriesPass()
+{
+    return checkDateFields(env_.dm.notifier(),
+                           env_.dm.locale(),
+                           {{"First Day", Edit1, namesADay(*Edit1)},
+                            {"Last Day", Edit2, namesADay(*Edit2)}});
 }
 
 QString TSplitsCapitialisations::stockText() const

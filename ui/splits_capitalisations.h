@@ -37,8 +37,13 @@ public:
 
 protected:
     void FormActivate() override;
+    // OK is refused while the first or the last day names no day.
+    bool EntriesPass() override;
 
 private:
+    // Whether the entry's text names a day, as the command reads it.
+    bool namesADay(const QLineEdit &entry) const;
+
     DialogEnvironment env_;
 };
 

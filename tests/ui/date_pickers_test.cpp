@@ -1,10 +1,13 @@
-// The date pickers of every window as the user meets them: one short date form, the grids' own, and a
+// The date pickers of every window as the user meets them: one short date form, the grids' own, a
 // date typed from the keyboard, digits alone or with separators, from the first part or over the
-// whole text selected.
+// whole text selected; a day that does not exist stays as typed, names no date and is marked; the
+// calendar that drops down sets the day chosen in it.
+#include "ui/date_picker.h"
+
 #include <gtest/gtest.h>
 
-#include <QDateEdit>
-#include <QLineEdit>
+#include <QAction>
+#include <QCalendarWidget>
 #include <QTest>
 
 #include "dialog_support.h"
@@ -21,7 +24,19 @@ protected:
     test::ScriptedDialogRunner dialogs;
 };
 
-TEST_F(DatePickersTest, EveryPickerShowsTheShortDateAndTakesATypedDate)
+// Types the text into the picker: from a click on its first part, or over the whole text selected.
+void typeInto(DatePicker &picker, const char *typed, bool selectAll)
+{
+    if (selectAll) {
+        picker.setFocus();
+        picker.selectAll();
+    } else {
+        QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(4, picker.height() / 2));
+    }
+    QTest::keyClicks(&picker, typed);
+}
+
+TEST_F(DatePickersTest, EveryPickerShowsTheShortDateAndKeepsWhatIsTyped)
 {
     TDay1EditForm day1(env);
     TDay1EditStockForm day1Stock(env);
@@ -30,7 +45,7 @@ TEST_F(DatePickersTest, EveryPickerShowsTheShortDateAndTakesATypedDate)
     const struct
     {
         QWidget *window;
-        QDateEdit *picker;
+        DatePicker *picker;
     } pickers[] = {{&day1, day1.DateTimePicker1},
                    {&day1Stock, day1Stock.DateTimePicker1},
                    {&transaction, transaction.DateTimePicker1},
@@ -40,12 +55,21 @@ TEST_F(DatePickersTest, EveryPickerShowsTheShortDateAndTakesATypedDate)
     {
         const char *typed;
         bool selectAll; // else a click on the picker's first part
-        QDate date;
-    } typing[] = {{"02012019", false, {2019, 1, 2}},
-                  {"2/1/2019", false, {2019, 1, 2}},
-                  {"7/11/2021", false, {2021, 11, 7}},
-                  {"15122026", true, {2026, 12, 15}},
-                  {"7/11/2021", true, {2021, 11, 7}}};
+        const char *text;
+        QDate date; // none: the text names no day
+    } typing[] = {{"02012019", false, "02/01/2019", {2019, 1, 2}},
+                  {"2/1/2019", false, "2/1/2019", {2019, 1, 2}},
+                  {"7/11/2021", false, "7/11/2021", {2021, 11, 7}},
+                  {"15122026", true, "15/12/2026", {2026, 12, 15}},
+                  {"7/11/2021", true, "7/11/2021", {2021, 11, 7}},
+                  {"29022020", true, "29/02/2020", {2020, 2, 29}},
+                  // Days that do not exist are neither moved to the month's end nor to January.
+                  {"31022019", true, "31/02/2019", {}},
+                  {"31/02/2019", false, "31/02/2019", {}},
+                  {"29022019", true, "29/02/2019", {}},
+                  {"15/13/2019", false, "15/13/2019", {}},
+                  {"15132019", true, "15/13/2019", {}},
+                  {"00/01/2019", true, "00/01/2019", {}}};
     for (const auto &p : pickers) {
         const std::string name = p.window->objectName().toStdString() + "."
                                  + p.picker->objectName().toStdString();
@@ -54,25 +78,98 @@ TEST_F(DatePickersTest, EveryPickerShowsTheShortDateAndTakesATypedDate)
         EXPECT_EQ(p.picker->text().toStdString(),
                   formatDate(dayNumberFromDate(2019, 12, 27), dm->locale()))
             << name;
-        EXPECT_TRUE(p.picker->calendarPopup()) << name;
         p.window->show();
         for (const auto &t : typing) {
+            SCOPED_TRACE(name + " " + t.typed);
             p.picker->setDate({2024, 3, 5});
-            if (t.selectAll) {
-                p.picker->setFocus();
-                p.picker->selectAll();
-            } else {
-                auto *text = p.picker->findChild<QLineEdit *>();
-                QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2));
-            }
-            QTest::keyClicks(p.picker, t.typed);
-            EXPECT_EQ(p.picker->date().toString(Qt::ISODate).toStdString(),
-                      t.date.toString(Qt::ISODate).toStdString())
-                << name << " " << t.typed;
+            typeInto(*p.picker, t.typed, t.selectAll);
+            EXPECT_EQ(p.picker->text().toStdString(), t.text);
+            EXPECT_EQ(p.picker->date(), t.date);
+            EXPECT_EQ(markedNotADate(*p.picker), !t.date.isValid());
         }
         p.window->hide();
     }
     EXPECT_TRUE(messages().empty());
+}
+
+// The share of the entry's pixels that are red rather than grey or white.
+double redShare(QWidget &entry)
+{
+    const QImage picture = entry.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            red += c.red() > c.green() + 20 ? 1 : 0;
+        }
+    return static_cast<double>(red) / (picture.width() * picture.height());
+}
+
+TEST_F(DatePickersTest, TheMarkShowsOnceTheDateIsTypedOutOrLeftAndGoesWithADay)
+{
+    TNewTransactionForm form(env);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    DatePicker &picker = *form.DateTimePicker1;
+    EXPECT_LT(redShare(picker), 0.05);
+
+    // While the year is still to come, nothing is marked; typed out, the day that does not exist is.
+    typeInto(picker, "3102", true);
+    EXPECT_EQ(picker.text(), "31/02/2024");
+    EXPECT_FALSE(markedNotADate(picker));
+    QTest::keyClicks(&picker, "201");
+    EXPECT_FALSE(markedNotADate(picker));
+    QTest::keyClicks(&picker, "9");
+    EXPECT_EQ(picker.text(), "31/02/2019");
+    EXPECT_TRUE(markedNotADate(picker));
+    EXPECT_GT(redShare(picker), 0.5);
+    EXPECT_TRUE(picker.toolTip().contains("dd/mm/yyyy"));
+
+    // A part left out (the year selected by the separator, then deleted) is marked once the entry
+    // is left.
+    typeInto(picker, "1/2/", true);
+    QTest::keyClick(&picker, Qt::Key_Backspace);
+    EXPECT_EQ(picker.text(), "1/2/");
+    EXPECT_FALSE(markedNotADate(picker));
+    QTest::mouseClick(form.Edit2, Qt::LeftButton);
+    EXPECT_TRUE(markedNotADate(picker));
+
+    // A day typed over it clears the mark; left, it shows in the short date form.
+    typeInto(picker, "1/2/19", true);
+    EXPECT_FALSE(markedNotADate(picker));
+    QTest::mouseClick(form.Edit2, Qt::LeftButton);
+    EXPECT_EQ(picker.text(), "01/02/2019");
+    EXPECT_EQ(picker.date(), QDate(2019, 2, 1));
+    EXPECT_LT(redShare(picker), 0.05);
+    EXPECT_TRUE(picker.toolTip().isEmpty());
+}
+
+TEST_F(DatePickersTest, TheCalendarDropsDownAtTheDayAndSetsTheDayChosen)
+{
+    TNewTransactionForm form(env);
+    form.show();
+    DatePicker &picker = *form.DateTimePicker1;
+    picker.setText("31/02/2019");
+    QAction *button = picker.findChild<QAction *>("CalendarButton");
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    QCalendarWidget &calendar = *picker.calendar();
+    ASSERT_TRUE(calendar.isVisible());
+    EXPECT_EQ(calendar.windowType(), Qt::Popup);
+    EXPECT_EQ(calendar.selectedDate(), QDate::currentDate()); // the text names no day
+    calendar.setSelectedDate({2019, 2, 28});
+    QTest::keyClick(calendar.focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(calendar.isVisible());
+    EXPECT_EQ(picker.date(), QDate(2019, 2, 28));
+    EXPECT_FALSE(markedNotADate(picker));
+
+    // Alt+Down opens it at the day the picker names.
+    picker.setFocus();
+    QTest::keyClick(&picker, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(calendar.isVisible());
+    EXPECT_EQ(calendar.selectedDate(), QDate(2019, 2, 28));
+    calendar.hide();
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +12,7 @@
 #include "database/schema.h"
 #include "dialog_support.h"
 #include "main_form_support.h"
+#include "ui/date_picker.h"
 #include "view/findex.h"
 #include "view/portfolio_lists.h"
 
@@ -91,6 +91,35 @@ TEST_F(Day1FormsTest, OneStockKeepsTheTimeOfItsDay)
     EXPECT_EQ(day1s(), "AIR,45293.25;BHP,45020;FBU,45010;");
     QTest::mouseClick(form.HelpBtn, Qt::LeftButton);
     EXPECT_EQ(helpContexts, (std::vector<int>{7}));
+}
+
+// Both dialogs refuse a day that does not exist, typed into the picker, by OK: the dialog stays open
+// and no DAY1 changes.
+TEST_F(Day1FormsTest, OkRefusesADayThatDoesNotExist)
+{
+    TDay1EditForm group(env);
+    group.SetPortfolioNode(encodeFIndex(2, 3));
+    TDay1EditStockForm stock(env);
+    stock.SetStock("AIRNZSE");
+    const std::string before = day1s();
+    for (const auto &[dialog, picker] :
+         {std::pair<QDialog *, DatePicker *>{&group, group.DateTimePicker1},
+          {&stock, stock.DateTimePicker1}}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        notifier.clear();
+        dialog->show();
+        picker->setFocus();
+        picker->selectAll();
+        QTest::keyClicks(picker, "29022023");
+        QTest::keyClick(dialog, Qt::Key_Return);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(markedNotADate(*picker));
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"Date Read Error: Day1: \"29/02/2023\" is not a date. "
+                                           "Please type a day that exists, as dd/mm/yyyy."});
+        EXPECT_EQ(day1s(), before);
+        dialog->reject();
+    }
 }
 
 class Day1CommandTest : public test::MainFormFixture

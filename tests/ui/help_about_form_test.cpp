@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include "main_form_support.h"
 #include "maintenance/maintenance_lock.h"
 #include "maintenance/version1_files_support.h"
+#include "ui/date_picker.h"
 #include "ui/dialog_parts.h"
 #include "ui/link/dcb_form.h"
 #include "ui/main_form.h"
@@ -289,6 +289,44 @@ TEST_F(HelpAboutFormTest, DeleteBetweenDatesKeepsTheRowsOnBothDays)
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     EXPECT_EQ(rows("SELECT STKDATE FROM Stock ORDER BY STKDATE"), "34700;35431;");
     EXPECT_EQ(messages(), std::vector<std::string>{"Delete between dates: Complete"});
+}
+
+// A day that does not exist, typed into either picker, is refused by Calculate by the field's name:
+// the panel stays, nothing is deleted or copied.
+TEST_F(HelpAboutFormTest, CalculateRefusesADayThatDoesNotExist)
+{
+    Statement(db(), "INSERT INTO Stock(ABBREVPFO, STKDATE) VALUES('BHPASX', ?1)")
+        .bind(1, Value(dayNumberFromDate(1996, 6, 3)))
+        .run();
+    const std::string before = rows("SELECT * FROM Stock");
+    unlock();
+    const struct
+    {
+        const char *command;
+        bool start; // the start date typed into, else the end date
+        const char *typed, *refusal;
+    } cases[] = {
+        {"DeleteBetweenDates1", true, "31021995", "Start Date: \"31/02/1995\""},
+        {"DeleteBetweenDates1", false, "15/13/1997", "End Date: \"15/13/1997\""},
+        {"CopyfromMultipletoSingle1", true, "30022024", "Start Date: \"30/02/2024\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        notifier.clear();
+        trigger(c.command);
+        DatePicker *picker = c.start ? form->DateTimePicker1 : form->DateTimePicker2;
+        picker->setFocus();
+        picker->selectAll();
+        QTest::keyClicks(picker, c.typed);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{std::string("Date Read Error: ") + c.refusal
+                                           + " is not a date. Please type a day that exists, as "
+                                             "dd/mm/yyyy."});
+        EXPECT_TRUE(markedNotADate(*picker));
+        EXPECT_TRUE(form->Panel1->isVisible());
+        EXPECT_EQ(rows("SELECT * FROM Stock"), before);
+    }
 }
 
 TEST_F(HelpAboutFormTest, CopyFromMultipleToSingleHandsOverWholeDays)

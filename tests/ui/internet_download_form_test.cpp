@@ -9,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +21,7 @@
 #include "database/registry_keys.h"
 #include "dialog_support.h"
 #include "link/link_support.h"
+#include "ui/date_picker.h"
 #include "ui/link/day1_forms.h"
 #include "ui/qdb_grid.h"
 #include "view/portfolio_lists.h"

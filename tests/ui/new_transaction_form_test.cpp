@@ -6,7 +6,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QTest>
 
 #include "dialog_support.h"
+#include "ui/date_picker.h"
 
 namespace qb::ui {
 namespace {
@@ -192,6 +192,50 @@ TEST_F(NewTransactionFormTest, ATransactionTheTableCannotHoldIsRefused)
         EXPECT_EQ(form.ListBox1->count(), 0);
         EXPECT_EQ(rows("SELECT * FROM Trans") + rows("SELECT * FROM PFO"), before);
     }
+}
+
+// A day that does not exist, typed into the date, is kept as typed and marked; OK refuses it by the
+// field's name and writes nothing, and the dialog stays open for the day to be put right.
+TEST_F(NewTransactionFormTest, OkRefusesADayThatDoesNotExist)
+{
+    addTransaction("WOWASX", "B", dayNumberFromDate(2024, 1, 15), 100, 3.5, 10);
+    const std::string before = rows("SELECT * FROM Trans") + rows("SELECT * FROM PFO");
+    TNewTransactionForm form(env);
+    form.SetStock("WOWASX");
+    form.SetPortfolio(0);
+    form.show();
+    DatePicker *date = form.DateTimePicker1;
+    const struct
+    {
+        const char *typed, *shown;
+    } cases[] = {{"31022019", "31/02/2019"}, {"15/13/2019", "15/13/2019"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        notifier.clear();
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(date, c.typed);
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        EXPECT_EQ(date->text().toStdString(), c.shown);
+        EXPECT_EQ(messages(),
+                  (std::vector<std::string>{std::string("Date Read Error: Date: \"") + c.shown
+                                            + "\" is not a date. Please type a day that exists, "
+                                              "as dd/mm/yyyy."}));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(markedNotADate(*date));
+        EXPECT_TRUE(form.OKBtn->isVisible()); // the entries, not the progress
+        EXPECT_EQ(rows("SELECT * FROM Trans") + rows("SELECT * FROM PFO"), before);
+    }
+    notifier.clear();
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, "28022019");
+    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(markedNotADate(*date));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM Trans WHERE TRNDATE = "
+                   + Value(dayNumberFromDate(2019, 2, 28)).toText()),
+              "1;");
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 
 #include "dialog_support.h"
 #include "main_form_support.h"
+#include "ui/date_picker.h"
 #include "ui/find_stock_dialog.h"
 #include "ui/new_stop_loss_form.h"
 #include "ui/portfolio_contents_form.h"
+#include "ui/splits_capitalisations.h"
 #include "view/portfolio_lists.h"
 #include "view/splits.h"
 
@@ -135,6 +137,54 @@ TEST_F(StockDialogTargetsTest, FindChangeNameAndSplitsHandTheirLinesOn)
     EXPECT_EQ(splits[0].abbrevPfo, "ANZASX");
     EXPECT_EQ(splits[0].number, 1);
     EXPECT_EQ(splits[0].lastDay, clock.today());
+}
+
+// Days that do not exist, typed into the splits dialog: its OK refuses each by the field's name and
+// keeps the dialog open, and the command asks nothing and applies nothing until both days exist.
+TEST_F(StockDialogTargetsTest, SplitsRefuseADayThatDoesNotExistBeforeTheDialogCloses)
+{
+    std::vector<SplitsRequest> splits;
+    connect([&](MainFormTargets &t) {
+        t.applySplitCapitalisation = [&](const SplitsRequest &r) { splits.push_back(r); };
+    });
+    const auto type = [](QLineEdit *entry, const char *typed) {
+        entry->setFocus();
+        entry->selectAll();
+        QTest::keyClicks(entry, typed);
+    };
+    const auto refusal = [](const char *field, const char *text) {
+        return std::string("Date Read Error: ") + field + ": \"" + text
+               + "\" is not a date. Please type a day that exists, as dd/mm/yyyy.";
+    };
+    dialogs.script([&](QDialog &dialog) {
+        auto &form = dynamic_cast<TSplitsCapitialisations &>(dialog);
+        dialog.show();
+        type(form.Edit1, "31/02/2019");
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(markedNotADate(*form.Edit1));
+        EXPECT_EQ(messages(), (std::vector<std::string>{refusal("First Day", "31/02/2019")}));
+
+        type(form.Edit1, "28/02/2019");
+        EXPECT_FALSE(markedNotADate(*form.Edit1));
+        type(form.Edit2, "15/13/2019");
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(markedNotADate(*form.Edit2));
+        EXPECT_EQ(messages().back(), refusal("Last Day", "15/13/2019"));
+        EXPECT_TRUE(splits.empty());
+
+        type(form.Edit2, "31/12/2019");
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+        return dialog.result();
+    });
+    notifier.script({Answer::Yes});
+    trigger("SplitsandCapitalisations1");
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits[0].firstDay, dayNumberFromDate(2019, 2, 28));
+    EXPECT_EQ(splits[0].lastDay, dayNumberFromDate(2019, 12, 31));
+    EXPECT_EQ(messages().size(), 3u); // the two refusals, then the question
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 // The Day1 dialogs.
-#include "ui/help_key.h"
 #include "ui/link/day1_forms.h"
 
 #include <QComboBox>
@@ -11,6 +10,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/date_picker.h"
 #include "ui/dialog_runner.h"
+#include "ui/help_key.h"
 #include "ui/help_service.h"
 #include "ui/main_form_targets.h"
 #include "ui/text_codec.h"
@@ -99,6 +99,13 @@ void TDay1EditForm::showChoices()
     DateTimePicker1->setDate(qtDate(day1_.picker));
 }
 
+bool TDay1EditForm::EntriesPass()
+{
+    return checkDateFields(env_.dm.notifier(),
+                           env_.dm.locale(),
+                           {dateField("Day1", *DateTimePicker1)});
+}
+
 void TDay1EditForm::OKBtnClick()
 {
     const BusyCursor busy;
@@ -146,6 +153,13 @@ void TDay1EditStockForm::SetStock(const std::string &abbrevPfo)
     }
     Label2->setText(fromSingleByte(day1_.text));
     DateTimePicker1->setDate(qtDate(day1_.picker));
+}
+
+bool TDay1EditStockForm::EntriesPass()
+{
+    return checkDateFields(env_.dm.notifier(),
+                           env_.dm.locale(),
+                           {dateField("Day1", *DateTimePicker1)});
 }
 
 void TDay1EditStockForm::OKBtnClick()

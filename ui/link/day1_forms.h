@@ -11,11 +11,11 @@
 #include "ui/help_topics.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 
 namespace qb::ui {
 
+class DatePicker;
 class DialogRunner;
 struct MainFormTargets;
 
@@ -38,10 +38,12 @@ public:
     QComboBox *ComboBox1;
     QComboBox *ComboBox2;
     QLabel *Label1;
-    QDateEdit *DateTimePicker1;
+    DatePicker *DateTimePicker1;
 
 protected:
     void FormActivate() override;
+    // OK is refused while the picker names no day.
+    bool EntriesPass() override;
     void OKBtnClick() override;
 
 private:
@@ -68,9 +70,11 @@ public:
     QPushButton *HelpBtn;
     QLabel *Label1;
     QLabel *Label2;
-    QDateEdit *DateTimePicker1;
+    DatePicker *DateTimePicker1;
 
 protected:
+    // OK is refused while the picker names no day.
+    bool EntriesPass() override;
     void OKBtnClick() override;
 
 private:

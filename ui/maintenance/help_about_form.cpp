@@ -242,6 +242,14 @@ std::string THelpAboutForm::askForFile(const char *caption, const char *filter)
 
 void THelpAboutForm::Button1Click()
 {
+    // The copy and the deletion take the two dates: a field that names no day is refused first.
+    const bool datesUsed = iPanelMode == 2 || iPanelMode == 3;
+    if (datesUsed
+        && !checkDateFields(env_.dm.notifier(),
+                            env_.dm.locale(),
+                            {dateField("Start Date", *DateTimePicker1),
+                             dateField("End Date", *DateTimePicker2)}))
+        return;
     Panel1->hide();
     const DayNumber start = dayNumberOf(DateTimePicker1->date());
     const DayNumber end = dayNumberOf(DateTimePicker2->date());

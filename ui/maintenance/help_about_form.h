@@ -11,7 +11,6 @@
 
 #include "platform/day_number.h"
 
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -25,6 +24,7 @@ class TQuillbarrowDataModule;
 
 namespace qb::ui {
 
+class DatePicker;
 class DialogRunner;
 class WidgetProgressSink;
 
@@ -64,9 +64,9 @@ public:
     QTextEdit *Memo1;
     QFrame *Panel1;
     QLabel *Label1;
-    QDateEdit *DateTimePicker1;
+    DatePicker *DateTimePicker1;
     QLabel *Label2;
-    QDateEdit *DateTimePicker2;
+    DatePicker *DateTimePicker2;
     QPushButton *Button1;
     QMenu *PopupMenu1;
     // Which command "Calculate" runs: 1 the archive, 2 the copy into "Stock", 3 the deletion between
