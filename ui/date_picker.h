@@ -42,7 +42,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    // Marks the entry when its text names no day and is typed out (every part full) or left.
+    // Marks the entry when its text names no day and is typed out (the last part full, the cursor
+    // after it) or left; clears the mark otherwise.
     void showWhetherADay();
 
     LocaleFormat locale_;
