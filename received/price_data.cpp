@@ -645,21 +645,47 @@ bool ReplyDecoder::WriteMainPfoValues()
             rowWanted = false;
         }
     }
-    if (rowWanted) {
-        try {
-            // Never past a day left out of this download, so that the next one asks for it again.
-            std::optional<float> day = s.recordDate;
-            if (const auto left = leftOut_.find(s.abbrevPfo); left != leftOut_.end())
-                day = left->second ? std::optional<float>(std::min(s.recordDate, *left->second))
-                                   : std::nullopt;
-            writeReceivedSummary(db(), s.abbrevPfo, day, s.price, techniques_->Summary());
-        } catch (const std::exception &e) {
-            log("WriteMainPfoValues 2 Exception type " + exceptionKind(e) + s.abbrevPfo
-                + " Portfolio Post Error " + formatDate(s.recordDate, site_.locale()));
-            log(std::string("Error: ") + e.what());
-            iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
-        }
+    if (!rowWanted && !s.stopLossHit && !s.startGainHit)
+        return appended;
+    // The main database's write lock is held for these rows alone, not over the stock's files.
+    try {
+        Transaction rows(db());
+        if (rowWanted)
+            writeMainPfoRow();
+        writeProgramLists();
+        rows.commit();
+    } catch (const std::exception &e) {
+        logRowFailure(e);
     }
+    return appended;
+}
+
+void ReplyDecoder::writeMainPfoRow()
+{
+    const PriceStock &s = price_;
+    try {
+        // Never past a day left out of this download, so that the next one asks for it again.
+        std::optional<float> day = s.recordDate;
+        if (const auto left = leftOut_.find(s.abbrevPfo); left != leftOut_.end())
+            day = left->second ? std::optional<float>(std::min(s.recordDate, *left->second))
+                               : std::nullopt;
+        writeReceivedSummary(db(), s.abbrevPfo, day, s.price, techniques_->Summary());
+    } catch (const std::exception &e) {
+        logRowFailure(e);
+    }
+}
+
+void ReplyDecoder::logRowFailure(const std::exception &e)
+{
+    log("WriteMainPfoValues 2 Exception type " + exceptionKind(e) + price_.abbrevPfo
+        + " Portfolio Post Error " + formatDate(price_.recordDate, site_.locale()));
+    log(std::string("Error: ") + e.what());
+    iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
+}
+
+void ReplyDecoder::writeProgramLists()
+{
+    PriceStock &s = price_;
     try {
         if (s.stopLossHit) {
             s.stopLossHit = false;
@@ -674,7 +700,6 @@ bool ReplyDecoder::WriteMainPfoValues()
         log(std::string("Error: ") + e.what());
         iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
     }
-    return appended;
 }
 
 } // namespace qb

@@ -143,15 +143,16 @@ void ReplyDecoder::EndOfReply()
 
 void ReplyDecoder::decode()
 {
+    std::optional<Transaction> catalogue;
     try {
-        Transaction block(db());
-        try {
-            decodeItems();
-        } catch (const std::exception &e) {
-            reportFailure(e);
-        }
+        decodeItems(catalogue);
+    } catch (const std::exception &e) {
+        reportFailure(e);
+    }
+    try {
         // What was written before a failure stays written.
-        block.commit();
+        if (catalogue)
+            catalogue->commit();
     } catch (const std::exception &e) {
         reportFailure(e);
     }
@@ -172,8 +173,12 @@ void ReplyDecoder::stopDecoding()
     bUpdateStopped_ = true;
 }
 
-void ReplyDecoder::decodeItems()
+void ReplyDecoder::decodeItems(std::optional<Transaction> &catalogue)
 {
+    const auto catalogueRows = [&] {
+        if (!catalogue)
+            catalogue.emplace(db());
+    };
     while (iUpdateState != QUILL_UPDATE_STOP) {
         switch (stream_.next()) {
         case ReplyStream::Next::NeedData:
@@ -199,6 +204,7 @@ void ReplyDecoder::decodeItems()
             stopDecoding();
             break;
         case ReplyItemKind::Header:
+            catalogueRows();
             takeHeader(item);
             break;
         case ReplyItemKind::Service:
@@ -206,6 +212,7 @@ void ReplyDecoder::decodeItems()
         case ReplyItemKind::EndOfStockList:
         case ReplyItemKind::EndOfCatalogue:
             iErrorStep = 5;
+            catalogueRows();
             if (AddReceivedPfoList(item)) {
                 QueueReceivedFile();
                 iUpdateState = QUILL_UPDATE_STOCKVALUES;
@@ -215,6 +222,12 @@ void ReplyDecoder::decodeItems()
         case ReplyItemKind::PriceEntry:
         case ReplyItemKind::EndOfPriceSection:
         case ReplyItemKind::EndOfPrices:
+            // Each entry commits its own rows, and writes its stock's table and files while the main
+            // database is free for others.
+            if (catalogue) {
+                catalogue->commit();
+                catalogue.reset();
+            }
             AddStockValues(item);
             if (iStockValuesState == QUILL_UPDATE_STOCKVALUES_STOP)
                 stopDecoding();

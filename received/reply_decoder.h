@@ -28,6 +28,7 @@ namespace qb {
 
 class Database;
 class TQuillbarrowDataModule;
+class Transaction;
 
 // What the decoder needs of the download window.
 class ReplyDecoderHost
@@ -89,8 +90,9 @@ public:
     void FreeTechniques();
 
     // Decodes the data of one reply block; the decoder counts the stream's offsets itself and holds a
-    // field that the block cuts over to the next one. The catalogue's rows of a block are written in
-    // one transaction, committed also when decoding fails in it.
+    // field that the block cuts over to the next one. The header's and the catalogue's rows of a block
+    // are written in one transaction, committed also when decoding fails in it; each price entry's
+    // rows are committed with the entry.
     void UpdateDataWithRxBuffer(std::span<const std::uint8_t> block);
     // After the reply's last block: a reply that ended inside its data stops decoding with an error.
     void EndOfReply();
@@ -125,9 +127,10 @@ public:
     // at the end of the price data.
     bool AddStockValues(const ReplyItem &item);
     // The current stock's results after its entry: with a pending entry wanted, the .tdf first (its
-    // states, its old pending list unchanged and the entry last, through the .ndf); then the stock's
-    // mainPFO row (RECDATE, DAY1, PRICE, the summary, CALCD false), unless the .tdf could not be
-    // written; then the STOP and START lists on a hit. True when the entry was appended.
+    // states, its old pending list unchanged and the entry last, through the .ndf); then, in one
+    // transaction of their own, the stock's mainPFO row (RECDATE, DAY1, PRICE, the summary, CALCD
+    // false), unless the .tdf could not be written, and the STOP and START lists on a hit. True when
+    // the entry was appended.
     bool WriteMainPfoValues();
     // Writes the days of the stock's pending list into its table (db, in the caller's transaction);
     // false when the list was not followed to its end (a damaged .tdf is kept as ".tdf.bad").
@@ -147,9 +150,11 @@ public:
     TechniqueParameters rTechniqueParameters;
 
 private:
-    // Runs the items of the data handed over, in one transaction; failures stop decoding.
+    // Runs the items of the data handed over; failures stop decoding.
     void decode();
-    void decodeItems();
+    // The header's and the catalogue's rows go into `catalogue`, begun at the first of them and
+    // committed before the price data.
+    void decodeItems(std::optional<Transaction> &catalogue);
     void takeHeader(const ReplyItem &item);
     // The catalogue's items: true when the catalogue ended.
     bool AddReceivedPfoList(const ReplyItem &item);
@@ -182,6 +187,11 @@ private:
     // The week open at the last day fed, from the stock's rows and pending days of that week.
     WeeklyBar weekAtLastDay();
     void endPrices();
+    // The parts of WriteMainPfoValues: the stock's row, the STOP and START lists on a hit, and the
+    // report of a row that was not written.
+    void writeMainPfoRow();
+    void writeProgramLists();
+    void logRowFailure(const std::exception &e);
     void logException(const std::string &where, const std::exception &e);
     // The reports of the pending list's readers: boxes through the site's notifier, failures in the
     // host's words.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,12 +32,18 @@ public:
     {
         progress.push_back(std::to_string(position));
     }
-    void ProcessMessages() override { ++pumps; }
+    void ProcessMessages() override
+    {
+        ++pumps;
+        if (onPump)
+            onPump();
+    }
     bool MakeCsvFile() const override { return makeCsvFile; }
 
     std::vector<std::string> lines;
     std::vector<std::string> progress; // ranges and positions in order
     int pumps = 0;
+    std::function<void()> onPump; // what the window does while the decoder lets it run
     bool makeCsvFile = false;
 };
 

@@ -480,6 +480,77 @@ TEST_F(PriceDataTest, AStateFileThatCannotBeWrittenLeavesTheRowAsItWas)
     EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), day1);
 }
 
+// Another program's writer gets the main database's write lock between two entries of a download,
+// where the decoder shows its progress and lets the window run, also when the whole reply arrives in
+// one block: each entry's rows are committed with it, and its table and files written outside the
+// lock.
+TEST_F(PriceDataTest, AnotherWriterTakesTheMainDatabaseBetweenTwoEntries)
+{
+    std::map<std::string, std::vector<PriceFileRow>> days;
+    for (const char *abbrev : {"AMP", "BHP", "CPU"}) {
+        days[abbrev] = test::realHistory("asx/" + std::string(abbrev) + ".csv", 30);
+        ASSERT_TRUE(recalculate(addPricedStock(abbrev, std::span(days[abbrev]).first(20))));
+    }
+    Database other(data / "Quillbarrow.db");
+    other.exec("PRAGMA busy_timeout = 0");
+    std::vector<std::string> tries;
+    host.onPump = [&] {
+        if (decoder.iUpdateState != ReplyDecoder::QUILL_UPDATE_STOCKVALUES)
+            return;
+        try {
+            Transaction write(other);
+            write.commit();
+            tries.push_back("taken");
+        } catch (const DatabaseError &e) {
+            tries.push_back(e.what());
+        }
+    };
+    // AMP and CPU continue their states; BHP's days meet its stored ones: its table is written and
+    // recalculated.
+    ASSERT_FALSE(download(priceReply({{"AMP", received(std::span(days["AMP"]).subspan(20))},
+                                      {"BHP", received(days["BHP"])},
+                                      {"CPU", received(std::span(days["CPU"]).subspan(20))}})));
+    EXPECT_EQ(tries, std::vector<std::string>(3, "taken"));
+    for (const auto &[abbrev, stockDays] : days)
+        EXPECT_EQ(mainPfoField(abbrev + "ASX", "RECDATE").toFloat(), stockDays.back().date)
+            << abbrev;
+    EXPECT_EQ(tableRows("BHPASX").size(), days["BHP"].size());
+}
+
+// An entry whose rows find the lock held by another program's writer (past the busy timeout) keeps
+// its stock's row as it was, so that the next download asks for its days again, and stops decoding;
+// the entries before it keep their rows.
+TEST_F(PriceDataTest, AnEntryWhoseRowsFindTheLockTakenLeavesItsRowAsItWas)
+{
+    const std::vector<PriceFileRow> amp = test::realHistory("asx/AMP.csv", 30);
+    const std::vector<PriceFileRow> bhp = test::realHistory("asx/BHP.csv", 30);
+    ASSERT_TRUE(recalculate(addPricedStock("AMP", std::span(amp).first(20))));
+    ASSERT_TRUE(recalculate(addPricedStock("BHP", std::span(bhp).first(20))));
+    const float bhpDay = mainPfoField("BHPASX", "DAY1").toFloat();
+    db().exec("PRAGMA busy_timeout = 0");
+    Database other(data / "Quillbarrow.db");
+    std::optional<Transaction> held;
+    int entries = 0;
+    host.onPump = [&] { // taken before BHP's entry, the second
+        if (decoder.iUpdateState == ReplyDecoder::QUILL_UPDATE_STOCKVALUES && ++entries == 2)
+            held.emplace(other);
+    };
+    EXPECT_TRUE(download(
+        priceReply({{"AMP", received(std::span(amp).subspan(20))}, {"BHP", received(bhp)}})));
+    ASSERT_TRUE(held);
+    held->rollback();
+    EXPECT_EQ(mainPfoField("AMPASX", "RECDATE").toFloat(), amp.back().date);
+    EXPECT_EQ(mainPfoField("BHPASX", "DAY1").toFloat(), bhpDay);
+    EXPECT_EQ(mainPfoField("BHPASX", "RECDATE").toFloat(), bhpDay);
+    ASSERT_GE(host.lines.size(), 2u);
+    EXPECT_EQ(host.lines[host.lines.size() - 2].rfind("WriteMainPfoValues 2 Exception type ", 0), 0u);
+    EXPECT_NE(host.lines[host.lines.size() - 2].find("BHPASX Portfolio Post Error "),
+              std::string::npos);
+    // Its days are in its table, whose columns the next update recalculates.
+    EXPECT_EQ(tableRows("BHPASX").size(), bhp.size());
+    EXPECT_FALSE(std::filesystem::exists(filesOf("BHPASX").qb));
+}
+
 // A record that cannot be a trading day is damage: it alone is left out and logged, the entry's other
 // days are taken, and the stock's RECDATE and DAY1 stop at the day before it (they stay as they were
 // when it was the stock's first record), also when a later entry of the stock continues it.
