@@ -347,7 +347,7 @@ private:
         }
     }
 
-    // The price data as a download takes it, a section at a time in one transaction each; what was
+    // The price data as a download takes it, each entry's rows committed with the entry; what was
     // written before a failure stays. A stop request ends it between entries, as a failure: the
     // stocks not reached keep their last received day, so that their days are asked for again.
     bool AddStockValues(ReplyFileReader &reader)
@@ -358,7 +358,6 @@ private:
         } catch (const std::exception &e) {
             logException("Delete Portfolio", e);
         }
-        std::optional<Transaction> section;
         bool ended = false;
         try {
             while (!ended
@@ -370,19 +369,12 @@ private:
                         log(line);
                     break;
                 }
-                if (reader.item().kind == ReplyItemKind::PriceSection) {
-                    if (section)
-                        section->commit();
-                    section.emplace(c_.db);
-                }
                 ended = decoder_.AddStockValues(reader.item());
             }
         } catch (const std::exception &e) {
             logException("ReadReceivedFile", e);
             ended = false;
         }
-        if (section)
-            section->commit();
         decoder_.FreeTechniques();
         return ended;
     }

@@ -2,11 +2,13 @@
 // download of that reply, but for the day new stocks are asked for from; stocks a service no longer
 // lists moved to its delisted list with their files, transactions and portfolio lines; the header's
 // old versions and server messages; failures of the catalogue and the price data with their lines; a
-// stop request between price entries; files from outside the data directory and files queued already.
+// stop request between price entries, and another writer let in between them; files from outside the
+// data directory and files queued already.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "database/data_version.h"
@@ -32,12 +34,18 @@ public:
     {
         progress.push_back("0.." + std::to_string(maximum));
     }
-    void ShowProgress(int position) override { progress.push_back(std::to_string(position)); }
+    void ShowProgress(int position) override
+    {
+        progress.push_back(std::to_string(position));
+        if (onProgress)
+            onProgress();
+    }
     // A stop is requested once the progress holds this many entries.
     bool Terminated() const override { return progress.size() >= stopAtProgress; }
     Lines lines;
     Lines progress;
     std::size_t stopAtProgress = SIZE_MAX;
+    std::function<void()> onProgress; // what runs beside the load while it shows its progress
 };
 
 const std::string kReplyHeader = "version 5\naccount 1\n";
@@ -331,6 +339,36 @@ TEST_F(ReceivedFileLoadTest, AStopRequestEndsThePriceDataBetweenEntries)
     // The file stays queued: the background worker takes the entries that were reached.
     EXPECT_EQ(queue(), receivedFile.filename().string() + ";");
     EXPECT_EQ(steps.lines.back(), "Complete with errors...");
+}
+
+// Another program's writer gets the main database's write lock between two entries of the price
+// data, as beside a download.
+TEST_F(ReceivedFileLoadTest, AnotherWriterTakesTheMainDatabaseBetweenTwoEntries)
+{
+    addStock("ASX", "X");
+    addStock("ASX", "Y");
+    Database other(data / kMainDatabaseFile);
+    other.exec("PRAGMA busy_timeout = 0");
+    Lines tries;
+    steps.onProgress = [&] { // at each entry's progress: a position in the price data's range
+        const auto range = std::find_if(steps.progress.rbegin(),
+                                        steps.progress.rend(),
+                                        [](const std::string &p) { return p.starts_with("0.."); });
+        if (range == steps.progress.rend() || *range != "0..676")
+            return;
+        try {
+            Transaction write(other);
+            write.commit();
+            tries.push_back("taken");
+        } catch (const DatabaseError &e) {
+            tries.push_back(e.what());
+        }
+    };
+    EXPECT_TRUE(load(reply(kHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n"
+                           + "entry \"Y\"\nday 20240305 1 1 1 1 10\n")));
+    EXPECT_EQ(tries, Lines(2, "taken"));
+    EXPECT_EQ(rows("SELECT ABBREVPFO, RECDATE FROM mainPFO ORDER BY ABBREVPFO"),
+              "XASX,45355;YASX,45356;");
 }
 
 TEST_F(ReceivedFileLoadTest, FailuresEndTheLoadWithTheirLines)
