@@ -19,6 +19,18 @@ void refuseWrites(const std::filesystem::path &table, const std::string &when)
             + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
 }
 
+std::string takeWriteLock(Database &other)
+{
+    try {
+        other.exec("PRAGMA busy_timeout = 0");
+        Transaction write(other);
+        write.commit();
+        return "taken";
+    } catch (const DatabaseError &e) {
+        return e.what();
+    }
+}
+
 std::array<std::string, replies::kGroupCount> groupNames(std::vector<std::string> first)
 {
     std::array<std::string, replies::kGroupCount> names;

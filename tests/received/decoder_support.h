@@ -68,6 +68,10 @@ private:
 // OF CLOSE", ...), and each fails with the message "refused".
 void refuseWrites(const std::filesystem::path &table, const std::string &when);
 
+// What another program's writer meets that takes the write lock on its connection without waiting and
+// gives it back: "taken", or why it could not.
+std::string takeWriteLock(Database &other);
+
 // The group names of a catalogue entry: the given ones first, the rest empty.
 std::array<std::string, replies::kGroupCount> groupNames(std::vector<std::string> first = {});
 

@@ -492,18 +492,10 @@ TEST_F(PriceDataTest, AnotherWriterTakesTheMainDatabaseBetweenTwoEntries)
         ASSERT_TRUE(recalculate(addPricedStock(abbrev, std::span(days[abbrev]).first(20))));
     }
     Database other(data / "Quillbarrow.db");
-    other.exec("PRAGMA busy_timeout = 0");
     std::vector<std::string> tries;
     host.onPump = [&] {
-        if (decoder.iUpdateState != ReplyDecoder::QUILL_UPDATE_STOCKVALUES)
-            return;
-        try {
-            Transaction write(other);
-            write.commit();
-            tries.push_back("taken");
-        } catch (const DatabaseError &e) {
-            tries.push_back(e.what());
-        }
+        if (decoder.iUpdateState == ReplyDecoder::QUILL_UPDATE_STOCKVALUES)
+            tries.push_back(test::takeWriteLock(other));
     };
     // AMP and CPU continue their states; BHP's days meet its stored ones: its table is written and
     // recalculated.

@@ -348,21 +348,13 @@ TEST_F(ReceivedFileLoadTest, AnotherWriterTakesTheMainDatabaseBetweenTwoEntries)
     addStock("ASX", "X");
     addStock("ASX", "Y");
     Database other(data / kMainDatabaseFile);
-    other.exec("PRAGMA busy_timeout = 0");
     Lines tries;
     steps.onProgress = [&] { // at each entry's progress: a position in the price data's range
         const auto range = std::find_if(steps.progress.rbegin(),
                                         steps.progress.rend(),
                                         [](const std::string &p) { return p.starts_with("0.."); });
-        if (range == steps.progress.rend() || *range != "0..676")
-            return;
-        try {
-            Transaction write(other);
-            write.commit();
-            tries.push_back("taken");
-        } catch (const DatabaseError &e) {
-            tries.push_back(e.what());
-        }
+        if (range != steps.progress.rend() && *range == "0..676")
+            tries.push_back(test::takeWriteLock(other));
     };
     EXPECT_TRUE(load(reply(kHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n"
                            + "entry \"Y\"\nday 20240305 1 1 1 1 10\n")));
