@@ -50,17 +50,15 @@ DayRecord receivedDay(const PriceFileRow &row)
             row.volume};
 }
 
-// The imported and recalculated stocks, kept as copies that every run starts from, and the reply.
+// The imported and recalculated stocks, kept as copies that every run starts from, and the reply. Made
+// only when the shared histories are there.
 class StoredDaysDownload
 {
 public:
     StoredDaysDownload()
     {
-        const fs::path folder = bench::history("asx");
-        if (!fs::is_directory(folder))
-            return;
         std::vector<fs::path> files;
-        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        for (const fs::directory_entry &entry : fs::directory_iterator(bench::history("asx")))
             if (entry.path().extension() == ".csv")
                 files.push_back(entry.path());
         std::sort(files.begin(), files.end());
