@@ -1,11 +1,8 @@
-// The reply decoder's work after the whole reply: delisting the stocks that the services no longer
-// list, and reconciling every holding.
-#include <algorithm>
-
+// The reply decoder's work after the whole reply: the stocks that the services no longer list moved
+// to their delisted lists, and every holding reconciled.
 #include "database/reconciliation.h"
-#include "platform/database.h"
 #include "platform/errors.h"
-#include "platform/query.h"
+#include "received/delisted_move.h"
 #include "received/reply_decoder.h"
 
 namespace qb {
@@ -106,8 +103,8 @@ bool ReplyDecoder::CheckForDelistedStocks(std::FILE *file)
             return true;
         if (item.kind != ReplyItemKind::Service)
             continue; // the header
-        const std::string code = item.service.code;
-        if (!DelistFromMainPfo(reader, code)) {
+        const ReplyService service = item.service;
+        if (!DelistFromMainPfo(reader, service)) {
             log("Attempting to self correct...");
             try {
                 site_.regenerateMainPfo();
@@ -119,8 +116,9 @@ bool ReplyDecoder::CheckForDelistedStocks(std::FILE *file)
     }
 }
 
-bool ReplyDecoder::DelistFromMainPfo(ReplyFileReader &reader, const std::string &code)
+bool ReplyDecoder::DelistFromMainPfo(ReplyFileReader &reader, const ReplyService &service)
 {
+    const std::string &code = service.code;
     std::vector<std::string> listed;
     char lastLetter = 0;
     for (;;) {
@@ -148,26 +146,11 @@ bool ReplyDecoder::DelistFromMainPfo(ReplyFileReader &reader, const std::string 
         showLetter(item.stock.abbrev, lastLetter);
         listed.push_back(item.stock.abbrev + code);
     }
-    if (listed.empty())
-        return true;
     try {
-        std::sort(listed.begin(), listed.end());
-        const std::string &largest = listed.back();
-        Transaction t(db());
-        Query
-            rows(db(),
-                 "SELECT ABBREVPFO FROM mainPFO WHERE PFOCODE = :sPfoListCode ORDER BY ABBREVPFO");
-        rows.ParamByName("sPfoListCode", Value(code));
-        rows.Open();
-        Statement &remove = db().cached("DELETE FROM mainPFO WHERE ABBREVPFO = :sOldAbbrevPfo");
-        for (; !rows.Eof(); rows.Next()) {
-            const std::string key = rows.Fields(0).toText();
-            if (key >= largest)
-                break;
-            if (!std::binary_search(listed.begin(), listed.end(), key))
-                remove.bind(":sOldAbbrevPfo", Value(key)).run();
-        }
-        t.commit();
+        moveUnlistedStocks(site_,
+                           {service.number, code, columnText(service.description)},
+                           std::move(listed),
+                           [this](const std::string &line) { log(line); });
         return true;
     } catch (const std::exception &e) {
         log("DelistFromMainPfo " + exceptionText(e));

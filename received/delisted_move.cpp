@@ -1,13 +1,19 @@
-// Moving a stock to its service's delisted list: the rows in one savepoint, then the files.
+// Moving the stocks a service no longer lists to its delisted list: each stock's rows in one
+// transaction, then its files.
 #include "received/delisted_move.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "analysis/stock_files.h"
+#include "analysis/stock_lock.h"
 #include "database/list_rows.h"
 #include "database/schema.h"
 #include "platform/aliases.h"
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/table_def.h"
+#include "received/received_data_site.h"
 
 namespace qb {
 
@@ -74,41 +80,46 @@ std::vector<std::string> moveFiles(const std::filesystem::path &dataDirectory,
     return failures;
 }
 
-} // namespace
-
-std::string delistedListCode(std::int32_t service, const std::string &code)
+// The keys of the service's rows that the moves take: not listed, and before the largest listed key.
+std::vector<std::string> unlistedKeys(Database &db,
+                                      const std::string &code,
+                                      std::vector<std::string> listed)
 {
-    return std::to_string(service) + "Z" + code;
+    std::vector<std::string> unlisted;
+    if (listed.empty())
+        return unlisted;
+    std::sort(listed.begin(), listed.end());
+    Statement rows(db, "SELECT ABBREVPFO FROM mainPFO WHERE PFOCODE = ?1 ORDER BY ABBREVPFO");
+    rows.bind(1, Value(code));
+    while (rows.step()) {
+        std::string key = rows.column(0).toText();
+        if (key >= listed.back())
+            break;
+        if (!std::binary_search(listed.begin(), listed.end(), key))
+            unlisted.push_back(std::move(key));
+    }
+    return unlisted;
 }
 
-DelistedMove moveToDelistedList(Database &db,
-                                Registry &registry,
-                                const std::filesystem::path &dataDirectory,
-                                const DelistedService &service,
-                                const std::string &abbrevPfo)
+// Moves the stock's rows in one transaction (a savepoint inside the caller's), then its files; the
+// texts of the files that could not move.
+std::vector<std::string> moveStock(ReceivedDataSite &site,
+                                   const DelistedService &service,
+                                   const std::string &listCode,
+                                   const std::filesystem::path &directory,
+                                   const std::string &abbrevPfo)
 {
-    const std::string listCode = delistedListCode(service.number, service.code);
-    // The directory first: a key that cannot name the list's files changes nothing.
-    const std::optional<std::filesystem::path> probe = stockFilePath(dataDirectory,
-                                                                     listCode,
-                                                                     listCode,
-                                                                     ".db");
-    if (!probe)
-        throw FormatError("The list code " + listCode + " cannot name a directory");
-    const std::filesystem::path directory = probe->parent_path();
-
-    DelistedMove move;
+    Database &db = site.database();
+    std::string newKey;
     {
         Transaction t(db);
-        move.newKey = abbrevOf(db, abbrevPfo) + listCode;
-        if (rowExists(db, move.newKey)) {
+        newKey = abbrevOf(db, abbrevPfo) + listCode;
+        if (rowExists(db, newKey))
             db.cached("DELETE FROM mainPFO WHERE ABBREVPFO = ?1").bind(1, Value(abbrevPfo)).run();
-            move.rowDeleted = true;
-        } else {
-            rekey(db, kMainPfoTable, "PFOCODE", abbrevPfo, move.newKey, listCode);
-        }
-        rekey(db, kTransTable, "PFOCODE", abbrevPfo, move.newKey, listCode);
-        rekey(db, kPfoTable, "PFOCODE", abbrevPfo, move.newKey, listCode);
+        else
+            rekey(db, kMainPfoTable, "PFOCODE", abbrevPfo, newKey, listCode);
+        rekey(db, kTransTable, "PFOCODE", abbrevPfo, newKey, listCode);
+        rekey(db, kPfoTable, "PFOCODE", abbrevPfo, newKey, listCode);
         if (!findListByCode(db, listCode))
             appendRow(db,
                       kPfoListTable,
@@ -117,13 +128,47 @@ DelistedMove moveToDelistedList(Database &db,
                        {"SERVICE", Value(ServiceKind::Delisted)}});
         t.commit();
     }
-    Aliases aliases(registry);
+    Aliases aliases(site.registry());
     if (!aliases.exists(listCode))
         aliases.add(listCode, directory.string());
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    move.fileFailures = moveFiles(dataDirectory, service.code, abbrevPfo, listCode, move.newKey);
-    return move;
+    return moveFiles(site.dataDirectory(), service.code, abbrevPfo, listCode, newKey);
+}
+
+} // namespace
+
+std::string delistedListCode(std::int32_t service, const std::string &code)
+{
+    return std::to_string(service) + "Z" + code;
+}
+
+void moveUnlistedStocks(ReceivedDataSite &site,
+                        const DelistedService &service,
+                        std::vector<std::string> listedKeys,
+                        const std::function<void(const std::string &)> &log)
+{
+    const std::vector<std::string> keys = unlistedKeys(site.database(),
+                                                       service.code,
+                                                       std::move(listedKeys));
+    if (keys.empty())
+        return;
+    const std::string listCode = delistedListCode(service.number, service.code);
+    // The directory first: a code that cannot name the list's files moves nothing.
+    const std::optional<std::filesystem::path> probe = stockFilePath(site.dataDirectory(),
+                                                                     listCode,
+                                                                     listCode,
+                                                                     ".db");
+    if (!probe)
+        throw FormatError("The list code " + listCode + " cannot name a directory");
+    for (const std::string &key : keys) {
+        log("Transferring " + key + " to ZDELISTED");
+        const StockLocks::Held held = site.stockLocks().lock(key);
+        if (const auto table = stockFilePath(site.dataDirectory(), service.code, key, ".db"))
+            site.releaseStockTable(*table);
+        for (const std::string &line : moveStock(site, service, listCode, probe->parent_path(), key))
+            log(line);
+    }
 }
 
 } // namespace qb

@@ -3,6 +3,7 @@
 // main thread; a loader loads a saved received file on a connection of its own, on its own thread.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/locale_format.h"
@@ -32,6 +33,8 @@ public:
     virtual void stopWorkerAndWait() = 0;
     // Rebuilds mainPFO after a stock list that could not be checked. Throws on failure.
     virtual void regenerateMainPfo() = 0;
+    // Before a stock's files move: the site's own open object on the price table is closed.
+    virtual void releaseStockTable(const std::filesystem::path &table) = 0;
 };
 
 } // namespace qb

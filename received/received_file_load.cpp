@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 
-#include "analysis/stock_lock.h"
 #include "database/data_version.h"
 #include "database/main_pfo_rebuild.h"
 #include "platform/binary_io.h"
@@ -48,6 +47,8 @@ public:
     // The loader stopped the worker and waited for it before it started.
     void stopWorkerAndWait() override {}
     void regenerateMainPfo() override { rebuildMainPfo(c_.db, nullptr); }
+    // The loader holds no stock's table open between its steps.
+    void releaseStockTable(const std::filesystem::path &) override {}
 
 private:
     const LoaderConnection &c_;
@@ -272,10 +273,9 @@ private:
         }
     }
 
-    // Merges the service's received stocks into its rows, both in key order: a row of a received
-    // stock takes its description and groups, a stock without a row gets one, and a row that the
-    // walk passes over without a received stock goes to the service's delisted list. The rows after
-    // the last received stock stay.
+    // Merges the service's received stocks into its rows: a row of a received stock takes its
+    // description and groups, a stock without a row gets one. Then the rows that the received stocks
+    // pass over go to the service's delisted list; the rows after the last received stock stay.
     bool AddReceivedMainPfo(const ReplyService &service, const std::vector<ReplyStock> &stocks)
     {
         if (stocks.empty())
@@ -288,11 +288,7 @@ private:
         CatalogueTables tables(c_.db);
         std::vector<CatalogueStockRow> rows = tables.serviceStocks(code);
         std::vector<std::string> listed;
-        for (const ReplyStock &stock : stocks)
-            listed.push_back(stock.abbrev + code);
-        std::sort(listed.begin(), listed.end());
         std::set<std::string> added;
-        std::size_t at = 0;
         char lastLetter = 0;
         for (const ReplyStock &stock : stocks) {
             if (stock.abbrev.front() != lastLetter) {
@@ -300,13 +296,8 @@ private:
                 steps_.ShowProgress(std::clamp(lastLetter - 'A', 0, kProgressLetters));
             }
             const std::string key = stock.abbrev + code;
-            for (; at < rows.size() && rows[at].abbrevPfo < key; ++at)
-                if (!std::binary_search(listed.begin(), listed.end(), rows[at].abbrevPfo)
-                    && !moveToDelistedList(service, rows[at].abbrevPfo))
-                    return false;
-            CatalogueStockRow *row = at < rows.size() && rows[at].abbrevPfo == key
-                                         ? &rows[at++]
-                                         : findRow(rows, key);
+            listed.push_back(key);
+            CatalogueStockRow *row = findRow(rows, key);
             try {
                 if (row) {
                     if (row->takeReceived(stock.description, stock.groupWord, today))
@@ -322,29 +313,17 @@ private:
                 return false;
             }
         }
-        steps_.ShowProgress(kProgressLetters);
-        return true;
-    }
-
-    bool moveToDelistedList(const ReplyService &service, const std::string &abbrevPfo)
-    {
-        log("Transferring " + abbrevPfo + " to ZDELISTED");
         try {
-            const StockLocks::Held held = c_.stockLocks.lock(abbrevPfo);
-            const DelistedMove move = qb::moveToDelistedList(c_.db,
-                                                             c_.registry,
-                                                             c_.dataDirectory,
-                                                             {service.number,
-                                                              service.code,
-                                                              columnText(service.description)},
-                                                             abbrevPfo);
-            for (const std::string &line : move.fileFailures)
-                log(line);
-            return true;
+            moveUnlistedStocks(site_,
+                               {service.number, code, columnText(service.description)},
+                               std::move(listed),
+                               [this](const std::string &line) { log(line); });
         } catch (const std::exception &e) {
             logException("AddReceivedMainPfo 2", e);
             return false;
         }
+        steps_.ShowProgress(kProgressLetters);
+        return true;
     }
 
     // The price data as a download takes it, each entry's rows committed with the entry; what was

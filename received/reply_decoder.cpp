@@ -59,6 +59,12 @@ public:
     StockLocks &stockLocks() override { return dm_.stockLocks(); }
     void stopWorkerAndWait() override { dm_.StopBackGroundLoadAndWait(); }
     void regenerateMainPfo() override { dm_.RegenerateMainPfo(); }
+    // The stock on show may be moved with its files.
+    void releaseStockTable(const std::filesystem::path &table) override
+    {
+        if (dm_.Stock1.Active() && dm_.Stock1.file() == table)
+            dm_.Stock1.Close();
+    }
 
 private:
     TQuillbarrowDataModule &dm_;

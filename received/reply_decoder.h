@@ -1,8 +1,8 @@
 // ReplyDecoder: a download's reply decoded block by block while it arrives, and the work after it.
 // The header stores the account and clears the stop-loss and start-gain lists; the catalogue brings
 // the service rows of PFOList and the stock rows of mainPFO up to date and queues the received file
-// for the background worker. After the whole reply, the stocks the services no longer list are
-// deleted from mainPFO and every holding is reconciled. The Internet Download window owns one and is
+// for the background worker. After the whole reply, the stocks the services no longer list move to
+// their delisted lists and every holding is reconciled. The Internet Download window owns one and is
 // reached through a ReplyDecoderHost; the decoder runs on the main thread, with no worker running.
 #pragma once
 
@@ -111,13 +111,15 @@ public:
     void QueueReceivedFile();
 
     // After the whole reply: reads the catalogue of the received file (open for reading at its start)
-    // again and deletes from mainPFO the stocks that a service no longer lists. True when the whole
-    // catalogue was walked (or the file holds none).
+    // again and moves the stocks that a service no longer lists to its delisted list, with their files,
+    // transactions and portfolio lines. True when the whole catalogue was walked (or the file holds
+    // none).
     bool CheckForDelistedStocks(std::FILE *file);
-    // One service's stock list, which the reader stands at: a row of the service is deleted when no
-    // listed stock has its key and it sorts before the largest listed key (so a listed stock is never
-    // deleted, whatever the order of the list). True when the list was read to its end.
-    bool DelistFromMainPfo(ReplyFileReader &reader, const std::string &code);
+    // One service's stock list, which the reader stands at: the stocks of the service that it passes
+    // over go to the service's delisted list as a loaded received file's do (moveUnlistedStocks), each
+    // logged "Transferring <key> to ZDELISTED". True when the list was read to its end and its stocks
+    // moved.
+    bool DelistFromMainPfo(ReplyFileReader &reader, const ReplyService &service);
     // Works out every holding again from the transactions, with the window's progress bar. False
     // when it failed (and changed nothing).
     bool ReconcileTransactions();

@@ -1,11 +1,13 @@
-// The work after a download: the stocks a service no longer lists deleted from mainPFO (never a
-// listed one, whatever the order of the list), the walk's failures with their lines and the
+// The work after a download: the stocks a service no longer lists moved to its delisted list (never a
+// listed one, whatever the order of the list) with their files, transactions and portfolio lines, as
+// the loading of a received file moves them; the walk's failures with their lines and the
 // self-correction, and the reconciliation in the download's words with the window's progress bar.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "decoder_support.h"
+#include "platform/aliases.h"
 #include "platform/query.h"
 #include "replies/reply_script.h"
 
@@ -42,7 +44,7 @@ std::string listed(const std::string &code,
     return script;
 }
 
-TEST_F(AfterDownloadTest, StocksNoLongerListedBeforeTheLastListedOneAreDeleted)
+TEST_F(AfterDownloadTest, StocksNoLongerListedBeforeTheLastListedOneMoveToTheDelistedList)
 {
     struct Case
     {
@@ -50,16 +52,30 @@ TEST_F(AfterDownloadTest, StocksNoLongerListedBeforeTheLastListedOneAreDeleted)
         std::vector<std::string> rows;   // NZSE stocks in mainPFO
         std::vector<std::string> listed; // in the reply, in its order
         std::string left;
+        Lines lines;
     };
     const Case cases[] = {
-        {"one between", {"A", "B", "C", "E"}, {"A", "C", "E"}, "ANZSE;CNZSE;ENZSE;XASX;"},
-        {"after the last listed", {"A", "C", "D"}, {"A", "C"}, "ANZSE;CNZSE;DNZSE;XASX;"},
+        {"one between",
+         {"A", "B", "C", "E"},
+         {"A", "C", "E"},
+         "ANZSE;B1ZNZSE;CNZSE;ENZSE;XASX;",
+         {"Delisting NZSE Stocks", "Transferring BNZSE to ZDELISTED"}},
+        {"after the last listed",
+         {"A", "C", "D"},
+         {"A", "C"},
+         "ANZSE;CNZSE;DNZSE;XASX;",
+         {"Delisting NZSE Stocks"}},
         // Out of order the walk would take listed stocks for gone ones: none of them goes.
-        {"out of order", {"A", "B", "C", "E"}, {"E", "A", "C"}, "ANZSE;CNZSE;ENZSE;XASX;"},
+        {"out of order",
+         {"A", "B", "C", "E"},
+         {"E", "A", "C"},
+         "ANZSE;B1ZNZSE;CNZSE;ENZSE;XASX;",
+         {"Delisting NZSE Stocks", "Transferring BNZSE to ZDELISTED"}},
         {"a key that starts another",
          {"AB", "ABC", "ABD", "B"},
          {"AB", "ABD"},
-         "ABDNZSE;ABNZSE;BNZSE;XASX;"},
+         "ABC1ZNZSE;ABDNZSE;ABNZSE;BNZSE;XASX;",
+         {"Delisting NZSE Stocks", "Transferring ABCNZSE to ZDELISTED"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,9 +86,44 @@ TEST_F(AfterDownloadTest, StocksNoLongerListedBeforeTheLastListedOneAreDeleted)
         host = {};
         EXPECT_TRUE(delist(kHeader + listed("NZSE", 1, c.listed) + listed("ASX", 2, {})));
         EXPECT_EQ(stocks(), c.left);
-        EXPECT_EQ(host.lines, Lines{"Delisting NZSE Stocks"}); // once; an empty list says nothing
+        EXPECT_EQ(host.lines, c.lines); // the delisting line once; an empty list says nothing
     }
     EXPECT_EQ(host.progress, (Lines{"range 0..26", "0", "1"})); // the last case's: all 'A's
+}
+
+// A stock the catalogue drops takes its price table and state files, its transactions and its
+// portfolio line into the delisted list; the stock on show is let go of first.
+TEST_F(AfterDownloadTest, AMovedStockTakesItsFilesTransactionsAndPortfolioLines)
+{
+    for (const char *abbrev : {"A", "B", "D"})
+        addStock("NZSE", abbrev);
+    addList(30, "P001", -2, "Mine");
+    addContent("P001", "BNZSE");
+    addTransaction("BNZSE", "B", 45300, 100, 1.0, 0, "P001");
+    const std::filesystem::path table = data / "NZSE" / "BNZSE.db";
+    ASSERT_TRUE(dm->CreateStockTable(table.string()));
+    dm->Stock1.database().exec("INSERT INTO data(STKDATE, CLOSE) VALUES (45300, 1.5)");
+    ASSERT_EQ(dm->Stock1.file(), table); // on show
+    std::ofstream(data / "NZSE" / "BNZSE.tdf") << "states";
+
+    ASSERT_TRUE(delist(kHeader + listed("NZSE", 1, {"A", "D"})));
+
+    EXPECT_FALSE(dm->Stock1.Active());
+    EXPECT_EQ(rows("SELECT ABBREVPFO, PFOCODE FROM mainPFO ORDER BY ABBREVPFO"),
+              "ANZSE,NZSE;B1ZNZSE,1ZNZSE;DNZSE,NZSE;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, PFOCODE, AUXPFOCODE FROM Trans"), "B1ZNZSE,1ZNZSE,P001;");
+    EXPECT_EQ(rows("SELECT PFO, PFOCODE, ABBREVPFO FROM PFO"), "P001,1ZNZSE,B1ZNZSE;");
+    EXPECT_EQ(rows("SELECT SERVICE FROM PFOList WHERE CODE = '1ZNZSE'"), "0;");
+    EXPECT_EQ(Aliases(registry).find("1ZNZSE"), (data / "1ZNZSE").string());
+    for (const char *extension : {".db", ".tdf"})
+        EXPECT_FALSE(std::filesystem::exists(data / "NZSE" / (std::string("BNZSE") + extension)));
+    {
+        Database moved(data / "1ZNZSE" / "B1ZNZSE.db", Database::Mode::ReadOnly);
+        EXPECT_EQ(test::queryRows(moved, "SELECT STKDATE, CLOSE FROM data"), "45300,1.5;");
+    }
+    std::ifstream states(data / "1ZNZSE" / "B1ZNZSE.tdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(states), {}), "states");
+    EXPECT_EQ(host.lines, (Lines{"Delisting NZSE Stocks", "Transferring BNZSE to ZDELISTED"}));
 }
 
 TEST_F(AfterDownloadTest, NothingToCheckWithoutACatalogue)

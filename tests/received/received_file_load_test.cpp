@@ -128,29 +128,37 @@ Outcome outcomeOf(Database &db, const std::filesystem::path &dataDirectory)
     o.transactions = test::queryRows(db, "SELECT ABBREVPFO, QUANTITY FROM Trans ORDER BY \"INDEX\"");
     for (const std::uint8_t byte : bytesOf(dataDirectory / kQueueFileName))
         o.queue += static_cast<char>(byte);
-    for (const auto &entry : std::filesystem::directory_iterator(dataDirectory / "NZSE"))
-        o.stateFiles[entry.path().filename().string()] = bytesOf(entry.path());
+    for (const char *list : {"NZSE", "1ZNZSE"})
+        for (const auto &entry : std::filesystem::directory_iterator(dataDirectory / list))
+            o.stateFiles[entry.path().filename().string()] = bytesOf(entry.path());
     return o;
 }
 
-void seed(Database &db)
+// A and B with a transaction each; B, which the replies drop, with files of its own.
+void seed(Database &db, const std::filesystem::path &dataDirectory)
 {
-    db.exec("INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP, DAY1, STOPLOSS) VALUES"
-            "('ANZSE', 'NZSE', 'A', 'old name', 45000, 1.2)");
+    db.exec(
+        "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP, DAY1, STOPLOSS) VALUES"
+        "('ANZSE', 'NZSE', 'A', 'old name', 45000, 1.2), ('BNZSE', 'NZSE', 'B', 'gone', 45000, 0)");
     db.exec(
         "INSERT INTO Trans(TRNDATE, PFOCODE, ABBREV, ABBREVPFO, TRANSTYPE, UNITPRICE, QUANTITY, "
-        "BOUGHTFOR) VALUES(45300, 'NZSE', 'A', 'ANZSE', 'B', 1.0, 100, 100)");
+        "BOUGHTFOR) VALUES(45300, 'NZSE', 'A', 'ANZSE', 'B', 1.0, 100, 100), "
+        "(45301, 'NZSE', 'B', 'BNZSE', 'B', 2.0, 50, 100)");
+    std::filesystem::create_directories(dataDirectory / "NZSE");
+    for (const char *extension : {".tdf", ".qb"})
+        saveReceived(dataDirectory / "NZSE" / (std::string("BNZSE") + extension), {5, 6, 7});
 }
 
 TEST_F(ReceivedFileLoadTest, LoadingGivesWhatTheDownloadGivesButTheNewStocksFirstDay)
 {
-    // A changes its name and has days that hit its stop-loss; C is new with days, E new without.
+    // A changes its name and has days that hit its stop-loss; B is dropped; C is new with days, E new
+    // without.
     const std::vector<std::uint8_t> bytes = reply(
         kReplyHeader + service("NZSE", 1, {"A", "C", "E"}) + "prices 1\n"
         + "entry \"A\"\nday 20240301 1.3 1.25 1.1 1.4 1000\nday 20240304 1.25 1.3 1.2 "
           "1.35 2000\n"
         + "entry \"C\"\nday 20240304 2 2.1 1.9 2.2 500\n");
-    seed(db());
+    seed(db(), data);
     ASSERT_FALSE(decode(bytes));
     afterReply();
     const Outcome downloaded = outcomeOf(db(), data);
@@ -162,7 +170,7 @@ TEST_F(ReceivedFileLoadTest, LoadingGivesWhatTheDownloadGivesButTheNewStocksFirs
     TQuillbarrowDataModule other(
         DataModuleEnvironment{loaded, notifier, clock, loadedRegistry, mainThread});
     other.QuillbarrowDataModuleCreate();
-    seed(*other.QuillbarrowDb);
+    seed(*other.QuillbarrowDb, loaded);
     Database loaderDb(loaded / kMainDatabaseFile);
     const LoaderConnection
         connection{loaderDb, loaded, loadedRegistry, notifier, clock, {}, other.stockLocks()};
@@ -185,6 +193,11 @@ TEST_F(ReceivedFileLoadTest, LoadingGivesWhatTheDownloadGivesButTheNewStocksFirs
     EXPECT_EQ(load.transactions, downloaded.transactions);
     EXPECT_EQ(load.queue, downloaded.queue);
     EXPECT_EQ(load.stateFiles, downloaded.stateFiles);
+    EXPECT_EQ(downloaded.stateFiles.count("B1ZNZSE.tdf"), 1u);
+    EXPECT_NE(downloaded.stocks.find("B1ZNZSE"), std::string::npos);
+    EXPECT_EQ(downloaded.transactions, "ANZSE,100;B1ZNZSE,50;");
+    for (const Lines *said : {&host.lines, &steps.lines})
+        EXPECT_EQ(std::count(said->begin(), said->end(), "Transferring BNZSE to ZDELISTED"), 1);
     EXPECT_EQ(steps.lines.front(), "Loading NZSE Descriptions");
     EXPECT_EQ(steps.lines.back(), "Complete...");
     EXPECT_EQ(steps.progress.front(), "0..26");
