@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,8 +146,9 @@ public:
     // last date reached; complete tells whether every entry was followed to its end. The blocks must
     // be those of MainPFOTable's current stock.
     float ReadTdfFile(BinaryReader &tdf, float dateLimit, float lastDate, bool &complete);
-    // The stock's CALCD; its setter; RECDATE and DAY1 set to the day. The cursors keep their rows.
-    bool IsCalcd(const std::string &abbrevPfo);
+    // The stock's CALCD (none when the stock list holds no row of it); its setter; RECDATE and DAY1
+    // set to the day. The cursors keep their rows.
+    std::optional<bool> IsCalcd(const std::string &abbrevPfo);
     void SetCalcd(const std::string &abbrevPfo);
     void SetRecAndDay1(const std::string &abbrevPfo, float day);
     // Brings the stock's table, state files and summary up to date by the rule the background worker

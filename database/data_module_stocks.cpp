@@ -284,9 +284,9 @@ bool TQuillbarrowDataModule::TechniquesMatchSettings(const TechniqueSet &techniq
 
 // ---- the main stock list's accessors ----
 
-bool TQuillbarrowDataModule::IsCalcd(const std::string &abbrevPfo)
+std::optional<bool> TQuillbarrowDataModule::IsCalcd(const std::string &abbrevPfo)
 {
-    return stockCalculated(mainDatabase(), abbrevPfo).value_or(false);
+    return stockCalculated(mainDatabase(), abbrevPfo);
 }
 
 void TQuillbarrowDataModule::SetCalcd(const std::string &abbrevPfo)

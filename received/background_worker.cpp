@@ -68,6 +68,8 @@ const char *workerStockPathText(WorkerStockPath path)
         return "full recalculation";
     case WorkerStockPath::Failed:
         return "failed";
+    case WorkerStockPath::Unlisted:
+        return "unlisted";
     }
     return "?";
 }
@@ -225,9 +227,9 @@ void BackgroundLoad::synchronised(const char *name, const std::function<void()> 
     WriteLog(failure.substr(split + 1));
 }
 
-bool BackgroundLoad::IsCalcd(const std::string &abbrevPfo)
+std::optional<bool> BackgroundLoad::IsCalcd(const std::string &abbrevPfo)
 {
-    bool calcd = false;
+    std::optional<bool> calcd = false;
     synchronised("IsCalcd", [&] { calcd = dataModule_.IsCalcd(abbrevPfo); });
     return calcd;
 }
@@ -320,9 +322,12 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
             throw FormatError(key + " does not name a file");
         const StockFiles files = stockFilesOf(*qb, key);
         const StockLocks::Held held = dataModule_.stockLocks().lock(key);
-        const UpdateWay way = chooseUpdateWay(IsCalcd(key), files);
+        const std::optional<bool> calculated = IsCalcd(key);
         SetDebugPosition(50100);
-        if (way == UpdateWay::Nothing) {
+        if (!calculated) {
+            path = WorkerStockPath::Unlisted; // nothing is made for a stock the list does not hold
+        } else if (const UpdateWay way = chooseUpdateWay(*calculated, files);
+                   way == UpdateWay::Nothing) {
             path = WorkerStockPath::Skipped;
         } else if (std::filesystem::exists(files.table) || CreateStockTable(files.table)) {
             Database table(files.table);
@@ -342,7 +347,7 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
         path = WorkerStockPath::Failed;
     }
     SetDebugPosition(52500);
-    if (onStock)
+    if (onStock && path != WorkerStockPath::Unlisted) // the walk tells of an entry no list takes
         onStock(key, path);
     return path;
 }

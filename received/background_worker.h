@@ -3,7 +3,8 @@
 // is brought up to date from its pending list on the worker's own connections, under the stock's lock.
 // A stop request takes effect between stocks: the queue then records where the walk stopped (the
 // service and the offset of the next stock's ABBREV) and the next run resumes there. A file in which a
-// stock failed stays queued, to be walked again. At the end of a run the queue is rewritten under its
+// stock failed stays queued, to be walked again; the entry of a stock that the stock list does not hold
+// can never be taken in and is dropped, said once. At the end of a run the queue is rewritten under its
 // lock with what the run did (entries added meanwhile kept), and the received files that nothing refers
 // to any more are removed. The worker writes its log to "backgrnd.err" in the data directory, shows
 // its first three errors in boxes on the main thread, and reaches the data module's tables only
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -41,6 +43,7 @@ enum class WorkerStockPath {
     Incremental,       // the pending days appended from the saved states
     FullRecalculation, // every row recalculated (with the pending days applied first)
     Failed,            // reported; CALCD left as it was
+    Unlisted,          // the stock list holds no row of its key: nothing opened or made
 };
 const char *workerStockPathText(WorkerStockPath path);
 
@@ -61,7 +64,8 @@ public:
     // One run over the queue until it is done or stop is requested.
     void Execute(std::stop_token stop);
 
-    // Called on the worker's thread after each stock's update (for qbtool and tests).
+    // Called on the worker's thread after each stock's update, and for each entry of a stock that no
+    // list holds (for qbtool and tests).
     std::function<void(const std::string &abbrevPfo, WorkerStockPath path)> onStock;
 
     // ---- the frame ----
@@ -102,7 +106,9 @@ public:
     WorkerStockPath OpenStock1(const std::string &abbrev, const std::string &listCode);
 
     // ---- the calls into the main thread ----
-    bool IsCalcd(const std::string &abbrevPfo);
+    // The stock's CALCD; none when the stock list holds no row of it (false when that could not be
+    // read, so that the update goes on).
+    std::optional<bool> IsCalcd(const std::string &abbrevPfo);
     void ClearCalcd(const std::string &abbrevPfo);
     // Moves the stock's received day back (never forward) for a pending list set aside; throws when it
     // could not (the failure is logged), so that the list is not dropped.
@@ -127,6 +133,15 @@ private:
     bool stopRequested() const { return stop_.stop_requested(); }
     // The code of the list whose SERVICE is given; nullopt when none is.
     std::optional<std::string> serviceCode(std::int32_t service);
+    // The stock of a price entry of the service brought up to date (OpenStock1); a failure counted in
+    // iFailedStocks, so that the file stays queued. A stock that the service no longer lists is taken
+    // in its delisted list, where the download moved it with its pending list. An entry of a stock that
+    // neither list holds can never be taken in: it is dropped, its key logged "Unknown share <key>"
+    // once per file (unknown holds the keys logged).
+    void takeEntryStock(const std::string &abbrev,
+                        std::int32_t service,
+                        const std::string &code,
+                        std::set<std::string> &unknown);
     void synchronised(const char *name, const std::function<void()> &call);
     // The queue's entries as the run starts (a damaged queue's up to the damage, which is logged).
     std::vector<QueueEntry> readQueueAtStart();

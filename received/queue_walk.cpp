@@ -7,6 +7,7 @@
 #include "analysis/state_file.h"
 #include "platform/errors.h"
 #include "received/background_worker.h"
+#include "received/delisted_move.h"
 #include "received/received_files.h"
 #include "received/reply_stream.h"
 
@@ -177,6 +178,7 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
     }
     // A resumed walk passes over the stocks before the recorded offset: they were brought up to date.
     const std::int32_t resumeAt = offset;
+    std::set<std::string> unknown;
     try {
         ReplyFileReader reader(in.get());
         std::int8_t section = 0;
@@ -228,10 +230,7 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                     WriteLog("Unable to find Service " + std::to_string(section));
                     return FileWalk::Abandoned;
                 }
-                if (OpenStock1(item.entry.abbrev, *code) == WorkerStockPath::Failed) {
-                    ++iFailedStocks;
-                    WriteLog(item.entry.abbrev + *code + " caused a fault in OpenStock1.");
-                }
+                takeEntryStock(item.entry.abbrev, section, *code, unknown);
                 SetDebugPosition(40070);
                 break;
             }
@@ -248,6 +247,29 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                   "repeated. Check for continous dates and adjust Day 1 accordingly.",
             "BackGround Load ReadReceivedFile Error");
         return FileWalk::Abandoned;
+    }
+}
+
+void BackgroundLoad::takeEntryStock(const std::string &abbrev,
+                                    std::int32_t service,
+                                    const std::string &code,
+                                    std::set<std::string> &unknown)
+{
+    std::string listCode = code;
+    WorkerStockPath path = OpenStock1(abbrev, listCode);
+    if (path == WorkerStockPath::Unlisted) {
+        listCode = delistedListCode(service, code);
+        path = OpenStock1(abbrev, listCode);
+    }
+    if (path == WorkerStockPath::Unlisted) {
+        if (unknown.insert(abbrev + code).second)
+            WriteLog("Unknown share " + abbrev + code);
+        if (onStock)
+            onStock(abbrev + code, path);
+    }
+    if (path == WorkerStockPath::Failed) {
+        ++iFailedStocks;
+        WriteLog(abbrev + listCode + " caused a fault in OpenStock1.");
     }
 }
 

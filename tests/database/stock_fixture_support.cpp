@@ -81,9 +81,9 @@ std::string StockFixture::addPricedStock(const std::string &abbreviation,
     return key;
 }
 
-StockFiles StockFixture::filesOf(const std::string &key) const
+StockFiles StockFixture::filesOf(const std::string &key, const std::string &listCode) const
 {
-    return stockFilesOf(*stockFilePath(data, "ASX", key, ".qb"), key);
+    return stockFilesOf(*stockFilePath(data, listCode, key, ".qb"), key);
 }
 
 bool StockFixture::recalculate(const std::string &key)
@@ -92,9 +92,10 @@ bool StockFixture::recalculate(const std::string &key)
     return dm->OpenStock1(files.table.string()) && dm->RecalculateStock1(key, files.qb.string());
 }
 
-std::vector<std::vector<Value>> StockFixture::tableRows(const std::string &key) const
+std::vector<std::vector<Value>> StockFixture::tableRows(const std::string &key,
+                                                        const std::string &listCode) const
 {
-    Database db(filesOf(key).table, Database::Mode::ReadOnly);
+    Database db(filesOf(key, listCode).table, Database::Mode::ReadOnly);
     Query q(db, "SELECT * FROM data ORDER BY STKDATE");
     q.Open();
     std::vector<std::vector<Value>> rows;

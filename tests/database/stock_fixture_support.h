@@ -37,12 +37,14 @@ protected:
     // The stock's row in the main stock list under ASX, not calculated, and its price table holding
     // the days. Returns the key.
     std::string addPricedStock(const std::string &abbreviation, std::span<const PriceFileRow> days);
-    StockFiles filesOf(const std::string &key) const;
+    // The files of the stock of that key in the list of that code.
+    StockFiles filesOf(const std::string &key, const std::string &listCode = "ASX") const;
     // Opens the stock's table in Stock1 and recalculates it in full.
     bool recalculate(const std::string &key);
 
     // Every row of the stock's table in date order, read through a connection of its own.
-    std::vector<std::vector<Value>> tableRows(const std::string &key) const;
+    std::vector<std::vector<Value>> tableRows(const std::string &key,
+                                              const std::string &listCode = "ASX") const;
     // The stock's row of the main stock list, by field name.
     Value mainPfoField(const std::string &key, const std::string &field) const;
     // Checks the table against the days and the columns expected for them, and 0 in the break-out,

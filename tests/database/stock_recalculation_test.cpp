@@ -775,14 +775,14 @@ TEST_F(StockRecalculationTest, StockRowAccessorsKeepTheCurrentRow)
     const std::string second = addPricedStock("BBB", {});
     Table &mainPfo = dm->MainPFOTable;
     ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(first)}));
-    EXPECT_FALSE(dm->IsCalcd(second));
+    EXPECT_EQ(dm->IsCalcd(second), false);
     dm->SetCalcd(second);
-    EXPECT_TRUE(dm->IsCalcd(second));
+    EXPECT_EQ(dm->IsCalcd(second), true);
     dm->SetRecAndDay1(second, 45000.0f);
     EXPECT_EQ(mainPfoField(second, "DAY1").toFloat(), 45000.0);
     EXPECT_EQ(mainPfoField(second, "RECDATE").toFloat(), 45000.0);
     EXPECT_EQ(mainPfo.FieldByName("ABBREVPFO").asString(), first);
-    EXPECT_FALSE(dm->IsCalcd("NONE"));
+    EXPECT_EQ(dm->IsCalcd("NONE"), std::nullopt);
     dm->SetCalcd("NONE");
     EXPECT_EQ(mainPfo.FieldByName("ABBREVPFO").asString(), first);
 }

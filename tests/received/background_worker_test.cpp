@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "analysis/pending_list.h"
+#include "analysis/stock_files.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
@@ -132,22 +134,42 @@ protected:
     void download(const std::string &file, const std::vector<Receipt> &receipts)
     {
         replies::ReplyBuilder reply;
-        reply.header(5, 1).endCatalogue().priceSection(kAsx);
+        reply.header(5, 1).endCatalogue();
+        decodeDownload(file, pricesOf(reply, receipts), false);
+    }
+    // The reply's price data: the stocks' days under ASX.
+    static replies::ReplyBuilder &pricesOf(replies::ReplyBuilder &reply,
+                                           const std::vector<Receipt> &receipts)
+    {
+        reply.priceSection(kAsx);
         for (const Receipt &r : receipts) {
             std::vector<DayRecord> records;
             for (const PriceFileRow &day : r.days)
                 records.push_back(test::receivedDay(day));
             reply.prices(r.abbrev, records);
         }
-        reply.endPriceSection().endPrices();
+        return reply.endPriceSection().endPrices();
+    }
+    // Decodes the reply as a download does, into the received file; with `after`, then the check of
+    // the stocks its catalogue no longer lists and the reconciliation. The download's log.
+    std::vector<std::string> decodeDownload(const std::string &file,
+                                            const replies::ReplyBuilder &reply,
+                                            bool after)
+    {
         save(data / file, reply.bytes());
         test::RecordingHost host;
         ReplyDecoder decoder(*dm, host);
         decoder.sReceivedFileName = (data / file).string();
         decoder.CreateTechniques();
         const std::span<const std::uint8_t> whole(reply.bytes());
-        ASSERT_FALSE(decodeBlocks(decoder, std::span(&whole, 1)));
+        EXPECT_FALSE(decodeBlocks(decoder, std::span(&whole, 1)));
         decoder.FreeTechniques();
+        if (after) {
+            const UniqueFile received = openFile(data / file, "rb");
+            EXPECT_TRUE(decoder.CheckForDelistedStocks(received.get()));
+            EXPECT_TRUE(decoder.ReconcileTransactions());
+        }
+        return host.lines;
     }
 
     // The stock holds the first 30 of the 40 days (calculated, or without saved states) and the rest
@@ -664,6 +686,100 @@ TEST_F(BackgroundWorkerTest, AStockThatFailsStaysQueuedAndTheNextWalkBringsItsDa
     EXPECT_TRUE(notifier.messages().empty());
 }
 
+// A reply whose price data holds entries of a stock that the stock list does not hold (two: a history
+// longer than one entry takes): the worker brings the listed stocks up to date, says once that the share
+// is unknown and makes nothing for it, and the received file finishes in that one run. The next run has
+// nothing to do and says nothing.
+TEST_F(BackgroundWorkerTest, EntriesOfAStockTheListDoesNotHoldAreDroppedAndTheFileFinishes)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    for (const char *abbrev : {"ANZ", "BHP"})
+        ASSERT_TRUE(recalculate(addPricedStock(abbrev, all.first(250))));
+    dm->Stock1.Close();
+
+    replies::ReplyBuilder reply;
+    reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+    reply.stock("ANZ", "", 0).stock("BHP", "", 0).endStockList().endCatalogue();
+    pricesOf(reply, {{"ANZ", all.subspan(250)}, {"BHP", all.subspan(250)}, {"ZZZ", all.first(130)}});
+    const std::vector<std::string> said = decodeDownload(rvb(1), reply, true);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Unknown share ZZZASX"), 2) << said.size();
+
+    EXPECT_EQ(run(),
+              (std::vector<std::string>{"ANZASX incremental",
+                                        "BHPASX incremental",
+                                        "ZZZASX unlisted",
+                                        "ZZZASX unlisted"}));
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
+    for (const std::string_view extension : kStockFileExtensions)
+        EXPECT_FALSE(std::filesystem::exists(data / "ASX" / ("ZZZASX" + std::string(extension))))
+            << extension;
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM mainPFO WHERE ABBREV = 'ZZZ'"), "0;");
+    expectSameAs(reference, "ANZASX");
+    expectSameAs(reference, "BHPASX");
+    EXPECT_TRUE(notifier.messages().empty());
+    const std::string logged = log();
+    EXPECT_NE(logged.find("Unknown share ZZZASX"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Unknown share ZZZASX"), logged.rfind("Unknown share ZZZASX")) << logged;
+
+    EXPECT_EQ(run(), std::vector<std::string>{});
+    EXPECT_EQ(log(), logged);
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+// A stock that a reply's catalogue no longer lists, with new days in that reply: the download moves it
+// to the service's delisted list with its table, state files, transactions and portfolio line, and
+// says so; the worker then brings its new days in there, and the received file finishes.
+TEST_F(BackgroundWorkerTest, AStockTheCatalogueDropsKeepsItsHistoryInTheDelistedList)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    for (const char *abbrev : {"ANZ", "BHP", "WOW"})
+        ASSERT_TRUE(recalculate(addPricedStock(abbrev, all.first(250))));
+    dm->Stock1.Close();
+    addList(30, "P001", -2, "Mine");
+    addContent("P001", "BHPASX");
+    addTransaction("BHPASX", "B", days[100].date, 1000, 4.5, 20, "P001");
+
+    replies::ReplyBuilder reply;
+    reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+    reply.stock("ANZ", "", 0).stock("REF", "", 0).stock("WOW", "", 0);
+    reply.endStockList().endCatalogue();
+    const std::span<const PriceFileRow> newDays = all.subspan(250);
+    pricesOf(reply, {{"ANZ", newDays}, {"BHP", newDays}, {"WOW", newDays}});
+    const std::vector<std::string> said = decodeDownload(rvb(1), reply, true);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Transferring BHPASX to ZDELISTED"), 1);
+
+    EXPECT_EQ(rows("SELECT ABBREVPFO, PFOCODE, CALCD FROM mainPFO WHERE ABBREV = 'BHP'"),
+              "BHP2ZASX,2ZASX,0;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, PFOCODE, QUANTITY FROM Trans"), "BHP2ZASX,2ZASX,1000;");
+    EXPECT_EQ(rows("SELECT PFO, PFOCODE, ABBREVPFO FROM PFO"), "P001,2ZASX,BHP2ZASX;");
+    EXPECT_EQ(rows("SELECT QUANTITY FROM mainPFO WHERE ABBREVPFO = 'BHP2ZASX'"), "1000;");
+    EXPECT_EQ(rows("SELECT DESCRIP, SERVICE FROM PFOList WHERE CODE = '2ZASX'"),
+              "Delisted Australia,0;");
+    for (const std::string_view extension : kStockFileExtensions)
+        EXPECT_FALSE(std::filesystem::exists(data / "ASX" / ("BHPASX" + std::string(extension))))
+            << extension;
+    EXPECT_EQ(tableRows("BHP2ZASX", "2ZASX").size(), 250u); // its days, under its new key
+
+    EXPECT_EQ(run(),
+              (std::vector<std::string>{"ANZASX incremental",
+                                        "BHP2ZASX incremental",
+                                        "WOWASX incremental"}));
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
+    EXPECT_EQ(tableRows("BHP2ZASX", "2ZASX"), tableRows(reference));
+    EXPECT_EQ(fileBytes(filesOf("BHP2ZASX", "2ZASX").qb), fileBytes(filesOf(reference).qb));
+    EXPECT_EQ(rows("SELECT CALCD FROM mainPFO WHERE ABBREVPFO = 'BHP2ZASX'"), "1;");
+    EXPECT_TRUE(notifier.messages().empty());
+    EXPECT_EQ(run(), std::vector<std::string>{});
+}
+
 TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/WOW.csv", 260);
@@ -895,8 +1011,8 @@ TEST_F(BackgroundWorkerTest, AStocksFailuresAreToldInTheWorkersWords)
     }
 }
 
-// A stock whose pending list stops early and whose received day cannot be moved back (its row left
-// the main stock list): one box says so and that the list stays, which it does; the stock fails.
+// A stock whose pending list stops early and whose received day cannot be moved back (its row refuses
+// the change): one box says so and that the list stays, which it does; the stock fails.
 TEST_F(BackgroundWorkerTest, AListSetAsideWhoseDayCannotBeMovedBackIsReportedOnceAndStays)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 40);
@@ -907,13 +1023,15 @@ TEST_F(BackgroundWorkerTest, AListSetAsideWhoseDayCannotBeMovedBackIsReportedOnc
         const std::string key = stockWithListCutShort(abbrev, all, fromSavedStates);
         const StockFiles files = filesOf(key);
         const std::vector<std::uint8_t> list = fileBytes(files.tdf);
-        db().exec("DELETE FROM mainPFO WHERE ABBREVPFO = '" + key + "'");
+        db().exec("CREATE TRIGGER refuse BEFORE UPDATE OF DAY1 ON mainPFO BEGIN "
+                  "SELECT RAISE(ABORT, 'refused'); END");
         notifier.clear();
 
         BackgroundLoad worker(*dm);
         ASSERT_TRUE(worker.OpenQuillDb());
         worker.CreateTechniques();
         EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Failed);
+        db().exec("DROP TRIGGER refuse");
         const std::vector<std::string> shown = messages();
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0], "File Read Error: Unexpected eof while reading tdf file for " + key);

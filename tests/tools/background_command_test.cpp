@@ -72,4 +72,37 @@ TEST_F(BackgroundCommand, ADamagedQueueIsNamedWhereItIsKept)
     }
 }
 
+// A reply with price entries for ANZ, BHP and ZZZ whose catalogue lists only ANZ and BHP: the first run
+// brings ANZ and BHP in, drops ZZZ's entry and ends the queue with the received file; nothing is made
+// for ZZZ, and the next run has nothing to do.
+TEST_F(BackgroundCommand, AnUnknownSharesEntryIsDroppedInTheFirstRun)
+{
+    std::ofstream(path("a.txt")) << "version 5\naccount 12\n"
+                                    "service \"ASX\" 2 \"Australia\" 20240308\n"
+                                    "stock \"ANZ\" \"ANZ Bank\" 00000000\n"
+                                    "stock \"BHP\" \"BHP\" 00000000\n"
+                                    "prices 2\n"
+                                    "entry \"ANZ\"\nday 20240307 1.5 1.6 1.4 1.7 900\n"
+                                    "entry \"BHP\"\nday 20240307 2.5 2.6 2.4 2.7 700\n"
+                                    "entry \"ZZZ\"\nday 20240307 3.5 3.6 3.4 3.7 500\n";
+    const std::string received = "20240308120000.rvb";
+    ASSERT_EQ(qbtool("make-reply " + path("a.txt") + " " + path(received)).status, 0);
+    const Outcome decoded = qbtool("--now 20240310 decode" + data() + " " + path(received));
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_NE(decoded.output.find("Unknown share ZZZASX\n"), std::string::npos) << decoded.output;
+
+    const Outcome first = qbtool("background" + data());
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(first.output,
+              "ANZASX full recalculation\nBHPASX full recalculation\nZZZASX unlisted\n"
+              "queue: deleted\n");
+    EXPECT_FALSE(std::filesystem::exists(path("data/" + received)));
+    for (const char *extension : {".db", ".qb", ".tdf"})
+        EXPECT_FALSE(std::filesystem::exists(path(std::string("data/ASX/ZZZASX") + extension)));
+
+    const Outcome second = qbtool("background" + data());
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.output, "queue: deleted\n");
+}
+
 } // namespace
