@@ -208,6 +208,20 @@ protected:
         return key;
     }
 
+    // REF holding all the days and the stocks holding the first `held` of them, each calculated in
+    // full; REF's key.
+    std::string calculatedStocks(std::span<const PriceFileRow> days,
+                                 const std::vector<std::string> &abbrevs,
+                                 std::size_t held)
+    {
+        const std::string reference = addPricedStock("REF", days);
+        EXPECT_TRUE(recalculate(reference));
+        for (const std::string &abbrev : abbrevs)
+            EXPECT_TRUE(recalculate(addPricedStock(abbrev, days.first(held))));
+        dm->Stock1.Close();
+        return reference;
+    }
+
     std::vector<QueueEntry> queue()
     {
         std::vector<QueueEntry> entries;
@@ -694,11 +708,7 @@ TEST_F(BackgroundWorkerTest, EntriesOfAStockTheListDoesNotHoldAreDroppedAndTheFi
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    const std::string reference = addPricedStock("REF", days);
-    ASSERT_TRUE(recalculate(reference));
-    for (const char *abbrev : {"ANZ", "BHP"})
-        ASSERT_TRUE(recalculate(addPricedStock(abbrev, all.first(250))));
-    dm->Stock1.Close();
+    const std::string reference = calculatedStocks(all, {"ANZ", "BHP"}, 250);
 
     replies::ReplyBuilder reply;
     reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
@@ -737,11 +747,7 @@ TEST_F(BackgroundWorkerTest, AStockTheCatalogueDropsKeepsItsHistoryInTheDelisted
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    const std::string reference = addPricedStock("REF", days);
-    ASSERT_TRUE(recalculate(reference));
-    for (const char *abbrev : {"ANZ", "BHP", "WOW"})
-        ASSERT_TRUE(recalculate(addPricedStock(abbrev, all.first(250))));
-    dm->Stock1.Close();
+    const std::string reference = calculatedStocks(all, {"ANZ", "BHP", "WOW"}, 250);
     addList(30, "P001", -2, "Mine");
     addContent("P001", "BHPASX");
     addTransaction("BHPASX", "B", days[100].date, 1000, 4.5, 20, "P001");
