@@ -1,46 +1,116 @@
 // Per-stock locks.
 #include "analysis/stock_lock.h"
 
+#include <chrono>
+#include <optional>
+
+#include "platform/database.h"
+#include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/main_thread.h"
+#include "platform/safe_name.h"
 
 namespace qb {
+
+namespace {
+
+// How often the main thread looks again for a lock that another program holds (nothing tells it when
+// that program lets go).
+constexpr std::chrono::milliseconds kRecheck{10};
+
+} // namespace
+
+std::filesystem::path StockLocks::lockFile(const std::string &key)
+{
+    const std::optional<std::string> name = safeFileName(key + ".lck");
+    if (!name)
+        throw FileError("No lock file can be named for the stock \"" + key + "\"");
+    std::error_code error;
+    std::filesystem::create_directories(directory_, error);
+    if (error)
+        throw FileError("Unable to make " + directory_.string() + ": " + error.message());
+    return directory_ / *name;
+}
 
 bool StockLocks::tryTake(const std::string &key)
 {
     std::lock_guard guard(mutex_);
-    Owner &owner = held_[key];
-    if (owner.depth > 0 && owner.thread != std::this_thread::get_id())
+    if (const auto it = held_.find(key); it != held_.end()) {
+        if (it->second.thread != std::this_thread::get_id())
+            return false;
+        ++it->second.depth;
+        return true;
+    }
+    std::optional<FileLock> file = FileLock::tryLock(lockFile(key), FileLock::Kind::Exclusive, true);
+    if (!file)
         return false;
-    owner.thread = std::this_thread::get_id();
-    ++owner.depth;
+    held_.emplace(key, Owner{std::this_thread::get_id(), 1, std::move(*file)});
     return true;
+}
+
+void StockLocks::waitAndTake(const std::string &key)
+{
+    faultPoint("stock lock: waiting for its holder");
+    if (main_.isMainThread()) {
+        bool taken = false; // the condition may be asked again after it held
+        main_.serveUntil([&] { return taken || (taken = tryTake(key)); }, kRecheck);
+        return;
+    }
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock guard(mutex_);
+    released_.wait(guard, [&] {
+        const auto it = held_.find(key);
+        return it == held_.end() || it->second.thread == self;
+    });
+    if (const auto it = held_.find(key); it != held_.end()) {
+        ++it->second.depth;
+        return;
+    }
+    // The other threads of this program wait for this one from here on, while it waits for the other
+    // programs.
+    const std::filesystem::path file = lockFile(key);
+    held_.emplace(key, Owner{self, 1, {}});
+    guard.unlock();
+    FileLock taken;
+    try {
+        taken = FileLock(file, FileLock::Kind::Exclusive, true);
+    } catch (...) {
+        guard.lock();
+        held_.erase(key);
+        guard.unlock();
+        released_.notify_all();
+        main_.notify();
+        throw;
+    }
+    guard.lock();
+    held_.at(key).file = std::move(taken);
 }
 
 StockLocks::Held StockLocks::lock(const std::string &abbrevPfo)
 {
-    if (main_.isMainThread()) {
-        bool taken = false; // the condition may be asked again after it held
-        main_.serveUntil([&] { return taken || (taken = tryTake(abbrevPfo)); });
-    } else {
-        std::unique_lock guard(mutex_);
-        released_.wait(guard, [&] {
-            const auto it = held_.find(abbrevPfo);
-            return it == held_.end() || it->second.depth == 0
-                   || it->second.thread == std::this_thread::get_id();
-        });
-        Owner &owner = held_[abbrevPfo];
-        owner.thread = std::this_thread::get_id();
-        ++owner.depth;
-    }
+    if (!tryTake(abbrevPfo))
+        waitAndTake(abbrevPfo);
     return Held(*this, abbrevPfo);
+}
+
+StockLocks::Held StockLocks::lock(const std::string &abbrevPfo, Database &writing)
+{
+    if (tryTake(abbrevPfo))
+        return Held(*this, abbrevPfo);
+    // Held as soon as it is taken: a write transaction that cannot begin again lets it go.
+    std::optional<Held> held;
+    writing.releasingWriteLock([&] {
+        waitAndTake(abbrevPfo);
+        held.emplace(*this, abbrevPfo);
+    });
+    return std::move(*held);
 }
 
 bool StockLocks::heldByAnother(const std::string &abbrevPfo)
 {
     std::lock_guard guard(mutex_);
     const auto it = held_.find(abbrevPfo);
-    return it != held_.end() && it->second.depth > 0
-           && it->second.thread != std::this_thread::get_id();
+    return it != held_.end() && it->second.thread != std::this_thread::get_id();
 }
 
 void StockLocks::release(const std::string &key)
@@ -48,6 +118,7 @@ void StockLocks::release(const std::string &key)
     {
         std::lock_guard guard(mutex_);
         const auto it = held_.find(key);
+        // The last release closes the lock file: other programs may have the stock from then on.
         if (it != held_.end() && --it->second.depth == 0)
             held_.erase(it);
     }

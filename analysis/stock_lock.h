@@ -1,29 +1,45 @@
-// Per-stock locks: while one thread brings a stock's price table and state files up to date, no other
-// thread does. A thread may take a stock's lock again while it holds it. The main thread waits for a
-// lock while serving MainThread::runBlocking calls, so a worker that holds a lock and calls into the
-// main thread cannot deadlock against it.
+// Per-stock locks: while one thread of one program brings a stock's price table, state files and
+// summary up to date, no other thread of this program or of another one does. A stock's lock is held
+// within the process and, for as long as a thread of it holds the stock, as an advisory lock on the
+// stock's file in "<data directory>/stock-locks", which every program on that data directory takes
+// too. A thread may take a stock's lock again while it holds it.
+//
+// Waiting: the main thread waits while serving MainThread::runBlocking calls, so that a worker that holds
+// a lock and calls into the main thread cannot deadlock against it. The order of locks: a thread that
+// holds several stocks' locks took them in key order; a stock's lock comes before the main database's
+// write lock, and whoever must wait for a stock while holding that write lock lets it go meanwhile
+// (lock with the Database), since the stock's holder may need it to finish; the queue's lock is never
+// held together with a stock's.
 #pragma once
 
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/file_lock.h"
+
 namespace qb {
 
+class Database;
 class MainThread;
+
+// The directory of the stocks' lock files, in the data directory (a name no list's code can take).
+inline constexpr const char *kStockLockDirectory = "stock-locks";
 
 class StockLocks
 {
 public:
-    explicit StockLocks(MainThread &mainThread)
+    StockLocks(MainThread &mainThread, const std::filesystem::path &dataDirectory)
         : main_(mainThread)
+        , directory_(dataDirectory / kStockLockDirectory)
     {}
     StockLocks(const StockLocks &) = delete;
     StockLocks &operator=(const StockLocks &) = delete;
 
-    // Held until it goes out of scope.
+    // Held until it goes out of scope (on any thread).
     class Held
     {
     public:
@@ -51,9 +67,13 @@ public:
         std::string key_;
     };
 
-    // Waits until no other thread holds the stock's lock and takes it.
+    // Waits until no other thread or program holds the stock's lock and takes it. Throws FileError when
+    // the stock's lock file cannot be made or locked.
     [[nodiscard]] Held lock(const std::string &abbrevPfo);
-    // True while a thread other than the calling one holds the stock's lock.
+    // The same for a thread that may hold `writing`'s write lock: when the stock's lock cannot be had
+    // at once, that write lock is let go while it waits (Database::releasingWriteLock).
+    [[nodiscard]] Held lock(const std::string &abbrevPfo, Database &writing);
+    // True while a thread of this program other than the calling one holds the stock's lock.
     bool heldByAnother(const std::string &abbrevPfo);
 
 private:
@@ -61,14 +81,19 @@ private:
     {
         std::thread::id thread;
         int depth = 0;
+        FileLock file; // held from the first taking on; not yet while that thread waits for it
     };
+    // Takes the lock when no other thread or program keeps it from being had at once.
     bool tryTake(const std::string &key);
+    void waitAndTake(const std::string &key);
+    std::filesystem::path lockFile(const std::string &key);
     void release(const std::string &key);
 
     MainThread &main_;
+    std::filesystem::path directory_;
     std::mutex mutex_;
     std::condition_variable released_;
-    std::map<std::string, Owner> held_;
+    std::map<std::string, Owner> held_; // the stocks a thread holds or waits for the file lock of
 };
 
 } // namespace qb

@@ -166,7 +166,8 @@ public:
     // hooks' loader worker when there is one (this returns at once), else here, with the background
     // worker stopped first. resynchViews: the stock view's tree is rebuilt at the end.
     void StartTotalRecalculation(LoaderView &view, bool resynchViews);
-    // The per-stock locks that keep the background worker and the main thread off each other's stock.
+    // The per-stock locks that keep the workers, the main thread and other programs on the data
+    // directory off each other's stock.
     StockLocks &stockLocks() { return stockLocks_; }
 
     // ---- the transactions as "Trans.xml", table deletion and regeneration (data_module_tables.cpp) ----
@@ -351,7 +352,7 @@ private:
     // Each alert's status before SetSmsWaitConfirm, for RestoreSmsWaitConfirm.
     std::vector<SmsAlertStatus> smsStatusBeforeUpload_;
     PriceTableRows priceRows_; // scratch of the recalculations, kept for the next stock
-    StockLocks stockLocks_{env_.mainThread};
+    StockLocks stockLocks_{env_.mainThread, env_.dataDirectory};
     // An exception that escaped the background worker: a dated line in its log and an error box.
     // Called on the worker's thread.
     void reportWorkerFailure(const std::string &text);

@@ -1,6 +1,7 @@
 // Named points between the write steps of operations that must leave consistent files when the
 // process dies between two steps (a recalculation, an update). A test sets a hook that ends the
-// process at one of them, as a crash or a kill would; without a hook a point does nothing.
+// process at one of them, as a crash or a kill would, or steps in at a point where the program starts
+// to wait for another; without a hook a point does nothing.
 #pragma once
 
 #include <string_view>

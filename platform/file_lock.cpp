@@ -29,13 +29,23 @@ int openForLock(const std::filesystem::path &path, bool create)
     return fd;
 }
 
+[[noreturn]] void throwNotOpened(const std::filesystem::path &path, int error)
+{
+    throw FileError("Unable to open " + path.string() + " to lock it: " + std::strerror(error));
+}
+
+[[noreturn]] void throwNotLocked(const std::filesystem::path &path, int error)
+{
+    throw FileError("Unable to lock " + path.string() + ": " + std::strerror(error));
+}
+
 } // namespace
 
 FileLock::FileLock(const std::filesystem::path &path, Kind kind, bool create)
 {
     const int fd = openForLock(path, create);
     if (fd < 0)
-        throw FileError("Unable to open " + path.string() + " to lock it: " + std::strerror(errno));
+        throwNotOpened(path, errno);
     int locked;
     do
         locked = ::flock(fd, lockOperation(kind));
@@ -43,22 +53,28 @@ FileLock::FileLock(const std::filesystem::path &path, Kind kind, bool create)
     if (locked != 0) {
         const int error = errno;
         ::close(fd);
-        throw FileError("Unable to lock " + path.string() + ": " + std::strerror(error));
+        throwNotLocked(path, error);
     }
     fd_ = fd;
 }
 
-std::optional<FileLock> FileLock::tryLock(const std::filesystem::path &path, Kind kind)
+std::optional<FileLock> FileLock::tryLock(const std::filesystem::path &path, Kind kind, bool create)
 {
-    const int fd = openForLock(path, false);
-    if (fd < 0)
+    const int fd = openForLock(path, create);
+    if (fd < 0) {
+        if (create)
+            throwNotOpened(path, errno);
         return std::nullopt;
+    }
     int locked;
     do
         locked = ::flock(fd, lockOperation(kind) | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
+        const int error = errno;
         ::close(fd);
+        if (create && error != EWOULDBLOCK)
+            throwNotLocked(path, error);
         return std::nullopt;
     }
     return FileLock(fd);

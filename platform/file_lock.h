@@ -18,8 +18,11 @@ public:
     // does not open (a symbolic link does not) or cannot be locked.
     FileLock(const std::filesystem::path &path, Kind kind, bool create);
     // The lock on an existing file (not a symbolic link), when no other holder keeps it from being had
-    // at once; nullopt otherwise.
-    static std::optional<FileLock> tryLock(const std::filesystem::path &path, Kind kind);
+    // at once; nullopt otherwise. With create, a missing file is made, and a file that does not open or
+    // cannot be locked throws FileError as above: nullopt then means only that another holder has it.
+    static std::optional<FileLock> tryLock(const std::filesystem::path &path,
+                                           Kind kind,
+                                           bool create = false);
 
     FileLock(FileLock &&other) noexcept;
     FileLock &operator=(FileLock &&other) noexcept;

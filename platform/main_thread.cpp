@@ -85,12 +85,27 @@ int MainThread::drain()
 
 void MainThread::serveUntil(const std::function<bool()> &done)
 {
+    serve(done, std::nullopt);
+}
+
+void MainThread::serveUntil(const std::function<bool()> &done, std::chrono::milliseconds recheck)
+{
+    serve(done, recheck);
+}
+
+void MainThread::serve(const std::function<bool()> &done,
+                       std::optional<std::chrono::milliseconds> recheck)
+{
     for (;;) {
         drain();
         if (done())
             return;
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !queue_.empty() || done(); });
+        const auto woken = [&] { return !queue_.empty() || done(); };
+        if (!recheck)
+            changed_.wait(lock, woken);
+        else if (!changed_.wait_for(lock, *recheck, woken))
+            continue; // time to check done() again
         if (queue_.empty())
             return;
     }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -38,6 +40,9 @@ public:
     int drain();
     // Main thread: serves queued calls until done() holds; done() is checked after every wake-up.
     void serveUntil(const std::function<bool()> &done);
+    // The same, with done() checked at least every `recheck` too: for a condition that nothing here
+    // notifies of, such as a lock another program holds.
+    void serveUntil(const std::function<bool()> &done, std::chrono::milliseconds recheck);
     // Any thread: wakes serveUntil so it checks its condition again.
     void notify();
 
@@ -47,6 +52,7 @@ protected:
 
 private:
     struct Call;
+    void serve(const std::function<bool()> &done, std::optional<std::chrono::milliseconds> recheck);
     std::thread::id mainId_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -27,7 +27,7 @@ public:
     virtual Notifier &notifier() = 0;
     virtual const Clock &clock() const = 0;
     virtual const LocaleFormat &locale() const = 0;
-    // The locks that keep the background worker and the main thread off each other's stock.
+    // The locks that keep the workers, the main thread and other programs off each other's stock.
     virtual StockLocks &stockLocks() = 0;
     // Before the decoding starts: no background worker may use the queue or the tables meanwhile.
     virtual void stopWorkerAndWait() = 0;

@@ -8,19 +8,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <stop_token>
 #include <string_view>
+#include <thread>
 
 #include "analysis/pending_list.h"
 #include "analysis/stock_files.h"
+#include "analysis/stock_lock.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
+#include "other_program.h"
 #include "platform/day_number.h"
+#include "platform/main_thread.h"
 #include "platform/table_def.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
@@ -70,6 +75,22 @@ protected:
     std::vector<replies::PriceEntry> receive(const std::string &file,
                                              const std::vector<Receipt> &receipts)
     {
+        const std::vector<replies::PriceEntry> entries = saveReply(file, receipts);
+        for (const replies::PriceEntry &entry : entries)
+            if (entry.count > 0)
+                appendPendingEntry(filesOf(entry.abbrev + "ASX").tdf,
+                                   data,
+                                   data / file,
+                                   static_cast<std::int32_t>(entry.offset));
+        for (const Receipt &r : receipts)
+            markReceived(r.abbrev + "ASX");
+        queueReceivedFile(data, file);
+        return entries;
+    }
+    // The reply alone, saved as the received file; its price entries' offsets.
+    std::vector<replies::PriceEntry> saveReply(const std::string &file,
+                                               const std::vector<Receipt> &receipts)
+    {
         replies::ReplyBuilder reply;
         reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
         for (const Receipt &r : receipts)
@@ -86,15 +107,6 @@ protected:
         }
         reply.endPriceSection().endPrices();
         save(data / file, reply.bytes());
-        for (const replies::PriceEntry &entry : reply.entries())
-            if (entry.count > 0)
-                appendPendingEntry(filesOf(entry.abbrev + "ASX").tdf,
-                                   data,
-                                   data / file,
-                                   static_cast<std::int32_t>(entry.offset));
-        for (const Receipt &r : receipts)
-            markReceived(r.abbrev + "ASX");
-        queueReceivedFile(data, file);
         return reply.entries();
     }
 
@@ -651,6 +663,59 @@ TEST_F(BackgroundWorkerTest, AnEntryQueuedByAnotherProcessWhileTheWorkerRunsSurv
     EXPECT_EQ(queue(), (std::vector<QueueEntry>{{rvb(2), 0, 0}}));
     EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
     EXPECT_TRUE(std::filesystem::exists(data / rvb(2)));
+}
+
+// Another program (a download) holds a stock when the worker comes to it, and adds an entry to its
+// pending list: the worker waits for the stock, serving the main thread's calls meanwhile, then brings
+// in the days of both entries. None is lost, and the stock ends as a full recalculation leaves it.
+TEST_F(BackgroundWorkerTest, TheWorkerWaitsForAStockAnotherProgramHoldsAndLosesNoneOfItsDays)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    const std::string key = addPricedStock("BHP", all.first(250));
+    ASSERT_TRUE(recalculate(key));
+    receive(rvb(1), {{"BHP", all.subspan(250, 30)}});
+    const std::int32_t secondEntry = static_cast<std::int32_t>(
+        saveReply(rvb(2), {{"BHP", all.subspan(280)}}).front().offset);
+    const std::filesystem::path tdf = filesOf(key).tdf;
+    test::OtherProgram other([&](test::OtherProgram &self) {
+        MainThread otherMain;
+        StockLocks locks(otherMain, data);
+        const StockLocks::Held stock = locks.lock(key);
+        self.say();
+        if (!self.hear())
+            return 2;
+        appendPendingEntry(tdf, data, data / rvb(2), secondEntry);
+        return queueReceivedFile(data, rvb(2)).added ? 0 : 3;
+    });
+    ASSERT_TRUE(other.hear());
+
+    // A call into the main thread, served only while the worker waits for the stock: it tells the
+    // other program to go on.
+    std::atomic<bool> called{false};
+    bool servedWhileWaiting = false;
+    std::thread caller([&] {
+        dm->mainThread().runBlocking([&] {
+            servedWhileWaiting = true;
+            other.say();
+        });
+        called = true;
+        dm->mainThread().notify(); // the last call: nothing else wakes the main thread
+    });
+    const test::StockLockWaits waits;
+    EXPECT_EQ(run(), std::vector<std::string>{key + " incremental"});
+    EXPECT_EQ(waits.count(), 1);
+    dm->mainThread().serveUntil([&] { return called.load(); });
+    caller.join();
+    EXPECT_TRUE(servedWhileWaiting);
+    EXPECT_EQ(other.wait(), 0);
+    // The received file the other program queued: nothing is left to do for the stock.
+    EXPECT_EQ(run(), std::vector<std::string>{key + " skipped"});
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    expectSameAs(reference, key);
+    EXPECT_TRUE(notifier.messages().empty());
 }
 
 // A stock whose price table another connection holds busy through the worker's run fails: its days

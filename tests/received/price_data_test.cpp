@@ -6,19 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
+#include <thread>
 
 #include "analysis/full_recalculation.h"
 #include "analysis/packed_value.h"
+#include "analysis/stock_lock.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
+#include "other_program.h"
 #include "platform/day_number.h"
+#include "platform/main_thread.h"
 #include "received/price_csv.h"
 #include "received_file_fixture.h"
 
@@ -671,6 +676,73 @@ TEST_F(PriceDataTest, AContinuingEntryThatOverlapsGoesIntoTheTable)
                           recalculated[i][static_cast<std::size_t>(kIndicatorColumns[c])].toFloat())),
                       floatBits(expected[i][c]))
                 << "day " << i << " column " << kIndicatorColumns[c];
+}
+
+// The holder of a stock in another program (its background worker, say) may need the main database's
+// write lock to finish with it: a download that meets the stock waits for it without keeping that lock,
+// what it wrote before staying written, then takes the stock's days once the other program let go.
+TEST_F(PriceDataTest, ADownloadWaitsForAStockAnotherProgramHoldsWithoutKeepingTheWriteLock)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    const std::string before = addPricedStock("A", all.first(50));
+    const std::string held = addPricedStock("B", all.first(50));
+    ASSERT_TRUE(recalculate(before));
+    ASSERT_TRUE(recalculate(held));
+    test::OtherProgram other([&](test::OtherProgram &self) {
+        MainThread otherMain;
+        StockLocks locks(otherMain, data);
+        const StockLocks::Held stock = locks.lock(held);
+        self.say();
+        self.hear(); // let go
+        return 0;
+    });
+    ASSERT_TRUE(other.hear());
+
+    // A call into the main thread, served only while the download waits for the stock: it writes
+    // into the main database on a connection of its own, as the holder would, and tells the holder to
+    // let go.
+    std::atomic<bool> called{false};
+    bool servedWhileWaiting = false;
+    std::string written;
+    std::thread worker([&] {
+        dm->mainThread().runBlocking([&] {
+            servedWhileWaiting = true;
+            try {
+                Database main(data / kMainDatabaseFile);
+                Transaction writing(main);
+                Statement(main, "UPDATE mainPFO SET DESCRIP = 'theirs' WHERE ABBREVPFO = ?1")
+                    .bind(1, Value(held))
+                    .run();
+                Statement firstStock(main, "SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = ?1");
+                firstStock.bind(1, Value(before));
+                written = firstStock.step() && firstStock.columnDouble(0) == days.back().date
+                              ? "after the stock before"
+                              : "before the stock before";
+                firstStock.reset();
+                writing.commit();
+            } catch (const std::exception &e) {
+                written = e.what();
+            }
+            other.say();
+        });
+        called = true;
+        dm->mainThread().notify(); // the last call: nothing else wakes the main thread
+    });
+    const test::StockLockWaits waits;
+    EXPECT_FALSE(
+        download(priceReply({{"A", received(all.subspan(50))}, {"B", received(all.subspan(50))}})));
+    EXPECT_EQ(waits.count(), 1);
+    dm->mainThread().serveUntil([&] { return called.load(); });
+    worker.join();
+    EXPECT_TRUE(servedWhileWaiting);
+    EXPECT_EQ(written, "after the stock before");
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(mainPfoField(held, "DESCRIP").toText(), "theirs");
+    for (const std::string &key : {before, held}) {
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date) << key;
+        EXPECT_EQ(pendingList(key).size(), entryBytes("rec.rvb", 0).size()) << key;
+    }
 }
 
 TEST(PriceCsv, NumbersAsTheFilesWriteThem)

@@ -9,6 +9,7 @@
 #include "analysis/price_file.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_files.h"
+#include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "command.h"
 #include "data_module_session.h"
@@ -68,9 +69,10 @@ int runImportPrices(Context &context)
         const std::string key = newStockKey(dm, abbreviation, code);
         const qb::StockFiles files
             = qb::stockFilesOf(*qb::stockFilePath(dm.sDataDirectory, code, key, ".qb"), key);
-        // The main database's write lock is held while the stock's files are replaced and its row
-        // found or made: another program importing the same stock at the same time waits, then
-        // imports it again as one run after the other would.
+        // The stock's lock, then the main database's write lock, are held while the stock's files are
+        // replaced and its row found or made: another program working on the stock (or importing it)
+        // at the same time waits, then works on it as one run after the other would.
+        const qb::StockLocks::Held held = dm.stockLocks().lock(key);
         qb::Transaction oneStock(*dm.QuillbarrowDb);
         std::filesystem::remove(files.qb);
         std::filesystem::remove(files.tdf);
