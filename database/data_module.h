@@ -146,11 +146,8 @@ public:
     // last date reached; complete tells whether every entry was followed to its end. The blocks must
     // be those of MainPFOTable's current stock.
     float ReadTdfFile(BinaryReader &tdf, float dateLimit, float lastDate, bool &complete);
-    // The stock's CALCD (none when the stock list holds no row of it); its setter; RECDATE and DAY1
-    // set to the day. The cursors keep their rows.
+    // The stock's CALCD (none when the stock list holds no row of it). The cursors keep their rows.
     std::optional<bool> IsCalcd(const std::string &abbrevPfo);
-    void SetCalcd(const std::string &abbrevPfo);
-    void SetRecAndDay1(const std::string &abbrevPfo, float day);
     // Brings the stock's table, state files and summary up to date by the rule the background worker
     // follows too (chooseUpdateWay, updateStock) and leaves Stock1 open on its table and MainPFOTable
     // on its row. path, when given, tells what was done.

@@ -289,16 +289,6 @@ std::optional<bool> TQuillbarrowDataModule::IsCalcd(const std::string &abbrevPfo
     return stockCalculated(mainDatabase(), abbrevPfo);
 }
 
-void TQuillbarrowDataModule::SetCalcd(const std::string &abbrevPfo)
-{
-    setStockCalculated(mainDatabase(), abbrevPfo);
-}
-
-void TQuillbarrowDataModule::SetRecAndDay1(const std::string &abbrevPfo, float day)
-{
-    setStockDays(mainDatabase(), abbrevPfo, day);
-}
-
 void TQuillbarrowDataModule::RecalculateAllStock()
 {
     std::vector<std::pair<std::string, std::string>> stocks; // key and list code, taken before any work

@@ -84,24 +84,11 @@ std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo)
     return calcd;
 }
 
-bool setStockCalculated(Database &db, const std::string &abbrevPfo)
-{
-    Statement &update = db.cached("UPDATE mainPFO SET CALCD = 1 WHERE ABBREVPFO = ?1");
-    return update.bind(1, Value(abbrevPfo)).run() > 0;
-}
-
 void clearStockCalculated(Database &db, const std::string &abbrevPfo)
 {
     db.cached("UPDATE mainPFO SET CALCD = 0 WHERE ABBREVPFO = ?1 AND CALCD <> 0")
         .bind(1, Value(abbrevPfo))
         .run();
-}
-
-bool setStockDays(Database &db, const std::string &abbrevPfo, float day)
-{
-    Statement &update = db.cached(
-        "UPDATE mainPFO SET RECDATE = ?2, DAY1 = ?2 WHERE ABBREVPFO = ?1");
-    return update.bind(1, Value(abbrevPfo)).bindDouble(2, day).run() > 0;
 }
 
 void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day)

@@ -35,12 +35,8 @@ void writeReceivedSummary(Database &db,
                           const TechniqueSummary &summary);
 // The stock's CALCD; nullopt when it has no row.
 std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo);
-// Sets CALCD; false when the stock has no row.
-bool setStockCalculated(Database &db, const std::string &abbrevPfo);
 // Clears CALCD (writing nothing when it is clear already).
 void clearStockCalculated(Database &db, const std::string &abbrevPfo);
-// Sets RECDATE and DAY1 to the day; false when the stock has no row.
-bool setStockDays(Database &db, const std::string &abbrevPfo, float day);
 // Moves RECDATE and DAY1 back to the day where they are empty (NULL or no day) or lie after it (never
 // forward), so that
 // the next download asks for the stock's days from it again; throws DatabaseError when the stock has no

@@ -1,5 +1,5 @@
 // The background worker's frame (its connections, log, error counter and calls into the main thread),
-// its technique parameters and full recalculation, and the per-stock update.
+// its technique parameters, and the per-stock update.
 #include "received/background_worker.h"
 
 #include <atomic>
@@ -8,7 +8,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "analysis/full_recalculation.h"
 #include "analysis/pending_list.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_files.h"
@@ -272,7 +271,7 @@ std::optional<std::string> BackgroundLoad::serviceCode(std::int32_t service)
     return query.column(0).toText();
 }
 
-// ---- the technique parameters and the full recalculation ----
+// ---- the technique parameters and the stock's row ----
 
 void BackgroundLoad::CreateTechniques()
 {
@@ -298,13 +297,6 @@ private:
     BackgroundLoad &worker_;
     std::string abbrevPfo_;
 };
-
-bool BackgroundLoad::ReCalcDbContents(Database &table, const StockToUpdate &stock)
-{
-    SetDebugPosition(50200);
-    WorkerStockRow row(*this, stock.abbrevPfo);
-    return recalculateInFull(table, stock, Parameters, *reporter_, row, scratch_, nullptr);
-}
 
 // ---- the per-stock update ----
 

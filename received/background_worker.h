@@ -83,13 +83,9 @@ public:
     // Creates the stock's price table from the template (its list's directory made when missing).
     bool CreateStockTable(const std::filesystem::path &path);
 
-    // ---- the technique parameters and the full recalculation ----
+    // ---- the technique parameters ----
     // Loads the current technique parameters into Parameters.
     void CreateTechniques();
-    // Recalculates every indicator column of the stock's table (the pending days applied first),
-    // writes its state files and its summary, and moves its DAY1 and RECDATE back to its last day
-    // where they lie after it (recalculateInFull).
-    bool ReCalcDbContents(Database &table, const StockToUpdate &stock);
 
     // ---- the walk ----
     enum class FileWalk {

@@ -191,7 +191,7 @@ TEST_F(BackgroundLoadTest, ShuttingDownWhileTheWorkerWaitsOnTheMainThreadDoesNot
     std::atomic<int> calls{0};
     workers.workerBody = [&](std::stop_token stop, std::uint64_t, TQuillbarrowDataModule &module) {
         while (!stop.stop_requested()) {
-            module.mainThread().runBlocking([&] { module.SetCalcd("BHPASX"); });
+            module.mainThread().runBlocking([&] { module.IsCalcd("BHPASX"); });
             ++calls;
         }
     };

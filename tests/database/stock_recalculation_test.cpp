@@ -14,6 +14,7 @@
 #include "database/registry_keys.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
+#include "database/stock_summary.h"
 #include "platform/access_support.h"
 #include "platform/aliases.h"
 #include "platform/database.h"
@@ -769,6 +770,8 @@ TEST_F(StockRecalculationTest, TheStockNamedByTheTraceSettingWritesRegen1)
     EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 25);
 }
 
+// What the background worker reads and writes of a stock's row through the main thread (CALCD, the
+// summary, the received day moved back, never forward) leaves the main stock list's cursor where it is.
 TEST_F(StockRecalculationTest, StockRowAccessorsKeepTheCurrentRow)
 {
     const std::string first = addPricedStock("AAA", {});
@@ -776,14 +779,16 @@ TEST_F(StockRecalculationTest, StockRowAccessorsKeepTheCurrentRow)
     Table &mainPfo = dm->MainPFOTable;
     ASSERT_TRUE(mainPfo.Locate("ABBREVPFO", {Value(first)}));
     EXPECT_EQ(dm->IsCalcd(second), false);
-    dm->SetCalcd(second);
+    writeStockSummary(dm->mainDatabase(), second, TechniqueSet(TechniqueParameters{}).Summary());
     EXPECT_EQ(dm->IsCalcd(second), true);
-    dm->SetRecAndDay1(second, 45000.0f);
-    EXPECT_EQ(mainPfoField(second, "DAY1").toFloat(), 45000.0);
-    EXPECT_EQ(mainPfoField(second, "RECDATE").toFloat(), 45000.0);
+    for (const float day : {45000.0f, 45010.0f}) {
+        moveReceivedDayBack(dm->mainDatabase(), second, day);
+        EXPECT_EQ(mainPfoField(second, "DAY1").toFloat(), 45000.0);
+        EXPECT_EQ(mainPfoField(second, "RECDATE").toFloat(), 45000.0);
+    }
     EXPECT_EQ(mainPfo.FieldByName("ABBREVPFO").asString(), first);
     EXPECT_EQ(dm->IsCalcd("NONE"), std::nullopt);
-    dm->SetCalcd("NONE");
+    EXPECT_THROW(moveReceivedDayBack(dm->mainDatabase(), "NONE", 45000.0f), DatabaseError);
     EXPECT_EQ(mainPfo.FieldByName("ABBREVPFO").asString(), first);
 }
 
