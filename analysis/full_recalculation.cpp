@@ -123,11 +123,11 @@ bool askAgainAndReport(const PendingListOutcome &pendingList,
 PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, Notifier &notifier)
 {
     const StockFiles &files = stock.files;
-    if (!std::filesystem::exists(files.tdf))
-        return {};
     try {
-        const UniqueFile tdf = openFile(files.tdf, "rb");
-        if (!tdf) {
+        const PendingListFile tdf = readPendingListFile(files.tdf);
+        if (tdf.read == PendingListFile::Read::Missing)
+            return {};
+        if (tdf.read == PendingListFile::Read::NotOpened) {
             UpdateFailureReport failure{UpdateFailure::TdfNotOpened, stock.abbrevPfo};
             failure.file = files.tdf.string();
             reportUpdateFailure(notifier,
@@ -136,28 +136,20 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
                                 files.tdf.string() + " was not able to be opened");
             return {PendingListFate::Kept, std::nullopt, {}};
         }
-        FileReader in(tdf.get());
-        StateFileHeader header;
-        std::optional<std::int64_t> start;
-        const bool headerRead = readStateHeader(in, header);
-        if (headerRead) {
-            if (header.pendingOffset <= 0.0f)
-                return {};
-            start = pendingListStart(header,
-                                     static_cast<std::int64_t>(
-                                         std::filesystem::file_size(files.tdf)));
-        }
+        if (tdf.header && tdf.header->pendingOffset <= 0.0f)
+            return {};
         Transaction listDays(db);
         Table prices(db, kFileTableName);
         prices.Open();
         prices.Last();
         float lastDate = static_cast<float>(prices.getFloat(spSTKDATE));
         std::optional<float> leftOutFrom; // damaged records left out: asked for again from this day
-        if (!start || !in.seek(*start)) {
+        if (!tdf.listStart) {
             UpdateFailureReport failure{UpdateFailure::ListUnreadable, stock.abbrevPfo};
             failure.firstEntry = true;
             reportUpdateFailure(notifier, failure, "File Read Error", "Unable to read tdf file");
         } else {
+            BufferReader in(tdf.list);
             const PendingDaysApplied applied = applyPendingDays(prices,
                                                                 notifier,
                                                                 stock.dataDirectory,
@@ -186,7 +178,7 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
         // set aside and they are asked for again.
         const PendingListSetAside setAside = setPendingListAside(files.tdf,
                                                                  lastDate,
-                                                                 headerRead ? header.firstDate
+                                                                 tdf.header ? tdf.header->firstDate
                                                                             : 0.0f);
         listDays.commit();
         std::optional<float> askAgainFrom = setAside.askAgainFrom;

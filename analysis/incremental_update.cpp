@@ -27,9 +27,8 @@ namespace {
 PendingListRead followList(const PendingListSource &list,
                            const std::function<DayAction(const DayRecord &)> &onDay)
 {
-    if (!list.tdf.seek(list.listStart))
-        return {};
-    return followPendingList(list.tdf,
+    BufferReader entries(list.list);
+    return followPendingList(entries,
                              list.dataDirectory,
                              list.abbrevPfo,
                              list.abbreviation,
@@ -140,8 +139,7 @@ ContinuedDays appendPendingDays(Database &db,
     bool first = !(lastFed > 0.0f);
     IndicatorRow results{};
     RecordingNotifier reportedByTheScan;
-    const PendingListSource quiet{list.tdf,
-                                  list.listStart,
+    const PendingListSource quiet{list.list,
                                   list.dataDirectory,
                                   list.abbrevPfo,
                                   list.abbreviation,
@@ -189,34 +187,24 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
 {
     const StockFiles &files = stock.files;
     // A missing .tdf is an empty list (a crash may have come before its first writing).
-    const bool tdfExists = std::filesystem::exists(files.tdf);
-    const UniqueFile tdf = tdfExists ? openFile(files.tdf, "rb") : UniqueFile();
-    FileReader in(tdf.get());
-    StateFileHeader tdfHeader;
-    std::optional<std::int64_t> listStart;
-    std::int64_t tdfSize = 0;
-    if (tdf && readStateHeader(in, tdfHeader)) {
-        tdfSize = static_cast<std::int64_t>(std::filesystem::file_size(files.tdf));
-        listStart = pendingListStart(tdfHeader, tdfSize);
-    }
+    const PendingListFile tdf = readPendingListFile(files.tdf);
 
     TechniqueSet techniques(parameters);
     StateFileHeader saved;
     const std::optional<std::vector<std::uint8_t>> qb = readStateFileBytes(files.qb);
-    if ((tdfExists && !listStart) || !qb || !stateDigestMatches(table, *qb)
-        || !readStates(*qb, saved, techniques)
+    if ((tdf.read != PendingListFile::Read::Missing && !tdf.listStart) || !qb
+        || !stateDigestMatches(table, *qb) || !readStates(*qb, saved, techniques)
         || !statesEndOnTable(table, techniques, saved.lastDate))
         return PendingUpdate{UpdatePath::ReplayStatesUnusable, std::nullopt};
     if (!techniques.MatchesSettings(parameters))
         return PendingUpdate{UpdatePath::ReplaySettingsChanged, std::nullopt};
 
-    const PendingListSource list{in,
-                                 listStart.value_or(0),
+    const PendingListSource list{tdf.list,
                                  stock.dataDirectory,
                                  stock.abbrevPfo,
                                  stock.abbreviation,
                                  notifier};
-    if (!listStart || *listStart == tdfSize) {
+    if (tdf.list.empty()) {
         // The states describe the table: the summary is theirs (it may not have been stored yet), and
         // a .tdf that a crash left behind the .qb is brought level (its list is empty).
         if (readStateFileBytes(files.tdf) != qb)
@@ -226,8 +214,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
     // The list's own reports wait until this update is known to go on with it: a full recalculation
     // reads the list again and reports them itself.
     HeldReports scanReports;
-    const PendingDaysScan scan = scanPendingDays(PendingListSource{in,
-                                                                   *listStart,
+    const PendingDaysScan scan = scanPendingDays(PendingListSource{tdf.list,
                                                                    stock.dataDirectory,
                                                                    stock.abbrevPfo,
                                                                    stock.abbreviation,
@@ -259,7 +246,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
             done = appendPendingDays(table, techniques, list, saved.lastDate, scan.days);
             if (stopsEarly) {
                 settingAside = true;
-                setAside = setPendingListAside(files.tdf, done.lastDate, tdfHeader.firstDate);
+                setAside = setPendingListAside(files.tdf, done.lastDate, tdf.header->firstDate);
                 settingAside = false;
             }
             const float firstDate = saved.lastDate > 0.0f ? saved.firstDate : done.firstDay;

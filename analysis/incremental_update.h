@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "analysis/pending_list.h"
@@ -17,7 +18,6 @@
 
 namespace qb {
 
-class BinaryReader;
 class Database;
 class Notifier;
 
@@ -34,12 +34,11 @@ enum class UpdatePath {
 };
 const char *updatePathText(UpdatePath path);
 
-// A stock's pending list as the update reads it: the .tdf stream, where the list begins, and what the
+// A stock's pending list as the update reads it: the list's bytes (PendingListFile), and what the
 // blocks must carry. Entries whose received days cannot be had are skipped (followPendingList).
 struct PendingListSource
 {
-    BinaryReader &tdf;
-    std::int64_t listStart = 0;
+    std::span<const std::uint8_t> list;
     std::filesystem::path dataDirectory;
     std::string abbrevPfo;
     std::string abbreviation;

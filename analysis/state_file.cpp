@@ -28,20 +28,74 @@ std::optional<std::int64_t> pendingListStart(const StateFileHeader &header, std:
     return static_cast<std::int64_t>(header.pendingOffset);
 }
 
-std::optional<std::vector<std::uint8_t>> readStateFileBytes(const std::filesystem::path &file)
+namespace {
+
+// Far larger than any state file: a file beyond it is not read at all.
+constexpr long kLargest = 16 << 20;
+
+// The stream's size; nullopt when it cannot be had.
+std::optional<long> sizeOf(std::FILE *in)
 {
-    // Far larger than any state file: a file beyond it is not read at all.
-    constexpr long kLargest = 16 << 20;
-    const UniqueFile in = openFile(file, "rb");
-    if (!in || std::fseek(in.get(), 0, SEEK_END) != 0)
+    if (std::fseek(in, 0, SEEK_END) != 0)
         return std::nullopt;
-    const long size = std::ftell(in.get());
-    if (size < 0 || size > kLargest || std::fseek(in.get(), 0, SEEK_SET) != 0)
+    const long size = std::ftell(in);
+    return size < 0 ? std::nullopt : std::optional<long>(size);
+}
+
+// The stream's bytes from `from` to its end (of `size`), when there are no more than kLargest.
+std::optional<std::vector<std::uint8_t>> readFrom(std::FILE *in, long from, long size)
+{
+    if (size - from > kLargest || std::fseek(in, from, SEEK_SET) != 0)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size())
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size - from));
+    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size())
         return std::nullopt;
     return bytes;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> readStateFileBytes(const std::filesystem::path &file)
+{
+    const UniqueFile in = openFile(file, "rb");
+    if (!in)
+        return std::nullopt;
+    const std::optional<long> size = sizeOf(in.get());
+    return size ? readFrom(in.get(), 0, *size) : std::nullopt;
+}
+
+PendingListFile readPendingListFile(const std::filesystem::path &tdf)
+{
+    PendingListFile file;
+    std::error_code error;
+    if (std::filesystem::status(tdf, error).type() == std::filesystem::file_type::not_found)
+        return file;
+    file.read = PendingListFile::Read::NotOpened;
+    const UniqueFile in = openFile(tdf, "rb");
+    if (!in)
+        return file;
+    file.read = PendingListFile::Read::NotRead;
+    const std::optional<long> size = sizeOf(in.get());
+    if (!size || std::fseek(in.get(), 0, SEEK_SET) != 0)
+        return file;
+    FileReader reader(in.get());
+    StateFileHeader header;
+    if (readStateHeader(reader, header)) {
+        file.header = header;
+        if (const std::optional<std::int64_t> start = pendingListStart(header, *size)) {
+            std::optional<std::vector<std::uint8_t>> list = readFrom(in.get(),
+                                                                     static_cast<long>(*start),
+                                                                     *size);
+            if (!list)
+                return file;
+            file.listStart = start;
+            file.list = std::move(*list);
+        }
+    } else if (reader.status() == ReadStatus::IoError) {
+        return file;
+    }
+    file.read = PendingListFile::Read::Read;
+    return file;
 }
 
 bool readStates(std::span<const std::uint8_t> bytes,

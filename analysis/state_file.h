@@ -43,6 +43,31 @@ std::optional<std::int64_t> pendingListStart(const StateFileHeader &header, std:
 // A state file's bytes (a few kilobytes); nullopt when it does not open or cannot be read whole.
 std::optional<std::vector<std::uint8_t>> readStateFileBytes(const std::filesystem::path &file);
 
+// A stock's ".tdf" as far as its pending list: the header, and the list's bytes, read through one
+// opening (the file is replaced by a rename, so both are of one version of it). The one reader of a
+// pending list's file: whoever follows a list, carries it over or looks into it takes it from here.
+struct PendingListFile
+{
+    enum class Read {
+        Missing,   // there is no such file
+        NotOpened, // it does not open
+        NotRead,   // it opened, but could not be read as far as its list (a read error, or a list far
+                   // longer than any that is written)
+        Read,
+    };
+    Read read = Read::Missing;
+    std::optional<StateFileHeader> header; // none also when the file ends inside it
+    // Where the list begins (pendingListStart), and its bytes to the end of the file: none without a
+    // header, for an offset outside the file, or when the list could not be read.
+    std::optional<std::int64_t> listStart;
+    std::vector<std::uint8_t> list;
+
+    // Days may wait in it, whatever CALCD says: its list holds entries, or the file is there and no
+    // list can be had from it.
+    bool daysMayWait() const { return read != Read::Missing && (!listStart || !list.empty()); }
+};
+PendingListFile readPendingListFile(const std::filesystem::path &tdf);
+
 // Reads a state file's header and its states into techniques (built from the current parameters);
 // bytes after the states are left alone. False when the bytes end early, the version is below 5, a
 // state record cannot be read, or a value in them or in their summary is not a finite number

@@ -1,12 +1,10 @@
 // The choice of a stock's update and its running.
 #include "analysis/stock_update.h"
 
-#include <cstdint>
 #include <optional>
 
 #include "analysis/full_recalculation.h"
 #include "analysis/state_file.h"
-#include "platform/binary_io.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
 #include "platform/notifier.h"
@@ -35,37 +33,19 @@ bool storeOutcome(Database &table,
 
 } // namespace
 
-bool daysMayWait(const std::filesystem::path &tdf)
-{
-    if (!std::filesystem::exists(tdf))
-        return false;
-    const UniqueFile file = openFile(tdf, "rb");
-    FileReader in(file.get());
-    StateFileHeader header;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(tdf, error);
-    if (!file || error || !readStateHeader(in, header))
-        return true;
-    const std::optional<std::int64_t> start = pendingListStart(header,
-                                                               static_cast<std::int64_t>(size));
-    return !start || *start < static_cast<std::int64_t>(size);
-}
-
 UpdateWay chooseUpdateWay(bool calculated, const StockFiles &files)
 {
     if (!std::filesystem::exists(files.qb))
         return UpdateWay::Recalculate;
-    if (calculated && !daysMayWait(files.tdf))
+    const PendingListFile tdf = readPendingListFile(files.tdf);
+    if (calculated && !tdf.daysMayWait())
         return UpdateWay::Nothing;
-    if (!std::filesystem::exists(files.tdf))
+    if (tdf.read == PendingListFile::Read::Missing)
         return UpdateWay::ContinueStates; // nothing pending: the states are checked against the table
     // Only states of the version this program writes are read: another version's records may be laid
     // out otherwise.
-    const UniqueFile tdf = openFile(files.tdf, "rb");
-    FileReader in(tdf.get());
-    std::int8_t version = 0;
-    return tdf && in.i8(version) && version == kStateFileVersion ? UpdateWay::ContinueStates
-                                                                 : UpdateWay::Recalculate;
+    return tdf.header && tdf.header->version == kStateFileVersion ? UpdateWay::ContinueStates
+                                                                  : UpdateWay::Recalculate;
 }
 
 bool recalculateInFull(Database &table,

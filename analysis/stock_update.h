@@ -36,17 +36,14 @@ public:
     virtual void storeSummary(const TechniqueSummary &summary, float lastDay) = 0;
 };
 
-// True when the stock's .tdf holds pending entries, or cannot be read as far as its list: days may wait
-// whatever CALCD says (a download can die between a stock's longer list and the commit that marks the
-// stock not calculated). False when there is no .tdf.
-bool daysMayWait(const std::filesystem::path &tdf);
-
 enum class UpdateWay {
     Nothing,        // calculated, with saved states and no days waiting
     ContinueStates, // saved states and a .tdf of this program's version (or none: nothing pending)
     Recalculate,    // no saved states, or a .tdf of another version or that does not open
 };
-// The way for a stock whose CALCD is `calculated`, from its state files.
+// The way for a stock whose CALCD is `calculated`, from its state files. Days may wait in its .tdf
+// whatever CALCD says (PendingListFile::daysMayWait): a download can die between a stock's longer list
+// and the commit that marks the stock not calculated.
 UpdateWay chooseUpdateWay(bool calculated, const StockFiles &files);
 
 // Brings the stock whose price table `table` is open on up to date the way given (Nothing does

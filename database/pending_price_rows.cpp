@@ -7,7 +7,6 @@
 #include "analysis/stock_files.h"
 #include "analysis/stock_price_table.h"
 #include "database/data_module.h"
-#include "platform/binary_io.h"
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
@@ -37,25 +36,6 @@ std::string parameterList(std::size_t first, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         list += (i ? ", " : "") + sqlParameter(first + i);
     return list;
-}
-
-// True unless the ".tdf" is gone or holds its states alone: one that holds received days, or cannot
-// be read, stays for the recalculation, which applies its days or keeps it aside.
-bool holdsReceivedDays(const std::filesystem::path &tdf)
-{
-    if (!std::filesystem::exists(tdf))
-        return false;
-    const std::optional<std::vector<std::uint8_t>> bytes = readStateFileBytes(tdf);
-    if (!bytes)
-        return true;
-    BufferReader in(*bytes);
-    StateFileHeader header;
-    if (!readStateHeader(in, header))
-        return true;
-    const std::optional<std::int64_t> start = pendingListStart(header,
-                                                               static_cast<std::int64_t>(
-                                                                   bytes->size()));
-    return !start || *start < static_cast<std::int64_t>(bytes->size());
 }
 
 StockFiles filesOf(TQuillbarrowDataModule &dm, const std::string &abbrevPfo, const std::string &code)
@@ -145,7 +125,9 @@ void completePendingPriceRows(TQuillbarrowDataModule &dm,
 {
     const StockFiles files = filesOf(dm, abbrevPfo, listCode);
     std::filesystem::remove(files.qb);
-    if (!holdsReceivedDays(files.tdf))
+    // A .tdf that holds received days, or cannot be read, stays for the recalculation, which applies
+    // its days or keeps it aside.
+    if (!readPendingListFile(files.tdf).daysMayWait())
         std::filesystem::remove(files.tdf);
     faultPoint("pending price rows: state files removed");
     Database &main = dm.mainDatabase();

@@ -54,34 +54,6 @@ bool daysRiseAfter(const std::vector<DayRecord> &days, float last)
     return true;
 }
 
-std::int64_t sizeOf(const std::filesystem::path &file)
-{
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    return error ? 0 : static_cast<std::int64_t>(size);
-}
-
-// The pending list of the .tdf as it stands; empty when the file has none or its offset lies beyond
-// its end.
-std::vector<std::uint8_t> pendingListBytes(const std::filesystem::path &tdf)
-{
-    const UniqueFile file = openFile(tdf, "rb");
-    if (!file)
-        return {};
-    FileReader in(file.get());
-    StateFileHeader header;
-    const std::int64_t size = sizeOf(tdf);
-    if (!readStateHeader(in, header))
-        return {};
-    const std::optional<std::int64_t> start = pendingListStart(header, size);
-    if (!start || !in.seek(*start))
-        return {};
-    std::vector<std::uint8_t> list(static_cast<std::size_t>(size - *start));
-    if (!list.empty() && std::fread(list.data(), 1, list.size(), file.get()) != list.size())
-        return {};
-    return list;
-}
-
 bool tableHasRows(const std::filesystem::path &table)
 {
     if (!std::filesystem::exists(table))
@@ -396,8 +368,7 @@ bool ReplyDecoder::takesNewData(const std::vector<DayRecord> &days)
     const StockFiles &files = s.files;
     // A list that has reached its limit takes no entry: the days go into the table, and the list with
     // them.
-    if (std::filesystem::exists(files.tdf)
-        && static_cast<std::int64_t>(pendingListBytes(files.tdf).size()) >= kPendingListLimit) {
+    if (static_cast<std::int64_t>(readPendingListFile(files.tdf).list.size()) >= kPendingListLimit) {
         s.statesHeld = false;
         return false;
     }
@@ -443,26 +414,21 @@ WeeklyBar ReplyDecoder::weekAtLastDay()
                                           static_cast<std::int32_t>(rows.columnInteger(4))};
         rows.reset();
     }
-    const UniqueFile tdf = openFile(s.files.tdf, "rb");
-    FileReader in(tdf.get());
-    StateFileHeader header;
-    if (tdf && readStateHeader(in, header)) {
-        const std::optional<std::int64_t> start = pendingListStart(header, sizeOf(s.files.tdf));
-        // Only the week is wanted here: whatever is wrong with the list is told by whoever follows
-        // it into the table.
-        HeldReports untold;
-        if (start && in.seek(*start))
-            followPendingList(in,
-                              site_.dataDirectory(),
-                              s.abbrevPfo,
-                              s.abbrev,
-                              untold,
-                              [&](const DayRecord &day) {
-                                  if (day.date >= from && day.date <= s.lastDate)
-                                      days[day.date] = storedDay(day);
-                                  return DayAction::Next;
-                              });
-    }
+    // Only the week is wanted here: whatever is wrong with the list is told by whoever follows it
+    // into the table.
+    const PendingListFile tdf = readPendingListFile(s.files.tdf);
+    BufferReader list(tdf.list);
+    HeldReports untold;
+    followPendingList(list,
+                      site_.dataDirectory(),
+                      s.abbrevPfo,
+                      s.abbrev,
+                      untold,
+                      [&](const DayRecord &day) {
+                          if (day.date >= from && day.date <= s.lastDate)
+                              days[day.date] = storedDay(day);
+                          return DayAction::Next;
+                      });
     WeeklyBar week;
     for (const auto &[date, day] : days)
         week.add(date, day);
@@ -490,21 +456,17 @@ void ReplyDecoder::feedNewDays(const std::vector<DayRecord> &days)
 bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
 {
     const StockFiles &files = price_.files;
-    if (!std::filesystem::exists(files.tdf))
+    const PendingListFile tdf = readPendingListFile(files.tdf);
+    if (tdf.read == PendingListFile::Read::Missing
+        || (tdf.header && !(tdf.header->pendingOffset > 0)))
         return true;
-    const UniqueFile tdf = openFile(files.tdf, "rb");
-    FileReader in(tdf.get());
-    StateFileHeader header;
-    if (tdf && readStateHeader(in, header) && !(header.pendingOffset > 0))
-        return true;
-    const std::optional<std::int64_t> start = tdf ? pendingListStart(header, sizeOf(files.tdf))
-                                                  : std::nullopt;
-    if (!start || !in.seek(*start)) {
+    if (!tdf.listStart) {
         log("Unable to read " + files.tdf.string() + ": kept as .tdf.bad");
         return false;
     }
-    if (*start == sizeOf(files.tdf))
-        return true; // an empty list
+    if (tdf.list.empty())
+        return true;
+    BufferReader in(tdf.list);
     Table stock(stockDb, kFileTableName);
     stock.Open();
     stock.Last();
@@ -627,7 +589,7 @@ bool ReplyDecoder::WriteMainPfoValues()
                 throw FileError(sReceivedFileName
                                 + " does not lie in the data directory or its name is too long");
             std::vector<std::uint8_t> bytes = encodeStateFile(s.firstDate, s.lastDate, *techniques_);
-            const std::vector<std::uint8_t> list = pendingListBytes(s.files.tdf);
+            const std::vector<std::uint8_t> list = readPendingListFile(s.files.tdf).list;
             bytes.insert(bytes.end(), list.begin(), list.end());
             BufferWriter entry;
             entry.cString(*name);

@@ -60,19 +60,10 @@ void addPendingListFiles(const std::filesystem::path &dataDirectory,
                          const std::filesystem::path &tdf,
                          std::set<std::filesystem::path> &files)
 {
-    const UniqueFile file = openFile(tdf, "rb");
-    std::error_code error;
-    const auto size = std::filesystem::file_size(tdf, error);
-    if (!file || error)
+    const PendingListFile list = readPendingListFile(tdf);
+    if (list.read != PendingListFile::Read::Read)
         throw FileError("Unable to read " + tdf.string());
-    FileReader in(file.get());
-    StateFileHeader header;
-    if (!readStateHeader(in, header))
-        return;
-    const std::optional<std::int64_t> start = pendingListStart(header,
-                                                               static_cast<std::int64_t>(size));
-    if (!start || !in.seek(*start))
-        return;
+    BufferReader in(list.list);
     PendingEntry entry;
     while (readPendingEntry(in, entry) == ListRead::Entry)
         if (const std::optional<std::filesystem::path> received = receivedFilePath(dataDirectory,

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <random>
 
@@ -15,6 +17,7 @@
 #include "analysis/technique_set.h"
 #include "platform/binary_io.h"
 #include "platform/errors.h"
+#include "temp_dir.h"
 
 namespace qb {
 namespace {
@@ -162,6 +165,62 @@ TEST(StateFile, PendingListStartsOnlyWithinTheFile)
     const std::uint8_t shortHeader[12] = {5};
     BufferReader in(shortHeader);
     EXPECT_FALSE(readStateHeader(in, header));
+}
+
+// The one reader of a .tdf's pending list: the list's bytes through one opening of the file, and
+// whether days may wait in it (entries, or no list to be had from a file that is there).
+TEST(StateFile, APendingListFileIsReadAsFarAsItsListAndTellsWhetherDaysMayWait)
+{
+    const test::TempDir dir;
+    const std::vector<std::uint8_t> states = encodeStateFile(39000.0f,
+                                                             39500.0f,
+                                                             TechniqueSet(TechniqueParameters{}));
+    const std::vector<std::uint8_t> entry = {'a', '.', 'r', 'v', 'b', 0, 40, 0, 0, 0};
+    std::vector<std::uint8_t> withEntry = states;
+    withEntry.insert(withEntry.end(), entry.begin(), entry.end());
+    std::vector<std::uint8_t> offsetBeyond = withEntry;
+    BufferWriter beyond;
+    beyond.f32(static_cast<float>(withEntry.size() + 1));
+    std::copy(beyond.bytes().begin(), beyond.bytes().end(), offsetBeyond.begin() + 1);
+    const std::vector<std::uint8_t> cut(states.begin(), states.begin() + 12);
+    using Read = PendingListFile::Read;
+    const auto size = [](const std::vector<std::uint8_t> &bytes) {
+        return static_cast<std::int64_t>(bytes.size());
+    };
+    struct Case
+    {
+        const char *name;
+        std::optional<std::vector<std::uint8_t>> bytes; // none: no file; empty: a directory
+        Read read;
+        bool header;
+        std::optional<std::int64_t> listStart;
+        std::vector<std::uint8_t> list;
+        bool daysMayWait;
+    } cases[] = {
+        {"no file", std::nullopt, Read::Missing, false, std::nullopt, {}, false},
+        {"states alone", states, Read::Read, true, size(states), {}, false},
+        {"an entry", withEntry, Read::Read, true, size(states), entry, true},
+        {"cut inside the header", cut, Read::Read, false, std::nullopt, {}, true},
+        {"an offset beyond the end", offsetBeyond, Read::Read, true, std::nullopt, {}, true},
+        {"a directory", std::vector<std::uint8_t>{}, Read::NotRead, false, std::nullopt, {}, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path tdf = dir / (std::to_string(n++) + ".tdf");
+        if (c.bytes && c.bytes->empty())
+            std::filesystem::create_directory(tdf);
+        else if (c.bytes)
+            std::ofstream(tdf, std::ios::binary)
+                .write(reinterpret_cast<const char *>(c.bytes->data()),
+                       static_cast<std::streamsize>(c.bytes->size()));
+        const PendingListFile file = readPendingListFile(tdf);
+        EXPECT_EQ(file.read, c.read);
+        EXPECT_EQ(file.header.has_value(), c.header);
+        EXPECT_EQ(file.listStart, c.listStart);
+        EXPECT_EQ(file.list, c.list);
+        EXPECT_EQ(file.daysMayWait(), c.daysMayWait);
+    }
 }
 
 TEST(StateFile, StockFilesStayInTheirListDirectory)
