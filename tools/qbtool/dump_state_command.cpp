@@ -2,7 +2,7 @@
 // record (name, where it starts, what it holds, its bytes) and the pending list (for a .qb, which has
 // none, the number of bytes after the states).
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char *kDumpStateName = "dump-state";
 constexpr const char *kDumpStateUsage = "FILE";
-// State files hold a few kilobytes; anything far larger is not one.
-constexpr std::size_t kLargestStateFile = 16 << 20;
 
 // Parameters whose calculators can read a state record of any period a setting can hold.
 qb::TechniqueParameters widestParameters()
@@ -55,14 +53,11 @@ int runDumpState(Context &context)
 {
     if (context.args.size() != 1)
         return usageError(Command{kDumpStateName, kDumpStateUsage, "", {}});
-    std::ifstream in(context.args[0], std::ios::binary);
-    if (!in)
-        throw qb::FileError("Unable to open " + context.args[0]);
-    std::vector<std::uint8_t> bytes(kLargestStateFile + 1);
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kLargestStateFile)
-        throw qb::FormatError(context.args[0] + " is too large for a state file");
+    const std::optional<std::vector<std::uint8_t>> file = qb::readStateFileBytes(context.args[0]);
+    if (!file)
+        throw qb::FileError("Unable to read " + context.args[0]
+                            + ": it does not open, or is far larger than a state file");
+    const std::vector<std::uint8_t> &bytes = *file;
 
     const bool isQb = std::filesystem::path(context.args[0]).extension() == ".qb";
     qb::BufferReader reader(bytes);
