@@ -97,9 +97,10 @@ StockToUpdate TQuillbarrowDataModule::stockToUpdate(const std::string &abbrevPfo
 bool TQuillbarrowDataModule::RecalculateStock1(const std::string &abbrevPfo,
                                                const std::string &qbPath)
 {
-    const StockLocks::Held held = stockLocks_.lock(abbrevPfo); // also over the reset
+    std::optional<StockLocks::Held> held; // also over the reset
     StockFiles files;
     try {
+        held.emplace(stockLocks_.lock(abbrevPfo));
         files = stockFilesOf(qbPath, abbrevPfo);
     } catch (const std::exception &e) {
         env_.notifier.error("RecalculateStock1", abbrevPfo + " " + exceptionText(e));

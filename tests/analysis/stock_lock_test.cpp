@@ -1,9 +1,10 @@
 // The stocks' locks between programs: a stock another program holds is had only once that program lets
-// it go, the main thread serving calls while it waits; and a program that waits for a stock while it
-// holds a database's write lock lets that lock go meanwhile.
+// it go, the main thread serving calls while it waits; a program that waits for a stock while it holds
+// a database's write lock lets that lock go meanwhile; a lock file that cannot be made is an error.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "analysis/stock_lock.h"
 #include "other_program.h"
 #include "platform/database.h"
+#include "platform/errors.h"
 #include "platform/main_thread.h"
 #include "temp_dir.h"
 
@@ -106,6 +108,18 @@ TEST(StockLocksTest, AProgramWaitingForAStockLetsItsWriteLockGoMeanwhile)
     while (read.step())
         steps.push_back(read.column(0).toText());
     EXPECT_EQ(steps, (std::vector<std::string>{"before", "after"}));
+}
+
+TEST(StockLocksTest, ALockFileThatCannotBeMadeIsAnErrorAndLeavesTheStockFree)
+{
+    const test::TempDir dir;
+    std::ofstream(dir / kStockLockDirectory) << "not a directory";
+    MainThread mainThread;
+    StockLocks locks(mainThread, dir.path());
+    EXPECT_THROW(static_cast<void>(locks.lock(kStock)), FileError);
+    std::filesystem::remove(dir / kStockLockDirectory);
+    const StockLocks::Held held = locks.lock(kStock);
+    EXPECT_TRUE(std::filesystem::exists(dir / kStockLockDirectory / "BHPASX.lck"));
 }
 
 } // namespace
