@@ -1,7 +1,9 @@
 // Another program on the same files, as a child process: it runs a body and ends with the body's
 // result, and the two sides step each other through a pipe each way (say one byte, hear it). The child
-// uses only what it opens itself (never a connection of the test's), and ends with _exit. And the
-// count of this program's waits for a stock's lock.
+// uses only what it opens itself (never a connection of the test's), and ends with _exit. With it,
+// what the tests of the stocks' locks between programs share: the body of a program that holds a
+// stock, the count of this program's waits for a stock's lock, and a call into the main thread that
+// it serves only while it waits.
 #pragma once
 
 #include <sys/wait.h>
@@ -9,36 +11,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <thread>
 
+#include "analysis/stock_lock.h"
 #include "platform/fault_point.h"
+#include "platform/main_thread.h"
 
 namespace qb::test {
-
-// Counts, while it lives, the times a thread of this program starts to wait for a stock's lock that
-// another holder keeps from it (the locks' fault point).
-class StockLockWaits
-{
-public:
-    StockLockWaits()
-    {
-        count_ = 0;
-        setFaultHook(&seen);
-    }
-    ~StockLockWaits() { setFaultHook(nullptr); }
-    StockLockWaits(const StockLockWaits &) = delete;
-    StockLockWaits &operator=(const StockLockWaits &) = delete;
-    int count() const { return count_; }
-
-private:
-    static void seen(std::string_view point)
-    {
-        if (point == "stock lock: waiting for its holder")
-            ++count_;
-    }
-    static inline std::atomic<int> count_{0};
-};
 
 class OtherProgram
 {
@@ -98,6 +81,79 @@ private:
     int hearFrom_ = -1;
     int sayTo_ = -1;
     int status_ = -1;
+};
+
+// The body of a program on the data directory that takes the stock's lock, says so, and once it hears
+// back runs `then` (whose result is the program's; none: 0) before it lets go.
+inline std::function<int(OtherProgram &)> holdingStock(std::filesystem::path dataDirectory,
+                                                       std::string key,
+                                                       std::function<int()> then = {})
+{
+    return [=](OtherProgram &self) {
+        MainThread mainThread;
+        StockLocks locks(mainThread, dataDirectory);
+        const StockLocks::Held held = locks.lock(key);
+        self.say();
+        if (!self.hear())
+            return 2;
+        return then ? then() : 0;
+    };
+}
+
+// Counts, while it lives, the times a thread of this program starts to wait for a stock's lock that
+// another holder keeps from it (the locks' fault point).
+class StockLockWaits
+{
+public:
+    StockLockWaits()
+    {
+        count_ = 0;
+        setFaultHook(&seen);
+    }
+    ~StockLockWaits() { setFaultHook(nullptr); }
+    StockLockWaits(const StockLockWaits &) = delete;
+    StockLockWaits &operator=(const StockLockWaits &) = delete;
+    int count() const { return count_; }
+
+private:
+    static void seen(std::string_view point)
+    {
+        if (point == "stock lock: waiting for its holder")
+            ++count_;
+    }
+    static inline std::atomic<int> count_{0};
+};
+
+// A call into the main thread from a thread of its own, made at once: the main thread runs it where
+// it serves calls, such as while it waits for a stock's lock. finish() (on the main thread) serves it
+// if it has not run yet and waits for the thread.
+class MainThreadCall
+{
+public:
+    MainThreadCall(MainThread &mainThread, std::function<void()> call)
+        : main_(mainThread)
+        , thread_([this, call = std::move(call)] {
+            main_.runBlocking(call);
+            done_ = true;
+            main_.notify(); // nothing else wakes the main thread once the call has run
+        })
+    {}
+    ~MainThreadCall() { finish(); }
+    MainThreadCall(const MainThreadCall &) = delete;
+    MainThreadCall &operator=(const MainThreadCall &) = delete;
+
+    void finish()
+    {
+        if (!thread_.joinable())
+            return;
+        main_.serveUntil([&] { return done_.load(); });
+        thread_.join();
+    }
+
+private:
+    MainThread &main_;
+    std::atomic<bool> done_{false};
+    std::thread thread_; // last: it starts once the members above are made
 };
 
 } // namespace qb::test

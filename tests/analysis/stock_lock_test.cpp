@@ -3,7 +3,6 @@
 // a database's write lock lets that lock go meanwhile; a lock file that cannot be made is an error.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -25,28 +24,17 @@ constexpr const char *kStock = "BHPASX";
 TEST(StockLocksTest, AStockAnotherProgramHoldsIsHadOnceItLetsGoAndTheMainThreadServesMeanwhile)
 {
     const test::TempDir dir;
-    test::OtherProgram other([&](test::OtherProgram &self) {
-        MainThread mainThread;
-        StockLocks locks(mainThread, dir.path());
-        const StockLocks::Held held = locks.lock(kStock);
-        self.say();  // held
-        self.hear(); // let go
-        return 0;
-    });
+    test::OtherProgram other(test::holdingStock(dir.path(), kStock));
     ASSERT_TRUE(other.hear());
 
     MainThread mainThread;
     StockLocks locks(mainThread, dir.path());
-    std::atomic<bool> servedWhileWaiting{false}, called{false};
     // A worker's call into the main thread: served only while the main thread waits for the stock,
     // and it tells the other program to let go.
-    std::thread worker([&] {
-        mainThread.runBlocking([&] {
-            servedWhileWaiting = true;
-            other.say();
-        });
-        called = true;
-        mainThread.notify(); // the last call: nothing else wakes the main thread
+    bool servedWhileWaiting = false;
+    test::MainThreadCall call(mainThread, [&] {
+        servedWhileWaiting = true;
+        other.say();
     });
     {
         const test::StockLockWaits waits;
@@ -54,8 +42,7 @@ TEST(StockLocksTest, AStockAnotherProgramHoldsIsHadOnceItLetsGoAndTheMainThreadS
         EXPECT_EQ(waits.count(), 1);
         EXPECT_TRUE(servedWhileWaiting);
     }
-    mainThread.serveUntil([&] { return called.load(); });
-    worker.join();
+    call.finish();
     EXPECT_EQ(other.wait(), 0);
 }
 

@@ -8,24 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <stop_token>
 #include <string_view>
-#include <thread>
 
 #include "analysis/pending_list.h"
 #include "analysis/stock_files.h"
-#include "analysis/stock_lock.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
 #include "other_program.h"
 #include "platform/day_number.h"
-#include "platform/main_thread.h"
 #include "platform/table_def.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
@@ -680,35 +676,23 @@ TEST_F(BackgroundWorkerTest, TheWorkerWaitsForAStockAnotherProgramHoldsAndLosesN
     const std::int32_t secondEntry = static_cast<std::int32_t>(
         saveReply(rvb(2), {{"BHP", all.subspan(280)}}).front().offset);
     const std::filesystem::path tdf = filesOf(key).tdf;
-    test::OtherProgram other([&](test::OtherProgram &self) {
-        MainThread otherMain;
-        StockLocks locks(otherMain, data);
-        const StockLocks::Held stock = locks.lock(key);
-        self.say();
-        if (!self.hear())
-            return 2;
+    test::OtherProgram other(test::holdingStock(data, key, [&] {
         appendPendingEntry(tdf, data, data / rvb(2), secondEntry);
         return queueReceivedFile(data, rvb(2)).added ? 0 : 3;
-    });
+    }));
     ASSERT_TRUE(other.hear());
 
     // A call into the main thread, served only while the worker waits for the stock: it tells the
     // other program to go on.
-    std::atomic<bool> called{false};
     bool servedWhileWaiting = false;
-    std::thread caller([&] {
-        dm->mainThread().runBlocking([&] {
-            servedWhileWaiting = true;
-            other.say();
-        });
-        called = true;
-        dm->mainThread().notify(); // the last call: nothing else wakes the main thread
+    test::MainThreadCall call(dm->mainThread(), [&] {
+        servedWhileWaiting = true;
+        other.say();
     });
     const test::StockLockWaits waits;
     EXPECT_EQ(run(), std::vector<std::string>{key + " incremental"});
     EXPECT_EQ(waits.count(), 1);
-    dm->mainThread().serveUntil([&] { return called.load(); });
-    caller.join();
+    call.finish();
     EXPECT_TRUE(servedWhileWaiting);
     EXPECT_EQ(other.wait(), 0);
     // The received file the other program queued: nothing is left to do for the stock.

@@ -6,24 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
-#include <thread>
 
 #include "analysis/full_recalculation.h"
 #include "analysis/packed_value.h"
-#include "analysis/stock_lock.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
 #include "other_program.h"
 #include "platform/day_number.h"
-#include "platform/main_thread.h"
 #include "received/price_csv.h"
 #include "received_file_fixture.h"
 
@@ -689,52 +685,39 @@ TEST_F(PriceDataTest, ADownloadWaitsForAStockAnotherProgramHoldsWithoutKeepingTh
     const std::string held = addPricedStock("B", all.first(50));
     ASSERT_TRUE(recalculate(before));
     ASSERT_TRUE(recalculate(held));
-    test::OtherProgram other([&](test::OtherProgram &self) {
-        MainThread otherMain;
-        StockLocks locks(otherMain, data);
-        const StockLocks::Held stock = locks.lock(held);
-        self.say();
-        self.hear(); // let go
-        return 0;
-    });
+    test::OtherProgram other(test::holdingStock(data, held));
     ASSERT_TRUE(other.hear());
 
     // A call into the main thread, served only while the download waits for the stock: it writes
     // into the main database on a connection of its own, as the holder would, and tells the holder to
     // let go.
-    std::atomic<bool> called{false};
     bool servedWhileWaiting = false;
     std::string written;
-    std::thread worker([&] {
-        dm->mainThread().runBlocking([&] {
-            servedWhileWaiting = true;
-            try {
-                Database main(data / kMainDatabaseFile);
-                Transaction writing(main);
-                Statement(main, "UPDATE mainPFO SET DESCRIP = 'theirs' WHERE ABBREVPFO = ?1")
-                    .bind(1, Value(held))
-                    .run();
-                Statement firstStock(main, "SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = ?1");
-                firstStock.bind(1, Value(before));
-                written = firstStock.step() && firstStock.columnDouble(0) == days.back().date
-                              ? "after the stock before"
-                              : "before the stock before";
-                firstStock.reset();
-                writing.commit();
-            } catch (const std::exception &e) {
-                written = e.what();
-            }
-            other.say();
-        });
-        called = true;
-        dm->mainThread().notify(); // the last call: nothing else wakes the main thread
+    test::MainThreadCall call(dm->mainThread(), [&] {
+        servedWhileWaiting = true;
+        try {
+            Database main(data / kMainDatabaseFile);
+            Transaction writing(main);
+            Statement(main, "UPDATE mainPFO SET DESCRIP = 'theirs' WHERE ABBREVPFO = ?1")
+                .bind(1, Value(held))
+                .run();
+            Statement firstStock(main, "SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = ?1");
+            firstStock.bind(1, Value(before));
+            written = firstStock.step() && firstStock.columnDouble(0) == days.back().date
+                          ? "after the stock before"
+                          : "before the stock before";
+            firstStock.reset();
+            writing.commit();
+        } catch (const std::exception &e) {
+            written = e.what();
+        }
+        other.say();
     });
     const test::StockLockWaits waits;
     EXPECT_FALSE(
         download(priceReply({{"A", received(all.subspan(50))}, {"B", received(all.subspan(50))}})));
     EXPECT_EQ(waits.count(), 1);
-    dm->mainThread().serveUntil([&] { return called.load(); });
-    worker.join();
+    call.finish();
     EXPECT_TRUE(servedWhileWaiting);
     EXPECT_EQ(written, "after the stock before");
     EXPECT_EQ(other.wait(), 0);
