@@ -134,6 +134,16 @@ PriceRow toPriceRow(const PriceFileRow &row)
     return p;
 }
 
+DayRecord receivedDay(const PriceFileRow &row)
+{
+    return {static_cast<float>(row.date),
+            static_cast<float>(row.open),
+            static_cast<float>(row.close),
+            static_cast<float>(row.low),
+            static_cast<float>(row.high),
+            row.volume};
+}
+
 void writePriceRows(Database &db, std::span<const PriceFileRow> rows)
 {
     Transaction transaction(db);

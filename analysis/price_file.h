@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/pending_list.h"
 #include "analysis/price_rows.h"
 
 namespace qb {
@@ -35,6 +36,8 @@ std::vector<PriceFileRow> readStockPriceFile(const std::filesystem::path &file);
 
 // The rows as a recalculation reads them back from a table.
 PriceRow toPriceRow(const PriceFileRow &row);
+// The day as a received file carries it (prices and date as 32-bit floats).
+DayRecord receivedDay(const PriceFileRow &row);
 
 class Database;
 // Appends the rows' date, prices and volume to the price table of the file open in db, in one

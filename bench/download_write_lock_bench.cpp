@@ -40,16 +40,6 @@ constexpr std::int8_t kAsxService = 2; // the ASX list of a new data module
 constexpr auto kWaiterRetry = std::chrono::milliseconds(1);
 constexpr auto kOtherWriterPause = std::chrono::milliseconds(20);
 
-DayRecord receivedDay(const PriceFileRow &row)
-{
-    return {static_cast<float>(row.date),
-            static_cast<float>(row.open),
-            static_cast<float>(row.close),
-            static_cast<float>(row.low),
-            static_cast<float>(row.high),
-            row.volume};
-}
-
 // The imported and recalculated stocks, kept as copies that every run starts from, and the reply. Made
 // only when the shared histories are there.
 class StoredDaysDownload

@@ -46,12 +46,7 @@ std::vector<qb::DayRecord> received(const std::vector<qb::PriceFileRow> &days)
 {
     std::vector<qb::DayRecord> records;
     for (const qb::PriceFileRow &d : days)
-        records.push_back({static_cast<float>(d.date),
-                           static_cast<float>(d.open),
-                           static_cast<float>(d.close),
-                           static_cast<float>(d.low),
-                           static_cast<float>(d.high),
-                           d.volume});
+        records.push_back(qb::receivedDay(d));
     return records;
 }
 

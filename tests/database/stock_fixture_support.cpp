@@ -39,16 +39,6 @@ void crashHere(std::string_view point)
 
 } // namespace
 
-DayRecord receivedDay(const PriceFileRow &day)
-{
-    return {static_cast<float>(day.date),
-            static_cast<float>(day.open),
-            static_cast<float>(day.close),
-            static_cast<float>(day.low),
-            static_cast<float>(day.high),
-            day.volume};
-}
-
 std::vector<std::uint8_t> fileBytes(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);

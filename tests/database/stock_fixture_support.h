@@ -23,8 +23,6 @@
 
 namespace qb::test {
 
-// The day as a received file carries it.
-DayRecord receivedDay(const PriceFileRow &day);
 // The bytes of a file (empty when it is missing).
 std::vector<std::uint8_t> fileBytes(const std::filesystem::path &file);
 // The twenty columns that feeding the days from reset calculators gives, day by day.

@@ -52,7 +52,7 @@ protected:
     {
         std::vector<DayRecord> block;
         for (const PriceFileRow &day : days)
-            block.push_back(test::receivedDay(day));
+            block.push_back(receivedDay(day));
         test::ReceivedFileFixture received;
         const std::int32_t at = received.block(key.substr(0, key.size() - 3), block);
         received.save(data / "rec1.rvb");
@@ -228,19 +228,19 @@ TEST_F(StockRecalculationTest, ThePendingListIsAppliedFirst)
     std::vector<PriceFileRow> expected = all;
     std::vector<DayRecord> firstBlock, secondBlock;
     for (std::size_t i = 200; i < 230; ++i)
-        firstBlock.push_back(test::receivedDay(all[i]));
+        firstBlock.push_back(receivedDay(all[i]));
     // A corrected day in the table (the received prices go in as they are) and an unchanged one.
-    DayRecord corrected = test::receivedDay(all[50]);
+    DayRecord corrected = receivedDay(all[50]);
     corrected.close = 99.125f;
     corrected.volume = 123;
     expected[50].close = 99.125;
     expected[50].volume = 123;
     secondBlock.push_back(corrected);
-    secondBlock.push_back(test::receivedDay(all[60]));
+    secondBlock.push_back(receivedDay(all[60]));
     for (std::size_t i = 230; i < 260; ++i)
-        secondBlock.push_back(test::receivedDay(all[i]));
+        secondBlock.push_back(receivedDay(all[i]));
     // Records dated at or after the limit end their block; the next entry is still read.
-    std::vector<DayRecord> beyondLimit = {{60000.0f, 1, 1, 1, 1, 1}, test::receivedDay(all[0])};
+    std::vector<DayRecord> beyondLimit = {{60000.0f, 1, 1, 1, 1, 1}, receivedDay(all[0])};
     beyondLimit[1].close = 55.0f;
 
     test::ReceivedFileFixture received;
@@ -276,9 +276,9 @@ TEST_F(StockRecalculationTest, ADayAlreadyStoredAfterTheLastDateIsHandledAsACorr
 {
     const std::vector<PriceFileRow> all = test::realHistory("asx/AMP.csv", 30);
     const std::string key = addPricedStock("AMP", std::span(all).first(25));
-    DayRecord known = test::receivedDay(all[20]);
+    DayRecord known = receivedDay(all[20]);
     known.high = 77.5f;
-    std::vector<DayRecord> block = {known, test::receivedDay(all[25]), test::receivedDay(all[26])};
+    std::vector<DayRecord> block = {known, receivedDay(all[25]), receivedDay(all[26])};
     test::ReceivedFileFixture received;
     const std::int32_t at = received.block("AMP", block);
     received.save(data / "rec1.rvb");
@@ -345,15 +345,15 @@ TEST_F(StockRecalculationTest, AListWithoutAllItsDaysIsKeptAsideBeforeItIsDroppe
         const std::string key = addPricedStock(abbreviation, days);
         const StockFiles files = filesOf(key);
         test::ReceivedFileFixture received;
-        DayRecord negative = test::receivedDay(days[49]);
+        DayRecord negative = receivedDay(days[49]);
         negative.close = -36.375f;
-        DayRecord corrected = test::receivedDay(days[48]);
+        DayRecord corrected = receivedDay(days[48]);
         corrected.high += 10.0f;
         std::vector<DayRecord> records;
         if (c.damage == ImplausibleRecord)
             records = {corrected, negative};
         if (c.damage == CutInsideABlock)
-            records = {corrected, test::receivedDay(days[49])};
+            records = {corrected, receivedDay(days[49])};
         const std::int32_t at = received.block(c.damage == AnotherStocksBlock ? "XYZ" : abbreviation,
                                                records,
                                                static_cast<std::uint8_t>(c.damage == CutInsideABlock
@@ -433,7 +433,7 @@ TEST_F(StockRecalculationTest, AListThatStopsEarlyKeepsTheDaysBeforeTheStopAndAs
             for (std::size_t entry = 0; stored + entry * kBlock < days.size(); ++entry) {
                 std::vector<DayRecord> block;
                 for (std::size_t i = 0; i < kBlock; ++i)
-                    block.push_back(test::receivedDay(days[stored + entry * kBlock + i]));
+                    block.push_back(receivedDay(days[stored + entry * kBlock + i]));
                 offsets.push_back(received.block(abbreviation, block));
             }
             received.save(data / "rec1.rvb");
@@ -504,7 +504,7 @@ TEST_F(StockRecalculationTest, ADamagedRecordOfAPendingListIsLeftOutAndAskedForA
             for (std::size_t first = 60; first < days.size(); first += 10) {
                 std::vector<DayRecord> block;
                 for (std::size_t i = first; i < first + 10; ++i) {
-                    block.push_back(test::receivedDay(days[i]));
+                    block.push_back(receivedDay(days[i]));
                     if (i == c.damaged)
                         block.back().low = block.back().high + 1.0f; // the low above the high
                 }

@@ -323,7 +323,7 @@ TEST_F(StockUpdateTest, BlocksWithoutRecordsAddNothingAndSkippedEntriesAreKeptAs
     const std::string key = addPricedStock("TLS", days);
     ASSERT_TRUE(recalculate(key));
     test::ReceivedFileFixture received;
-    const std::int32_t negative = received.block("TLS", {test::receivedDay(days[79])}, 0x80);
+    const std::int32_t negative = received.block("TLS", {receivedDay(days[79])}, 0x80);
     received.save(data / "rec.rvb");
     appendPendingEntry(filesOf(key).tdf, data, data / "rec.rvb", negative);
     appendPendingEntry(filesOf(key).tdf, data, data / "gone.rvb", 0);
@@ -373,7 +373,7 @@ TEST_F(StockUpdateTest, ADamagedDayRecordIsLeftOutAndAskedForAgainFromTheDayBefo
         ASSERT_TRUE(recalculate(key));
         test::ReceivedFileFixture received;
         const std::int32_t at = received.block(abbreviation,
-                                               {test::receivedDay(days[80]), c.record});
+                                               {receivedDay(days[80]), c.record});
         received.save(data / (key + ".rvb"));
         appendPendingEntry(filesOf(key).tdf, data, data / (key + ".rvb"), at);
         markReceived(key);
@@ -404,12 +404,12 @@ TEST_F(StockUpdateTest, ADamagedRecordAfterACorrectionIsLeftOutByTheFullRecalcul
     const std::string key = addPricedStock("FIX", std::span(days).first(80));
     ASSERT_TRUE(recalculate(key));
     days[79].high += 0.5;
-    DayRecord damaged = test::receivedDay(days[81]);
+    DayRecord damaged = receivedDay(days[81]);
     damaged.volume = -1;
     test::ReceivedFileFixture received;
     const std::int32_t at = received.block("FIX",
-                                           {test::receivedDay(days[79]),
-                                            test::receivedDay(days[80]),
+                                           {receivedDay(days[79]),
+                                            receivedDay(days[80]),
                                             damaged});
     received.save(data / "fix.rvb");
     appendPendingEntry(filesOf(key).tdf, data, data / "fix.rvb", at);

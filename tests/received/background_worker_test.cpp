@@ -95,7 +95,7 @@ protected:
         for (const Receipt &r : receipts) {
             std::vector<DayRecord> days;
             for (const PriceFileRow &day : r.days)
-                days.push_back(test::receivedDay(day));
+                days.push_back(receivedDay(day));
             if (days.empty())
                 reply.entry(r.abbrev, 0, days);
             else
@@ -153,7 +153,7 @@ protected:
         for (const Receipt &r : receipts) {
             std::vector<DayRecord> records;
             for (const PriceFileRow &day : r.days)
-                records.push_back(test::receivedDay(day));
+                records.push_back(receivedDay(day));
             reply.prices(r.abbrev, records);
         }
         return reply.endPriceSection().endPrices();
@@ -342,7 +342,7 @@ TEST_F(BackgroundWorkerTest, ADownloadOfNewDaysThenTheWorkerEqualAFullRecalculat
 
         std::vector<DayRecord> records;
         for (const PriceFileRow &day : std::span(days).subspan(c.held))
-            records.push_back(test::receivedDay(day));
+            records.push_back(receivedDay(day));
         replies::ReplyBuilder reply;
         reply.header(5, 1).endCatalogue().priceSection(kAsx).prices(abbrev, records);
         reply.endPriceSection().endPrices();
@@ -385,7 +385,7 @@ TEST_F(BackgroundWorkerTest, ADownloadKilledAfterAStocksListGrewLeavesEveryListF
             ASSERT_TRUE(recalculate(keys.back()));
             std::vector<DayRecord> records;
             for (const PriceFileRow &day : all.subspan(250))
-                records.push_back(test::receivedDay(day));
+                records.push_back(receivedDay(day));
             reply.prices(name, records);
         }
         reply.endPriceSection().endPrices();
@@ -579,7 +579,7 @@ TEST_F(BackgroundWorkerTest, ReceivedFilesThatNothingRefersToAreRemoved)
     ASSERT_TRUE(recalculate(cut));
     std::vector<DayRecord> records;
     for (const PriceFileRow &day : all.subspan(30))
-        records.push_back(test::receivedDay(day));
+        records.push_back(receivedDay(day));
     replies::ReplyBuilder reply;
     reply.header(5, 1).endCatalogue().priceSection(kAsx).prices("CUT", records);
     reply.prices("XYZ", records);
@@ -1158,7 +1158,7 @@ TEST_F(BackgroundWorkerTest, DaysAskedForAgainFromTheMovedBackDayAreStoredOnce)
 
     std::vector<DayRecord> records;
     for (const PriceFileRow &day : all.subspan(34))
-        records.push_back(test::receivedDay(day));
+        records.push_back(receivedDay(day));
     replies::ReplyBuilder reply;
     reply.header(5, 1).endCatalogue().priceSection(kAsx).prices("AGAIN", records);
     reply.endPriceSection().endPrices();

@@ -113,7 +113,7 @@ protected:
         reply.endStockList().endCatalogue().priceSection(kAsxCode);
         std::vector<DayRecord> records;
         for (const PriceFileRow &day : days)
-            records.push_back(test::receivedDay(day));
+            records.push_back(receivedDay(day));
         reply.prices(abbrev, records).endPriceSection().endPrices();
         std::ofstream(data / file, std::ios::binary)
             .write(reinterpret_cast<const char *>(reply.bytes().data()),

@@ -39,7 +39,7 @@ std::vector<DayRecord> received(std::span<const PriceFileRow> days)
 {
     std::vector<DayRecord> records;
     for (const PriceFileRow &day : days)
-        records.push_back(test::receivedDay(day));
+        records.push_back(receivedDay(day));
     return records;
 }
 
@@ -198,7 +198,7 @@ TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
     test::ReceivedFileFixture pending;
     std::vector<DayRecord> corrected = received(std::span(days).subspan(10, 1));
     corrected[0].close = 2.34567f;
-    corrected.push_back(test::receivedDay(days.back()));
+    corrected.push_back(receivedDay(days.back()));
     const std::int32_t at = pending.block("ANZ", corrected);
     pending.save(data / "pending.rvb");
     appendPendingEntry(filesOf(key).tdf, data, data / "pending.rvb", at);

@@ -50,12 +50,7 @@ MarketService loadService(std::int8_t number,
                           {}};
         stock.days.reserve(rows.size());
         for (const qb::PriceFileRow &row : rows)
-            stock.days.push_back({static_cast<float>(row.date),
-                                  static_cast<float>(row.open),
-                                  static_cast<float>(row.close),
-                                  static_cast<float>(row.low),
-                                  static_cast<float>(row.high),
-                                  row.volume});
+            stock.days.push_back(qb::receivedDay(row));
         service.stocks.push_back(std::move(stock));
     }
     sortForCatalogue(service);
