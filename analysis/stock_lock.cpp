@@ -4,7 +4,6 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
 #include "platform/main_thread.h"
@@ -91,19 +90,6 @@ StockLocks::Held StockLocks::lock(const std::string &abbrevPfo)
     if (!tryTake(abbrevPfo))
         waitAndTake(abbrevPfo);
     return Held(*this, abbrevPfo);
-}
-
-StockLocks::Held StockLocks::lock(const std::string &abbrevPfo, Database &writing)
-{
-    if (tryTake(abbrevPfo))
-        return Held(*this, abbrevPfo);
-    // Held as soon as it is taken: a write transaction that cannot begin again lets it go.
-    std::optional<Held> held;
-    writing.releasingWriteLock([&] {
-        waitAndTake(abbrevPfo);
-        held.emplace(*this, abbrevPfo);
-    });
-    return std::move(*held);
 }
 
 bool StockLocks::heldByAnother(const std::string &abbrevPfo)

@@ -7,9 +7,8 @@
 // Waiting: the main thread waits while serving MainThread::runBlocking calls, so that a worker that holds
 // a lock and calls into the main thread cannot deadlock against it. The order of locks: a thread that
 // holds several stocks' locks took them in key order; a stock's lock comes before the main database's
-// write lock, and whoever must wait for a stock while holding that write lock lets it go meanwhile
-// (lock with the Database), since the stock's holder may need it to finish; the queue's lock is never
-// held together with a stock's.
+// write lock (no one waits for a stock inside a write transaction: the stock's holder may need that
+// lock to finish); the queue's lock is never held together with a stock's.
 #pragma once
 
 #include <condition_variable>
@@ -23,7 +22,6 @@
 
 namespace qb {
 
-class Database;
 class MainThread;
 
 // The directory of the stocks' lock files, in the data directory (a name no list's code can take).
@@ -70,9 +68,6 @@ public:
     // Waits until no other thread or program holds the stock's lock and takes it. Throws FileError when
     // the stock's lock file cannot be made or locked.
     [[nodiscard]] Held lock(const std::string &abbrevPfo);
-    // The same for a thread that may hold `writing`'s write lock: when the stock's lock cannot be had
-    // at once, that write lock is let go while it waits (Database::releasingWriteLock).
-    [[nodiscard]] Held lock(const std::string &abbrevPfo, Database &writing);
     // True while a thread of this program other than the calling one holds the stock's lock.
     bool heldByAnother(const std::string &abbrevPfo);
 

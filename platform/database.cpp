@@ -501,22 +501,6 @@ void Database::fail(int code, std::string_view what) const
                  + systemReason(db_, code));
 }
 
-void Database::releasingWriteLock(const std::function<void()> &wait)
-{
-    if (depth_ != 1 || !writing_) {
-        wait();
-        return;
-    }
-    exec("COMMIT");
-    try {
-        wait();
-    } catch (...) {
-        exec("BEGIN IMMEDIATE");
-        throw;
-    }
-    exec("BEGIN IMMEDIATE");
-}
-
 // ---- Transaction ----
 
 Transaction::Transaction(Database &db, Kind kind)
@@ -524,7 +508,6 @@ Transaction::Transaction(Database &db, Kind kind)
 {
     if (db.depth_ == 0) {
         db.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
-        db.writing_ = kind == Kind::Write;
     } else {
         savepoint_ = "qb_savepoint_" + std::to_string(++db.savepoints_);
         db.exec("SAVEPOINT " + savepoint_);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -146,12 +145,6 @@ public:
     // looked at the file, its own and others' (read without running a statement).
     std::int64_t fileVersion() const;
     bool inTransaction() const { return depth_ > 0; }
-    // Runs wait with this connection's write lock let go, for a wait on someone who may need that lock
-    // to finish: an outermost write transaction (no savepoint open in it) is committed before wait,
-    // what it wrote staying written, and begun again after it (also when wait throws), so that the
-    // caller's Transaction goes on in the new one (when it cannot be begun again, DatabaseBusy, the
-    // caller's commit fails). Otherwise wait runs as it is.
-    void releasingWriteLock(const std::function<void()> &wait);
 
     // From now on SQL run directly on this connection (not from a trigger or view) may call the
     // function `name` with `arguments` arguments; `body` answers the calls until another body is given
@@ -177,7 +170,6 @@ private:
     std::filesystem::path file_;
     sqlite3 *db_ = nullptr;
     int depth_ = 0;
-    bool writing_ = false; // the outermost transaction is a write transaction
     int savepoints_ = 0;
     std::int64_t rollbacks_ = 0;
     Statement *dataVersion_ = nullptr; // kept in cache_

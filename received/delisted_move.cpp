@@ -163,9 +163,7 @@ void moveUnlistedStocks(ReceivedDataSite &site,
         throw FormatError("The list code " + listCode + " cannot name a directory");
     for (const std::string &key : keys) {
         log("Transferring " + key + " to ZDELISTED");
-        // The caller's catalogue transaction is let go while the stock is waited for: the stock's
-        // holder, maybe in another program, may need the main database's write lock to finish.
-        const StockLocks::Held held = site.stockLocks().lock(key, site.database());
+        const StockLocks::Held held = site.stockLocks().lock(key);
         if (const auto table = stockFilePath(site.dataDirectory(), service.code, key, ".db"))
             site.releaseStockTable(*table);
         for (const std::string &line : moveStock(site, service, listCode, probe->parent_path(), key))

@@ -32,7 +32,8 @@ struct DelistedService
 // PFOList row is made when missing ("Delisted " + description, SERVICE 0); then its files move into the
 // list's directory (made, with its alias, when missing), each replacing a file of its new name; a file
 // that cannot move is logged. Throws when the database fails: the stocks moved before stay moved, the
-// failing one is unchanged.
+// failing one is unchanged. Called outside any write transaction on the site's database: a stock's
+// holder, maybe another program, may need the write lock before it lets the stock go.
 void moveUnlistedStocks(ReceivedDataSite &site,
                         const DelistedService &service,
                         std::vector<std::string> listedKeys,

@@ -243,21 +243,26 @@ private:
     }
 
     // The service's PFOList row first, then its stock list; what was written stays when the list
-    // fails.
+    // fails. The stocks the list passes over move to the delisted list once these rows are committed:
+    // a move waits for the stock's lock, whose holder (maybe another program) may need the main
+    // database's write lock to finish.
     bool takeService(ReplyFileReader &reader, const ReplyService &service)
     {
-        Transaction t(c_.db);
         bool taken = false;
-        try {
-            checkDataService(service);
-            CatalogueTables(c_.db).writeServiceRow(service);
-            std::vector<ReplyStock> stocks;
-            taken = readStockList(reader, stocks) && AddReceivedMainPfo(service, stocks);
-        } catch (const std::exception &e) {
-            logException("AddReceivedPfoList", e);
+        std::vector<std::string> listed;
+        {
+            Transaction t(c_.db);
+            try {
+                checkDataService(service);
+                CatalogueTables(c_.db).writeServiceRow(service);
+                std::vector<ReplyStock> stocks;
+                taken = readStockList(reader, stocks) && AddReceivedMainPfo(service, stocks, listed);
+            } catch (const std::exception &e) {
+                logException("AddReceivedPfoList", e);
+            }
+            t.commit();
         }
-        t.commit();
-        return taken;
+        return taken && moveUnlisted(service, std::move(listed));
     }
 
     bool readStockList(ReplyFileReader &reader, std::vector<ReplyStock> &stocks)
@@ -274,9 +279,10 @@ private:
     }
 
     // Merges the service's received stocks into its rows: a row of a received stock takes its
-    // description and groups, a stock without a row gets one. Then the rows that the received stocks
-    // pass over go to the service's delisted list; the rows after the last received stock stay.
-    bool AddReceivedMainPfo(const ReplyService &service, const std::vector<ReplyStock> &stocks)
+    // description and groups, a stock without a row gets one. The keys received go into listed.
+    bool AddReceivedMainPfo(const ReplyService &service,
+                            const std::vector<ReplyStock> &stocks,
+                            std::vector<std::string> &listed)
     {
         if (stocks.empty())
             return true;
@@ -287,7 +293,6 @@ private:
         steps_.SetupProgress(kProgressLetters);
         CatalogueTables tables(c_.db);
         std::vector<CatalogueStockRow> rows = tables.serviceStocks(code);
-        std::vector<std::string> listed;
         std::set<std::string> added;
         char lastLetter = 0;
         for (const ReplyStock &stock : stocks) {
@@ -313,9 +318,18 @@ private:
                 return false;
             }
         }
+        return true;
+    }
+
+    // The service's rows that the received stocks pass over go to its delisted list; the rows after
+    // the last received stock stay.
+    bool moveUnlisted(const ReplyService &service, std::vector<std::string> listed)
+    {
+        if (listed.empty())
+            return true;
         try {
             moveUnlistedStocks(site_,
-                               {service.number, code, columnText(service.description)},
+                               {service.number, service.code, columnText(service.description)},
                                std::move(listed),
                                [this](const std::string &line) { log(line); });
         } catch (const std::exception &e) {

@@ -111,48 +111,6 @@ TEST_F(DatabaseTest, TransactionsRollBackUnlessCommitted)
     EXPECT_EQ(count(), 2);
 }
 
-// While a write transaction lets its lock go for a wait, another connection can write, and what the
-// transaction wrote before is committed; after the wait (also one that throws) the transaction goes on,
-// and a rollback then undoes only what came after the last wait. Inside a savepoint the lock is kept.
-TEST_F(DatabaseTest, AWriteTransactionLetsItsLockGoForAWait)
-{
-    Database other(dir / "x.db");
-    // Whether the other connection can begin writing now (it does not wait for the lock).
-    const auto otherCanWrite = [&] {
-        Statement busyTimeout(other, "PRAGMA busy_timeout = 0");
-        busyTimeout.step();
-        try {
-            Transaction t(other);
-            t.commit();
-            return true;
-        } catch (const DatabaseBusy &) {
-            return false;
-        }
-    };
-    {
-        Transaction t(db);
-        insert("before", 1);
-        bool writable = false;
-        db.releasingWriteLock([&] { writable = otherCanWrite(); });
-        EXPECT_TRUE(writable);
-        EXPECT_FALSE(otherCanWrite());
-        insert("after", 2);
-        EXPECT_THROW(db.releasingWriteLock([] { throw FileError("the wait failed"); }), FileError);
-        insert("after the failed wait", 3);
-    } // rolled back: what came after the last wait
-    EXPECT_EQ(count(), 2);
-    {
-        Transaction outer(db);
-        Transaction inner(db);
-        bool writable = true;
-        db.releasingWriteLock([&] { writable = otherCanWrite(); });
-        EXPECT_FALSE(writable);
-        inner.commit();
-        outer.commit();
-    }
-    EXPECT_FALSE(db.inTransaction());
-}
-
 // A function of the program: it sees each row's arguments, its result is stored, an exception it throws
 // ends the statement and comes out of step() as it was thrown, and once out of use it answers no more.
 TEST_F(DatabaseTest, ProgramFunctionsAnswerWhileInUse)

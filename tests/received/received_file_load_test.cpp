@@ -1,6 +1,7 @@
 // Loading a saved received file on a loader's connection: the same tables, state files and queue as a
 // download of that reply, but for the day new stocks are asked for from; stocks a service no longer
-// lists moved to its delisted list with their files, transactions and portfolio lines; the header's
+// lists moved to its delisted list with their files, transactions and portfolio lines, once another
+// program lets such a stock go and with the main database free meanwhile; the header's
 // old versions and server messages; failures of the catalogue and the price data with their lines; a
 // stop request between price entries, and another writer let in between them; files from outside the
 // data directory and files queued already.
@@ -14,6 +15,7 @@
 #include "database/data_version.h"
 #include "database/schema.h"
 #include "decoder_support.h"
+#include "other_program.h"
 #include "platform/aliases.h"
 #include "platform/database.h"
 #include "received/loader_steps.h"
@@ -285,6 +287,34 @@ TEST_F(ReceivedFileLoadTest, AStockTheDelistedListHoldsAlreadyLeavesOnlyTheLists
     EXPECT_EQ(rows("SELECT ABBREVPFO, DESCRIP FROM mainPFO WHERE ABBREV = 'B'"),
               "B1ZNZSE,delisted before;");
     EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans"), "B1ZNZSE;");
+}
+
+// A stock that another program holds is moved once that program lets it go; meanwhile the service's
+// rows are committed and the main database is free for other writers, which the holder may be.
+TEST_F(ReceivedFileLoadTest, AMoveWaitsForAStockAnotherProgramHoldsWithoutKeepingTheWriteLock)
+{
+    for (const char *abbrev : {"A", "B", "D"})
+        addStock("NZSE", abbrev);
+    test::OtherProgram other(test::holdingStock(data, "BNZSE"));
+    ASSERT_TRUE(other.hear());
+    // A call into the main thread, served only while the load waits for the stock.
+    std::string writer, rowsWhileWaiting;
+    test::MainThreadCall call(dm->mainThread(), [&] {
+        Database main(data / kMainDatabaseFile);
+        writer = test::takeWriteLock(main);
+        rowsWhileWaiting = test::queryRows(main,
+                                           "SELECT ABBREVPFO, DESCRIP FROM mainPFO ORDER BY "
+                                           "ABBREVPFO");
+        other.say();
+    });
+    const test::StockLockWaits waits;
+    EXPECT_TRUE(load(reply(kReplyHeader + service("NZSE", 1, {"A", "D"}))));
+    EXPECT_EQ(waits.count(), 1);
+    call.finish();
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(writer, "taken");
+    EXPECT_EQ(rowsWhileWaiting, "ANZSE,A Ltd;BNZSE,;DNZSE,D Ltd;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"), "ANZSE;B1ZNZSE;DNZSE;");
 }
 
 TEST_F(ReceivedFileLoadTest, HeadersThatCarryNoData)
