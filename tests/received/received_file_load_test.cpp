@@ -375,7 +375,7 @@ TEST_F(ReceivedFileLoadTest, AStopRequestEndsThePriceDataBetweenEntries)
     addStock("ASX", "Y");
     // The range, then X's position: the stop comes while X's entry is taken.
     steps.stopAtProgress = 2;
-    EXPECT_FALSE(load(reply(kHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n"
+    EXPECT_FALSE(load(reply(kReplyHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n"
                             + "entry \"Y\"\nday 20240304 1 1 1 1 10\n")));
     EXPECT_EQ(rows("SELECT ABBREVPFO, RECDATE FROM mainPFO ORDER BY ABBREVPFO"),
               "XASX,45355;YASX,0;");
@@ -399,7 +399,7 @@ TEST_F(ReceivedFileLoadTest, AnotherWriterTakesTheMainDatabaseBetweenTwoEntries)
         if (range != steps.progress.rend() && *range == "0..676")
             tries.push_back(test::takeWriteLock(other));
     };
-    EXPECT_TRUE(load(reply(kHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n"
+    EXPECT_TRUE(load(reply(kReplyHeader + "prices 2\nentry \"X\"\nday 20240304 1 1 1 1 10\n"
                            + "entry \"Y\"\nday 20240305 1 1 1 1 10\n")));
     EXPECT_EQ(tries, Lines(2, "taken"));
     EXPECT_EQ(rows("SELECT ABBREVPFO, RECDATE FROM mainPFO ORDER BY ABBREVPFO"),
