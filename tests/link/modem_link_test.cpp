@@ -250,7 +250,7 @@ TEST_F(ModemLinkTest, AnOpenerSentAgainBeforeTheServersAnswerArrivedIsIgnored)
     // The client sends the opener again when the answer to the first comes after its wait, and
     // then takes that answer: the second opener reaches the server where a request block begins.
     qbserver::ServerOptions options = test::modemOptions(device);
-    options.fixedReply = replyOf(40);
+    options.fixedReply = modemReplyOf(40);
     test::InProcessModem modem(options);
     writeRecords(dir / "quill.tx", requestOfSize(30), {30});
     ASSERT_TRUE(connect());

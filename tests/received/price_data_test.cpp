@@ -15,6 +15,7 @@
 
 #include "analysis/full_recalculation.h"
 #include "analysis/packed_value.h"
+#include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
