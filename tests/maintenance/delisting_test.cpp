@@ -1,5 +1,5 @@
 // Delisting by date: which stocks move, their new keys, the delisted list made once, a key in use that
-// stays, and an unknown service.
+// the moving stock joins, and an unknown service.
 #include <gtest/gtest.h>
 
 #include "maintenance/delisting.h"
@@ -54,19 +54,20 @@ TEST_F(DelistingTest, StaleAndNeverUpdatedStocksMoveIntoTheServicesDelistedList)
     EXPECT_EQ(delistedLists(), "1ZNZSE,Delisted New Zealand Stock Exchange,0;");
 }
 
-TEST_F(DelistingTest, AStockWhoseNewKeyIsInUseStaysAndIsNamed)
+// A code the delisted list holds already becomes one stock there, as a download's move makes it.
+TEST_F(DelistingTest, AStockWhoseNewKeyIsInUseJoinsThatStock)
 {
     addStock("NZSE", "DUP");
     addStock("1ZNZSE", "DUP");
     addStock("NZSE", "FRE");
     const Delisting result = DelistAppropriate(*dm, 1, 0);
-    ASSERT_EQ(result.moved.size(), 1u);
-    EXPECT_EQ(result.moved[0].oldKey, "FRENZSE");
-    EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"),
-              "DUP1ZNZSE;DUPNZSE;FRE1ZNZSE;");
-    EXPECT_EQ(messages(),
-              std::vector<std::string>{"DelistAppropriate Error: Unable to transfer DUPNZSE to "
-                                       "DUP1ZNZSE: the key is in use"});
+    ASSERT_EQ(result.moved.size(), 2u);
+    EXPECT_EQ(result.moved[0].oldKey + ">" + result.moved[0].newKey, "DUPNZSE>DUP1ZNZSE");
+    EXPECT_TRUE(result.moved[0].merged);
+    EXPECT_FALSE(result.moved[1].merged);
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"), "DUP1ZNZSE;FRE1ZNZSE;");
+    EXPECT_TRUE(result.stayed.empty());
+    EXPECT_TRUE(notifier.messages().empty());
 }
 
 TEST_F(DelistingTest, NothingMovesForAnUnknownServiceOrWithoutCandidates)

@@ -277,16 +277,19 @@ TEST_F(ReceivedFileLoadTest, AMovedStockTakesItsFilesTransactionsAndPortfolioLin
               steps.lines.end());
 }
 
-TEST_F(ReceivedFileLoadTest, AStockTheDelistedListHoldsAlreadyLeavesOnlyTheListsRow)
+// A code delisted before and dropped again: one row stays under the delisted key, the moving stock's,
+// with the transactions of both.
+TEST_F(ReceivedFileLoadTest, AStockTheDelistedListHoldsAlreadyBecomesOneStockThere)
 {
     for (const char *abbrev : {"A", "B", "D"})
         addStock("NZSE", abbrev);
     addStock("1ZNZSE", "B", "delisted before");
+    addTransaction("B1ZNZSE", "B", 45200, 200, 1.0);
     addTransaction("BNZSE", "B", 45300, 100, 1.0);
     ASSERT_TRUE(load(reply(kReplyHeader + service("NZSE", 1, {"A", "D"}))));
-    EXPECT_EQ(rows("SELECT ABBREVPFO, DESCRIP FROM mainPFO WHERE ABBREV = 'B'"),
-              "B1ZNZSE,delisted before;");
-    EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans"), "B1ZNZSE;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, DESCRIP, QUANTITY FROM mainPFO WHERE ABBREV = 'B'"),
+              "B1ZNZSE,,300;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans"), "B1ZNZSE;B1ZNZSE;");
 }
 
 // A stock that another program holds is moved once that program lets it go; meanwhile the service's
