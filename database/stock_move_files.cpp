@@ -94,7 +94,8 @@ private:
 
 std::vector<PriceTableRow> tableRows(const fs::path &table)
 {
-    Database db(table, Database::Mode::ReadOnly);
+    // Read and written, so that closing it leaves no side files behind.
+    Database db(table);
     Statement s(db,
                 "SELECT " + priceTableColumns() + " FROM " + quoteName(kFileTableName)
                     + " ORDER BY STKDATE");
@@ -157,18 +158,16 @@ MovedStockFiles moveStockFiles(Database &main,
     MovedStockFiles moved;
     Renames renames;
     std::string problem;
+    bool daysMerged = false; // from then on the stock cannot go back
     const auto failed = [&] {
         moved.problems.push_back(problem);
-        moved.outcome = undoable && renames.putBack(moved.problems)
+        moved.outcome = undoable && !daysMerged && renames.putBack(moved.problems)
                             ? MovedStockFiles::Outcome::PutBack
                             : MovedStockFiles::Outcome::Stuck;
         return moved;
     };
     std::error_code error;
     fs::create_directories(files.to.table.parent_path(), error);
-    // The pending list first: the new key's holds no days (a merge brings them in before the move).
-    if (!renames.move(files.from.tdf, files.to.tdf, problem))
-        return failed();
     if (present(files.from.table) && present(files.to.table)) {
         if (!move.merged) {
             markStockMoveMerged(main, move.fromKey);
@@ -181,6 +180,7 @@ MovedStockFiles moveStockFiles(Database &main,
                       + files.to.table.string() + ": " + exceptionText(e);
             return failed();
         }
+        daysMerged = true;
         faultPoint("delisting: days merged");
         removeLeftover(files.from.table, moved.problems);
         for (const auto &[from, to] : tableSideFiles(files))
@@ -193,6 +193,10 @@ MovedStockFiles moveStockFiles(Database &main,
         if (!renames.move(files.from.table, files.to.table, problem))
             return failed();
     }
+    // The pending list replaces the new key's, which holds no days (a merge brings them in before
+    // the move); after a merge its days go into the merged table at its recalculation.
+    if (!renames.move(files.from.tdf, files.to.tdf, problem))
+        return failed();
     // The saved states describe the table they were saved with: after a merge, neither does.
     for (const auto &[from, to] : {std::pair{files.from.qb, files.to.qb},
                                    std::pair{files.from.ndf, files.to.ndf}}) {

@@ -46,10 +46,12 @@ struct MovedStockFiles
 
 // Moves (or merges) what is left of the stock's files; `move` is marked merged in the main database
 // before a merge writes the new key's table. Each step can be taken again after a process died in it:
-// a file moved already is not there to move, and a merge writes the same days again. With undoable,
-// a file that cannot move before the stock's days are in its new table puts back what moved (a first
-// run knows all it moved); without it (the finishing of a move a process left), the record stays for
-// the next start. Fault points "delisting: file moved" after each file, "delisting: days merged".
+// a file moved already is not there to move, and a merge writes the same days again. The order: the
+// table (merged, or moved with its side files), the pending list, the saved states. With undoable, a
+// file that cannot move before the stock's days are merged into the new key's table puts back what
+// moved (a first run knows all it moved); otherwise (after the merge, or when a move a process left
+// is finished) the record stays for the next start. Fault points "delisting: file moved" after each
+// file, "delisting: days merged".
 MovedStockFiles moveStockFiles(Database &main,
                                RecordedStockMove &move,
                                const StockMoveFiles &files,
