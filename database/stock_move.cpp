@@ -75,7 +75,7 @@ BothLocks lockBoth(StockLocks &locks, const std::string &a, const std::string &b
     return {std::move(first), locks.lock(aFirst ? b : a)};
 }
 
-StockToUpdate stockToUpdate(const StockMoveSite &site,
+StockToUpdate stockToBringUpToDate(const StockMoveSite &site,
                             const StockFiles &files,
                             const std::string &key,
                             const std::string &listCode)
@@ -104,7 +104,7 @@ bool bringInWaitingDays(StockMoveSite &site,
     PriceTableRows scratch;
     updateStock(chooseUpdateWay(*calculated, files),
                 table,
-                stockToUpdate(site, files, key, listCode),
+                stockToBringUpToDate(site, files, key, listCode),
                 parameters,
                 site.notifier,
                 row,
@@ -162,7 +162,7 @@ void recalculateMerged(StockMoveSite &site, const RecordedStockMove &m, const St
     MainStockRow row(site.main, m.toKey);
     PriceTableRows scratch;
     recalculateInFull(table,
-                      stockToUpdate(site, files, m.toKey, m.toCode),
+                      stockToBringUpToDate(site, files, m.toKey, m.toCode),
                       parameters,
                       site.notifier,
                       row,

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path withSuffix(fs::path file, const char *suffix)
+fs::path sideFile(fs::path file, const char *suffix)
 {
     file += suffix;
     return file;
@@ -34,15 +34,15 @@ bool present(const fs::path &file)
 // SQLite's side files of a price table, which move with it.
 std::vector<std::pair<fs::path, fs::path>> tableSideFiles(const StockMoveFiles &files)
 {
-    return {{withSuffix(files.from.table, "-wal"), withSuffix(files.to.table, "-wal")},
-            {withSuffix(files.from.table, "-shm"), withSuffix(files.to.table, "-shm")}};
+    return {{sideFile(files.from.table, "-wal"), sideFile(files.to.table, "-wal")},
+            {sideFile(files.from.table, "-shm"), sideFile(files.to.table, "-shm")}};
 }
 
 // The committed days of a table folded into its file, so that no day waits in a side file when the
 // files move one after another. A table that will not open moves as it is.
 void checkpoint(const fs::path &table)
 {
-    if (!present(table) || !present(withSuffix(table, "-wal")))
+    if (!present(table) || !present(sideFile(table, "-wal")))
         return;
     try {
         Database db(table);
