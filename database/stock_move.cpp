@@ -203,12 +203,14 @@ StockMove completeMove(StockMoveSite &site, RecordedStockMove m, bool undoable, 
     switch (moved.outcome) {
     case MovedStockFiles::Outcome::PutBack:
         dropRecord(site.main, m.fromKey);
-        site.log(m.fromKey + " stays in " + m.fromCode + ": its files could not move to "
-                 + m.toCode);
+        result.problems.push_back(m.fromKey + " stays in " + m.fromCode
+                                  + ": its files could not move to " + m.toCode);
+        site.log(result.problems.back());
         return result;
     case MovedStockFiles::Outcome::Stuck:
-        site.log("The move of " + m.fromKey + " to " + m.toKey
-                 + " is finished at the next start");
+        result.problems.push_back("The move of " + m.fromKey + " to " + m.toKey
+                                  + " is finished at the next start");
+        site.log(result.problems.back());
         return result;
     case MovedStockFiles::Outcome::Moved:
         break;
