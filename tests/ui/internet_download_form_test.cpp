@@ -366,7 +366,7 @@ protected:
 
 TEST_F(DownloadWorkerTest, ClosingWithoutAConnectStartsTheWorkerAgain)
 {
-    HelpService help(notifier, QString(), [](const QUrl &) { return true; });
+    HelpService help(notifier, QString(), [](const QUrl &, const HelpService::NotOpened &) {});
     PortfolioLists lists(*dm);
     test::ScriptedDialogRunner dialogs;
     TInternetDownload form({*dm, help, lists}, dialogs);
