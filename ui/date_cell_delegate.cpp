@@ -8,6 +8,28 @@
 
 namespace qb::ui {
 
+namespace {
+
+// The events that would end an edit: the focus leaving, Enter and Tab.
+bool endsEdit(const QEvent &event)
+{
+    if (event.type() == QEvent::FocusOut)
+        return true;
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    switch (static_cast<const QKeyEvent &>(event).key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 DateCellDelegate::DateCellDelegate(std::string columnName,
                                    Notifier &notifier,
                                    const LocaleFormat &locale,
@@ -40,25 +62,14 @@ void DateCellDelegate::setModelData(QWidget *editor,
 
 bool DateCellDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // The delegate's own handling stores the text and closes the editor as the edit ends.
     auto *picker = qobject_cast<DatePicker *>(object);
-    if (!picker || picker->date().isValid())
+    if (!picker || !endsEdit(*event) || picker->date().isValid())
         return QStyledItemDelegate::eventFilter(object, event);
-    // The delegate's own handling would store the text and close the editor.
     if (event->type() == QEvent::FocusOut)
-        return false;
-    if (event->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent *>(event)->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            refuse(*picker);
-            return true;
-        default:
-            break;
-        }
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
+        return false; // the entry marks itself as it is left
+    refuse(*picker);
+    return true;
 }
 
 void DateCellDelegate::refuse(DatePicker &picker) const

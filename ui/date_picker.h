@@ -43,9 +43,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    // Steps the part under the cursor (or the selected part) and selects it: a day's part within
-    // its day, month or year range, the other parts kept (a day past the month's end becomes its
-    // last); the part's number alone when the text names no day. False when there is no part to step.
+    // Steps the part under the cursor (or the selected part) and selects it: in a text that names a
+    // day as a date picker steps it, in one that names none the part's number alone. False when
+    // there is no part to step.
     bool stepPart(int steps);
     // Marks the entry when its text names no day and is typed out (the last part full, the cursor
     // after it) or left; clears the mark otherwise.

@@ -17,7 +17,7 @@ DesktopOpener::DesktopOpener(QObject *parent)
 
 DesktopOpener::~DesktopOpener()
 {
-    // An xdg-open still running waits for the program it started, which goes on without it.
+    // An xdg-open still running waits for the program it started: it ends here, that program goes on.
     for (QProcess *process : findChildren<QProcess *>()) {
         process->disconnect(this);
         process->kill();
