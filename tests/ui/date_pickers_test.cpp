@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCalendarWidget>
@@ -256,14 +258,15 @@ TEST_F(DatePickersTest, TheDateReadErrorBoxKeepsTheFormWhole)
             QStringList shown;
             QTimer::singleShot(0, &form, [&] {
                 auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                ASSERT_NE(box, nullptr);
-                const auto *label = box->findChild<QLabel *>("qt_msgbox_label");
-                ASSERT_NE(label, nullptr);
-                shown = shownLines(*label);
+                if (!box)
+                    return;
+                if (const auto *label = box->findChild<QLabel *>("qt_msgbox_label"))
+                    shown = shownLines(*label);
+                if (points == 9 && length == 10)
+                    test::saveScreenshot(*box, "date-read-error");
                 box->accept();
             });
             EXPECT_FALSE(checkDateFields(boxes, dm->locale(), {dateField("Date", picker)}));
-            ASSERT_FALSE(shown.isEmpty());
             EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString &line) {
                 return line.contains("dd/mm/yyyy");
             })) << shown.join(" | ").toStdString();
