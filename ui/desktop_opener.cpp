@@ -1,6 +1,7 @@
 // Pages opened through xdg-open, with its answer.
 #include "ui/desktop_opener.h"
 
+#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -30,7 +31,10 @@ void DesktopOpener::open(const QUrl &page, NotOpened notOpened)
     const QString opener = QString::fromLatin1(kDesktopOpenerProgram);
     const QString program = QStandardPaths::findExecutable(opener);
     if (program.isEmpty()) {
-        notOpened(opener + " was not found");
+        // Qt's own ways then (a browser named by $BROWSER, the desktop's opener), which tell only
+        // whether they found one.
+        if (!QDesktopServices::openUrl(page))
+            notOpened(opener + " was not found");
         return;
     }
     auto *process = new QProcess(this);

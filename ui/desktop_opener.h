@@ -1,7 +1,8 @@
 // DesktopOpener: opens a page in the desktop's program for it through xdg-open, as Qt's desktop
-// services do, and tells when it did not open: no xdg-open on the path, one that does not start, or
-// one that ends with a status other than 0 (a desktop where no program is set for the page). Nothing
-// waits for xdg-open, which may run as long as the program it started.
+// services do, and tells when it did not open: an xdg-open that does not start, or that ends with a
+// status other than 0 (a desktop where no program is set for the page), or, without xdg-open on the
+// path, when none of Qt's other ways finds a program. Nothing waits for xdg-open, which may run as
+// long as the program it started.
 #pragma once
 
 #include <QObject>
