@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QWindow>
 #include <fstream>
+#include <optional>
 
 #include "database/data_version.h"
 #include "database/registry_keys.h"
@@ -38,6 +39,7 @@
 #include "ui/find_stock_dialog.h"
 #include "ui/graph/graph_widget.h"
 #include "ui/help_service.h"
+#include "ui/link/internet_download_form.h"
 #include "ui/link/sms_upload_form.h"
 #include "ui/main_form.h"
 #include "ui/perform_selection.h"
@@ -45,6 +47,7 @@
 #include "ui/select_dialog.h"
 #include "ui/splash_screen.h"
 #include "ui/view/investment_tree_widget.h"
+#include "ui/view/query_model.h"
 #include "ui/view/view_quillbarrow.h"
 #include "ui_support.h"
 #include "view/lights.h"
@@ -619,6 +622,78 @@ TEST_F(StartupTest, ClosingTheStockViewStopsItsMovieAndTheCaptionNamesOnlyTheSto
         moviePress();
         EXPECT_FALSE(timer.isActive());
         EXPECT_TRUE(notifier.messages().empty());
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
+}
+
+TEST_F(StartupTest, AfterADownloadEveryPageShowsTheStocksThatTheTreeChooses)
+{
+    qbserver::ServerOptions options;
+    options.market = {qbserver::syntheticService(1, "NZSE", 4, 10)};
+    std::optional<qb::test::InProcessServer> server;
+    setAccount(5);
+    accept();
+    // File > Internet Download: a download from the server, then the window's Close.
+    const auto download = [&](TMainForm &form) {
+        server.emplace(options);
+        ASSERT_TRUE(writeInKey(registry, kProductKey, false, [&] {
+            registry.WriteInteger("ServerPort", server->port());
+        }));
+        dialogs.script([&server](QDialog &dialog) {
+            auto &window = dynamic_cast<TInternetDownload &>(dialog);
+            window.show();
+            window.Edit1->setText("127.0.0.1");
+            QTest::mouseClick(window.Button1, Qt::LeftButton);
+            server->report();
+            EXPECT_EQ(window.CancelBtn->text(), "Close");
+            QTest::mouseClick(window.CancelBtn, Qt::LeftButton);
+            return window.result();
+        });
+        activate(form);
+        QTest::keyClick(&form, Qt::Key_I, Qt::ControlModifier);
+    };
+    loop = [&](TMainForm &form) {
+        addPricedStocks(data, {"BEN"});
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        view->ReloadTree();
+        const QAction *light = form.toolButton(lightButtons()[0].button);
+        // Each page as it shows "Stocks": the pie of the holdings' worth without the stock's
+        // lights; every list's stocks; the holdings.
+        const std::pair<QWidget *, std::function<void()>> pages[] = {
+            {view->Graph,
+             [&] {
+                 EXPECT_EQ(view->pGraph->graph().Kind(), gkPie);
+                 EXPECT_EQ(view->pGraph->graph().GetDataSource(), &view->ViewMainGraphSource);
+                 EXPECT_FALSE(light->isVisible());
+                 EXPECT_FALSE(view->ComboBox1->isVisible());
+             }},
+            {view->Data,
+             [&] {
+                 const QStringList keys = test::column(*view->DataGrid->model(), 0);
+                 EXPECT_TRUE(keys.contains("BENASX")) << keys.join(' ').toStdString();
+                 EXPECT_EQ(keys.size(), 5) << "BEN and the downloaded stocks of NZSE";
+             }},
+            {view->Financial,
+             [&] {
+                 const QAbstractItemModel *holdings = view->ViewMainFinancialSource;
+                 EXPECT_EQ(view->FinancialGrid->model(), holdings);
+             }},
+        };
+        int downloads = 0;
+        for (const auto &[page, expectStocksShown] : pages) {
+            SCOPED_TRACE(page->objectName().toStdString());
+            view->PageControl1->setCurrentWidget(page);
+            showStock(*view, "BEN");
+            download(form);
+            ASSERT_EQ(dialogs.runs, 1 + ++downloads); // the conditions, then each download
+            EXPECT_EQ(view->selectedNode(), view->pStocksNode);
+            EXPECT_EQ(form.windowTitle().toStdString(), "Quillbarrow - [Stocks]");
+            EXPECT_EQ(view->shownStock(), "");
+            expectStocksShown();
+        }
         notifier.script({Answer::Yes});
         form.close();
     };
