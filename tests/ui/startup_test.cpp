@@ -567,7 +567,6 @@ TEST_F(StartupTest, ClosingTheStockViewStopsItsMovieAndTheCaptionNamesOnlyTheSto
         auto *view = form.findChild<TViewQuillbarrow *>();
         ASSERT_NE(view, nullptr);
         view->ReloadTree();
-        activate(form);
         view->PageControl1->setCurrentWidget(view->Graph);
         showStock(*view, "CBA");
 
@@ -579,7 +578,10 @@ TEST_F(StartupTest, ClosingTheStockViewStopsItsMovieAndTheCaptionNamesOnlyTheSto
             QTimerEvent expiry(timer.timerId());
             QCoreApplication::sendEvent(&timer, &expiry);
         };
-        const auto moviePress = [&form] { QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier); };
+        const auto moviePress = [&form] {
+            activate(form);
+            QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+        };
         // The caption names the stock the view shows while the view is up, and no stock while it is
         // closed.
         const auto expectCaption = [&](const char *abbrev, const char *when) {
