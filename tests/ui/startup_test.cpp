@@ -17,12 +17,16 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 #include <fstream>
+#include <optional>
 
 #include "database/data_version.h"
 #include "database/registry_keys.h"
+#include "graph/graph.h"
+#include "graph/graph_support.h"
 #include "link/link_support.h"
 #include "platform/clock.h"
 #include "platform/database.h"
@@ -33,13 +37,17 @@
 #include "temp_dir.h"
 #include "ui/disclaimer_form.h"
 #include "ui/find_stock_dialog.h"
+#include "ui/graph/graph_widget.h"
 #include "ui/help_service.h"
+#include "ui/link/internet_download_form.h"
 #include "ui/link/sms_upload_form.h"
 #include "ui/main_form.h"
 #include "ui/perform_selection.h"
 #include "ui/qdb_grid.h"
 #include "ui/select_dialog.h"
 #include "ui/splash_screen.h"
+#include "ui/view/investment_tree_widget.h"
+#include "ui/view/query_model.h"
 #include "ui/view/view_quillbarrow.h"
 #include "ui_support.h"
 #include "view/lights.h"
@@ -91,6 +99,45 @@ void clickTitleBarCloseBox(QMdiSubWindow &window)
     QTest::mouseMove(&window, box.center() + QPoint(0, box.height()));
     QTest::mouseMove(&window, box.center());
     QTest::mouseClick(&window, Qt::LeftButton, {}, box.center());
+}
+
+// Stocks of ASX with six weeks of prices each, shown in the tree as "<ABBREV>ASX Shares of <ABBREV>".
+void addPricedStocks(const fs::path &data, std::initializer_list<std::string> abbrevs)
+{
+    Database db(data / "Quillbarrow.db");
+    fs::create_directories(data / "ASX");
+    for (const std::string &abbrev : abbrevs) {
+        Statement(db,
+                  "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP) "
+                  "VALUES(:k, 'ASX', :a, :d)")
+            .bind(":k", Value(abbrev + "ASX"))
+            .bind(":a", Value(abbrev))
+            .bind(":d", Value("Shares of " + abbrev))
+            .run();
+        qb::test::writePriceTable(data / "ASX" / (abbrev + "ASX.db"),
+                                  qb::test::weekdays(qb::test::kMonday, 6));
+    }
+}
+
+// The main window made the active one, as the user's is: its shortcuts reach their commands, and it
+// gives the focus to the widgets in it that ask for it.
+void activate(QWidget &form)
+{
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+// The view shows the stock on its active page, chosen in the tree as the user does.
+void showStock(TViewQuillbarrow &view, const std::string &abbrev)
+{
+    for (const std::string &text : {std::string("ASX Australian Stock Exchange"),
+                                    abbrev + "ASX Shares of " + abbrev}) {
+        const auto found = view.TreeView1->findItems(QString::fromStdString(text),
+                                                     Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty()) << text;
+        view.selectNode(found.front());
+    }
+    ASSERT_EQ(view.shownStock(), abbrev + "ASX");
 }
 
 class StartupTest : public ::testing::Test
@@ -507,6 +554,151 @@ TEST_F(StartupTest, ClosingTheStockViewKeepsItAndEveryCommandThatNeedsItBringsIt
     };
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(loops, 1);
+}
+
+TEST_F(StartupTest, ClosingTheStockViewStopsItsMovieAndTheCaptionNamesOnlyTheStockTheViewShows)
+{
+    setAccount(5);
+    accept();
+    dialogs.script(test::closeBox); // the SMS alert upload
+    loop = [this](TMainForm &form) {
+        addPricedStocks(data, {"CBA", "CDD", "DWS"});
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        view->ReloadTree();
+        view->PageControl1->setCurrentWidget(view->Graph);
+        showStock(*view, "CBA");
+
+        QTimer &timer = *view->Timer1;
+        // The movie's timer expires: the event that its expiry sends, none while it is stopped.
+        const auto step = [&timer] {
+            if (!timer.isActive())
+                return;
+            QTimerEvent expiry(timer.timerId());
+            QCoreApplication::sendEvent(&timer, &expiry);
+        };
+        const auto moviePress = [&form] {
+            activate(form);
+            QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+        };
+        // The caption names the stock the view shows while the view is up, and no stock while it is
+        // closed.
+        const auto expectCaption = [&](const char *abbrev, const char *when) {
+            SCOPED_TRACE(when);
+            if (abbrev) {
+                EXPECT_TRUE(view->isVisible());
+                EXPECT_EQ(view->shownStock(), std::string(abbrev) + "ASX");
+                EXPECT_EQ(form.windowTitle().toStdString(),
+                          "Quillbarrow - [Shares of " + std::string(abbrev) + "]");
+            } else {
+                EXPECT_FALSE(view->isVisible());
+                EXPECT_EQ(form.windowTitle().toStdString(), "Quillbarrow");
+            }
+        };
+
+        moviePress();
+        ASSERT_TRUE(timer.isActive());
+        step();
+        expectCaption("CDD", "the movie's step");
+
+        clickMaximisedCloseBox(form);
+        EXPECT_FALSE(timer.isActive());
+        EXPECT_FALSE(form.toolButton(8)->isChecked());
+        EXPECT_TRUE(view->MovieSpeedEdit->isHidden());
+        step();
+        expectCaption(nullptr, "a step after the view was closed");
+        EXPECT_EQ(view->selectedNode()->text(0).toStdString(), "CDDASX Shares of CDD");
+        // A command that refreshes the closed view's page leaves it closed and out of the caption.
+        form.menuBar()->findChild<QAction *>("SMSAlertUploadtoServer1")->trigger();
+        EXPECT_EQ(dialogs.runs, 2);
+        expectCaption(nullptr, "the SMS alert upload");
+
+        // Ctrl+M brings the view back and starts the movie again from the stock it shows.
+        moviePress();
+        EXPECT_TRUE(timer.isActive());
+        EXPECT_TRUE(form.toolButton(8)->isChecked());
+        expectCaption("CDD", "Ctrl+M");
+        step();
+        expectCaption("DWS", "the next step");
+        moviePress();
+        EXPECT_FALSE(timer.isActive());
+        EXPECT_TRUE(notifier.messages().empty());
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
+}
+
+TEST_F(StartupTest, AfterADownloadEveryPageShowsTheStocksThatTheTreeChooses)
+{
+    qbserver::ServerOptions options;
+    options.market = {qbserver::syntheticService(1, "NZSE", 4, 10)};
+    std::optional<qb::test::InProcessServer> server;
+    setAccount(5);
+    accept();
+    // File > Internet Download: a download from the server, then the window's Close.
+    const auto download = [&](TMainForm &form) {
+        server.emplace(options);
+        ASSERT_TRUE(writeInKey(registry, kProductKey, false, [&] {
+            registry.WriteInteger("ServerPort", server->port());
+        }));
+        dialogs.script([&server](QDialog &dialog) {
+            auto &window = dynamic_cast<TInternetDownload &>(dialog);
+            window.show();
+            window.Edit1->setText("127.0.0.1");
+            QTest::mouseClick(window.Button1, Qt::LeftButton);
+            server->report();
+            EXPECT_EQ(window.CancelBtn->text(), "Close");
+            QTest::mouseClick(window.CancelBtn, Qt::LeftButton);
+            return window.result();
+        });
+        activate(form);
+        QTest::keyClick(&form, Qt::Key_I, Qt::ControlModifier);
+    };
+    loop = [&](TMainForm &form) {
+        addPricedStocks(data, {"BEN"});
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        view->ReloadTree();
+        const QAction *light = form.toolButton(lightButtons()[0].button);
+        // Each page as it shows "Stocks": the pie of the holdings' worth without the stock's
+        // lights; every list's stocks; the holdings.
+        const std::pair<QWidget *, std::function<void()>> pages[] = {
+            {view->Graph,
+             [&] {
+                 EXPECT_EQ(view->pGraph->graph().Kind(), gkPie);
+                 EXPECT_EQ(view->pGraph->graph().GetDataSource(), &view->ViewMainGraphSource);
+                 EXPECT_FALSE(light->isVisible());
+                 EXPECT_FALSE(view->ComboBox1->isVisible());
+             }},
+            {view->Data,
+             [&] {
+                 const QStringList keys = test::column(*view->DataGrid->model(), 0);
+                 EXPECT_TRUE(keys.contains("BENASX")) << keys.join(' ').toStdString();
+                 EXPECT_EQ(keys.size(), 5) << "BEN and the downloaded stocks of NZSE";
+             }},
+            {view->Financial,
+             [&] {
+                 const QAbstractItemModel *holdings = view->ViewMainFinancialSource;
+                 EXPECT_EQ(view->FinancialGrid->model(), holdings);
+             }},
+        };
+        int downloads = 0;
+        for (const auto &[page, expectStocksShown] : pages) {
+            SCOPED_TRACE(page->objectName().toStdString());
+            view->PageControl1->setCurrentWidget(page);
+            showStock(*view, "BEN");
+            download(form);
+            ASSERT_EQ(dialogs.runs, 1 + ++downloads); // the conditions, then each download
+            EXPECT_EQ(view->selectedNode(), view->pStocksNode);
+            EXPECT_EQ(form.windowTitle().toStdString(), "Quillbarrow - [Stocks]");
+            EXPECT_EQ(view->shownStock(), "");
+            expectStocksShown();
+        }
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
 }
 
 // The window types for which Qt's X11 platform sets WM_TRANSIENT_FOR, which window managers keep

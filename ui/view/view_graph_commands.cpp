@@ -76,6 +76,7 @@ ViewGraphCommands::ViewGraphCommands(TViewQuillbarrow &view,
         ComboBox1Change();
     });
     connect(view_.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    view_.installEventFilter(this);
     connect(view_.MovieSpeedEdit, &QLineEdit::textChanged, this, [this](const QString &) {
         MovieSpeedEditChange();
     });
@@ -153,6 +154,15 @@ void ViewGraphCommands::stopMovie()
     view_.MovieSpeedEdit->hide();
     if (movieButton_)
         movieButton_(false);
+}
+
+bool ViewGraphCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    // A movie goes on only while the view shows it: walking the tree of a closed view would change
+    // what it shows out of sight.
+    if (watched == &view_ && event->type() == QEvent::Close && view_.Timer1->isActive())
+        stopMovie();
+    return QObject::eventFilter(watched, event);
 }
 
 void ViewGraphCommands::Timer1Timer()

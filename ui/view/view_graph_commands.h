@@ -1,7 +1,8 @@
 // The stock view's Graph page as the user works it: the mouse handed to the price graph while a
 // stock's price graph is shown (the hint in the status bar, a dropped Stop Loss or Start Gain line
 // stored), Expand and Contract, daily or weekly bars, the movie that walks the tree on a timer, the
-// close prices of another stock overlaid, and the graph properties dialog.
+// close prices of another stock overlaid, and the graph properties dialog. Closing the view ends the
+// movie.
 #pragma once
 
 #include <QObject>
@@ -46,6 +47,9 @@ public:
 
     // The overlay's link to the graph, -1 before the first overlay.
     int overlayLink() const { return iOverlayDataSource; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TqGraph &graph() const;

@@ -152,6 +152,8 @@ public:
     // ---- the tree ----
     void FormActivate();
     void LoadTree();
+    // Builds the tree anew from the list table and chooses "Stocks", which the active page then
+    // shows; nothing before the view's first activation.
     void ReloadTree();
     void ReDisplayTreeView();
     // Fills the active page for the node: a stock through ShowStock, a group (or top node) as a whole.

@@ -164,7 +164,10 @@ void TViewQuillbarrow::showStockGraph(QTreeWidgetItem *node,
                                       const std::string &abbrevPfo,
                                       const std::string &qbPath)
 {
-    TreeView1->setFocus();
+    // A closed view's tree takes no focus: the focus would make the closed window the active one,
+    // which names its stock in the main window's caption.
+    if (TreeView1->isVisible())
+        TreeView1->setFocus();
     loadStockGraphData(bringStockUpToDate(abbrevPfo, qbPath));
     TqGraph &graph = pGraph->graph();
     qGraphTraces &traces = graph.Traces();

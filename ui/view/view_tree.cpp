@@ -77,11 +77,11 @@ void TViewQuillbarrow::ReloadTree()
             pStocksNode = pOtherInvestmentsNode = pPortfoliosNode = pSelectionNode = nullptr;
         }
         LoadTree();
-        selectNode(pStocksNode);
-        // The pages are filled at the next change; the caption names no node that may be gone.
-        setWindowTitle(pStocksNode->text(0));
     });
     bLoadingTree = false;
+    // Choosing "Stocks" shows it on the active page as any choice does: the page and the caption
+    // name no node that may be gone.
+    selectNode(pStocksNode);
 }
 
 void TViewQuillbarrow::ReDisplayTreeView()
