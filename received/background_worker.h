@@ -4,11 +4,11 @@
 // A stop request takes effect between stocks: the queue then records where the walk stopped (the
 // service and the offset of the next stock's ABBREV) and the next run resumes there. A file in which a
 // stock failed stays queued, to be walked again; the entry of a stock that the stock list does not hold
-// can never be taken in and is dropped, said once. At the end of a run the queue is rewritten under its
-// lock with what the run did (entries added meanwhile kept), and the received files that nothing refers
-// to any more are removed. The worker writes its log to "backgrnd.err" in the data directory, shows
-// its first three errors in boxes on the main thread, and reaches the data module's tables only
-// through MainThread::runBlocking.
+// can never be taken in and is dropped, said once, as is a queue entry whose file is missing or cannot
+// be opened or read. At the end of a run the queue is rewritten under its lock with what the run did
+// (entries added meanwhile kept), and the received files that nothing refers to any more are removed.
+// The worker writes its log to "backgrnd.err" in the data directory, shows its first three errors in
+// boxes on the main thread, and reaches the data module's tables only through MainThread::runBlocking.
 #pragma once
 
 #include <cstdint>
