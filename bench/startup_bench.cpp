@@ -135,7 +135,7 @@ void BM_StartupToMainWindowShown(benchmark::State &state)
     int stockNodes = 0;
     for (auto _ : state) {
         QApplication app(argc, argv);
-        ui::HelpService help(notifier, {}, [](const QUrl &) { return true; });
+        ui::HelpService help(notifier, {}, [](const QUrl &, const ui::HelpService::NotOpened &) {});
         const int status = ui::runStartup({inst.data,
                                            inst.registry,
                                            notifier,

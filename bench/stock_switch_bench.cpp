@@ -106,7 +106,7 @@ public:
     std::filesystem::path tables[2];
     bench::QuietNotifier notifier;
     bench::AcceptingRunner runner;
-    ui::HelpService help{notifier, {}, [](const QUrl &) { return true; }};
+    ui::HelpService help{notifier, {}, [](const QUrl &, const ui::HelpService::NotOpened &) {}};
     bench::BenchDataModule module{45000, &notifier};
     std::unique_ptr<ui::TMainForm> form;
     std::unique_ptr<PortfolioLists> lists;

@@ -127,7 +127,7 @@ BENCHMARK(BM_FillStockPickList)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_OpenFindDialog(benchmark::State &state)
 {
     Installation &inst = installation();
-    ui::HelpService help(inst.notifier, {}, [](const QUrl &) { return true; });
+    ui::HelpService help(inst.notifier, {}, [](const QUrl &, const ui::HelpService::NotOpened &) {});
     PortfolioLists lists(*inst.module.dm);
     for (auto _ : state) {
         ui::TFindStockDialog find({*inst.module.dm, help, lists});

@@ -2,6 +2,7 @@
 #include "database/data_module.h"
 
 #include "analysis/stock_price_table.h"
+#include "database/data_module_moves.h"
 #include "database/data_version.h"
 #include "database/pending_price_rows.h"
 #include "database/schema.h"
@@ -129,6 +130,29 @@ void TQuillbarrowDataModule::openTables()
     // stock's table.
     for (const std::string &stock : finishPendingPriceRows(*this))
         logStart("wrote the prices waiting for " + stock + " into its table");
+    finishStockMovesAtStart();
+}
+
+// A move of a stock to its delisted list that died between its steps is finished before anything
+// reads the stock's rows or files.
+void TQuillbarrowDataModule::finishStockMovesAtStart()
+{
+    StockMoveSite site = stockMoveSiteOf(*this, [this](const std::string &line) { logStart(line); });
+    std::vector<StockMove> moves;
+    guarded(env_.notifier, "Quillbarrow Data Module Creation Error", [&] {
+        moves = finishStockMoves(site);
+    });
+    for (const StockMove &move : moves) {
+        if (move.result != StockMove::Result::Stayed) {
+            logStart("finished the move of " + move.fromKey + " to " + move.toKey);
+            continue;
+        }
+        std::string text = "The move of " + move.fromKey + " to " + move.toKey
+                           + " could not be finished; it is tried again at the next start.";
+        for (const std::string &problem : move.problems)
+            text += "\n" + problem;
+        env_.notifier.error("Quillbarrow Data Module Creation Error", text);
+    }
 }
 
 void TQuillbarrowDataModule::stopStartUp()

@@ -307,6 +307,7 @@ private:
     std::filesystem::path keepDatabaseAside(const std::filesystem::path &file);
     void checkMasterStockTable(const std::filesystem::path &file);
     void openTables();
+    void finishStockMovesAtStart();
     void stopStartUp();
     void addServiceAliases();
     std::string openMainPfoAndUpgrade();

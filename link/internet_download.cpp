@@ -170,8 +170,9 @@ bool InternetDownloadCourse::download(int row, int group)
     });
     if (!exchanged || decoder_.bUpdateStopped())
         return false;
-    // Damaged day records left out are an error too, once the rest is done.
-    return afterReply(received) && !decoder_.bDaysLeftOut();
+    // Damaged day records left out, and stocks that could not move to their delisted lists, are
+    // errors too, once the rest is done.
+    return afterReply(received) && !decoder_.bDaysLeftOut() && !decoder_.bStocksStayed();
 }
 
 UniqueFile InternetDownloadCourse::openReceivedFile()

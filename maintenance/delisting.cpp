@@ -4,18 +4,16 @@
 #include <optional>
 
 #include "database/data_module.h"
-#include "database/schema.h"
+#include "database/data_module_moves.h"
+#include "database/stock_move.h"
 #include "maintenance/module_access.h"
 #include "platform/database.h"
 #include "platform/errors.h"
-#include "platform/table_def.h"
-#include "received/delisted_move.h"
 
 namespace qb {
 namespace {
 
 constexpr const char *kDelistingErrorCaption = "DelistAppropriate Error";
-constexpr std::size_t kKeyColumnSize = 20; // ABBREVPFO
 
 struct ServiceRow
 {
@@ -31,75 +29,27 @@ std::optional<ServiceRow> findService(Database &db, int service)
     return ServiceRow{s.column(0).toText(), s.column(1).toText()};
 }
 
-bool isBlankOrControl(unsigned char c)
+// The keys of the service's stocks updated before the day, then of those never updated.
+std::vector<std::string> candidates(Database &db, const std::string &code, DayNumber day)
 {
-    return c <= ' ' || c == 0x7f;
-}
-
-std::string trimmed(const std::string &text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && isBlankOrControl(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && isBlankOrControl(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-struct Candidate
-{
-    std::string abbrevPfo, abbrev;
-};
-
-// The service's stocks updated before the day, then those never updated.
-std::vector<Candidate> candidates(Database &db, const std::string &code, DayNumber day)
-{
-    std::vector<Candidate> found;
+    std::vector<std::string> found;
     for (const char *condition : {"UPDATED < :dtUpdated", "UPDATED IS NULL"}) {
         Statement s(db,
-                    std::string("SELECT ABBREVPFO, ABBREV FROM mainPFO WHERE ") + condition
+                    std::string("SELECT ABBREVPFO FROM mainPFO WHERE ") + condition
                         + " AND PFOCODE = :sPfoCode ORDER BY ABBREVPFO");
         if (s.parameterIndex(":dtUpdated"))
             s.bind(":dtUpdated", Value(day));
         s.bind(":sPfoCode", Value(code));
         while (s.step())
-            found.push_back({s.column(0).toText(), s.column(1).toText()});
+            found.push_back(s.column(0).toText());
     }
     return found;
 }
 
-bool stockExists(Database &db, const std::string &abbrevPfo)
+void tell(Delisting &result, const StockMove &move)
 {
-    Statement s(db, "SELECT 1 FROM mainPFO WHERE ABBREVPFO = ?1");
-    s.bind(1, Value(abbrevPfo));
-    return s.step();
-}
-
-void moveStock(Database &db, const DelistedStock &stock, const std::string &listCode)
-{
-    for (const char *table : {"Stock", "mainPFO"}) {
-        Statement(db,
-                  std::string("UPDATE ") + table
-                      + " SET ABBREVPFO = :sNewAbbrevPfo, PFOCODE = :sNewPfo "
-                        "WHERE ABBREVPFO = :sOldAbbrevPfo")
-            .bind(":sNewAbbrevPfo", Value(stock.newKey))
-            .bind(":sNewPfo", Value(listCode))
-            .bind(":sOldAbbrevPfo", Value(stock.oldKey))
-            .run();
-    }
-}
-
-void addDelistedList(Database &db, const std::string &listCode, const std::string &description)
-{
-    Statement s(db, "SELECT 1 FROM PFOList WHERE CODE = ?1");
-    s.bind(1, Value(listCode));
-    if (s.step())
-        return;
-    appendRow(db,
-              kPfoListTable,
-              {{"DESCRIP", Value(cutToColumn("Delisted " + description, kDescriptionColumnSize))},
-               {"CODE", Value(listCode)},
-               {"SERVICE", Value(ServiceKind::Delisted)}});
+    const DelistedStock stock{move.fromKey, move.toKey, move.result == StockMove::Result::Merged};
+    (move.result == StockMove::Result::Stayed ? result.stayed : result.moved).push_back(stock);
 }
 
 } // namespace
@@ -108,7 +58,7 @@ Delisting DelistAppropriate(TQuillbarrowDataModule &dm, int service, DayNumber d
 {
     Delisting result;
     WorkerPause pause(dm);
-    const char *caption = kDelistingErrorCaption;
+    std::string problems;
     try {
         Database &db = mainDatabaseOf(dm);
         const std::optional<ServiceRow> row = findService(db, service);
@@ -118,39 +68,26 @@ Delisting DelistAppropriate(TQuillbarrowDataModule &dm, int service, DayNumber d
             dm.LogProgress(text);
             return result;
         }
-        const std::string listCode = cutToColumn(delistedListCode(service, row->code),
-                                                 kCodeColumnSize);
-        Transaction t(db);
-        for (const Candidate &c : candidates(db, row->code, day)) {
-            const DelistedStock stock{c.abbrevPfo,
-                                      cutToColumn(trimmed(c.abbrev) + listCode, kKeyColumnSize)};
-            if (stockExists(db, stock.newKey)) {
-                result.keyInUse.push_back(stock);
-                continue;
-            }
-            dm.LogProgress("Transferring " + stock.oldKey + " to ZDELISTED");
-            moveStock(db, stock, listCode);
-            result.moved.push_back(stock);
-        }
-        if (!result.moved.empty()) {
-            caption = "Delist Stock PfolistTable Error";
-            addDelistedList(db, listCode, row->description);
-        }
-        t.commit();
+        StockMoveSite site = stockMoveSiteOf(dm, [&dm](const std::string &line) {
+            dm.LogProgress(line);
+        });
+        const auto record = [&](const StockMove &move) {
+            tell(result, move);
+            for (const std::string &problem : move.problems)
+                problems += (problems.empty() ? "" : "\n") + problem;
+        };
+        for (const StockMove &move : finishStockMoves(site))
+            record(move);
+        const DelistedList list{delistedListCode(service, row->code),
+                                "Delisted " + row->description};
+        for (const std::string &key : candidates(db, row->code, day))
+            record(moveToDelistedList(site, key, list));
     } catch (const std::exception &e) {
-        dm.notifier().error(caption, exceptionText(e));
-        return {};
+        dm.notifier().error(kDelistingErrorCaption, exceptionText(e));
+        return result;
     }
-    if (!result.keyInUse.empty()) {
-        std::string text;
-        for (const DelistedStock &stock : result.keyInUse) {
-            if (!text.empty())
-                text += '\n';
-            text += "Unable to transfer " + stock.oldKey + " to " + stock.newKey
-                    + ": the key is in use";
-        }
-        dm.notifier().error(kDelistingErrorCaption, text);
-    }
+    if (!problems.empty())
+        dm.notifier().error(kDelistingErrorCaption, problems);
     return result;
 }
 

@@ -147,10 +147,11 @@ bool ReplyDecoder::DelistFromMainPfo(ReplyFileReader &reader, const ReplyService
         listed.push_back(item.stock.abbrev + code);
     }
     try {
-        moveUnlistedStocks(site_,
-                           {service.number, code, columnText(service.description)},
-                           std::move(listed),
-                           [this](const std::string &line) { log(line); });
+        if (!moveUnlistedStocks(site_,
+                                {service.number, code, columnText(service.description)},
+                                std::move(listed),
+                                [this](const std::string &line) { log(line); }))
+            bStocksStayed_ = true;
         return true;
     } catch (const std::exception &e) {
         log("DelistFromMainPfo " + exceptionText(e));

@@ -1,5 +1,5 @@
-// The loading of a saved received file: the header, the catalogue with its moves to the delisted
-// lists, the queue, the price data through the reply decoder on the loader's connection, and the
+// The loading of a saved received file: the header, the catalogue, the queue, the price data through
+// the reply decoder on the loader's connection, the moves to the delisted lists, and the
 // reconciliation.
 #include "received/received_file_load.h"
 
@@ -188,8 +188,12 @@ private:
         decoder_.QueueReceivedFile();
         if (!AddStockValues(reader))
             return false;
-        // Damaged day records left out are an error too, once the rest is done.
-        return decoder_.ReconcileTransactions() && !decoder_.bDaysLeftOut();
+        // As after a download: the stocks the catalogue no longer lists move once the price data,
+        // which may still carry their days, is in.
+        const bool moved = moveUnlisted();
+        // Damaged day records left out, and stocks that could not move, are errors too, once the
+        // rest is done.
+        return decoder_.ReconcileTransactions() && !decoder_.bDaysLeftOut() && moved;
     }
 
     bool readHeader(ReplyFileReader &reader)
@@ -243,26 +247,28 @@ private:
     }
 
     // The service's PFOList row first, then its stock list; what was written stays when the list
-    // fails. The stocks the list passes over move to the delisted list once these rows are committed:
-    // a move waits for the stock's lock, whose holder (maybe another program) may need the main
-    // database's write lock to finish.
+    // fails. The keys listed are kept for the moves of the stocks the list passes over.
     bool takeService(ReplyFileReader &reader, const ReplyService &service)
     {
         bool taken = false;
         std::vector<std::string> listed;
-        {
-            Transaction t(c_.db);
-            try {
-                checkDataService(service);
-                CatalogueTables(c_.db).writeServiceRow(service);
-                std::vector<ReplyStock> stocks;
-                taken = readStockList(reader, stocks) && AddReceivedMainPfo(service, stocks, listed);
-            } catch (const std::exception &e) {
-                logException("AddReceivedPfoList", e);
-            }
-            t.commit();
+        Transaction t(c_.db);
+        try {
+            checkDataService(service);
+            CatalogueTables(c_.db).writeServiceRow(service);
+            std::vector<ReplyStock> stocks;
+            taken = readStockList(reader, stocks) && AddReceivedMainPfo(service, stocks, listed);
+        } catch (const std::exception &e) {
+            logException("AddReceivedPfoList", e);
         }
-        return taken && moveUnlisted(service, std::move(listed));
+        t.commit();
+        if (!taken)
+            return false;
+        if (!listed.empty()) {
+            steps_.ShowProgress(kProgressLetters);
+            listedKeys_.emplace_back(service, std::move(listed));
+        }
+        return true;
     }
 
     bool readStockList(ReplyFileReader &reader, std::vector<ReplyStock> &stocks)
@@ -321,23 +327,28 @@ private:
         return true;
     }
 
-    // The service's rows that the received stocks pass over go to its delisted list; the rows after
-    // the last received stock stay.
-    bool moveUnlisted(const ReplyService &service, std::vector<std::string> listed)
+    // Each service's rows that its received stocks pass over go to its delisted list; the rows after
+    // the last received stock stay. A move waits for the stock's lock outside any write transaction:
+    // its holder (maybe another program) may need the main database's write lock to finish. False
+    // when a stock stayed.
+    bool moveUnlisted()
     {
-        if (listed.empty())
-            return true;
-        try {
-            moveUnlistedStocks(site_,
-                               {service.number, service.code, columnText(service.description)},
-                               std::move(listed),
-                               [this](const std::string &line) { log(line); });
-        } catch (const std::exception &e) {
-            logException("AddReceivedMainPfo 2", e);
-            return false;
+        bool all = true;
+        for (auto &[service, listed] : listedKeys_) {
+            try {
+                all = moveUnlistedStocks(site_,
+                                         {service.number,
+                                          service.code,
+                                          columnText(service.description)},
+                                         std::move(listed),
+                                         [this](const std::string &line) { log(line); })
+                      && all;
+            } catch (const std::exception &e) {
+                logException("AddReceivedMainPfo 2", e);
+                all = false;
+            }
         }
-        steps_.ShowProgress(kProgressLetters);
-        return true;
+        return all;
     }
 
     // The price data as a download takes it, each entry's rows committed with the entry; what was
@@ -384,6 +395,8 @@ private:
     StepsHost host_;
     LoaderSteps &steps_;
     ReplyDecoder decoder_;
+    // The keys each service of the catalogue listed, for the moves after the price data.
+    std::vector<std::pair<ReplyService, std::vector<std::string>>> listedKeys_;
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 // Loading a saved received file on a loader's thread, in one go: the catalogue into PFOList and
-// mainPFO (new stocks asked for from a year back; a stock that a service no longer lists, where the
-// walk over its rows passes it, moved to the service's delisted list), the file queued for the
-// background worker, the price data taken as a download takes it, and every holding reconciled. All
-// on the loader's own connection; the loader has stopped the background worker and waited for it.
+// mainPFO (new stocks asked for from a year back), the file queued for the background worker, the
+// price data taken as a download takes it, then, as after a download, the stocks that a service no
+// longer lists moved to its delisted list with the days the price data still brought them, and every
+// holding reconciled. All on the loader's own connection; the loader has stopped the background
+// worker and waited for it.
 #pragma once
 
 #include <filesystem>

@@ -96,6 +96,7 @@ void ReplyDecoder::CreateTechniques()
     iStockValuesState = QUILL_UPDATE_STOCKVALUES_READSERVICE;
     iErrorStep = 0;
     bUpdateStopped_ = false;
+    bStocksStayed_ = false;
     stream_ = ReplyStream();
     price_ = PriceStock{};
     leftOut_.clear();

@@ -102,6 +102,9 @@ public:
     // Damaged day records were left out of this download (each logged "Damaged day record N of KEY"):
     // the download ends "Complete with errors...".
     bool bDaysLeftOut() const { return !leftOut_.empty(); }
+    // A stock that the catalogue no longer lists could not move to its delisted list (it stays where
+    // it was, and the reason is logged): the download ends "Complete with errors...".
+    bool bStocksStayed() const { return bStocksStayed_; }
 
     // Deletes the lists "STOP" and "START", which the price data fills again.
     void DeleteProgramLists();
@@ -117,8 +120,8 @@ public:
     bool CheckForDelistedStocks(std::FILE *file);
     // One service's stock list, which the reader stands at: the stocks of the service that it passes
     // over go to the service's delisted list as a loaded received file's do (moveUnlistedStocks), each
-    // logged "Transferring <key> to ZDELISTED". True when the list was read to its end and its stocks
-    // moved.
+    // logged "Transferring <key> to ZDELISTED". True when the list was read to its end and the moves
+    // ran (a stock that could not move is told by bStocksStayed).
     bool DelistFromMainPfo(ReplyFileReader &reader, const ReplyService &service);
     // Works out every holding again from the transactions, with the window's progress bar. False
     // when it failed (and changed nothing).
@@ -234,6 +237,7 @@ private:
     DayNumber downloadDay_ = 0;
     char cLastLetter = 0;
     bool bUpdateStopped_ = false;
+    bool bStocksStayed_ = false;
 };
 
 // Decodes a whole reply as a download's receive loop hands its blocks over: the stop looked at after

@@ -5,6 +5,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QStyle>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -21,12 +22,60 @@ namespace {
 
 using Parts = std::array<QString, 3>;
 
-// The widths of the day, month and year parts in the locale's order.
+enum class DatePart { Day, Month, Year };
+
+// The day, month and year parts in the locale's order.
+std::array<DatePart, 3> partOrder(const LocaleFormat &locale)
+{
+    switch (locale.dateOrder) {
+    case DateOrder::MonthDayYear:
+        return {DatePart::Month, DatePart::Day, DatePart::Year};
+    case DateOrder::YearMonthDay:
+        return {DatePart::Year, DatePart::Month, DatePart::Day};
+    case DateOrder::DayMonthYear:
+        break;
+    }
+    return {DatePart::Day, DatePart::Month, DatePart::Year};
+}
+
+// The widths of the parts in the locale's order: four digits for the year, two for the others.
 std::array<qsizetype, 3> partWidths(const LocaleFormat &locale)
 {
-    if (locale.dateOrder == DateOrder::YearMonthDay)
-        return {4, 2, 2};
-    return {2, 2, 4};
+    std::array<qsizetype, 3> widths{};
+    const std::array<DatePart, 3> order = partOrder(locale);
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        widths[i] = order[i] == DatePart::Year ? 4 : 2;
+    return widths;
+}
+
+// The largest number a part holds.
+int largestNumber(DatePart part)
+{
+    switch (part) {
+    case DatePart::Day:
+        return 31;
+    case DatePart::Month:
+        return 12;
+    case DatePart::Year:
+        break;
+    }
+    return 9999;
+}
+
+// The day with one part stepped and the others kept, as a date picker steps: the day of the month
+// stays within its month, the month within its year, and a day past the end of the month it comes to
+// becomes that month's last.
+QDate steppedDate(const QDate &day, DatePart part, int steps)
+{
+    int year = day.year(), month = day.month();
+    const int dayOfMonth = part == DatePart::Day
+                               ? std::clamp(day.day() + steps, 1, day.daysInMonth())
+                               : day.day();
+    if (part == DatePart::Month)
+        month = std::clamp(month + steps, 1, 12);
+    else if (part == DatePart::Year)
+        year = std::clamp(year + steps, 1, largestNumber(DatePart::Year));
+    return {year, month, std::min(dayOfMonth, QDate(year, month, 1).daysInMonth())};
 }
 
 bool isAsciiDigit(QChar c)
@@ -65,6 +114,11 @@ std::size_t partAt(const Parts &parts, qsizetype position)
         if (position <= partStart(parts, part) + parts[part].size())
             return part;
     return 2;
+}
+
+QString joinParts(const Parts &parts, QChar separator)
+{
+    return parts[0] + separator + parts[1] + separator + parts[2];
 }
 
 QString dateFormHint(const LocaleFormat &locale)
@@ -157,6 +211,12 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
         showCalendar();
         return;
     }
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        && stepPart(event->key() == Qt::Key_Up ? 1 : -1)) {
+        event->accept();
+        return;
+    }
     const QString typed = event->text();
     const bool digit = typed.size() == 1 && isAsciiDigit(typed[0]);
     const bool separator = typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber();
@@ -207,13 +267,38 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
         at = 0;
     }
     (*parts)[part].insert(at, typed);
-    setText((*parts)[0] + separatorChar + (*parts)[1] + separatorChar + (*parts)[2]);
+    setText(joinParts(*parts, separatorChar));
     movedOn_ = part < 2 && parts->at(part).size() >= widths[part];
     if (movedOn_)
         selectPart(part + 1);
     else
         setCursorPosition(partStart(*parts, part) + at + 1);
     showWhetherADay();
+}
+
+bool DatePicker::stepPart(int steps)
+{
+    const QChar separatorChar(locale_.dateSeparator);
+    std::optional<Parts> parts = splitParts(text(), separatorChar);
+    if (!parts)
+        return false;
+    const std::size_t part = partAt(*parts, hasSelectedText() ? selectionStart() : cursorPosition());
+    const DatePart kind = partOrder(locale_)[part];
+    if (const QDate day = date(); day.isValid()) {
+        setDate(steppedDate(day, kind, steps));
+        parts = splitParts(text(), separatorChar);
+    } else {
+        // A text that names no day steps the part's number alone, keeping the rest as typed.
+        QString &digits = (*parts)[part];
+        if (digits.isEmpty())
+            return false;
+        const int number = std::clamp(digits.toInt() + steps, 1, largestNumber(kind));
+        digits = QString::number(number).rightJustified(digits.size(), u'0');
+        setText(joinParts(*parts, separatorChar));
+    }
+    movedOn_ = false;
+    setSelection(partStart(*parts, part), parts->at(part).size());
+    return true;
 }
 
 void markNotADate(QLineEdit &entry, bool marked, const LocaleFormat &locale)
@@ -244,10 +329,12 @@ bool checkDateFields(Notifier &notifier,
     }
     if (!refused)
         return true;
+    // The form stands on a line of its own: a box that wraps the text would break it after a
+    // separator ("dd/" and "mm/yyyy" on two lines).
     notifier.error("Date Read Error",
                    std::string(refused->name) + ": \"" + toSingleByte(refused->entry->text())
-                       + "\" is not a date. Please type a day that exists, as "
-                       + toSingleByte(dateFormHint(locale)) + ".");
+                       + "\" is not a date. Please type a day that exists, in this form:\n"
+                       + toSingleByte(dateFormHint(locale)));
     refused->entry->setFocus();
     refused->entry->selectAll();
     return false;

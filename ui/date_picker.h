@@ -2,9 +2,10 @@
 // locale's order and separator, two digits for day and month and four for the year), a calendar that
 // drops down from the entry's button (or Alt+Down), and a date typed as the user types it: a click
 // selects the part under it, and a date's digits fill part after part, with or without separators
-// ("02012019", "2/1/2019", "7/11/2021"), also over the whole text selected. What is typed stays as
-// typed: a day that does not exist (31/02/2019, 15/13/2019) is never turned into another one, the
-// entry then names no date and is marked, and the dialog's OK refuses it by the field's name.
+// ("02012019", "2/1/2019", "7/11/2021"), also over the whole text selected; Up and Down step the
+// part under the cursor. What is typed stays as typed: a day that does not exist (31/02/2019,
+// 15/13/2019) is never turned into another one, the entry then names no date and is marked, and the
+// dialog's OK refuses it by the field's name.
 #pragma once
 
 #include <QDate>
@@ -42,6 +43,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Steps the part under the cursor (or the selected part) and selects it: in a text that names a
+    // day as a date picker steps it, in one that names none the part's number alone. False when
+    // there is no part to step.
+    bool stepPart(int steps);
     // Marks the entry when its text names no day and is typed out (the last part full, the cursor
     // after it) or left; clears the mark otherwise.
     void showWhetherADay();
@@ -66,7 +71,7 @@ struct DateField
     bool namesADay;
 };
 // Marks every field that names no day and reports the first one ("Date Read Error": its name, its
-// text and the form to type); false when one names no day.
+// text and, on a line of its own, the form to type); false when one names no day.
 bool checkDateFields(Notifier &notifier,
                      const LocaleFormat &locale,
                      std::initializer_list<DateField> fields);

@@ -48,9 +48,11 @@ void HelpService::open(const QString &page)
                                            + " was not found)."));
         return;
     }
-    if (!opener_(QUrl::fromLocalFile(path)))
+    opener_(QUrl::fromLocalFile(path), [this, path](const QString &reason) {
         notifier_.information(kCaption,
-                              toSingleByte("The help page " + path + " could not be opened."));
+                              toSingleByte("The help page " + path
+                                           + " could not be opened: " + reason + "."));
+    });
 }
 
 } // namespace qb::ui

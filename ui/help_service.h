@@ -1,6 +1,6 @@
 // The program's help: one page per help context number in the help directory ("context-<n>.html",
-// the contents "index.html"), opened in the desktop's viewer. When a page is not installed, or cannot
-// be opened, an information box says so.
+// the contents "index.html"), opened in the desktop's viewer. When a page is not installed, or does
+// not open, now or once the viewer's opener has answered, an information box names it.
 #pragma once
 
 #include <QString>
@@ -17,8 +17,10 @@ namespace qb::ui {
 class HelpService
 {
 public:
-    // Opens a page; false when it could not.
-    using Opener = std::function<bool(const QUrl &)>;
+    // Why a page did not open.
+    using NotOpened = std::function<void(const QString &reason)>;
+    // Opens a page; calls notOpened, at once or later from the event loop, when it did not open.
+    using Opener = std::function<void(const QUrl &page, NotOpened notOpened)>;
 
     HelpService(Notifier &notifier, QString helpDirectory, Opener opener);
     // The help directory: $QUILLBARROW_HELP_DIR, else "share/quillbarrow/help" beside the program's

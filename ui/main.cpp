@@ -1,8 +1,8 @@
 // quillbarrow: the Qt program. Answers --help, --version and wrong arguments (status 2), else enters
 // the data directory and runs the start-up; the exit status is the start-up's.
 #include <QApplication>
-#include <QDesktopServices>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/data_module.h"
@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "ui/command_line.h"
+#include "ui/desktop_opener.h"
 #include "ui/dialog_runner.h"
 #include "ui/help_service.h"
 #include "ui/main_form.h"
@@ -59,9 +60,12 @@ int main(int argc, char **argv)
 
     qb::SystemClock clock;
     qb::ui::ModalDialogRunner dialogs;
-    qb::ui::HelpService help(notifier, {}, [](const QUrl &url) {
-        return QDesktopServices::openUrl(url);
-    });
+    qb::ui::DesktopOpener pages;
+    qb::ui::HelpService help(notifier,
+                             {},
+                             [&pages](const QUrl &page, qb::ui::HelpService::NotOpened notOpened) {
+                                 pages.open(page, std::move(notOpened));
+                             });
     return qb::ui::runStartup({dataDirectory,
                                *registry,
                                notifier,

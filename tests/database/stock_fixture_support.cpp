@@ -111,9 +111,10 @@ Value StockFixture::mainPfoField(const std::string &key, const std::string &fiel
 
 void StockFixture::expectTable(const std::string &key,
                                std::span<const PriceFileRow> days,
-                               const std::vector<IndicatorRow> &columns)
+                               const std::vector<IndicatorRow> &columns,
+                               const std::string &listCode)
 {
-    const std::vector<std::vector<Value>> rows = tableRows(key);
+    const std::vector<std::vector<Value>> rows = tableRows(key, listCode);
     ASSERT_EQ(rows.size(), days.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::vector<Value> &row = rows[i];

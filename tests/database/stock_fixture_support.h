@@ -49,7 +49,8 @@ protected:
     // adverse-excursion and Bollinger columns of every row.
     void expectTable(const std::string &key,
                      std::span<const PriceFileRow> days,
-                     const std::vector<IndicatorRow> &columns);
+                     const std::vector<IndicatorRow> &columns,
+                     const std::string &listCode = "ASX");
     // What a recalculation or an update leaves that set aside the stock's pending list (its .tdf was
     // `list`): the days taken in the table (expectTable), the list kept as ".tdf.bad", the .tdf equal to
     // the .qb, the stock calculated, and its RECDATE and DAY1 at askAgainFrom.

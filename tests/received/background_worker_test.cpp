@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <stop_token>
@@ -16,9 +17,11 @@
 
 #include "analysis/pending_list.h"
 #include "analysis/stock_files.h"
+#include "database/data_module_moves.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
+#include "database/stock_move.h"
 #include "decoder_support.h"
 #include "other_program.h"
 #include "platform/day_number.h"
@@ -126,9 +129,13 @@ protected:
     std::vector<std::string> dropped;
 
     // Decodes the received file in a child process with a data module of its own, which dies at the
-    // fault point's hit-th pass (as under a kill); the test's data module is closed meanwhile. False
-    // when the child did not die there.
-    bool decodeDyingAt(std::string_view point, int hit, const std::string &file)
+    // fault point's hit-th pass (as under a kill); the test's data module is closed meanwhile. With
+    // thenDelist, the check of the stocks the catalogue no longer lists follows, as after a download.
+    // False when the child did not die there.
+    bool decodeDyingAt(std::string_view point,
+                       int hit,
+                       const std::string &file,
+                       bool thenDelist = false)
     {
         return dieAt(point, hit, [&](TQuillbarrowDataModule &module) {
             test::RecordingHost host;
@@ -138,6 +145,8 @@ protected:
             const std::vector<std::uint8_t> bytes = fileBytes(data / file);
             const std::span<const std::uint8_t> whole(bytes);
             decodeBlocks(decoder, std::span(&whole, 1));
+            if (thenDelist)
+                decoder.CheckForDelistedStocks(openFile(data / file, "rb").get());
         });
     }
 
@@ -856,6 +865,154 @@ TEST_F(BackgroundWorkerTest, AStockTheCatalogueDropsKeepsItsHistoryInTheDelisted
     EXPECT_EQ(rows("SELECT CALCD FROM mainPFO WHERE ABBREVPFO = 'BHP2ZASX'"), "1;");
     EXPECT_TRUE(notifier.messages().empty());
     EXPECT_EQ(run(), std::vector<std::string>{});
+}
+
+// A code delisted, listed again and delisted again: the second move merges the new stock's days into
+// the delisted history (its day where both have one, and the days still waiting in its pending list),
+// recalculates the whole, and leaves one row, whose summary is its table's, with the transactions and
+// one portfolio line of both.
+TEST_F(BackgroundWorkerTest, AStockDelistedAgainJoinsItsDelistedHistory)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
+    const std::span<const PriceFileRow> all(days);
+    calculatedStocks(all, {"ANZ", "BHP"}, 200);
+    addList(30, "P001", -2, "Mine");
+    addContent("P001", "BHPASX");
+    addTransaction("BHPASX", "B", days[100].date, 1000, 4.5, 20, "P001");
+    const auto catalogue = [](replies::ReplyBuilder &reply, bool withBhp) {
+        reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+        reply.stock("ANZ", "", 0);
+        if (withBhp)
+            reply.stock("BHP", "", 0);
+        reply.stock("REF", "", 0).endStockList().endCatalogue();
+    };
+    // Dropped: it moves with its 200 days.
+    replies::ReplyBuilder first;
+    catalogue(first, false);
+    decodeDownload(rvb(1), pricesOf(first, {}), true);
+    ASSERT_EQ(tableRows("BHP2ZASX", "2ZASX").size(), 200u);
+
+    // Listed again, with a history of its own from the 151st day, whose first 50 days differ from the
+    // delisted table's.
+    std::vector<PriceFileRow> listedAgain(all.begin() + 150, all.end());
+    for (std::size_t i = 0; i < 50; ++i)
+        for (double *price : {&listedAgain[i].open,
+                              &listedAgain[i].low,
+                              &listedAgain[i].high,
+                              &listedAgain[i].close})
+            *price = std::round((*price + 0.01) * 10000) / 10000; // as the table stores it
+    const std::span<const PriceFileRow> again(listedAgain);
+    replies::ReplyBuilder second;
+    catalogue(second, true);
+    decodeDownload(rvb(2), pricesOf(second, {{"BHP", again.first(140)}}), true);
+    run();
+    addContent("P001", "BHPASX");
+    addTransaction("BHPASX", "B", listedAgain[20].date, 500, 4.6, 20, "P001");
+
+    // Dropped again, its last ten days still waiting in its pending list.
+    replies::ReplyBuilder third;
+    catalogue(third, false);
+    const std::vector<std::string> said = decodeDownload(rvb(3),
+                                                         pricesOf(third,
+                                                                  {{"BHP", again.subspan(140)}}),
+                                                         true);
+    EXPECT_NE(std::find(said.begin(), said.end(), "Transferring BHPASX to ZDELISTED"), said.end());
+    EXPECT_NE(std::find(said.begin(),
+                        said.end(),
+                        "Merged BHPASX into BHP2ZASX, which the list held already: 90 days added, "
+                        "50 days of the same dates replaced by BHPASX's, 290 days in all"),
+              said.end());
+
+    std::vector<PriceFileRow> merged(all.begin(), all.begin() + 150);
+    merged.insert(merged.end(), listedAgain.begin(), listedAgain.end());
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(registry, parameters);
+    expectTable("BHP2ZASX", merged, test::expectedColumns(parameters, merged), "2ZASX");
+    expectSummary("BHP2ZASX", parameters, merged);
+    EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY FROM mainPFO WHERE ABBREV = 'BHP'"),
+              "BHP2ZASX,1500;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY FROM Trans ORDER BY QUANTITY"),
+              "BHP2ZASX,500;BHP2ZASX,1000;");
+    EXPECT_EQ(rows("SELECT PFO, ABBREVPFO, QUANTITY FROM PFO"), "P001,BHP2ZASX,1500;");
+    for (const std::string_view extension : kStockFileExtensions)
+        EXPECT_FALSE(std::filesystem::exists(data / "ASX" / ("BHPASX" + std::string(extension))))
+            << extension;
+    EXPECT_TRUE(notifier.messages().empty());
+
+    // The worker finds it calculated, and the received files finish.
+    for (const std::string &way : run())
+        EXPECT_NE(way.find("ASX"), std::string::npos) << way;
+    EXPECT_EQ(tableRows("BHP2ZASX", "2ZASX").size(), merged.size());
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+}
+
+// A download killed at any step of the move of a stock its catalogue drops: the next start finishes
+// the move, and every day of the stock is in sight under its new key, as an uninterrupted move leaves
+// it (for a stock the delisted list held already, merged and recalculated).
+TEST_F(BackgroundWorkerTest, AMoveKilledAtAnyStepIsFinishedAtTheNextStart)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 200);
+    const std::span<const PriceFileRow> all(days);
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(registry, parameters);
+    struct Case
+    {
+        const char *point;
+        int hit;
+        bool merge; // the delisted list holds the first 120 days of the stock already
+    };
+    const Case cases[] = {{"delisting: move recorded", 1, false},
+                          {"delisting: file moved", 1, false}, // its table
+                          {"delisting: file moved", 2, false}, // its pending list
+                          {"delisting: rows moved", 1, false},
+                          {"delisting: move recorded", 1, true},
+                          {"delisting: days merged", 1, true},
+                          {"delisting: file moved", 1, true}, // its pending list
+                          {"delisting: rows moved", 1, true}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.point) + " " + std::to_string(c.hit) + (c.merge ? " merge" : ""));
+        const std::string abbrev = "S" + std::to_string(n++);
+        const std::string key = abbrev + "ASX", moved = abbrev + "2ZASX";
+        std::span<const PriceFileRow> stockDays = all;
+        if (c.merge) {
+            EXPECT_TRUE(recalculate(addPricedStock(abbrev, all.first(120))));
+            StockMoveSite site = stockMoveSiteOf(*dm, [](const std::string &) {});
+            ASSERT_EQ(moveToDelistedList(site, key, {"2ZASX", "Delisted Australia"}).result,
+                      StockMove::Result::Moved);
+            stockDays = all.subspan(100);
+        }
+        EXPECT_TRUE(recalculate(addPricedStock(abbrev, stockDays)));
+        dm->Stock1.Close();
+        addTransaction(key, "B", days[150].date, 100, 4.5);
+        const std::vector<std::vector<Value>> table = tableRows(key);
+        const std::vector<std::uint8_t> states = fileBytes(filesOf(key).qb);
+
+        replies::ReplyBuilder reply;
+        reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+        reply.stock("ZZ", "", 0).endStockList().endCatalogue().endPrices();
+        save(data / rvb(n), reply.bytes());
+        ASSERT_TRUE(decodeDyingAt(c.point, c.hit, rvb(n), true));
+
+        EXPECT_EQ(rows("SELECT ABBREVPFO, PFOCODE FROM mainPFO WHERE ABBREV = '" + abbrev + "'"),
+                  moved + ",2ZASX;");
+        EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans WHERE ABBREVPFO LIKE '" + abbrev + "%'"),
+                  moved + ";");
+        for (const std::string_view extension : kStockFileExtensions)
+            EXPECT_FALSE(std::filesystem::exists(data / "ASX" / (key + std::string(extension))))
+                << extension;
+        if (c.merge) {
+            std::vector<PriceFileRow> merged(all.begin(), all.begin() + 100);
+            merged.insert(merged.end(), stockDays.begin(), stockDays.end());
+            expectTable(moved, merged, test::expectedColumns(parameters, merged), "2ZASX");
+            expectSummary(moved, parameters, merged);
+        } else {
+            EXPECT_EQ(tableRows(moved, "2ZASX"), table);
+            EXPECT_EQ(fileBytes(filesOf(moved, "2ZASX").qb), states);
+        }
+        EXPECT_FALSE(tableExists(db(), "StockMoves"));
+        EXPECT_TRUE(notifier.messages().empty());
+    }
 }
 
 TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)

@@ -136,12 +136,14 @@ Outcome outcomeOf(Database &db, const std::filesystem::path &dataDirectory)
     return o;
 }
 
-// A and B with a transaction each; B, which the replies drop, with files of its own.
+// A and B with a transaction each; B, which the replies drop, with files of its own; D, which the
+// replies drop too, without.
 void seed(Database &db, const std::filesystem::path &dataDirectory)
 {
     db.exec(
         "INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP, DAY1, STOPLOSS) VALUES"
-        "('ANZSE', 'NZSE', 'A', 'old name', 45000, 1.2), ('BNZSE', 'NZSE', 'B', 'gone', 45000, 0)");
+        "('ANZSE', 'NZSE', 'A', 'old name', 45000, 1.2), ('BNZSE', 'NZSE', 'B', 'gone', 45000, 0), "
+        "('DNZSE', 'NZSE', 'D', 'gone too', 45000, 0)");
     db.exec(
         "INSERT INTO Trans(TRNDATE, PFOCODE, ABBREV, ABBREVPFO, TRANSTYPE, UNITPRICE, QUANTITY, "
         "BOUGHTFOR) VALUES(45300, 'NZSE', 'A', 'ANZSE', 'B', 1.0, 100, 100), "
@@ -154,12 +156,14 @@ void seed(Database &db, const std::filesystem::path &dataDirectory)
 TEST_F(ReceivedFileLoadTest, LoadingGivesWhatTheDownloadGivesButTheNewStocksFirstDay)
 {
     // A changes its name and has days that hit its stop-loss; B is dropped; C is new with days, E new
-    // without.
+    // without; D is dropped, but the price data still brings its days (the server sends what was
+    // asked for), which follow it into the delisted list.
     const std::vector<std::uint8_t> bytes = reply(
         kReplyHeader + service("NZSE", 1, {"A", "C", "E"}) + "prices 1\n"
         + "entry \"A\"\nday 20240301 1.3 1.25 1.1 1.4 1000\nday 20240304 1.25 1.3 1.2 "
           "1.35 2000\n"
-        + "entry \"C\"\nday 20240304 2 2.1 1.9 2.2 500\n");
+        + "entry \"C\"\nday 20240304 2 2.1 1.9 2.2 500\n"
+        + "entry \"D\"\nday 20240304 3 3.1 2.9 3.2 700\n");
     seed(db(), data);
     ASSERT_FALSE(decode(bytes));
     afterReply();
@@ -196,6 +200,8 @@ TEST_F(ReceivedFileLoadTest, LoadingGivesWhatTheDownloadGivesButTheNewStocksFirs
     EXPECT_EQ(load.queue, downloaded.queue);
     EXPECT_EQ(load.stateFiles, downloaded.stateFiles);
     EXPECT_EQ(downloaded.stateFiles.count("B1ZNZSE.tdf"), 1u);
+    EXPECT_EQ(downloaded.stateFiles.count("D1ZNZSE.tdf"), 1u);
+    EXPECT_EQ(std::count(steps.lines.begin(), steps.lines.end(), "Unknown share DNZSE"), 0);
     EXPECT_NE(downloaded.stocks.find("B1ZNZSE"), std::string::npos);
     EXPECT_EQ(downloaded.transactions, "ANZSE,100;B1ZNZSE,50;");
     for (const Lines *said : {&host.lines, &steps.lines})
@@ -277,16 +283,19 @@ TEST_F(ReceivedFileLoadTest, AMovedStockTakesItsFilesTransactionsAndPortfolioLin
               steps.lines.end());
 }
 
-TEST_F(ReceivedFileLoadTest, AStockTheDelistedListHoldsAlreadyLeavesOnlyTheListsRow)
+// A code delisted before and dropped again: one row stays under the delisted key, the moving stock's,
+// with the transactions of both.
+TEST_F(ReceivedFileLoadTest, AStockTheDelistedListHoldsAlreadyBecomesOneStockThere)
 {
     for (const char *abbrev : {"A", "B", "D"})
         addStock("NZSE", abbrev);
     addStock("1ZNZSE", "B", "delisted before");
+    addTransaction("B1ZNZSE", "B", 45200, 200, 1.0);
     addTransaction("BNZSE", "B", 45300, 100, 1.0);
     ASSERT_TRUE(load(reply(kReplyHeader + service("NZSE", 1, {"A", "D"}))));
-    EXPECT_EQ(rows("SELECT ABBREVPFO, DESCRIP FROM mainPFO WHERE ABBREV = 'B'"),
-              "B1ZNZSE,delisted before;");
-    EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans"), "B1ZNZSE;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, DESCRIP, QUANTITY FROM mainPFO WHERE ABBREV = 'B'"),
+              "B1ZNZSE,,300;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans"), "B1ZNZSE;B1ZNZSE;");
 }
 
 // A stock that another program holds is moved once that program lets it go; meanwhile the service's

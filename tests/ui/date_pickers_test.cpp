@@ -6,14 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCalendarWidget>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
 #include "dialog_support.h"
 #include "ui/link/day1_forms.h"
 #include "ui/maintenance/help_about_form.h"
 #include "ui/new_transaction_form.h"
+#include "ui/qt_notifier.h"
 
 namespace qb::ui {
 namespace {
@@ -143,6 +153,126 @@ TEST_F(DatePickersTest, TheMarkShowsOnceTheDateIsTypedOutOrLeftAndGoesWithADay)
     EXPECT_EQ(picker.date(), QDate(2019, 2, 1));
     EXPECT_LT(redShare(picker), 0.05);
     EXPECT_TRUE(picker.toolTip().isEmpty());
+}
+
+// Clicks the middle of the character at the position, as the user clicks a part.
+void clickAt(DatePicker &picker, int position)
+{
+    const auto cursorAt = [&](int at) {
+        picker.setCursorPosition(at);
+        return picker.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    };
+    QTest::mouseClick(&picker,
+                      Qt::LeftButton,
+                      {},
+                      (cursorAt(position) + cursorAt(position + 1)) / 2);
+}
+
+// Up and Down step the part under the cursor and select it, as a date picker does: a day within its
+// month, a month within its year, a day past the end of the month it comes to becoming that month's
+// last; in a text that names no day, the part's number alone.
+TEST_F(DatePickersTest, UpAndDownStepThePartUnderTheCursor)
+{
+    TNewTransactionForm form(env);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    DatePicker &picker = *form.DateTimePicker1;
+    const struct
+    {
+        const char *text;
+        int position; // of a character in the part
+        std::vector<Qt::Key> keys;
+        const char *stepped;
+        const char *selected;
+    } cases[] = {
+        {"05/03/2024", 0, {Qt::Key_Up}, "06/03/2024", "06"},
+        {"05/03/2024", 1, {Qt::Key_Down, Qt::Key_Down}, "03/03/2024", "03"},
+        {"31/03/2024", 0, {Qt::Key_Up}, "31/03/2024", "31"},
+        {"01/03/2024", 0, {Qt::Key_Down}, "01/03/2024", "01"},
+        {"31/01/2024", 3, {Qt::Key_Up}, "29/02/2024", "02"},
+        {"15/12/2024", 4, {Qt::Key_Up, Qt::Key_Up}, "15/12/2024", "12"},
+        {"15/01/2024", 3, {Qt::Key_Down}, "15/01/2024", "01"},
+        {"29/02/2024", 7, {Qt::Key_Up}, "28/02/2025", "2025"},
+        {"2/1/2019", 5, {Qt::Key_Down}, "02/01/2018", "2018"},
+        // No day: the part steps alone, and the text names a day once it does.
+        {"31/02/2019", 0, {Qt::Key_Down, Qt::Key_Down}, "29/02/2019", "29"},
+        {"31/02/2019", 0, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "28/02/2019", "28"},
+        {"00/13/2019", 3, {Qt::Key_Down}, "00/12/2019", "12"},
+        {"00/13/2019", 0, {Qt::Key_Down}, "01/13/2019", "01"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.position));
+        picker.setText(c.text);
+        clickAt(picker, c.position);
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(&picker, key);
+        EXPECT_EQ(picker.text().toStdString(), c.stepped);
+        EXPECT_EQ(picker.selectedText().toStdString(), c.selected);
+        EXPECT_EQ(markedNotADate(picker), !picker.date().isValid());
+    }
+
+    // What is typed next replaces the part stepped.
+    picker.setText("05/03/2024");
+    clickAt(picker, 4);
+    QTest::keyClick(&picker, Qt::Key_Up);
+    QTest::keyClicks(&picker, "11");
+    EXPECT_EQ(picker.text(), "05/11/2024");
+    EXPECT_EQ(picker.date(), QDate(2024, 11, 5));
+    EXPECT_TRUE(messages().empty());
+}
+
+// The lines a label with selectable text shows, as its document lays them out.
+QStringList shownLines(const QLabel &label)
+{
+    QStringList lines;
+    const auto *document = label.findChild<QTextDocument *>();
+    if (!document)
+        return lines;
+    document->documentLayout()->documentSize(); // laid out to the end
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout &layout = *block.layout();
+        for (int i = 0; i < layout.lineCount(); ++i)
+            lines.append(block.text()
+                             .mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength())
+                             .trimmed());
+    }
+    return lines;
+}
+
+// The "Date Read Error" box as the program shows it keeps the form to type whole on one line, whatever
+// the font and however long the text refused before it.
+TEST_F(DatePickersTest, TheDateReadErrorBoxKeepsTheFormWhole)
+{
+    TNewTransactionForm form(env);
+    form.show();
+    DatePicker &picker = *form.DateTimePicker1;
+    QtNotifier boxes(&form);
+    const QFont font = QApplication::font();
+    const QString refused = "31/02/2019 or so, typed in a hurry";
+    for (int points = 7; points <= 12; ++points) {
+        QApplication::setFont(QFont(font.family(), points));
+        for (qsizetype length = 1; length <= refused.size(); ++length) {
+            SCOPED_TRACE(std::to_string(points) + " points, " + std::to_string(length));
+            picker.setText(refused.left(length));
+            QStringList shown;
+            QTimer::singleShot(0, &form, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                if (const auto *label = box->findChild<QLabel *>("qt_msgbox_label"))
+                    shown = shownLines(*label);
+                if (points == 9 && length == 10)
+                    test::saveScreenshot(*box, "date-read-error");
+                box->accept();
+            });
+            EXPECT_FALSE(checkDateFields(boxes, dm->locale(), {dateField("Date", picker)}));
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString &line) {
+                return line.contains("dd/mm/yyyy");
+            })) << shown.join(" | ").toStdString();
+        }
+    }
+    QApplication::setFont(font);
 }
 
 TEST_F(DatePickersTest, TheCalendarDropsDownAtTheDayAndSetsTheDayChosen)

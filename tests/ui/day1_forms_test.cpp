@@ -116,7 +116,8 @@ TEST_F(Day1FormsTest, OkRefusesADayThatDoesNotExist)
         EXPECT_TRUE(markedNotADate(*picker));
         EXPECT_EQ(messages(),
                   std::vector<std::string>{"Date Read Error: Day1: \"29/02/2023\" is not a date. "
-                                           "Please type a day that exists, as dd/mm/yyyy."});
+                                           "Please type a day that exists, in this form:\n"
+                                           "dd/mm/yyyy"});
         EXPECT_EQ(day1s(), before);
         dialog->reject();
     }

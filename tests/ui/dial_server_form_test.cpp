@@ -80,9 +80,8 @@ protected:
     qb::test::RecordingLoaderHooks loader;
     HelpService help{notifier,
                      QString::fromStdString((dir / "help").string()),
-                     [this](const QUrl &url) {
+                     [this](const QUrl &url, const HelpService::NotOpened &) {
                          helpPages.push_back(url.fileName().toStdString());
-                         return true;
                      }};
     std::vector<std::string> helpPages;
     std::unique_ptr<PortfolioLists> lists;

@@ -9,11 +9,12 @@
 namespace qb::ui::test {
 
 DialogFixture::DialogFixture()
-    : help(notifier, QString::fromStdString((dir / "help").string()), [this](const QUrl &url) {
-        const QString name = QFileInfo(url.toLocalFile()).completeBaseName(); // "context-<n>"
-        helpContexts.push_back(name.mid(name.indexOf('-') + 1).toInt());
-        return true;
-    })
+    : help(notifier,
+           QString::fromStdString((dir / "help").string()),
+           [this](const QUrl &url, const HelpService::NotOpened &) {
+               const QString name = QFileInfo(url.toLocalFile()).completeBaseName(); // "context-<n>"
+               helpContexts.push_back(name.mid(name.indexOf('-') + 1).toInt());
+           })
 {
     app();
     std::filesystem::create_directories(dir / "help");

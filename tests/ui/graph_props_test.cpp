@@ -81,7 +81,7 @@ protected:
     qb::test::TempDir dir;
     Registry registry{dir / "registry.db"};
     RecordingNotifier notifier;
-    HelpService help{notifier, "/nonexistent", [](const QUrl &) { return true; }};
+    HelpService help{notifier, "/nonexistent", [](const QUrl &, const HelpService::NotOpened &) {}};
     std::optional<TColor> answer;
     std::vector<TColor> offered;
 };

@@ -321,8 +321,8 @@ TEST_F(HelpAboutFormTest, CalculateRefusesADayThatDoesNotExist)
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         EXPECT_EQ(messages(),
                   std::vector<std::string>{std::string("Date Read Error: ") + c.refusal
-                                           + " is not a date. Please type a day that exists, as "
-                                             "dd/mm/yyyy."});
+                                           + " is not a date. Please type a day that exists, in "
+                                             "this form:\ndd/mm/yyyy"});
         EXPECT_TRUE(markedNotADate(*picker));
         EXPECT_TRUE(form->Panel1->isVisible());
         EXPECT_EQ(rows("SELECT * FROM Stock"), before);

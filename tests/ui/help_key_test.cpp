@@ -66,9 +66,10 @@ protected:
     }
 
     QStringList opened;
-    HelpService pages{notifier, QB_HELP_DIR, [this](const QUrl &url) {
+    HelpService pages{notifier,
+                      QB_HELP_DIR,
+                      [this](const QUrl &url, const HelpService::NotOpened &) {
                           opened.append(QFileInfo(url.toLocalFile()).fileName());
-                          return true;
                       }};
     DialogEnvironment windows{*dm, pages, lists};
     test::ScriptedDialogRunner dialogs;

@@ -82,10 +82,9 @@ TEST(HelpPages, AHelpButtonShowsThePageOfItsWindow)
     RecordingNotifier notifier;
     QTextBrowser browser;
     browser.resize(760, 600);
-    HelpService help(notifier, kHelpDir, [&](const QUrl &url) {
+    HelpService help(notifier, kHelpDir, [&](const QUrl &url, const HelpService::NotOpened &) {
         browser.setSource(url);
         browser.show();
-        return true;
     });
     TDisclaimerForm conditions(help);
     conditions.show();

@@ -140,6 +140,119 @@ TEST_F(InternetDownloadFormTest, Day1OpensOnTheChosenListAndTheGridShowsItsOk)
     EXPECT_EQ(rows("SELECT ABBREV FROM mainPFO WHERE DAY1 = 45293 ORDER BY 1"), "AIR;FBU;");
 }
 
+// Every message Qt gives while it lives, debugging output aside.
+class QtWarnings
+{
+public:
+    QtWarnings()
+        : previous_(qInstallMessageHandler(&record))
+    {
+        current_ = this;
+    }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    QStringList texts;
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            current_->texts.append(text);
+    }
+    static inline QtWarnings *current_ = nullptr;
+    QtMessageHandler previous_;
+};
+
+// The cell editor of a stock's DAY1, opened as the user opens it.
+QLineEdit *openDay1Editor(TInternetDownload &form, int row)
+{
+    const QPoint at = form.DBGrid1->visualRect(
+                                     form.DBGrid1->model()->index(row, TInternetDownload::Day1Column))
+                          .center();
+    QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    return editor && form.DBGrid1->isAncestorOf(editor) ? editor : nullptr;
+}
+
+// A day that does not exist, typed into DAY1's cell, is refused by the column's name where the edit
+// would end: the editor stays open with the text marked, nothing is stored, and Qt reports no editor
+// closed while it still commits. Chosen elsewhere in the grid, it is refused by the same box. A day
+// that exists is stored at once.
+TEST_F(InternetDownloadFormTest, ADay1ThatDoesNotExistIsRefusedInItsCell)
+{
+    TInternetDownload form(env, dialogs);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QAbstractItemModel &grid = *form.DBGrid1->model();
+    const QString shown = grid.index(0, TInternetDownload::Day1Column).data().toString();
+    const std::string before = rows("SELECT ABBREVPFO, DAY1 FROM mainPFO ORDER BY 1");
+    const auto refusal = [](const std::string &typed) {
+        return std::vector<std::string>{"Date Read Error: DAY1: \"" + typed
+                                         + "\" is not a date. Please type a day that exists, in "
+                                           "this form:\ndd/mm/yyyy"};
+    };
+    QtWarnings warnings;
+    const struct
+    {
+        const char *typed;
+        Qt::Key end;
+    } cases[] = {{"31/02/2019", Qt::Key_Return},
+                 {"29/02/2019", Qt::Key_Tab},
+                 {"00/13/2019", Qt::Key_Tab}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        notifier.clear();
+        QLineEdit *editor = openDay1Editor(form, 0);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, c.end);
+        QApplication::processEvents();
+        EXPECT_EQ(messages(), refusal(c.typed));
+        EXPECT_EQ(QApplication::focusWidget(), editor) << "the editor closed";
+        EXPECT_EQ(editor->text(), c.typed);
+        EXPECT_TRUE(markedNotADate(*editor));
+        EXPECT_EQ(rows("SELECT ABBREVPFO, DAY1 FROM mainPFO ORDER BY 1"), before);
+        EXPECT_FALSE(form.ListBox1->isVisible()) << "Enter started the download";
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(grid.index(0, TInternetDownload::Day1Column).data().toString(), shown);
+    }
+    showAndShoot(form, "internet-download-day1-refused");
+
+    // Another row chosen while the cell holds such a text: the grid ends the edit, storing nothing.
+    notifier.clear();
+    QLineEdit *editor = openDay1Editor(form, 0);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "31/02/2019");
+    QTest::mouseClick(form.DBGrid1->viewport(),
+                      Qt::LeftButton,
+                      {},
+                      form.DBGrid1->visualRect(grid.index(1, TInternetDownload::AbbrevColumn))
+                          .center());
+    QApplication::processEvents();
+    EXPECT_EQ(messages(), refusal("31/02/2019"));
+    EXPECT_EQ(rows("SELECT ABBREVPFO, DAY1 FROM mainPFO ORDER BY 1"), before);
+    EXPECT_EQ(grid.index(0, TInternetDownload::Day1Column).data().toString(), shown);
+
+    // A day that exists, ended with Tab.
+    editor = openDay1Editor(form, 0);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "28/02/2019");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(rows("SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = 'AIRNZSE'"), "43524;");
+    EXPECT_EQ(grid.index(0, TInternetDownload::Day1Column).data().toString(), "28/02/2019");
+    EXPECT_TRUE(warnings.texts.isEmpty()) << warnings.texts.join('\n').toStdString();
+}
+
 TEST_F(InternetDownloadFormTest, AWindowTallerThanTheScreenIsFittedToIt)
 {
     TInternetDownload form(env, dialogs);
@@ -253,7 +366,7 @@ protected:
 
 TEST_F(DownloadWorkerTest, ClosingWithoutAConnectStartsTheWorkerAgain)
 {
-    HelpService help(notifier, QString(), [](const QUrl &) { return true; });
+    HelpService help(notifier, QString(), [](const QUrl &, const HelpService::NotOpened &) {});
     PortfolioLists lists(*dm);
     test::ScriptedDialogRunner dialogs;
     TInternetDownload form({*dm, help, lists}, dialogs);

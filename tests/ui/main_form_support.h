@@ -55,7 +55,7 @@ protected:
     void trigger(const char *name) const;
 
     ScriptedDialogRunner dialogs;
-    HelpService help{notifier, "/nonexistent", [](const QUrl &) { return true; }};
+    HelpService help{notifier, "/nonexistent", [](const QUrl &, const HelpService::NotOpened &) {}};
     std::vector<std::string> calls;
     std::unique_ptr<TMainForm> form;
 };

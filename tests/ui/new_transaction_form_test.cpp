@@ -220,7 +220,7 @@ TEST_F(NewTransactionFormTest, OkRefusesADayThatDoesNotExist)
         EXPECT_EQ(messages(),
                   (std::vector<std::string>{std::string("Date Read Error: Date: \"") + c.shown
                                             + "\" is not a date. Please type a day that exists, "
-                                              "as dd/mm/yyyy."}));
+                                              "in this form:\ndd/mm/yyyy"}));
         EXPECT_TRUE(form.isVisible());
         EXPECT_TRUE(markedNotADate(*date));
         EXPECT_TRUE(form.OKBtn->isVisible()); // the entries, not the progress

@@ -68,10 +68,13 @@ TEST(Help, MissingPagesAreSaidInABox)
     RecordingNotifier notifier;
     std::vector<QUrl> opened;
     bool opens = true;
-    HelpService help(notifier, QString::fromStdString(dir.path().string()), [&](const QUrl &url) {
-        opened.push_back(url);
-        return opens;
-    });
+    HelpService help(notifier,
+                     QString::fromStdString(dir.path().string()),
+                     [&](const QUrl &url, const HelpService::NotOpened &notOpened) {
+                         opened.push_back(url);
+                         if (!opens)
+                             notOpened("no viewer");
+                     });
     help.contents();
     help.showContext(7);
     opens = false;
@@ -81,7 +84,8 @@ TEST(Help, MissingPagesAreSaidInABox)
     ASSERT_EQ(notifier.messages().size(), 2u);
     EXPECT_EQ(notifier.messages()[0].kind, MessageKind::Information);
     EXPECT_NE(notifier.messages()[0].text.find("context-7.html was not found"), std::string::npos);
-    EXPECT_NE(notifier.messages()[1].text.find("could not be opened"), std::string::npos);
+    EXPECT_NE(notifier.messages()[1].text.find("index.html could not be opened: no viewer."),
+              std::string::npos);
 }
 
 } // namespace

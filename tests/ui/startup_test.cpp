@@ -148,9 +148,8 @@ protected:
     test::ScriptedDialogRunner dialogs;
     // The help pages opened, by file name.
     std::vector<std::string> helpPages;
-    HelpService help{notifier, {}, [this](const QUrl &url) {
+    HelpService help{notifier, {}, [this](const QUrl &url, const HelpService::NotOpened &) {
                          helpPages.push_back(url.fileName().toStdString());
-                         return true;
                      }};
     FixedClock clock{dayNumberFromDate(2024, 3, 5) + 0.5};
     MainThread mainThread;
@@ -573,9 +572,8 @@ TEST_F(StartupTest, ConditionsOfUse)
     std::vector<QUrl> opened;
     HelpService installedHelp(notifier,
                               QString::fromStdString(helpDir.path().string()),
-                              [&](const QUrl &url) {
+                              [&](const QUrl &url, const HelpService::NotOpened &) {
                                   opened.push_back(url);
-                                  return true;
                               });
     TDisclaimerForm form(installedHelp);
     EXPECT_EQ(form.windowTitle(), "Conditions Of Use");

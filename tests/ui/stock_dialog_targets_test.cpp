@@ -154,7 +154,7 @@ TEST_F(StockDialogTargetsTest, SplitsRefuseADayThatDoesNotExistBeforeTheDialogCl
     };
     const auto refusal = [](const char *field, const char *text) {
         return std::string("Date Read Error: ") + field + ": \"" + text
-               + "\" is not a date. Please type a day that exists, as dd/mm/yyyy.";
+               + "\" is not a date. Please type a day that exists, in this form:\ndd/mm/yyyy";
     };
     dialogs.script([&](QDialog &dialog) {
         auto &form = dynamic_cast<TSplitsCapitialisations &>(dialog);

@@ -3,7 +3,7 @@
 // File" box checked: each service's prices go to "<CODE>/<CODE>.CSV"), then (unless decoding stopped) runs
 // the delisting check and the reconciliation. A file outside DIR is copied in under its own name
 // first (refused when another file has that name there). Prints every log line without its date; exit 1 when
-// decoding stopped or damaged day records were left out.
+// decoding stopped, damaged day records were left out or a stock could not move to its delisted list.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -135,7 +135,7 @@ int runDecode(Context &context)
                                                      host.DisplayMessage(text);
                                                  });
     decoder.FreeTechniques();
-    return followedUp && !decoder.bDaysLeftOut() ? 0 : 1;
+    return followedUp && !decoder.bDaysLeftOut() && !decoder.bStocksStayed() ? 0 : 1;
 }
 
 QB_COMMAND(kDecodeName,

@@ -1,7 +1,8 @@
 // qbtool delist: moves a service's stocks not updated since a day (or never: 0) into its delisted list.
 //   delist --data-dir DIR SERVICE [yyyymmdd|0]
-// prints "<old> -> <new>" per stock moved, then "moved <n>"; exit status 1 after an error (an unknown
-// service, stocks whose new key is taken, a failure).
+// prints "<old> -> <new>" per stock moved ("(merged)" after one merged into the history its new key
+// held), then "moved <n>"; exit status 1 after an error (an unknown service, a stock that could not
+// move, a failure).
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -38,7 +39,10 @@ int runDelist(Context &context)
     const qb::Delisting result = qb::DelistAppropriate(session.dm(), service, *day);
     session.dm().ProgressListBox = nullptr;
     for (const qb::DelistedStock &stock : result.moved)
-        std::printf("%s -> %s\n", stock.oldKey.c_str(), stock.newKey.c_str());
+        std::printf("%s -> %s%s\n",
+                    stock.oldKey.c_str(),
+                    stock.newKey.c_str(),
+                    stock.merged ? " (merged)" : "");
     std::printf("moved %zu\n", result.moved.size());
     return watching.errors() == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "link/download_choice.h"
 #include "platform/errors.h"
 #include "platform/locale_format.h"
+#include "ui/date_cell_delegate.h"
 #include "ui/dialog_runner.h"
 #include "ui/link/day1_forms.h"
 #include "ui/qdb_grid.h"
@@ -16,6 +17,9 @@
 namespace qb::ui {
 
 namespace {
+
+// The DAY1 text as stored, which the cell shows again when an edit is not stored.
+constexpr int kStoredDay1Role = Qt::UserRole;
 
 QStandardItem *readOnlyItem(const QString &text)
 {
@@ -39,6 +43,8 @@ Day1Grid::Day1Grid(TqDbGrid &view,
     view.verticalHeader()->hide();
     view.horizontalHeader()->setStretchLastSection(true);
     rows_->setHorizontalHeaderLabels({"ABBREVPFO", "RECDATE", "DAY1", "DESCRIP"});
+    view.setItemDelegateForColumn(Day1Column,
+                                  new DateCellDelegate("DAY1", dm.notifier(), dm.locale(), &view));
 }
 
 void Day1Grid::fill()
@@ -51,6 +57,7 @@ void Day1Grid::fill()
     try {
         for (const DownloadGridRow &row : choice_.gridRows()) {
             auto *day1 = new QStandardItem(dateText(row.day1));
+            day1->setData(day1->text(), kStoredDay1Role);
             day1->setEditable(true);
             rows_->appendRow({readOnlyItem(fromSingleByte(row.abbrevPfo)),
                               readOnlyItem(dateText(row.recDate)),
@@ -71,12 +78,13 @@ void Day1Grid::storeDay1(QStandardItem *item)
     const std::optional<DayNumber> day = parseLocaleDate(toSingleByte(item->text()),
                                                          dm_.locale(),
                                                          dateFromDayNumber(dm_.clock().today()).year);
-    if (!day || !choice_.setDay1(key, *day)) {
-        fill();
-        return;
-    }
+    // The cell changes in place: the edit that stores it is still ending, its editor still open.
+    const QString shown = day && choice_.setDay1(key, *day)
+                              ? fromSingleByte(formatDateTime(*day, dm_.locale()))
+                              : item->data(kStoredDay1Role).toString();
     filling_ = true;
-    item->setText(fromSingleByte(formatDateTime(*day, dm_.locale())));
+    item->setText(shown);
+    item->setData(shown, kStoredDay1Role);
     filling_ = false;
 }
 

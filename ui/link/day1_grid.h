@@ -1,7 +1,8 @@
 // Day1Grid: the grid of the stocks a download requests (ABBREVPFO, RECDATE, DAY1, DESCRIP) over the
-// download window's choice of list and group. DAY1 alone can be edited and is stored at once; a text
-// that is not a date, or a date that is not stored, shows the stored value again. The Day1 dialog on
-// the chosen list sets the DAY1 of all its stocks.
+// download window's choice of list and group. DAY1 alone can be edited, in the date picker, and is
+// stored at once; a typed day that does not exist is refused in its editor, and a text that is not a
+// date or a date that is not stored shows the stored value again. The Day1 dialog on the chosen list
+// sets the DAY1 of all its stocks.
 #pragma once
 
 #include <string>
@@ -45,7 +46,7 @@ private:
     DownloadChoice &choice_;
     TQuillbarrowDataModule &dm_;
     std::string errorCaption_;
-    bool filling_ = false; // the edits that fill makes are not the user's
+    bool filling_ = false; // the grid's own changes to its cells are not the user's edits
 };
 
 } // namespace qb::ui

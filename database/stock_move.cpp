@@ -1,0 +1,324 @@
+// Moving a stock to its service's delisted list: the record, the files, the rows, and for a merge the
+// recalculation of the merged history.
+#include "database/stock_move.h"
+
+#include <optional>
+#include <utility>
+
+#include "analysis/full_recalculation.h"
+#include "analysis/pending_list.h"
+#include "analysis/state_file.h"
+#include "analysis/stock_lock.h"
+#include "analysis/stock_price_table.h"
+#include "analysis/stock_update.h"
+#include "database/list_rows.h"
+#include "database/reconciliation.h"
+#include "database/schema.h"
+#include "database/settings_records.h"
+#include "database/stock_move_files.h"
+#include "database/stock_move_journal.h"
+#include "database/stock_summary.h"
+#include "platform/aliases.h"
+#include "platform/database.h"
+#include "platform/errors.h"
+#include "platform/fault_point.h"
+#include "platform/table_def.h"
+
+namespace qb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The widths of a list's code and of a stock's key in the tables.
+constexpr std::size_t kListCodeWidth = 10;
+constexpr std::size_t kStockKeyWidth = 20;
+
+bool isBlankOrControl(unsigned char c)
+{
+    return c <= ' ' || c == 0x7f;
+}
+
+std::string trimmed(const std::string &text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isBlankOrControl(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && isBlankOrControl(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+struct StockListRow
+{
+    std::string abbrev, listCode;
+};
+
+std::optional<StockListRow> stockListRow(Database &main, const std::string &abbrevPfo)
+{
+    Statement s(main, "SELECT ABBREV, PFOCODE FROM mainPFO WHERE ABBREVPFO = ?1");
+    s.bind(1, Value(abbrevPfo));
+    if (!s.step())
+        return std::nullopt;
+    return StockListRow{s.column(0).toText(), s.column(1).toText()};
+}
+
+// Both keys' locks, taken in key order as every taker of two stocks takes them.
+struct BothLocks
+{
+    StockLocks::Held first, second;
+};
+BothLocks lockBoth(StockLocks &locks, const std::string &a, const std::string &b)
+{
+    const bool aFirst = a < b;
+    StockLocks::Held first = locks.lock(aFirst ? a : b);
+    return {std::move(first), locks.lock(aFirst ? b : a)};
+}
+
+StockToUpdate stockToBringUpToDate(const StockMoveSite &site,
+                            const StockFiles &files,
+                            const std::string &key,
+                            const std::string &listCode)
+{
+    return {files, site.dataDirectory, key, blockAbbreviation(key, listCode)};
+}
+
+// Brings the stock's waiting days into its table the way any update does. False when days still
+// wait (or the stock has no row to bring them in under).
+bool bringInWaitingDays(StockMoveSite &site,
+                        const StockFiles &files,
+                        const std::string &key,
+                        const std::string &listCode)
+{
+    if (!readPendingListFile(files.tdf).daysMayWait())
+        return true;
+    const std::optional<bool> calculated = stockCalculated(site.main, key);
+    if (!calculated)
+        return false;
+    if (!fs::exists(files.table))
+        makeStockPriceTable(site.dataDirectory, files.table, &site.registry);
+    Database table(files.table);
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(site.registry, parameters);
+    MainStockRow row(site.main, key);
+    PriceTableRows scratch;
+    updateStock(chooseUpdateWay(*calculated, files),
+                table,
+                stockToBringUpToDate(site, files, key, listCode),
+                parameters,
+                site.notifier,
+                row,
+                scratch,
+                nullptr);
+    return !readPendingListFile(files.tdf).daysMayWait();
+}
+
+// The stock's rows take the new key in one transaction: its row of the stock list (replacing a row of
+// the new key; a merged stock is to be recalculated), its transactions, its portfolio lines (a
+// portfolio that holds both keys keeps one line) and its rows of "Stock" (replacing the new key's of
+// the same dates); the list's row is made when missing. A second run finds nothing left to move.
+void moveRows(Database &main, const RecordedStockMove &m)
+{
+    Transaction t(main);
+    const auto run = [&](const std::string &sql) {
+        Statement s(main, sql);
+        for (const auto &[name, value] : {std::pair{":from", &m.fromKey},
+                                          std::pair{":to", &m.toKey},
+                                          std::pair{":code", &m.toCode}})
+            if (s.parameterIndex(name))
+                s.bind(name, Value(*value));
+        s.run();
+    };
+    if (stockListRow(main, m.fromKey)) {
+        run("DELETE FROM mainPFO WHERE ABBREVPFO = :to");
+        run(std::string("UPDATE mainPFO SET ABBREVPFO = :to, PFOCODE = :code")
+            + (m.merged ? ", CALCD = 0" : "") + " WHERE ABBREVPFO = :from");
+    }
+    run("UPDATE Trans SET ABBREVPFO = :to, PFOCODE = :code WHERE ABBREVPFO = :from");
+    run("DELETE FROM PFO WHERE ABBREVPFO = :from AND PFO IN (SELECT PFO FROM PFO WHERE ABBREVPFO "
+        "= :to)");
+    run("UPDATE PFO SET ABBREVPFO = :to, PFOCODE = :code WHERE ABBREVPFO = :from");
+    run("DELETE FROM Stock WHERE ABBREVPFO = :to AND STKDATE IN (SELECT STKDATE FROM Stock WHERE "
+        "ABBREVPFO = :from)");
+    run("UPDATE Stock SET ABBREVPFO = :to, PFOCODE = :code WHERE ABBREVPFO = :from");
+    if (!findListByCode(main, m.toCode))
+        appendRow(main,
+                  kPfoListTable,
+                  {{"CODE", Value(m.toCode)},
+                   {"DESCRIP", Value(m.listDescription)},
+                   {"SERVICE", Value(ServiceKind::Delisted)}});
+    t.commit();
+}
+
+// The merged history recalculated in full (its waiting days applied first) and its summary stored; a
+// failure is reported through the site's notifier, and the stock stays marked for recalculation.
+void recalculateMerged(StockMoveSite &site, const RecordedStockMove &m, const StockFiles &files)
+{
+    if (!fs::exists(files.table))
+        makeStockPriceTable(site.dataDirectory, files.table, &site.registry);
+    Database table(files.table);
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(site.registry, parameters);
+    MainStockRow row(site.main, m.toKey);
+    PriceTableRows scratch;
+    recalculateInFull(table,
+                      stockToBringUpToDate(site, files, m.toKey, m.toCode),
+                      parameters,
+                      site.notifier,
+                      row,
+                      scratch,
+                      nullptr);
+}
+
+std::string mergeLine(const RecordedStockMove &m, const MovedStockFiles &moved)
+{
+    std::string line = "Merged " + m.fromKey + " into " + m.toKey + ", which the list held already";
+    if (moved.held > 0)
+        line += ": " + std::to_string(moved.added) + " days added, "
+                + std::to_string(moved.replaced) + " days of the same dates replaced by "
+                + m.fromKey + "'s, " + std::to_string(moved.held) + " days in all";
+    return line;
+}
+
+void dropRecord(Database &main, const std::string &fromKey)
+{
+    Transaction t(main);
+    dropStockMove(main, fromKey);
+    t.commit();
+}
+
+// The steps of a recorded move from its files on, each of which a second run finds done. The caller
+// holds both keys' locks. joinsRow: the new key has a row of the stock list, which the moving stock's
+// replaces.
+StockMove completeMove(StockMoveSite &site, RecordedStockMove m, bool undoable, bool joinsRow)
+{
+    StockMove result{m.fromKey, m.toKey, StockMove::Result::Stayed, {}};
+    const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
+    site.releaseTable(files.from.table);
+    site.releaseTable(files.to.table);
+    MovedStockFiles moved = moveStockFiles(site.main, m, files, undoable);
+    result.problems = std::move(moved.problems);
+    for (const std::string &problem : result.problems)
+        site.log(problem);
+    switch (moved.outcome) {
+    case MovedStockFiles::Outcome::PutBack:
+        dropRecord(site.main, m.fromKey);
+        result.problems.push_back(m.fromKey + " stays in " + m.fromCode
+                                  + ": its files could not move to " + m.toCode);
+        site.log(result.problems.back());
+        return result;
+    case MovedStockFiles::Outcome::Stuck:
+        result.problems.push_back("The move of " + m.fromKey + " to " + m.toKey
+                                  + " is finished at the next start");
+        site.log(result.problems.back());
+        return result;
+    case MovedStockFiles::Outcome::Moved:
+        break;
+    }
+    if (m.merged || joinsRow)
+        site.log(mergeLine(m, moved));
+    moveRows(site.main, m);
+    faultPoint("delisting: rows moved");
+    if (m.merged)
+        recalculateMerged(site, m, files.to);
+    reconcileStockTransactions(site.main, site.notifier, m.toKey);
+    dropRecord(site.main, m.fromKey);
+    result.result = m.merged || joinsRow ? StockMove::Result::Merged : StockMove::Result::Moved;
+    return result;
+}
+
+StockMove stayed(StockMoveSite &site, StockMove move, const std::string &reason)
+{
+    move.problems.push_back("Unable to transfer " + move.fromKey + " to " + move.toKey + ": "
+                            + reason);
+    site.log(move.problems.back());
+    return move;
+}
+
+} // namespace
+
+std::string delistedListCode(std::int32_t service, const std::string &code)
+{
+    return (std::to_string(service) + "Z" + code).substr(0, kListCodeWidth);
+}
+
+std::string delistedStockKey(const std::string &abbrev, const std::string &listCode)
+{
+    return trimmed(abbrev) + listCode;
+}
+
+StockMove moveToDelistedList(StockMoveSite &site,
+                             const std::string &abbrevPfo,
+                             const DelistedList &list)
+{
+    site.log("Transferring " + abbrevPfo + " to ZDELISTED");
+    StockMove move{abbrevPfo, {}, StockMove::Result::Stayed, {}};
+    const std::optional<StockListRow> row = stockListRow(site.main, abbrevPfo);
+    if (!row)
+        return stayed(site, move, "it is not in the stock list");
+    RecordedStockMove m{abbrevPfo,
+                        row->listCode,
+                        delistedStockKey(row->abbrev, list.code),
+                        list.code,
+                        list.description,
+                        false};
+    move.toKey = m.toKey;
+    std::optional<BothLocks> held;
+    bool joinsRow = false;
+    try {
+        if (m.toKey.size() > kStockKeyWidth)
+            throw FormatError("the new key is longer than " + std::to_string(kStockKeyWidth)
+                              + " characters");
+        const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
+        held.emplace(lockBoth(site.locks, m.fromKey, m.toKey));
+        site.releaseTable(files.to.table);
+        // The new key's waiting days go into its table first: the moving stock's days are newer,
+        // and win where both have a day.
+        m.merged = newKeyHasFiles(files);
+        joinsRow = stockListRow(site.main, m.toKey).has_value();
+        if (m.merged && !bringInWaitingDays(site, files.to, m.toKey, m.toCode))
+            throw DatabaseError("the days waiting for " + m.toKey
+                                + " could not be brought into its table");
+        Aliases aliases(site.registry);
+        if (!aliases.exists(m.toCode))
+            aliases.add(m.toCode, files.to.table.parent_path().string());
+        recordStockMove(site.main, m);
+    } catch (const std::exception &e) {
+        return stayed(site, move, exceptionText(e) + ". It stays in " + m.fromCode);
+    }
+    faultPoint("delisting: move recorded");
+    try {
+        return completeMove(site, m, true, joinsRow);
+    } catch (const std::exception &e) {
+        move.problems.push_back("The move of " + m.fromKey + " to " + m.toKey
+                                + " stopped: " + exceptionText(e)
+                                + ". It is finished at the next start");
+        site.log(move.problems.back());
+        return move;
+    }
+}
+
+std::vector<StockMove> finishStockMoves(StockMoveSite &site)
+{
+    std::vector<StockMove> finished;
+    for (const RecordedStockMove &recorded : recordedStockMoves(site.main)) {
+        StockMove move{recorded.fromKey, recorded.toKey, StockMove::Result::Stayed, {}};
+        try {
+            const BothLocks held = lockBoth(site.locks, recorded.fromKey, recorded.toKey);
+            // Read again under the locks: a program that was running the move has ended it.
+            const std::optional<RecordedStockMove> m = recordedStockMove(site.main,
+                                                                         recorded.fromKey);
+            if (!m)
+                continue;
+            move = completeMove(site, *m, false, false);
+        } catch (const std::exception &e) {
+            move.problems.push_back("The move of " + recorded.fromKey + " to " + recorded.toKey
+                                    + " could not be finished: " + exceptionText(e));
+            site.log(move.problems.back());
+        }
+        finished.push_back(std::move(move));
+    }
+    return finished;
+}
+
+} // namespace qb

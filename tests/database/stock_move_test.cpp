@@ -1,0 +1,116 @@
+// The move of a stock to its delisted list on its own: a file that cannot move leaves the stock as it
+// was and says why (a later move, the obstacle gone, succeeds), and a merge whose writes fail puts
+// back what moved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis/stock_files.h"
+#include "database/data_module_moves.h"
+#include "database/stock_fixture_support.h"
+#include "database/stock_move.h"
+#include "platform/database.h"
+#include "platform/table_def.h"
+
+namespace qb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const DelistedList kDelisted{"2ZASX", "Delisted Australia"};
+
+class StockMoveTest : public StockFixture
+{
+protected:
+    StockMove move(const std::string &key)
+    {
+        StockMoveSite site = stockMoveSiteOf(*dm, [this](const std::string &line) {
+            lines.push_back(line);
+        });
+        return moveToDelistedList(site, key, kDelisted);
+    }
+    // Every file of the two lists' directories with its bytes, and the rows that a move changes.
+    std::string snapshot()
+    {
+        std::string text = rows("SELECT ABBREVPFO, PFOCODE, CALCD FROM mainPFO ORDER BY ABBREVPFO")
+                           + rows("SELECT ABBREVPFO, PFOCODE FROM Trans")
+                           + rows("SELECT PFO, ABBREVPFO FROM PFO")
+                           + rows("SELECT CODE FROM PFOList WHERE SERVICE = 0");
+        for (const char *list : {"ASX", "2ZASX"})
+            if (fs::exists(data / list))
+                for (const auto &entry : fs::recursive_directory_iterator(data / list)) {
+                    text += "\n" + entry.path().lexically_relative(data).string();
+                    if (entry.is_regular_file()) {
+                        const std::vector<std::uint8_t> bytes = fileBytes(entry.path());
+                        text += " " + std::to_string(std::hash<std::string>{}(
+                                    std::string(bytes.begin(), bytes.end())));
+                    }
+                }
+        return text + (tableExists(db(), "StockMoves") ? "\nStockMoves" : "");
+    }
+    std::string pricedStock(const std::string &abbrev, std::size_t from, std::size_t count)
+    {
+        const std::string key = addPricedStock(abbrev,
+                                               std::span(days).subspan(from, count));
+        EXPECT_TRUE(recalculate(key));
+        dm->Stock1.Close();
+        addTransaction(key, "B", days[from].date, 100, 4.5);
+        return key;
+    }
+
+    const std::vector<PriceFileRow> days = realHistory("asx/BHP.csv", 60);
+    std::vector<std::string> lines;
+};
+
+TEST_F(StockMoveTest, AFileThatCannotMoveLeavesTheStockAsItWas)
+{
+    const std::string key = pricedStock("BHP", 0, 60);
+    std::ofstream(filesOf(key).ndf) << "states being written";
+    // The place of its last file to move is taken by a directory that is not empty.
+    const fs::path obstacle = filesOf("BHP2ZASX", "2ZASX").ndf;
+    fs::create_directories(obstacle / "inside");
+    const std::string before = snapshot();
+
+    const StockMove stayed = move(key);
+    EXPECT_EQ(stayed.result, StockMove::Result::Stayed);
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Transferring BHPASX to ZDELISTED");
+    EXPECT_TRUE(lines[1].starts_with("Unable to move " + filesOf(key).ndf.string() + " to "
+                                     + obstacle.string()))
+        << lines[1];
+    EXPECT_EQ(lines[2], "BHPASX stays in ASX: its files could not move to 2ZASX");
+
+    // The obstacle gone, the next move takes it.
+    fs::remove_all(obstacle);
+    const std::vector<std::vector<Value>> table = tableRows(key);
+    EXPECT_EQ(move(key).result, StockMove::Result::Moved);
+    EXPECT_EQ(tableRows("BHP2ZASX", "2ZASX"), table);
+    EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans"), "BHP2ZASX;");
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+TEST_F(StockMoveTest, AMergeThatCannotWriteTheDelistedTablePutsBackWhatMoved)
+{
+    move(pricedStock("BHP", 0, 40));
+    const std::string key = pricedStock("BHP", 30, 30);
+    {
+        Database delisted(filesOf("BHP2ZASX", "2ZASX").table);
+        delisted.exec("CREATE TRIGGER refuse BEFORE INSERT ON data BEGIN SELECT RAISE(ABORT, "
+                      "'refused'); END");
+        delisted.exec("CREATE TRIGGER refuseUpdate BEFORE UPDATE ON data BEGIN SELECT "
+                      "RAISE(ABORT, 'refused'); END");
+    }
+    const std::string before = snapshot();
+    lines.clear();
+    EXPECT_EQ(move(key).result, StockMove::Result::Stayed);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(lines.back(), "BHPASX stays in ASX: its files could not move to 2ZASX");
+}
+
+} // namespace
+} // namespace qb::test
