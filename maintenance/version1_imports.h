@@ -56,9 +56,10 @@ int LoadVersion1MainPfo(TQuillbarrowDataModule &dm,
 // members of the group of "NZSE" named by the file's base name (found again, or the first free one;
 // "stoploss.pf0" and "main.pf0" are passed over). Any other file makes a new user portfolio of its
 // shares that are in the main stock list. A code that is not printable text ends the reading: the file
-// holds no records from there on. A file that ends within its header, or whose first code is not
-// printable text, is no portfolio file: nothing is changed. A portfolio file of which no share could
-// be added leaves no portfolio behind. Both are logged "Nothing was imported".
+// holds no records from there on. A file without a whole record (one that ends within its header among
+// them), or whose first code is not printable text, is no portfolio file: nothing is changed. A
+// portfolio file of which no share could be added leaves no portfolio behind. Both are logged "Nothing
+// was imported".
 int LoadVersion1Portfolio(TQuillbarrowDataModule &dm,
                           ProgressSink &log,
                           const std::string &path,

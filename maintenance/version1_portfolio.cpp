@@ -1,7 +1,8 @@
 // Importing version 1's portfolio files: 6 header bytes, then records of 17 bytes whose bytes 7 to 16
-// hold a share code (up to its first blank); a last record cut short is not read. The file has no
-// record count: a code that is not printable text shows that what follows is no record, and ends the
-// reading (a device without end among such files).
+// hold a share code (up to its first blank); a last record cut short is not read, and a file without
+// a whole record is none of these files. The file has no record count: a code that is not printable
+// text shows that what follows is no record, and ends the reading (a device without end among such
+// files).
 #include <set>
 #include <string>
 
@@ -37,18 +38,14 @@ public:
         : in_(file)
         , header_(in_.skip(kPortfolioHeaderSize))
     {}
-    // False at the end of the file, and at a header cut short or a code that is not printable (a
-    // failure each).
+    // False at the end of the file, and at a header cut short, a file without a whole record or a
+    // code that is not printable (a failure each).
     bool next(ProgressSink &log, int &failures, std::string &code)
     {
-        if (!header_) {
-            log.logLine(in_.status() == ReadStatus::IoError ? "Unable to read the file"
-                                                            : "The file ends within its header");
-            ++failures;
-            return false;
-        }
+        if (!header_)
+            return refuse(log, failures, "The file ends within its header");
         if (!readDbaseRecord(in_, kPortfolioRecordSize, record_))
-            return false;
+            return number_ == 0 ? refuse(log, failures, "The file holds no whole record") : false;
         ++number_;
         code = std::string(recordCode(recordField(record_, 7, 10)));
         unprintable_ = !isPrintableText(code);
@@ -61,10 +58,18 @@ public:
         return !unprintable_;
     }
     // Once next() gave false: whether the file showed itself to be none of version 1's portfolio
-    // files, ending within its header or holding no share code where its first record's stands.
-    bool notAPortfolioFile() const { return !header_ || (unprintable_ && number_ == 1); }
+    // files, holding no whole record or no share code where its first record's stands.
+    bool notAPortfolioFile() const { return number_ == 0 || (unprintable_ && number_ == 1); }
 
 private:
+    // Logs why the file is no portfolio file, a read error or where it ends, as a failure; false.
+    bool refuse(ProgressSink &log, int &failures, const char *ending) const
+    {
+        log.logLine(in_.status() == ReadStatus::IoError ? "Unable to read the file" : ending);
+        ++failures;
+        return false;
+    }
+
     FileReader in_;
     bool header_;
     std::string record_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -25,5 +26,8 @@ struct BoundedFileRead
 
 // The file's bytes, at most `limit` of them.
 BoundedFileRead readFileWithin(const std::filesystem::path &file, std::size_t limit);
+// The bytes of an open stream (standard input among them) from where it stands to its end, at most
+// `limit` of them; never NotOpened.
+BoundedFileRead readStreamWithin(std::FILE *in, std::size_t limit);
 
 } // namespace qb

@@ -4,11 +4,11 @@
 // A stop request takes effect between stocks: the queue then records where the walk stopped (the
 // service and the offset of the next stock's ABBREV) and the next run resumes there. A file in which a
 // stock failed stays queued, to be walked again; the entry of a stock that the stock list does not hold
-// can never be taken in and is dropped, said once. At the end of a run the queue is rewritten under its
-// lock with what the run did (entries added meanwhile kept), and the received files that nothing refers
-// to any more are removed. The worker writes its log to "backgrnd.err" in the data directory, shows
-// its first three errors in boxes on the main thread, and reaches the data module's tables only
-// through MainThread::runBlocking.
+// can never be taken in and is dropped, said once, as is a queue entry whose file is missing or cannot
+// be opened or read. At the end of a run the queue is rewritten under its lock with what the run did
+// (entries added meanwhile kept), and the received files that nothing refers to any more are removed.
+// The worker writes its log to "backgrnd.err" in the data directory, shows its first three errors in
+// boxes on the main thread, and reaches the data module's tables only through MainThread::runBlocking.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +67,10 @@ public:
     // Called on the worker's thread after each stock's update, and for each entry of a stock that no
     // list holds (for qbtool and tests).
     std::function<void(const std::string &abbrevPfo, WorkerStockPath path)> onStock;
+    // Called on the worker's thread for each queue entry that the run drops before the work of its file
+    // is done (the file is missing, no received file, or cannot be opened or read), with the line that
+    // the log gives it: "Dropped the queue entry <name>: <why>" (for qbtool and tests).
+    std::function<void(const std::string &line)> onEntryDropped;
 
     // ---- the frame ----
     // Opens the worker's own connection to the main database and its own registry object; false after
@@ -89,8 +93,8 @@ public:
 
     // ---- the walk ----
     enum class FileWalk {
-        Finished,  // walked to its end, or abandoned before its price data
-        Abandoned, // abandoned inside its price data
+        Finished,  // walked to its end, or a server message read
+        Abandoned, // given up: it did not open or could not be read; walkFailure_ says why
         Stopped,   // a stop request ended the walk; service and offset say where
     };
     FileWalk ReadReceivedFile(const std::filesystem::path &file,
@@ -144,6 +148,11 @@ private:
     // Walks the entry's file; what becomes of the entry (none: it leaves the queue). stopped is set
     // when a stop request ended the walk.
     std::optional<QueueEntry> walkEntry(const QueueEntry &entry, bool &stopped);
+    // Logs why the walk gives up on its file, which walkFailure_ keeps; Abandoned.
+    FileWalk abandonWalk(const std::string &why);
+    // Logs that the entry leaves the queue before its work is done, and why, and tells onEntryDropped;
+    // none.
+    std::optional<QueueEntry> dropEntry(const QueueEntry &entry, const std::string &why);
     // Under the queue's lock: the queue as it stands now with what the run did to the entries it read
     // (mergeQueue; without entries left the queue goes), then the received files that nothing refers
     // to removed.
@@ -156,6 +165,7 @@ private:
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<ErrorReporter> reporter_;
     PriceTableRows scratch_;
+    std::string walkFailure_; // why the walk gave up on the file it walked last
     UniqueFile log_;
     std::stop_token stop_;
 };

@@ -77,14 +77,12 @@ std::optional<QueueEntry> BackgroundLoad::walkEntry(const QueueEntry &entry, boo
     const QueuedFile file = queuedFile(sDataDirectory, entry.name);
     switch (file.kind) {
     case QueuedFileKind::Missing:
-        WriteLog(file.path.string() + " does not exist: its queue entry is dropped");
-        return std::nullopt;
+        return dropEntry(entry, "its file " + file.path.string() + " does not exist");
     case QueuedFileKind::NotAFile:
         // Only the received files that downloads and loaders place in the data directory are walked
         // and removed; whatever else a damaged queue names is left alone.
-        WriteLog("Dropped the queue entry " + entry.name
-                 + ": it names no received file in the data directory; the file is left alone");
-        return std::nullopt;
+        return dropEntry(entry,
+                         "it names no received file in the data directory; the file is left alone");
     case QueuedFileKind::OtherFile:
     case QueuedFileKind::ReceivedFile:
         break;
@@ -104,12 +102,27 @@ std::optional<QueueEntry> BackgroundLoad::walkEntry(const QueueEntry &entry, boo
         SetDebugPosition(9000);
         return QueueEntry{entry.name, service, offset};
     }
-    if (walk == FileWalk::Abandoned)
-        WriteLog("Abandoned " + file.path.string()
-                 + " after an error in its price data; its queue entry is removed");
     if (file.kind == QueuedFileKind::OtherFile)
         LogDebug("Keeping file " + file.path.string()
                  + ": only the received files of downloads are deleted");
+    if (walk == FileWalk::Abandoned)
+        return dropEntry(entry, walkFailure_);
+    return std::nullopt;
+}
+
+BackgroundLoad::FileWalk BackgroundLoad::abandonWalk(const std::string &why)
+{
+    WriteLog(why);
+    walkFailure_ = why;
+    return FileWalk::Abandoned;
+}
+
+std::optional<QueueEntry> BackgroundLoad::dropEntry(const QueueEntry &entry, const std::string &why)
+{
+    const std::string line = "Dropped the queue entry " + entry.name + ": " + why;
+    WriteLog(line);
+    if (onEntryDropped)
+        onEntryDropped(line);
     return std::nullopt;
 }
 
@@ -172,10 +185,8 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
     LogDebug(file.string() + ", " + std::to_string(service) + ", " + std::to_string(offset));
     SetDebugPosition(25000);
     const UniqueFile in = openFile(file, "rb");
-    if (!in) {
-        WriteLog("Unable to open " + file.string());
-        return FileWalk::Finished;
-    }
+    if (!in)
+        return abandonWalk("Unable to open " + file.string());
     // A resumed walk passes over the stocks before the recorded offset: they were brought up to date.
     const std::int32_t resumeAt = offset;
     std::set<std::string> unknown;
@@ -187,21 +198,16 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
             const ReplyStream::Next next = reader.next();
             if (next == ReplyStream::Next::Failed) {
                 const ReplyFailure &failure = reader.failure();
-                if (failure.field == ReplyField::Version) {
-                    WriteLog("Unable to read old version");
-                    return FileWalk::Finished;
-                }
-                WriteLog(walkFailureText(failure));
-                return failure.field >= ReplyField::PriceService ? FileWalk::Abandoned
-                                                                 : FileWalk::Finished;
+                if (failure.field == ReplyField::Version)
+                    return abandonWalk("Unable to read old version");
+                return abandonWalk(walkFailureText(failure));
             }
             if (next != ReplyStream::Next::Item)
                 return FileWalk::Finished;
             const ReplyItem &item = reader.item();
             switch (item.kind) {
             case ReplyItemKind::OldVersion:
-                WriteLog("Unable to read old version");
-                return FileWalk::Finished;
+                return abandonWalk("Unable to read old version");
             case ReplyItemKind::ServerMessage:
                 WriteLog(item.message);
                 return FileWalk::Finished;
@@ -226,10 +232,8 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                 }
                 if (!code)
                     code = serviceCode(section);
-                if (!code) {
-                    WriteLog("Unable to find Service " + std::to_string(section));
-                    return FileWalk::Abandoned;
-                }
+                if (!code)
+                    return abandonWalk("Unable to find Service " + std::to_string(section));
                 takeEntryStock(item.entry.abbrev, section, *code, unknown);
                 SetDebugPosition(40070);
                 break;
@@ -246,6 +250,7 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                 + ". This error will require either all or some of a previous download to be "
                   "repeated. Check for continous dates and adjust Day 1 accordingly.",
             "BackGround Load ReadReceivedFile Error");
+        walkFailure_ = exceptionText(e);
         return FileWalk::Abandoned;
     }
 }

@@ -322,12 +322,15 @@ TEST_F(Version1Test, AFileThatIsNoPortfolioOrAddsNoShareChangesNothing)
     std::filesystem::create_directory(dir / "folder.pfo");
     const std::string notPrintable = "Record 1: the share code is not printable text; the file is "
                                      "read no further";
+    const std::string noRecord = "The file holds no whole record";
     const struct
     {
         std::string name, bytes;
         std::vector<std::string> log;
     } cases[] = {
         {"cut.pfo", "HEAD", {"The file ends within its header", "Nothing was imported"}},
+        {"header.pfo", "HEADER", {noRecord, "Nothing was imported"}},
+        {"nine.pfo", "HEADER123", {noRecord, "Nothing was imported"}},
         {"folder.pfo", "", {"Unable to read the file", "Nothing was imported"}},
         {"zeros.pfo", std::string(100, '\0'), {notPrintable, "Nothing was imported"}},
         {"unknown.pfo",
@@ -335,6 +338,7 @@ TEST_F(Version1Test, AFileThatIsNoPortfolioOrAddsNoShareChangesNothing)
          {"XYZ", "XYZNZSE was not able to be found in the new masterlist", "Nothing was imported"}},
         {"tech.pf0", std::string(100, '\0'), {notPrintable, "Nothing was imported"}},
         {"tech.pf0", "HEAD", {"The file ends within its header", "Nothing was imported"}},
+        {"tech.pf0", "HEADER123", {noRecord, "Nothing was imported"}},
     };
     const std::string before = listsAndStocks() + rows("SELECT * FROM PFO");
     for (const auto &c : cases) {
@@ -348,9 +352,6 @@ TEST_F(Version1Test, AFileThatIsNoPortfolioOrAddsNoShareChangesNothing)
         EXPECT_EQ(log.lines, c.log);
         EXPECT_EQ(listsAndStocks() + rows("SELECT * FROM PFO"), before);
     }
-    // A file of its header alone is an empty portfolio, made as it stands.
-    EXPECT_EQ(loadPortfolio("empty.pfo", "HEADER"), kVersion1Done);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM PFOList WHERE SERVICE = -2"), "1;");
 }
 
 TEST_F(Version1Test, OnlyTheRecordsTheHeaderCountsAreRead)

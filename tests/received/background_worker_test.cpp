@@ -110,7 +110,7 @@ protected:
     }
 
     // One run of the worker on this thread; "<key> <way taken>" per stock. The stop is requested
-    // after stopAfter stocks.
+    // after stopAfter stocks. The lines of the queue entries it dropped are kept in dropped.
     std::vector<std::string> run(int stopAfter = -1)
     {
         BackgroundLoad worker(*dm);
@@ -121,9 +121,12 @@ protected:
             if (static_cast<int>(seen.size()) == stopAfter)
                 stop.request_stop();
         };
+        dropped.clear();
+        worker.onEntryDropped = [&](const std::string &line) { dropped.push_back(line); };
         worker.Execute(stop.get_token());
         return seen;
     }
+    std::vector<std::string> dropped;
 
     // Decodes the received file in a child process with a data module of its own, which dies at the
     // fault point's hit-th pass (as under a kill); the test's data module is closed meanwhile. With
@@ -448,22 +451,31 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
         std::vector<QueueEntry> queue;
         bool queueStays; // the queue file is there afterwards, unchanged
         const char *logged;
+        bool dropped; // the entry is dropped before its work is done, said in the line logged
     };
     // No pending list points into any of these files: each goes once its entry has left the queue.
     const Case cases[] = {
-        {"an empty queue", {}, {}, true, ""},
-        {"a missing received file", {}, {{r, 0, 0}}, false, "does not exist"},
+        {"an empty queue", {}, {}, true, "", false},
+        {"a missing received file", {}, {{r, 0, 0}}, false, "does not exist", true},
         {"a name leading outside the data directory",
          {},
          {{"../" + r, 0, 0}},
          false,
-         "names no received file in the data directory"},
+         "names no received file in the data directory",
+         true},
         {"a server message",
          replies::ReplyBuilder().serverMessage(5, "Closed for the holidays").bytes(),
          {{r, 0, 0}},
          false,
-         "Closed for the holidays"},
-        {"an old version", {'D', 1, 0, 0, 0}, {{r, 0, 0}}, false, "Unable to read old version"},
+         "Closed for the holidays",
+         false},
+        {"an old version", {'D', 1, 0, 0, 0}, {{r, 0, 0}}, false, "Unable to read old version", true},
+        {"a catalogue cut short",
+         replies::ReplyBuilder().header(5, 1).service("ASX", kAsx, "Australia", {}, 45000).bytes(),
+         {{r, 0, 0}},
+         false,
+         "at offset",
+         true},
         {"an ABBREV of 20 characters",
          replies::ReplyBuilder()
              .header(5, 1)
@@ -473,7 +485,8 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
              .bytes(),
          {{r, 0, 0}},
          false,
-         "ReadStringFromFile exceeded max string size"},
+         "ReadStringFromFile exceeded max string size",
+         true},
         {"an unknown service",
          replies::ReplyBuilder()
              .header(5, 1)
@@ -485,7 +498,8 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
              .bytes(),
          {{r, 0, 0}},
          false,
-         "Unable to find Service 7"},
+         "Unable to find Service 7",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,6 +515,15 @@ TEST_F(BackgroundWorkerTest, WhatEachKindOfQueueEntryLeaves)
         }
         EXPECT_FALSE(std::filesystem::exists(data / r));
         EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+        if (c.dropped) {
+            ASSERT_EQ(dropped.size(), 1u);
+            EXPECT_TRUE(dropped[0].starts_with("Dropped the queue entry " + c.queue[0].name + ": "))
+                << dropped[0];
+            EXPECT_NE(dropped[0].find(c.logged), std::string::npos) << dropped[0];
+            EXPECT_NE(log().find(dropped[0]), std::string::npos) << log();
+        } else {
+            EXPECT_TRUE(dropped.empty());
+        }
     }
     // A damaged queue: the entries before the damage are worked through, the file is kept aside.
     std::vector<std::uint8_t> damaged = encodeQueue({{"gone.rvb", 0, 0}});

@@ -1,6 +1,6 @@
 // qbtool background and dump-queue as a script uses them: a decoded download queued, one run stopped
 // after its first stock with the queue pointing at the next stock's entry, and a second run that ends
-// the queue; a damaged queue named where it is kept.
+// the queue; a damaged queue named where it is kept; the entries a run drops said with their reasons.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -70,6 +70,30 @@ TEST_F(BackgroundCommand, ADamagedQueueIsNamedWhereItIsKept)
         std::ifstream in(path(kept), std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << kept;
     }
+}
+
+// Queue entries whose work cannot be done are dropped: the run says which and why, and ends with
+// status 1; the next run has nothing left to drop.
+TEST_F(BackgroundCommand, DroppedQueueEntriesAreSaidWithTheirReasons)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    using namespace std::string_literals;
+    std::ofstream(path("data/old.rvb"), std::ios::binary) << "D\1\0\0\0"s;
+    const std::string start(8, '\0'); // service 0, offset 0
+    std::ofstream(path("data/activerec.fil"), std::ios::binary)
+        << "gone.rvb\0"s + start + "../outside.rvb\0"s + start + "old.rvb\0"s + start + '\0';
+    const Outcome first = qbtool("background" + data());
+    EXPECT_EQ(first.status, 1);
+    EXPECT_EQ(first.output,
+              "Dropped the queue entry gone.rvb: its file " + path("data/gone.rvb")
+                  + " does not exist\n"
+                    "Dropped the queue entry ../outside.rvb: it names no received file in the data "
+                    "directory; the file is left alone\n"
+                    "Dropped the queue entry old.rvb: Unable to read old version\n"
+                    "queue: deleted\n");
+    const Outcome second = qbtool("background" + data());
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.output, "queue: deleted\n");
 }
 
 // A reply with price entries for ANZ, BHP and ZZZ whose catalogue lists only ANZ and BHP: the first run

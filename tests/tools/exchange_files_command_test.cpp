@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "maintenance/version1_files_support.h"
 #include "qbtool_session.h"
@@ -55,12 +56,20 @@ TEST_F(ExchangeFilesCommand, PricesInAndOutAndTheArchive)
 
     const Outcome portfolio = qbtool("import-v1 portfolio" + data() + " " + path("none.pfo"));
     EXPECT_EQ(portfolio.output, "Unable to open file " + path("none.pfo") + "\nresult 3\n");
-    std::ofstream(path("notes.pfo")) << "abc";
-    const Outcome notOne = qbtool("import-v1 portfolio" + data() + " " + path("notes.pfo"));
-    EXPECT_EQ(notOne.status, 1);
-    EXPECT_EQ(notOne.output,
-              "The file ends within its header\nNothing was imported\nresult 0, failures 1\n");
-    EXPECT_EQ(qbtool("portfolio list" + data()).output.find("notes.pfo"), std::string::npos);
+    // Files without a whole record are no portfolio files: none is made.
+    const std::string lists = qbtool("portfolio list" + data()).output;
+    const std::pair<std::string, std::string> notOnes[] = {
+        {"abc", "The file ends within its header"},
+        {"HEADER123", "The file holds no whole record"},
+    };
+    for (const auto &[bytes, why] : notOnes) {
+        SCOPED_TRACE(bytes);
+        std::ofstream(path("notes.pfo")) << bytes;
+        const Outcome notOne = qbtool("import-v1 portfolio" + data() + " " + path("notes.pfo"));
+        EXPECT_EQ(notOne.status, 1);
+        EXPECT_EQ(notOne.output, why + "\nNothing was imported\nresult 0, failures 1\n");
+        EXPECT_EQ(qbtool("portfolio list" + data()).output, lists);
+    }
     EXPECT_EQ(qbtool("import-v1 other" + data() + " x").status, 2);
 }
 

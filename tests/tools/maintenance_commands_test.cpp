@@ -93,4 +93,29 @@ TEST_F(MaintenanceCommands, ThePasswordIsKeptAsAHashAndCheckedByTheWholeRule)
               "refused\n");
 }
 
+// An entry is one line of at most 4096 bytes: a longer one, or an input without end, is refused once
+// that much is read, and nothing is stored or checked.
+TEST_F(MaintenanceCommands, AnEntryLongerThanAnyPasswordIsRefused)
+{
+    std::ofstream(path("password.txt")) << "Secret7\n";
+    ASSERT_EQ(qbtool("maintenance-password set < " + path("password.txt")).status, 0);
+    std::ofstream(path("longest.txt")) << std::string(4096, 'x') << "\r\n";
+    EXPECT_EQ(qbtool("maintenance-password check < " + path("longest.txt")).output, "refused\n");
+    std::ofstream(path("long.txt")) << std::string(4097, 'x') << "\n";
+    const std::string refusal
+        = "qbtool maintenance-password: the line on standard input is longer than 4096 bytes\n";
+    for (const std::string &input : {path("long.txt"), std::string("/dev/zero")}) {
+        for (const char *use : {"set", "check"}) {
+            const std::string command = std::string("maintenance-password ") + use + " < " + input;
+            SCOPED_TRACE(command);
+            const Outcome refused = qb::test::run("QUILLBARROW_REGISTRY=" + path("registry.db")
+                                                  + " timeout 60 " + QBTOOL_PATH + " " + command
+                                                  + " 2>&1");
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(refused.output, refusal);
+        }
+    }
+    EXPECT_EQ(qbtool("maintenance-password check < " + path("password.txt")).output, "accepted\n");
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // qbtool make-reply, dump-reply and decode as a script uses them: a reply written from reply scripts with
 // its price entries' offsets, dumped back to text that makes the same bytes, and decoded as a download
 // on a fixed day in small and random blocks; a file elsewhere is copied in unless its name is taken;
-// load-received's closing line and exit status; an endless input refused at the bound.
+// load-received's closing line and exit status; an endless input or script refused at the bound.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -135,26 +135,35 @@ TEST_F(ReplyCommands, LoadReceivedEndsWithItsClosingLine)
     EXPECT_EQ(qbtool("load-received" + data()).status, 2);
 }
 
-// An input longer than any reply is refused at the bound, before it fills the memory: a file by its
-// size, an endless stream once the bound is read; nothing is decoded.
+// An input longer than any reply, or a reply script as long, is refused at the bound, before it fills
+// the memory: a file by its size, an endless stream (a file or standard input) once the bound is read;
+// nothing is decoded or written.
 TEST_F(ReplyCommands, AnInputLongerThanAnyReplyIsRefused)
 {
     ASSERT_EQ(qbtool("init" + data()).status, 0);
     std::ofstream(path("large.rvb")).close();
     std::filesystem::resize_file(path("large.rvb"), (std::uintmax_t{256} << 20) + 1); // sparse
-    const std::pair<std::string, std::string> inputs[] = {{"dump-reply", "/dev/zero"},
-                                                          {"decode" + data(), path("large.rvb")}};
-    for (const auto &[command, input] : inputs) {
+    const std::string out = path("out.rvb");
+    const std::pair<std::string, std::string> inputs[] = {
+        {"dump-reply /dev/zero", "dump-reply: /dev/zero is longer than any reply"},
+        {"decode" + data() + " " + path("large.rvb"),
+         "decode: " + path("large.rvb") + " is longer than any reply"},
+        {"make-reply " + path("large.rvb") + " " + out,
+         "make-reply: " + path("large.rvb") + " is longer than any reply script"},
+        {"make-reply /dev/zero " + out, "make-reply: /dev/zero is longer than any reply script"},
+        {"make-reply - " + out + " < /dev/zero",
+         "make-reply: standard input is longer than any reply script"},
+    };
+    for (const auto &[command, refusal] : inputs) {
         SCOPED_TRACE(command);
         const Outcome refused = qb::test::run("QUILLBARROW_REGISTRY=" + path("registry.db")
-                                              + " timeout 60 " + QBTOOL_PATH + " " + command + " "
-                                              + input + " 2>&1");
+                                              + " timeout 60 " + QBTOOL_PATH + " " + command
+                                              + " 2>&1");
         EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.output,
-                  "qbtool " + command.substr(0, command.find(' ')) + ": " + input
-                      + " is longer than any reply (more than 268435456 bytes)\n");
+        EXPECT_EQ(refused.output, "qbtool " + refusal + " (more than 268435456 bytes)\n");
     }
     EXPECT_FALSE(std::filesystem::exists(path("data/large.rvb")));
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // qbtool background --data-dir DIR [--stop-after N]: one run of the background worker in the foreground
-// over the queue of received files; prints "<ABBREVPFO> <way taken>" per stock and then what is left of
+// over the queue of received files; prints "<ABBREVPFO> <way taken>" per stock, "Dropped the queue entry
+// <name>: <why>" for each entry dropped before the work of its file was done, and then what is left of
 // the queue. --stop-after N requests the stop after N stocks, as closing the program would. A queue
-// that could not be read is named on stderr with the file it is kept as, and the exit status is 1.
+// that could not be read is named on stderr with the file it is kept as. The exit status is 1 after
+// such a queue, a dropped entry or an error the worker reported.
 #include <cstdio>
 #include <stop_token>
 #include <string>
@@ -40,6 +42,11 @@ int runBackground(Context &context)
         if (++stocks == limit)
             stop.request_stop();
     };
+    long dropped = 0;
+    worker.onEntryDropped = [&](const std::string &line) {
+        std::printf("%s\n", line.c_str());
+        ++dropped;
+    };
     if (limit == 0)
         stop.request_stop();
     worker.Execute(stop.get_token());
@@ -61,7 +68,7 @@ int runBackground(Context &context)
         std::printf("queue: damaged\n");
         break;
     }
-    return worker.iErrorCount == 0 && worker.queueSetAside.empty() ? 0 : 1;
+    return worker.iErrorCount == 0 && worker.queueSetAside.empty() && dropped == 0 ? 0 : 1;
 }
 
 QB_COMMAND(kBackgroundName,

@@ -1,14 +1,15 @@
 // qbtool make-reply SCRIPT OUT: writes the reply stream that the reply script describes (see
 // tools/replies/reply_script.h; "-" reads standard input) and prints "entry <ABBREV> <offset> <count>"
-// for each price entry, then "end <size>".
+// for each price entry, then "end <size>". A script that cannot be read, or longer than a reply may be
+// (a device without end among them), is refused before it is built (exit 1).
 #include <cstdio>
 #include <fstream>
-#include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #include "command.h"
 #include "replies/reply_script.h"
+#include "reply_input.h"
 
 namespace qbtool {
 namespace {
@@ -21,20 +22,12 @@ int runMakeReply(Context &context)
     if (context.args.size() != 2)
         return usageError(Command{kMakeReplyName, kMakeReplyUsage, "", {}});
     const std::string &scriptPath = context.args[0];
-    std::string script;
-    if (scriptPath == "-") {
-        script.assign(std::istreambuf_iterator<char>(std::cin), {});
-    } else {
-        std::ifstream in(scriptPath, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "qbtool make-reply: cannot read %s\n", scriptPath.c_str());
-            return 1;
-        }
-        script.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::optional<std::string> script = readReplyScript(kMakeReplyName, scriptPath);
+    if (!script)
+        return 1;
     qb::replies::ReplyBuilder reply;
     try {
-        reply = qb::replies::buildReply(script);
+        reply = qb::replies::buildReply(*script);
     } catch (const qb::replies::ScriptError &e) {
         std::fprintf(stderr, "qbtool make-reply: %s: %s\n", scriptPath.c_str(), e.what());
         return 1;

@@ -1,6 +1,7 @@
-// A reply stream read whole from a file for dump-reply and decode, within a bound: a download's reply is
-// written to its received file as it arrives and no server sends one near kLargestReplyInput bytes, so
-// a longer input (a device such as /dev/zero among them) is refused before it fills the memory.
+// A reply stream read whole from a file for dump-reply and decode, and a reply script for make-reply,
+// within a bound: a download's reply is written to its received file as it arrives and no server sends
+// one near kLargestReplyInput bytes, nor does anyone write a script that long, so a longer input (a
+// device such as /dev/zero among them) is refused before it fills the memory.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +18,7 @@ inline constexpr std::size_t kLargestReplyInput = std::size_t{256} << 20;
 // is longer than kLargestReplyInput bytes.
 std::optional<std::vector<std::uint8_t>> readReplyInput(const char *command,
                                                         const std::string &file);
+// The script's text from the file, or from standard input for "-"; nullopt as readReplyInput.
+std::optional<std::string> readReplyScript(const char *command, const std::string &file);
 
 } // namespace qbtool
