@@ -27,7 +27,9 @@ std::string durationText(std::chrono::milliseconds wait)
     return std::to_string(wait.count()) + " ms";
 }
 
-[[noreturn]] void throwHeld(const std::string &key, bool inThisProgram, std::chrono::milliseconds waited)
+[[noreturn]] void throwHeld(const std::string &key,
+                            bool inThisProgram,
+                            std::chrono::milliseconds waited)
 {
     throw StockHeld("The stock " + key + " is held by "
                     + (inThisProgram ? "another part of this program" : "another program")
@@ -35,7 +37,8 @@ std::string durationText(std::chrono::milliseconds wait)
 }
 
 // The file's lock, once no other program holds it, or none at the deadline.
-std::optional<FileLock> lockFileBy(const std::filesystem::path &file, SteadyClock::time_point deadline)
+std::optional<FileLock> lockFileBy(const std::filesystem::path &file,
+                                   SteadyClock::time_point deadline)
 {
     bool waiting = false;
     for (;;) {
@@ -96,8 +99,9 @@ void StockLocks::serveAndTake(const std::string &key, std::chrono::milliseconds 
 {
     const SteadyClock::time_point deadline = SteadyClock::now() + bound;
     bool taken = false; // the condition may be asked again after it held
-    main_.serveUntil([&] { return taken || (taken = tryTake(key)) || SteadyClock::now() >= deadline; },
-                     kRecheck);
+    main_
+        .serveUntil([&] { return taken || (taken = tryTake(key)) || SteadyClock::now() >= deadline; },
+                    kRecheck);
     if (!taken)
         throwHeld(key, heldByAnother(key), bound);
 }

@@ -91,8 +91,7 @@ private:
     bool tryTake(const std::string &key);
     void waitAndTake(const std::string &key);
     // The main thread's wait, serving calls; another thread's, for this program's holder, then for
-    // another program's.
-    // Each gives up after the bound with StockHeld.
+    // another program's. Each gives up after the bound with StockHeld.
     void serveAndTake(const std::string &key, std::chrono::milliseconds bound);
     void waitHereAndTake(const std::string &key, std::chrono::milliseconds bound);
     std::filesystem::path lockFile(const std::string &key);

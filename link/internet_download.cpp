@@ -170,7 +170,8 @@ bool InternetDownloadCourse::download(int row, int group)
     });
     if (!exchanged || decoder_.bUpdateStopped())
         return false;
-    // Damaged day records left out are an error too, once the rest is done.
+    // Days left out (damaged records, a stock another program held) are an error too, once the rest
+    // is done.
     return afterReply(received) && !decoder_.bDaysLeftOut();
 }
 

@@ -44,8 +44,8 @@ enum class WorkerStockPath {
     Incremental,       // the pending days appended from the saved states
     FullRecalculation, // every row recalculated (with the pending days applied first)
     Failed,            // reported; CALCD left as it was
-    Held,              // another program (or thread) held it past the bound: nothing opened, reported
-    Unlisted,          // the stock list holds no row of its key: nothing opened or made
+    Held,     // another program (or thread) held it past the bound: nothing opened, reported
+    Unlisted, // the stock list holds no row of its key: nothing opened or made
 };
 const char *workerStockPathText(WorkerStockPath path);
 

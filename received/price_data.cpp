@@ -371,8 +371,9 @@ void ReplyDecoder::passOverHeldStock(const StockHeld &held)
     s.statesHeld = false;
     heldStocks_.insert(s.abbrevPfo);
     // Its row keeps its received day, so that the next download asks for these days again.
-    log(std::string(held.what()) + ": its days are left out of this download, for the next one to "
-                                   "ask for again");
+    log(std::string(held.what())
+        + ": its days are left out of this download, for the next one to "
+          "ask for again");
 }
 
 void ReplyDecoder::takeDaysUnderLock(const std::vector<DayRecord> &days)

@@ -232,9 +232,10 @@ StockOutcome recalculateStock(const StockJob &job,
     } catch (const StockHeld &e) {
         // Its row and pending list stay as they were, and the queue stays for the background worker.
         outcome.pendingComplete = false;
-        reports.error("LoadStockTable RecalculateTechniques 4 Error",
-                      files.table.string() + " " + exceptionText(e)
-                          + ". Its days stay pending and the queue stays for the background worker.");
+        reports
+            .error("LoadStockTable RecalculateTechniques 4 Error",
+                   files.table.string() + " " + exceptionText(e)
+                       + ". Its days stay pending and the queue stays for the background worker.");
     } catch (const std::exception &e) {
         reports.error("LoadStockTable RecalculateTechniques 4 Error",
                       files.table.string() + " " + exceptionText(e));
@@ -312,9 +313,10 @@ void storeRows(Database &main, const std::vector<StockRowUpdate> &rows, LoaderSt
         transaction.commit();
     } catch (const std::exception &e) {
         const bool full = std::string(e.what()).find("full") != std::string::npos;
-        steps.DisplayMessage(full ? "Save Changes - The changes could not be saved because there is "
-                                    "no disk space available."
-                                  : "Save Changes - Unknown error");
+        steps.DisplayMessage(full
+                                 ? "Save Changes - The changes could not be saved because there is "
+                                   "no disk space available."
+                                 : "Save Changes - Unknown error");
         steps.DisplayMessage(std::string("Error: ") + e.what());
     }
 }
@@ -368,8 +370,8 @@ bool dropSetAsideList(Database &main,
         return true;
     // The day is saved: the list that stays is set aside again by the stock's next update.
     boxes.error("LoadStockTable RecalculateTechniques 4 Error",
-                job.key + " " + notReplaced + ". The pending list stays in " + job.files->tdf.string()
-                    + ".");
+                job.key + " " + notReplaced + ". The pending list stays in "
+                    + job.files->tdf.string() + ".");
     return false;
 }
 
@@ -498,7 +500,8 @@ TotalRecalculationResult recalculateTechniques(Database &main,
             replay(jobs[index].reports, steps, boxes);
             replay(outcome.reports, steps, boxes);
             if (outcome.statesAfterSetAside)
-                outcome.pendingComplete = dropSetAsideList(main, jobs[index], outcome, rows, steps, boxes);
+                outcome.pendingComplete
+                    = dropSetAsideList(main, jobs[index], outcome, rows, steps, boxes);
             else if (outcome.summary)
                 rows.push_back(rowUpdateOf(jobs[index].key, outcome));
             pendingComplete = pendingComplete && outcome.pendingComplete;

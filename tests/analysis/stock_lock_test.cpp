@@ -85,8 +85,8 @@ TEST(StockLocksTest, AWaitGivesUpAfterTheBusyTimeoutNamingTheStockAndItsHolder)
         MainThread mainThread;
         StockLocks locks(mainThread, dir.path());
         std::optional<test::OtherProgram> other;
-        std::optional<StockLocks::Held> mine;  // the main thread's hold
-        std::promise<void> letGo;              // to the holding thread
+        std::optional<StockLocks::Held> mine; // the main thread's hold
+        std::promise<void> letGo;             // to the holding thread
         std::jthread holding;
         if (c.holderAnotherProgram) {
             other.emplace(test::holdingStock(dir.path(), kStock));

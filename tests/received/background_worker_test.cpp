@@ -781,8 +781,8 @@ TEST_F(BackgroundWorkerTest, TheWorkersThreadWaitsForThisProgramsHolderThenAnoth
     setFaultHook(&WaitSteps::step);
     const std::vector<std::string> seen = runOnItsOwnThread();
     setFaultHook(nullptr);
-    EXPECT_EQ(seen, (std::vector<std::string>{"AASX incremental", "BASX incremental",
-                                              "CASX incremental"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"AASX incremental", "BASX incremental", "CASX incremental"}));
     EXPECT_EQ(WaitSteps::points,
               (std::vector<std::string>{"stock lock: waiting for its holder",
                                         "stock lock: let go within this program",
@@ -803,8 +803,8 @@ TEST_F(BackgroundWorkerTest, TheWorkersThreadGivesUpOnAStockAnotherProgramHoldsA
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
     const std::span<const PriceFileRow> all(days);
     const std::string reference = calculatedStocks(days, {"A", "B", "C"}, 250);
-    receive(rvb(1), {{"A", all.subspan(250, 30)}, {"B", all.subspan(250, 30)},
-                     {"C", all.subspan(250, 30)}});
+    receive(rvb(1),
+            {{"A", all.subspan(250, 30)}, {"B", all.subspan(250, 30)}, {"C", all.subspan(250, 30)}});
     receive(rvb(2), {{"A", all.subspan(280)}, {"B", all.subspan(280)}, {"C", all.subspan(280)}});
     const std::vector<std::uint8_t> listOfB = fileBytes(filesOf("BASX").tdf);
     const std::string rowOfB = rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'BASX'");
@@ -815,17 +815,22 @@ TEST_F(BackgroundWorkerTest, TheWorkersThreadGivesUpOnAStockAnotherProgramHoldsA
         const test::StockLockWaits waits;
         int errors = 0;
         EXPECT_EQ(runOnItsOwnThread(&errors),
-                  (std::vector<std::string>{"AASX incremental", "BASX held", "CASX incremental",
-                                            "AASX skipped", "BASX held", "CASX skipped"}));
+                  (std::vector<std::string>{"AASX incremental",
+                                            "BASX held",
+                                            "CASX incremental",
+                                            "AASX skipped",
+                                            "BASX held",
+                                            "CASX skipped"}));
         EXPECT_EQ(waits.count(), 1);
         EXPECT_EQ(errors, 1);
     }
     ASSERT_EQ(notifier.messages().size(), 1u);
     EXPECT_EQ(notifier.messages()[0].caption, "BackgroundLoad::OpenStock1");
-    EXPECT_EQ(notifier.messages()[0].text,
-              "Exception type StockHeld returned error message: The stock BASX is held by another "
-              "program (waited 20 ms). Its days stay in its pending list and its received file stays "
-              "queued for the next run.");
+    EXPECT_EQ(
+        notifier.messages()[0].text,
+        "Exception type StockHeld returned error message: The stock BASX is held by another "
+        "program (waited 20 ms). Its days stay in its pending list and its received file stays "
+        "queued for the next run.");
     EXPECT_EQ(queue(), (std::vector<QueueEntry>{{rvb(1), 0, 0}, {rvb(2), 0, 0}}));
     EXPECT_EQ(fileBytes(filesOf("BASX").tdf), listOfB);
     EXPECT_EQ(tableRows("BASX").size(), 250u);
@@ -837,8 +842,12 @@ TEST_F(BackgroundWorkerTest, TheWorkersThreadGivesUpOnAStockAnotherProgramHoldsA
     EXPECT_EQ(other.wait(), 0);
     notifier.clear();
     EXPECT_EQ(runOnItsOwnThread(),
-              (std::vector<std::string>{"AASX skipped", "BASX incremental", "CASX skipped",
-                                        "AASX skipped", "BASX skipped", "CASX skipped"}));
+              (std::vector<std::string>{"AASX skipped",
+                                        "BASX incremental",
+                                        "CASX skipped",
+                                        "AASX skipped",
+                                        "BASX skipped",
+                                        "CASX skipped"}));
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
     EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
     EXPECT_FALSE(std::filesystem::exists(data / rvb(2)));

@@ -557,12 +557,13 @@ TEST_F(LoadStockTableTest, AStockHeldThroughTheRecalculationKeepsItsWorkAndTheQu
     }
     other.say();
     EXPECT_EQ(other.wait(), 0);
-    EXPECT_EQ(messages(),
-              std::vector<std::string>{
-                  "LoadStockTable RecalculateTechniques 4 Error: " + filesOf(held).table.string()
-                  + " Exception type StockHeld returned error message: The stock HELDASX is held by "
-                    "another program (waited 20 ms). Its days stay pending and the queue stays for "
-                    "the background worker."});
+    EXPECT_EQ(
+        messages(),
+        std::vector<std::string>{
+            "LoadStockTable RecalculateTechniques 4 Error: " + filesOf(held).table.string()
+            + " Exception type StockHeld returned error message: The stock HELDASX is held by "
+              "another program (waited 20 ms). Its days stay pending and the queue stays for "
+              "the background worker."});
     EXPECT_EQ(fileBytes(filesOf(held).tdf), list);
     EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = '" + held + "'"), row);
     EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));

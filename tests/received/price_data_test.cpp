@@ -812,9 +812,9 @@ TEST_F(PriceDataTest, ADownloadsBoxesAboutAPendingListWaitForTheUserWithTheStock
     std::filesystem::remove(data / "gone.rvb");
     std::vector<bool> stockFree;
     notifier.onShow = [&](const RecordingNotifier::Message &) {
-        stockFree.push_back(
-            FileLock::tryLock(data / kStockLockDirectory / (key + ".lck"), FileLock::Kind::Exclusive)
-                .has_value());
+        stockFree.push_back(FileLock::tryLock(data / kStockLockDirectory / (key + ".lck"),
+                                              FileLock::Kind::Exclusive)
+                                .has_value());
     };
     download(priceReply({{"ANZ", received(std::span(days).subspan(20, 5))}}));
     notifier.onShow = nullptr;
