@@ -299,8 +299,8 @@ void storeRow(Database &main, const StockRowUpdate &row, LoaderSteps &steps)
     }
 }
 
-// The rows of the stocks done, in one transaction once every worker has ended: the main database's
-// write lock is never held while a worker waits for a stock's lock.
+// The rows of the stocks done, in one transaction once every worker has ended: no write transaction
+// of the loader lasts while it waits for its workers, which may be waiting for stocks' locks.
 void storeRows(Database &main, const std::vector<StockRowUpdate> &rows, LoaderSteps &steps)
 {
     if (rows.empty())
