@@ -1,7 +1,9 @@
 // qbtool background --data-dir DIR [--stop-after N]: one run of the background worker in the foreground
 // over the queue of received files; prints "<ABBREVPFO> <way taken>" per stock and then what is left of
 // the queue. --stop-after N requests the stop after N stocks, as closing the program would. A queue
-// that could not be read is named on stderr with the file it is kept as, and the exit status is 1.
+// that could not be read is named on stderr with the file it is kept as, and the exit status is 1. A
+// stock that another program holds past the busy timeout is printed "<ABBREVPFO> held", named on
+// stderr and left, with its received file queued, for the next run; the exit status is then 1 too.
 #include <cstdio>
 #include <stop_token>
 #include <string>
