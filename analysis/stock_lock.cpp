@@ -1,9 +1,10 @@
 // Per-stock locks.
 #include "analysis/stock_lock.h"
 
-#include <chrono>
+#include <algorithm>
 #include <optional>
 
+#include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
 #include "platform/main_thread.h"
@@ -13,9 +14,46 @@ namespace qb {
 
 namespace {
 
-// How often the main thread looks again for a lock that another program holds (nothing tells it when
-// that program lets go).
+using SteadyClock = std::chrono::steady_clock;
+
+// How often a waiter looks again for a lock that another program holds (nothing tells it when that
+// program lets go).
 constexpr std::chrono::milliseconds kRecheck{10};
+
+std::string durationText(std::chrono::milliseconds wait)
+{
+    if (wait.count() % 1000 == 0)
+        return std::to_string(wait.count() / 1000) + " s";
+    return std::to_string(wait.count()) + " ms";
+}
+
+[[noreturn]] void throwHeld(const std::string &key,
+                            bool inThisProgram,
+                            std::chrono::milliseconds waited)
+{
+    throw StockHeld("The stock " + key + " is held by "
+                    + (inThisProgram ? "another part of this program" : "another program")
+                    + " (waited " + durationText(waited) + ")");
+}
+
+// The file's lock, once no other program holds it, or none at the deadline.
+std::optional<FileLock> lockFileBy(const std::filesystem::path &file,
+                                   SteadyClock::time_point deadline)
+{
+    bool waiting = false;
+    for (;;) {
+        if (std::optional<FileLock> taken = FileLock::tryLock(file, FileLock::Kind::Exclusive, true))
+            return taken;
+        if (!waiting) {
+            faultPoint("stock lock: waiting for another program");
+            waiting = true;
+        }
+        const SteadyClock::time_point now = SteadyClock::now();
+        if (now >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::min<SteadyClock::duration>(kRecheck, deadline - now));
+    }
+}
 
 } // namespace
 
@@ -50,17 +88,36 @@ bool StockLocks::tryTake(const std::string &key)
 void StockLocks::waitAndTake(const std::string &key)
 {
     faultPoint("stock lock: waiting for its holder");
-    if (main_.isMainThread()) {
-        bool taken = false; // the condition may be asked again after it held
-        main_.serveUntil([&] { return taken || (taken = tryTake(key)); }, kRecheck);
-        return;
-    }
+    const std::chrono::milliseconds bound = Database::busyTimeout();
+    if (main_.isMainThread())
+        serveAndTake(key, bound);
+    else
+        waitHereAndTake(key, bound);
+}
+
+void StockLocks::serveAndTake(const std::string &key, std::chrono::milliseconds bound)
+{
+    const SteadyClock::time_point deadline = SteadyClock::now() + bound;
+    bool taken = false; // the condition may be asked again after it held
+    main_
+        .serveUntil([&] { return taken || (taken = tryTake(key)) || SteadyClock::now() >= deadline; },
+                    kRecheck);
+    if (!taken)
+        throwHeld(key, heldByAnother(key), bound);
+}
+
+void StockLocks::waitHereAndTake(const std::string &key, std::chrono::milliseconds bound)
+{
+    const SteadyClock::time_point deadline = SteadyClock::now() + bound;
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock guard(mutex_);
-    released_.wait(guard, [&] {
+    const auto freeHere = [&] {
         const auto it = held_.find(key);
         return it == held_.end() || it->second.thread == self;
-    });
+    };
+    const bool heldHere = !freeHere();
+    if (!released_.wait_until(guard, deadline, freeHere))
+        throwHeld(key, true, bound);
     if (const auto it = held_.find(key); it != held_.end()) {
         ++it->second.depth;
         return;
@@ -70,19 +127,28 @@ void StockLocks::waitAndTake(const std::string &key)
     const std::filesystem::path file = lockFile(key);
     held_.emplace(key, Owner{self, 1, {}});
     guard.unlock();
-    FileLock taken;
-    try {
-        taken = FileLock(file, FileLock::Kind::Exclusive, true);
-    } catch (...) {
+    const auto giveUp = [&] {
         guard.lock();
         held_.erase(key);
         guard.unlock();
         released_.notify_all();
         main_.notify();
+    };
+    std::optional<FileLock> taken;
+    try {
+        if (heldHere)
+            faultPoint("stock lock: let go within this program");
+        taken = lockFileBy(file, deadline);
+    } catch (...) {
+        giveUp();
         throw;
     }
+    if (!taken) {
+        giveUp();
+        throwHeld(key, false, bound);
+    }
     guard.lock();
-    held_.at(key).file = std::move(taken);
+    held_.at(key).file = std::move(*taken);
 }
 
 StockLocks::Held StockLocks::lock(const std::string &abbrevPfo)

@@ -4,13 +4,22 @@
 // stock's file in "<data directory>/stock-locks", which every program on that data directory takes
 // too. A thread may take a stock's lock again while it holds it.
 //
-// Waiting: the main thread waits while serving MainThread::runBlocking calls, so that a worker that holds
-// a lock and calls into the main thread cannot deadlock against it. The order of locks: a thread that
-// holds several stocks' locks took them in key order; a stock's lock comes before the main database's
-// write lock (no one waits for a stock inside a write transaction: the stock's holder may need that
-// lock to finish); the queue's lock is never held together with a stock's.
+// Waiting: a wait for a stock lasts at most as long as a wait for a busy database (the busy timeout,
+// Database::busyTimeout); then it ends with StockHeld, which names the stock and says whether another
+// program or another thread of this one holds it, and whoever waited keeps the stock's work for later.
+// The main thread waits while serving MainThread::runBlocking calls, so that a worker that holds a lock
+// and calls into the main thread cannot deadlock against it. Another thread waits for the holder in
+// this program first, then for another program's. Nothing tells a waiter when another program lets
+// go: it looks again every 10 ms.
+//
+// The order of locks: a thread that holds several stocks' locks took them in key order. A stock's lock
+// comes before the main database's write lock: no one waits for a stock while holding that write
+// lock, nor holds it while waiting for a thread that may be waiting for a stock, since the stock's
+// holder (here or in another program) may need the write lock to finish. The queue's lock is never
+// held together with a stock's.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -65,8 +74,8 @@ public:
         std::string key_;
     };
 
-    // Waits until no other thread or program holds the stock's lock and takes it. Throws FileError when
-    // the stock's lock file cannot be made or locked.
+    // Waits until no other thread or program holds the stock's lock and takes it. Throws StockHeld
+    // when the wait reaches its bound, FileError when the stock's lock file cannot be made or locked.
     [[nodiscard]] Held lock(const std::string &abbrevPfo);
     // True while a thread of this program other than the calling one holds the stock's lock.
     bool heldByAnother(const std::string &abbrevPfo);
@@ -81,6 +90,10 @@ private:
     // Takes the lock when no other thread or program keeps it from being had at once.
     bool tryTake(const std::string &key);
     void waitAndTake(const std::string &key);
+    // The main thread's wait, serving calls; another thread's, for this program's holder, then for
+    // another program's. Each gives up after the bound with StockHeld.
+    void serveAndTake(const std::string &key, std::chrono::milliseconds bound);
+    void waitHereAndTake(const std::string &key, std::chrono::milliseconds bound);
     std::filesystem::path lockFile(const std::string &key);
     void release(const std::string &key);
 

@@ -133,7 +133,8 @@ public:
     bool OpenStock1(const std::string &tablePath);
     // Locates the stock's row in MainPFOTable, opens Stock1 on the stock's own table (the ".db" beside
     // the ".qb") and recalculates the stock. A table that will not open is offered for a reset, which
-    // keeps it aside ("<key>-damaged-<date>.db") and starts an empty one.
+    // keeps it aside ("<key>-damaged-<date>.db") and starts an empty one; the question is asked with
+    // the stock let go, and the reset is made under its lock again, if the table still will not open.
     bool RecalculateStock1(const std::string &abbrevPfo, const std::string &qbPath);
     // The full recalculation on Stock1, opened on the stock's own table (recalculateInFull): applies
     // the pending list, feeds every row, writes the indicator columns, the state files and the summary
@@ -340,6 +341,17 @@ private:
     StockToUpdate stockToUpdate(const std::string &abbrevPfo, const std::string &qbPath);
     std::filesystem::path damagedTableName(const std::filesystem::path &table);
     void resetStockTable(const StockFiles &files, const std::filesystem::path &aside);
+    // RecalculateStock1's work under the stock's lock; throws when the stock's table will not open.
+    bool recalculateLocated(const std::string &abbrevPfo,
+                            const std::string &qbPath,
+                            const StockFiles &files,
+                            Notifier &reports);
+    // Asks whether to reset the stock whose table would not open (damage says why), with no lock held.
+    void offerStockReset(const std::string &abbrevPfo,
+                         const StockFiles &files,
+                         const std::string &damage);
+    // RecalculateStock's work under the stock's lock.
+    bool recalculateHeld(const std::string &abbrevPfo, const std::string &qbPath, Notifier &reports);
     // "regen1.csv" in the data directory, opened for the stock that the trace setting names.
     UniqueFile openRecalculationTrace(const std::string &abbrevPfo);
 

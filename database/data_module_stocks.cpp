@@ -11,6 +11,7 @@
 #include "analysis/pending_reader.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_update.h"
+#include "analysis/update_failures.h"
 #include "database/data_module.h"
 #include "database/registry_keys.h"
 #include "database/schema.h"
@@ -97,7 +98,7 @@ StockToUpdate TQuillbarrowDataModule::stockToUpdate(const std::string &abbrevPfo
 bool TQuillbarrowDataModule::RecalculateStock1(const std::string &abbrevPfo,
                                                const std::string &qbPath)
 {
-    std::optional<StockLocks::Held> held; // also over the reset
+    std::optional<StockLocks::Held> held;
     StockFiles files;
     try {
         held.emplace(stockLocks_.lock(abbrevPfo));
@@ -106,34 +107,79 @@ bool TQuillbarrowDataModule::RecalculateStock1(const std::string &abbrevPfo,
         env_.notifier.error("RecalculateStock1", abbrevPfo + " " + exceptionText(e));
         return false;
     }
+    // The reports are told, and the reset offered, once the stock is let go: no box waits for the user
+    // while it is held.
+    HeldReports untold;
     bool result = false;
+    std::optional<std::string> damage; // why the stock's table would not open
     try {
-        if (MainPFOTable.FieldByName("ABBREVPFO").asString() != abbrevPfo
-            && !MainPFOTable.Locate("ABBREVPFO", {Value(abbrevPfo)})) {
-            env_.notifier.error("RecalculateStock1",
-                                "Unable to locate " + abbrevPfo + " in main portfolio");
-            return false;
-        }
-        // The stock's own table; one that does not open is damaged: the reset below is offered for it.
-        if (!OpenStock1(files.table.string()))
-            return false;
-        result = RecalculateStock(abbrevPfo, qbPath);
+        result = recalculateLocated(abbrevPfo, qbPath, files, untold);
     } catch (const DatabaseUnavailable &e) {
         // A table held by someone else or not readable is not damaged: nothing to reset.
-        env_.notifier.error("RecalculateStock1 Error", exceptionText(e));
+        untold.error("RecalculateStock1 Error", exceptionText(e));
     } catch (const std::exception &e) {
-        const std::filesystem::path aside = damagedTableName(files.table);
-        const Answer reset = env_.notifier.question(
-            "RecalculateStock1 Error",
-            exceptionText(e)
-                + ", would you like to reset this stock? Its price history will be "
-                  "emptied; the damaged table will be kept as "
-                + aside.filename().string() + ".",
-            kYesNo);
-        if (reset == Answer::Yes)
-            resetStockTable(files, aside);
+        damage = exceptionText(e);
     }
+    held.reset();
+    untold.passOn(env_.notifier);
+    if (damage)
+        offerStockReset(abbrevPfo, files, *damage);
     return result;
+}
+
+bool TQuillbarrowDataModule::recalculateLocated(const std::string &abbrevPfo,
+                                                const std::string &qbPath,
+                                                const StockFiles &files,
+                                                Notifier &reports)
+{
+    if (MainPFOTable.FieldByName("ABBREVPFO").asString() != abbrevPfo
+        && !MainPFOTable.Locate("ABBREVPFO", {Value(abbrevPfo)})) {
+        reports.error("RecalculateStock1", "Unable to locate " + abbrevPfo + " in main portfolio");
+        return false;
+    }
+    // The stock's own table; one that does not open is damaged: a reset is offered for it.
+    if (!OpenStock1(files.table.string()))
+        return false;
+    try {
+        return recalculateHeld(abbrevPfo, qbPath, reports);
+    } catch (const std::exception &e) {
+        reports.error("RecalculateStock1", abbrevPfo + " " + exceptionText(e));
+        return false;
+    }
+}
+
+void TQuillbarrowDataModule::offerStockReset(const std::string &abbrevPfo,
+                                             const StockFiles &files,
+                                             const std::string &damage)
+{
+    const Answer reset = env_.notifier.question(
+        "RecalculateStock1 Error",
+        damage
+            + ", would you like to reset this stock? Its price history will be emptied; the "
+              "damaged table will be kept as "
+            + damagedTableName(files.table).filename().string() + ".",
+        kYesNo);
+    if (reset != Answer::Yes)
+        return;
+    std::optional<StockLocks::Held> held;
+    try {
+        held.emplace(stockLocks_.lock(abbrevPfo));
+    } catch (const std::exception &e) {
+        env_.notifier.error("RecalculateStock1", abbrevPfo + " " + exceptionText(e));
+        return;
+    }
+    // The table is opened again: one that opens now was set right meanwhile and stays.
+    std::string unavailable;
+    try {
+        OpenStock1(files.table.string());
+    } catch (const DatabaseUnavailable &e) {
+        unavailable = exceptionText(e);
+    } catch (const std::exception &) {
+        resetStockTable(files, damagedTableName(files.table));
+    }
+    held.reset();
+    if (!unavailable.empty())
+        env_.notifier.error("RecalculateStock1 Error", unavailable);
 }
 
 // "<stem>-damaged-<date>[-n].db" beside the table: the first such name not taken.
@@ -177,26 +223,39 @@ void TQuillbarrowDataModule::resetStockTable(const StockFiles &files,
 bool TQuillbarrowDataModule::RecalculateStock(const std::string &abbrevPfo,
                                               const std::string &qbPath)
 {
+    HeldReports untold; // told once the stock is let go
+    bool result = false;
+    std::string failure;
     try {
         const StockLocks::Held held = stockLocks_.lock(abbrevPfo);
-        const StockToUpdate stock = stockToUpdate(abbrevPfo, qbPath);
-        if (!OpenStock1(stock.files.table.string()))
-            return false;
-        TechniqueParameters parameters;
-        LoadAdvancedSelection(env_.registry, parameters);
-        const UniqueFile trace = openRecalculationTrace(abbrevPfo);
-        MainStockRow row(mainDatabase(), abbrevPfo);
-        return recalculateInFull(Stock1.database(),
-                                 stock,
-                                 parameters,
-                                 env_.notifier,
-                                 row,
-                                 priceRows_,
-                                 trace.get());
+        result = recalculateHeld(abbrevPfo, qbPath, untold);
     } catch (const std::exception &e) {
-        env_.notifier.error("RecalculateStock1", abbrevPfo + " " + exceptionText(e));
-        return false;
+        failure = abbrevPfo + " " + exceptionText(e);
     }
+    untold.passOn(env_.notifier);
+    if (!failure.empty())
+        env_.notifier.error("RecalculateStock1", failure);
+    return result;
+}
+
+bool TQuillbarrowDataModule::recalculateHeld(const std::string &abbrevPfo,
+                                             const std::string &qbPath,
+                                             Notifier &reports)
+{
+    const StockToUpdate stock = stockToUpdate(abbrevPfo, qbPath);
+    if (!OpenStock1(stock.files.table.string()))
+        return false;
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(env_.registry, parameters);
+    const UniqueFile trace = openRecalculationTrace(abbrevPfo);
+    MainStockRow row(mainDatabase(), abbrevPfo);
+    return recalculateInFull(Stock1.database(),
+                             stock,
+                             parameters,
+                             reports,
+                             row,
+                             priceRows_,
+                             trace.get());
 }
 
 float TQuillbarrowDataModule::ReadTdfFile(BinaryReader &tdf,
@@ -237,14 +296,16 @@ bool TQuillbarrowDataModule::AddToStock1IfReqd(const std::string &abbrevPfo,
                                                UpdatePath *path)
 {
     UpdatePath taken = UpdatePath::Failed;
+    HeldReports untold; // told once the stock is let go
+    std::string failure;
     try {
         const StockLocks::Held held = stockLocks_.lock(abbrevPfo);
         const StockToUpdate stock = stockToUpdate(abbrevPfo, qbPath);
         if (OpenStock1(stock.files.table.string())) {
             if (MainPFOTable.FieldByName("ABBREVPFO").asString() != abbrevPfo
                 && !MainPFOTable.Locate("ABBREVPFO", {Value(abbrevPfo)})) {
-                env_.notifier.error("AddToStock1IfReqd",
-                                    "Unable to locate " + abbrevPfo + " in main portfolio");
+                untold.error("AddToStock1IfReqd",
+                             "Unable to locate " + abbrevPfo + " in main portfolio");
             } else {
                 const UpdateWay way = chooseUpdateWay(MainPFOTable.FieldByName("CALCD").asBool(),
                                                       stock.files);
@@ -259,7 +320,7 @@ bool TQuillbarrowDataModule::AddToStock1IfReqd(const std::string &abbrevPfo,
                                     Stock1.database(),
                                     stock,
                                     parameters,
-                                    env_.notifier,
+                                    untold,
                                     row,
                                     priceRows_,
                                     trace.get());
@@ -268,9 +329,12 @@ bool TQuillbarrowDataModule::AddToStock1IfReqd(const std::string &abbrevPfo,
             }
         }
     } catch (const std::exception &e) {
-        env_.notifier.error("AddToStock1IfReqd 5", exceptionText(e));
+        failure = exceptionText(e);
         taken = UpdatePath::Failed;
     }
+    untold.passOn(env_.notifier);
+    if (!failure.empty())
+        env_.notifier.error("AddToStock1IfReqd 5", failure);
     if (path)
         *path = taken;
     return taken != UpdatePath::Failed;

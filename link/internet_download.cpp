@@ -170,8 +170,8 @@ bool InternetDownloadCourse::download(int row, int group)
     });
     if (!exchanged || decoder_.bUpdateStopped())
         return false;
-    // Damaged day records left out, and stocks that could not move to their delisted lists, are
-    // errors too, once the rest is done.
+    // Days left out (damaged records, a stock another program held), and stocks that could not move
+    // to their delisted lists, are errors too, once the rest is done.
     return afterReply(received) && !decoder_.bDaysLeftOut() && !decoder_.bStocksStayed();
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "analysis/stock_files.h"
+#include "analysis/update_failures.h"
 #include "database/data_module.h"
 #include "maintenance/module_access.h"
 #include "platform/binary_io.h"
@@ -100,15 +101,16 @@ void showRowErrors(Notifier &notifier, const PriceCsvImport &imported)
 }
 
 // Reads the file into the table open in Stock1 and moves the stock's latest price on; every failure is
-// shown.
+// reported.
 PriceCsvImport importIntoStock1(TQuillbarrowDataModule &dm,
+                                Notifier &reports,
                                 const std::string &abbrevPfo,
                                 const CsvStockListing &stock,
                                 const std::string &fileName)
 {
     const UniqueFile file = openFile(fileName, "rb");
     if (!file) {
-        dm.notifier().error("File Open Error", fileName);
+        reports.error("File Open Error", fileName);
         return {};
     }
     PriceCsvImport imported;
@@ -118,14 +120,14 @@ PriceCsvImport importIntoStock1(TQuillbarrowDataModule &dm,
                                   dm.locale(),
                                   dateFromDayNumber(dm.clock().today()).year);
     } catch (const std::exception &e) {
-        dm.notifier().error(kReadCaption, exceptionText(e));
+        reports.error(kReadCaption, exceptionText(e));
         return {};
     }
-    showRowErrors(dm.notifier(), imported);
+    showRowErrors(reports, imported);
     try {
         updateLatestPrice(mainDatabaseOf(dm), abbrevPfo, stock, imported);
     } catch (const std::exception &e) {
-        dm.notifier().error(kReadCaption, exceptionText(e));
+        reports.error(kReadCaption, exceptionText(e));
     }
     return imported;
 }
@@ -178,11 +180,17 @@ PriceCsvImport ReadCSVFile(TQuillbarrowDataModule &dm,
                                 "Unable to locate " + abbrevPfo + " in main portfolio");
             return imported;
         }
-        const StockLocks::Held held = dm.stockLocks().lock(abbrevPfo);
         dm.AddToStock1IfReqd(abbrevPfo, qb->string());
-        const std::filesystem::path table = stockFilesOf(*qb, abbrevPfo).table;
-        if (dm.Stock1.Active() && dm.Stock1.file() == table)
-            imported = importIntoStock1(dm, abbrevPfo, *stock, fileName);
+        // The file goes into the table under the stock's lock; what it met is shown once the stock
+        // is let go, and before the recalculation, which may ask about the stock.
+        HeldReports untold;
+        {
+            const StockLocks::Held held = dm.stockLocks().lock(abbrevPfo);
+            const std::filesystem::path table = stockFilesOf(*qb, abbrevPfo).table;
+            if (dm.Stock1.Active() && dm.Stock1.file() == table)
+                imported = importIntoStock1(dm, untold, abbrevPfo, *stock, fileName);
+        }
+        untold.passOn(dm.notifier());
         dm.RecalculateStock1(abbrevPfo, qb->string());
         dm.ReconcileStockTransactions(abbrevPfo);
     } catch (const std::exception &e) {

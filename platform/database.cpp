@@ -423,6 +423,11 @@ void Database::setBusyTimeout(std::chrono::milliseconds timeout)
     busyTimeoutMs = static_cast<int>(timeout.count());
 }
 
+std::chrono::milliseconds Database::busyTimeout()
+{
+    return std::chrono::milliseconds(busyTimeoutMs.load());
+}
+
 Database::~Database()
 {
     cache_.clear();

@@ -119,6 +119,8 @@ public:
     // How long every connection opened from now on waits for a lock another connection holds before
     // it fails with DatabaseBusy (10 seconds unless set).
     static void setBusyTimeout(std::chrono::milliseconds timeout);
+    // The busy timeout set; the wait for a stock's lock has the same bound.
+    static std::chrono::milliseconds busyTimeout();
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;

@@ -46,8 +46,18 @@ public:
 class DatabaseBusy : public DatabaseUnavailable
 {
 public:
-    explicit DatabaseBusy(const std::string &message)
-        : DatabaseUnavailable(message, "DatabaseBusy")
+    explicit DatabaseBusy(const std::string &message, std::string kind = "DatabaseBusy")
+        : DatabaseUnavailable(message, std::move(kind))
+    {}
+};
+
+// A stock's lock stayed held by another program, or another thread of this one, beyond the busy
+// timeout; whoever gives up keeps the stock's work for later, as for a busy database.
+class StockHeld : public DatabaseBusy
+{
+public:
+    explicit StockHeld(const std::string &message)
+        : DatabaseBusy(message, "StockHeld")
     {}
 };
 

@@ -46,6 +46,10 @@ Answer RecordingNotifier::show(MessageKind kind,
         script_.pop_front();
     }
     messages_.push_back({kind, std::string(caption), std::string(text), buttons, answer});
+    if (onShow) {
+        const Message shown = messages_.back(); // the hook may show another
+        onShow(shown);
+    }
     return answer;
 }
 

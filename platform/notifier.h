@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,9 @@ public:
     void script(std::initializer_list<Answer> answers) { script_.insert(script_.end(), answers); }
     const std::vector<Message> &messages() const { return messages_; }
     void clear() { messages_.clear(); }
+    // Called with each message while it is shown, before the answer returns (for tests that look at
+    // what holds while a box waits for its user).
+    std::function<void(const Message &)> onShow;
 
 private:
     std::deque<Answer> script_;

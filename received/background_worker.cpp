@@ -14,6 +14,7 @@
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/stock_update.h"
+#include "analysis/update_failures.h"
 #include "database/data_module.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
@@ -67,6 +68,8 @@ const char *workerStockPathText(WorkerStockPath path)
         return "full recalculation";
     case WorkerStockPath::Failed:
         return "failed";
+    case WorkerStockPath::Held:
+        return "held";
     case WorkerStockPath::Unlisted:
         return "unlisted";
     }
@@ -304,44 +307,64 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
 {
     const std::string key = abbrev + listCode;
     SetDebugPosition(50000);
-    WorkerStockPath path = WorkerStockPath::Failed;
-    try {
-        const std::optional<std::filesystem::path> qb = stockFilePath(sDataDirectory,
-                                                                      listCode,
-                                                                      key,
-                                                                      ".qb");
-        if (!qb)
-            throw FormatError(key + " does not name a file");
-        const StockFiles files = stockFilesOf(*qb, key);
-        const StockLocks::Held held = dataModule_.stockLocks().lock(key);
-        const std::optional<bool> calculated = IsCalcd(key);
-        SetDebugPosition(50100);
-        if (!calculated) {
-            path = WorkerStockPath::Unlisted; // nothing is made for a stock the list does not hold
-        } else if (const UpdateWay way = chooseUpdateWay(*calculated, files);
-                   way == UpdateWay::Nothing) {
-            path = WorkerStockPath::Skipped;
-        } else if (std::filesystem::exists(files.table) || CreateStockTable(files.table)) {
-            Database table(files.table);
-            WorkerStockRow row(*this, key);
-            path = workerPathOf(updateStock(way,
-                                            table,
-                                            StockToUpdate{files, sDataDirectory, key, abbrev},
-                                            Parameters,
-                                            *reporter_,
-                                            row,
-                                            scratch_,
-                                            nullptr));
+    WorkerStockPath path = WorkerStockPath::Held; // reported when the wait for it ended
+    HeldReports untold;                           // told once the stock is let go
+    std::string failure;
+    if (!heldStocks_.contains(key)) {
+        try {
+            path = updateUnderLock(abbrev, listCode, untold);
+        } catch (const StockHeld &e) {
+            heldStocks_.insert(key);
+            path = WorkerStockPath::Held;
+            failure = exceptionText(e)
+                      + ". Its days stay in its pending list and its received file stays queued "
+                        "for the next run.";
+        } catch (const std::exception &e) {
+            path = WorkerStockPath::Failed;
+            failure = exceptionText(e) + " Debug Position " + std::to_string(iDebugPosition);
         }
-    } catch (const std::exception &e) {
-        ReportError(exceptionText(e) + " Debug Position " + std::to_string(iDebugPosition),
-                    "BackgroundLoad::OpenStock1");
-        path = WorkerStockPath::Failed;
     }
+    untold.passOn(*reporter_);
+    if (!failure.empty())
+        ReportError(failure, "BackgroundLoad::OpenStock1");
     SetDebugPosition(52500);
     if (onStock && path != WorkerStockPath::Unlisted) // the walk tells of an entry no list takes
         onStock(key, path);
     return path;
+}
+
+WorkerStockPath BackgroundLoad::updateUnderLock(const std::string &abbrev,
+                                                const std::string &listCode,
+                                                Notifier &reports)
+{
+    const std::string key = abbrev + listCode;
+    const std::optional<std::filesystem::path> qb = stockFilePath(sDataDirectory,
+                                                                  listCode,
+                                                                  key,
+                                                                  ".qb");
+    if (!qb)
+        throw FormatError(key + " does not name a file");
+    const StockFiles files = stockFilesOf(*qb, key);
+    const StockLocks::Held held = dataModule_.stockLocks().lock(key);
+    const std::optional<bool> calculated = IsCalcd(key);
+    SetDebugPosition(50100);
+    if (!calculated)
+        return WorkerStockPath::Unlisted; // nothing is made for a stock the list does not hold
+    const UpdateWay way = chooseUpdateWay(*calculated, files);
+    if (way == UpdateWay::Nothing)
+        return WorkerStockPath::Skipped;
+    if (!std::filesystem::exists(files.table) && !CreateStockTable(files.table))
+        return WorkerStockPath::Failed;
+    Database table(files.table);
+    WorkerStockRow row(*this, key);
+    return workerPathOf(updateStock(way,
+                                    table,
+                                    StockToUpdate{files, sDataDirectory, key, abbrev},
+                                    Parameters,
+                                    reports,
+                                    row,
+                                    scratch_,
+                                    nullptr));
 }
 
 } // namespace qb

@@ -30,6 +30,7 @@
 namespace qb {
 
 class Database;
+class Notifier;
 class Registry;
 class TQuillbarrowDataModule;
 
@@ -43,7 +44,8 @@ enum class WorkerStockPath {
     Incremental,       // the pending days appended from the saved states
     FullRecalculation, // every row recalculated (with the pending days applied first)
     Failed,            // reported; CALCD left as it was
-    Unlisted,          // the stock list holds no row of its key: nothing opened or made
+    Held,     // another program (or thread) held it past the bound: nothing opened, reported
+    Unlisted, // the stock list holds no row of its key: nothing opened or made
 };
 const char *workerStockPathText(WorkerStockPath path);
 
@@ -102,7 +104,9 @@ public:
                               std::int32_t &offset);
 
     // ---- the per-stock update ----
-    // The stock whose received entries carry abbrev, in the list of that code (its key is both).
+    // The stock whose received entries carry abbrev, in the list of that code (its key is both). The
+    // update's reports are told once the stock's lock is let go. A stock whose lock another holder
+    // keeps past the bound is reported once and passed over for the rest of the run.
     WorkerStockPath OpenStock1(const std::string &abbrev, const std::string &listCode);
 
     // ---- the calls into the main thread ----
@@ -131,10 +135,14 @@ private:
     class ErrorReporter;
     class WorkerStockRow;
     bool stopRequested() const { return stop_.stop_requested(); }
+    // OpenStock1's work under the stock's lock; the update's reports go to `reports`.
+    WorkerStockPath updateUnderLock(const std::string &abbrev,
+                                    const std::string &listCode,
+                                    Notifier &reports);
     // The code of the list whose SERVICE is given; nullopt when none is.
     std::optional<std::string> serviceCode(std::int32_t service);
-    // The stock of a price entry of the service brought up to date (OpenStock1); a failure counted in
-    // iFailedStocks, so that the file stays queued. A stock that the service no longer lists is taken
+    // The stock of a price entry of the service brought up to date (OpenStock1); a failure, or a stock
+    // another holder kept, counted in iFailedStocks, so that the file stays queued. A stock that the service no longer lists is taken
     // in its delisted list, where the download moved it with its pending list. An entry of a stock that
     // neither list holds can never be taken in: it is dropped, its key logged "Unknown share <key>"
     // once per file (unknown holds the keys logged).
@@ -166,6 +174,7 @@ private:
     std::unique_ptr<ErrorReporter> reporter_;
     PriceTableRows scratch_;
     std::string walkFailure_; // why the walk gave up on the file it walked last
+    std::set<std::string> heldStocks_; // the stocks another holder kept in this run
     UniqueFile log_;
     std::stop_token stop_;
 };

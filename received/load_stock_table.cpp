@@ -108,8 +108,6 @@ void LoadStockTable::Execute(std::stop_token stop)
             if (view_)
                 view_->SetWaitButton();
         });
-        faultPoint("loader: changes not saved");
-        SaveTableChanges();
         DeleteQuillDb();
         faultPoint("loader: changes saved, not copied back");
         // A received file's load wrote mainPFO itself: a copy back would undo what the main thread
@@ -279,23 +277,8 @@ bool LoadStockTable::OpenQuillDb()
     return false;
 }
 
-void LoadStockTable::SaveTableChanges()
-{
-    if (!changes_)
-        return;
-    try {
-        changes_->commit();
-    } catch (const std::exception &e) {
-        const bool full = std::string(e.what()).find("full") != std::string::npos;
-        DisplayMessage(full ? "Save Changes - The changes could not be saved because there is no "
-                              "disk space available."
-                            : "Save Changes - Unknown error");
-    }
-}
-
 void LoadStockTable::DeleteQuillDb()
 {
-    changes_.reset(); // rolls back what was not saved
     main_.reset();
     registry_.reset();
 }
@@ -323,22 +306,6 @@ void LoadStockTable::RecalculateTechniques()
     setup.traceStock = traceStock();
     setup.locks = &dataModule_.stockLocks();
     MainThreadNotifier boxes(dataModule_.mainThread(), dataModule_.notifier());
-    // The rows are written in one transaction, committed by SaveTableChanges; those up to a stock
-    // whose pending list was set aside are saved early, with its received day.
-    changes_ = std::make_unique<Transaction>(*main_);
-    setup.saveRows = [this] {
-        if (changes_)
-            changes_->commit();
-        changes_.reset();
-        faultPoint("loader: rows saved early");
-        // The rows saved stay saved when the next transaction cannot begin: the rows after are then
-        // written one by one.
-        try {
-            changes_ = std::make_unique<Transaction>(*main_);
-        } catch (const std::exception &e) {
-            DisplayMessage("LoadStockTable RecalculateTechniques " + exceptionText(e));
-        }
-    };
     recalculated = recalculateTechniques(*main_, *registry_, setup, *this, boxes);
 }
 

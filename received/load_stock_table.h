@@ -22,7 +22,6 @@
 namespace qb {
 
 class Database;
-class Transaction;
 class LoaderView;
 class Notifier;
 class Registry;
@@ -65,8 +64,6 @@ public:
     // Opens the loader's connection and settings store under the session name "iLoad<n>"; for the
     // recalculation copies mainPFO to LoadmainPFO in one transaction. False after a report.
     bool OpenQuillDb();
-    // Commits the loader's work on the main database.
-    void SaveTableChanges();
     void DeleteQuillDb();
     void RecalculateTechniques();
     // Loads the received file named to the constructor, writing mainPFO directly; notes whether the
@@ -104,7 +101,6 @@ private:
     LoaderView *view_;
     std::filesystem::path registryFile_;
     std::unique_ptr<Database> main_;
-    std::unique_ptr<Transaction> changes_; // the loader's rows, until SaveTableChanges
     std::unique_ptr<Registry> registry_;
     std::stop_token stop_;
     bool firstTimeMessageDue_ = false;

@@ -342,7 +342,43 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
     }
     if (days.empty())
         return;
+    // A stock another holder kept is passed over for the rest of the download.
+    if (heldStocks_.contains(s.abbrevPfo)) {
+        s.statesHeld = false;
+        return;
+    }
+    // The entry's boxes are shown once the stock is let go.
+    HeldReports untold;
+    entryBoxes_ = &untold;
+    const auto tell = [&] {
+        entryBoxes_ = nullptr;
+        untold.passOn(site_.notifier());
+    };
+    try {
+        takeDaysUnderLock(days);
+    } catch (const StockHeld &e) {
+        passOverHeldStock(e);
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
+}
 
+void ReplyDecoder::passOverHeldStock(const StockHeld &held)
+{
+    PriceStock &s = price_;
+    s.statesHeld = false;
+    heldStocks_.insert(s.abbrevPfo);
+    // Its row keeps its received day, so that the next download asks for these days again.
+    log(std::string(held.what())
+        + ": its days are left out of this download, for the next one to "
+          "ask for again");
+}
+
+void ReplyDecoder::takeDaysUnderLock(const std::vector<DayRecord> &days)
+{
+    PriceStock &s = price_;
     const StockLocks::Held held = site_.stockLocks().lock(s.abbrevPfo);
     iStockValuesState = QUILL_UPDATE_STOCKVALUES_READFIRSTDATA;
     bool newData = false;
@@ -471,7 +507,7 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
     stock.Open();
     stock.Last();
     const float lastDate = stock.Eof() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
-    PendingListReports reports(host_, site_.notifier());
+    PendingListReports reports(host_, boxes());
     const PendingDaysApplied applied = applyPendingDays(stock,
                                                         reports,
                                                         site_.dataDirectory(),
@@ -485,7 +521,7 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
         leaveOut(*applied.leftOutAfter > 0 ? *applied.leftOutAfter : lastDate);
     // The entries skipped now are dropped with the list when the .tdf is replaced: it is kept first.
     if (applied.complete && applied.skipped > 0)
-        reportSkippedEntries(site_.notifier(),
+        reportSkippedEntries(boxes(),
                              price_.abbrevPfo,
                              applied.skipped,
                              keepPendingListAside(files.tdf));
@@ -651,11 +687,11 @@ void ReplyDecoder::writeProgramLists()
     try {
         if (s.stopLossHit) {
             s.stopLossHit = false;
-            PortfolioStore(db(), site_.notifier()).addToStopLossList(s.abbrevPfo);
+            PortfolioStore(db(), boxes()).addToStopLossList(s.abbrevPfo);
         }
         if (s.startGainHit) {
             s.startGainHit = false;
-            PortfolioStore(db(), site_.notifier()).addToStartGainList(s.abbrevPfo);
+            PortfolioStore(db(), boxes()).addToStartGainList(s.abbrevPfo);
         }
     } catch (const std::exception &e) {
         log("WriteMainPfoValues 3 Exception type " + exceptionKind(e) + s.abbrevPfo);

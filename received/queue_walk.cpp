@@ -31,6 +31,7 @@ void BackgroundLoad::Execute(std::stop_token stop)
 {
     stop_ = std::move(stop);
     iErrorCount = 0;
+    heldStocks_.clear();
     queueSetAside.clear();
     SetDebugPosition(0);
     try {
@@ -272,10 +273,10 @@ void BackgroundLoad::takeEntryStock(const std::string &abbrev,
         if (onStock)
             onStock(abbrev + code, path);
     }
-    if (path == WorkerStockPath::Failed) {
+    if (path == WorkerStockPath::Failed || path == WorkerStockPath::Held)
         ++iFailedStocks;
+    if (path == WorkerStockPath::Failed)
         WriteLog(abbrev + listCode + " caused a fault in OpenStock1.");
-    }
 }
 
 } // namespace qb

@@ -191,8 +191,8 @@ private:
         // As after a download: the stocks the catalogue no longer lists move once the price data,
         // which may still carry their days, is in.
         const bool moved = moveUnlisted();
-        // Damaged day records left out, and stocks that could not move, are errors too, once the
-        // rest is done.
+        // Days left out (damaged records, a stock another program held), and stocks that could not
+        // move, are errors too, once the rest is done.
         return decoder_.ReconcileTransactions() && !decoder_.bDaysLeftOut() && moved;
     }
 

@@ -100,6 +100,7 @@ void ReplyDecoder::CreateTechniques()
     stream_ = ReplyStream();
     price_ = PriceStock{};
     leftOut_.clear();
+    heldStocks_.clear();
     // No worker may use the queue or the tables while a download writes them.
     site_.stopWorkerAndWait();
     LoadAdvancedSelection(site_.registry(), rTechniqueParameters);

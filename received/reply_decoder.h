@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -27,6 +28,8 @@
 namespace qb {
 
 class Database;
+class Notifier;
+class StockHeld;
 class TQuillbarrowDataModule;
 class Transaction;
 
@@ -99,9 +102,10 @@ public:
     // Decoding has ended for good: an old version, a server message or a failure. The download then
     // ends with failure.
     bool bUpdateStopped() const { return bUpdateStopped_; }
-    // Damaged day records were left out of this download (each logged "Damaged day record N of KEY"):
-    // the download ends "Complete with errors...".
-    bool bDaysLeftOut() const { return !leftOut_.empty(); }
+    // Days were left out of this download: damaged day records (each logged "Damaged day record N of
+    // KEY"), or the entries of a stock that another holder kept (logged once): the download ends
+    // "Complete with errors...".
+    bool bDaysLeftOut() const { return !leftOut_.empty() || !heldStocks_.empty(); }
     // A stock that the catalogue no longer lists could not move to its delisted list (it stays where
     // it was, and the reason is logged): the download ends "Complete with errors...".
     bool bStocksStayed() const { return bStocksStayed_; }
@@ -180,6 +184,13 @@ private:
     void setUpService(std::int8_t service);
     void showProgress(const std::string &abbrev);
     void takeEntry(const ReplyPriceEntry &entry, std::int64_t offset);
+    // The entry's days taken in under its stock's lock, as new data or into its table; throws
+    // StockHeld when another holder keeps the stock past the bound.
+    void takeDaysUnderLock(const std::vector<DayRecord> &days);
+    // The stock is passed over for the rest of the download, its row left as it was, and said so.
+    void passOverHeldStock(const StockHeld &held);
+    // Where the boxes of the entry being taken go: held until its stock is let go.
+    Notifier &boxes() { return entryBoxes_ ? *entryBoxes_ : site_.notifier(); }
     // The entry's stock and its files; false (reported) when it is unknown or names no file.
     bool findStock();
     // Whether the days continue the states (in memory, or read from the .tdf) as new data.
@@ -230,6 +241,9 @@ private:
     // The stocks whose damaged day records were left out in this download, with the day their RECDATE
     // and DAY1 may reach at most (none: they stay as they were).
     std::map<std::string, std::optional<float>> leftOut_;
+    // The stocks another holder kept in this download: their entries are passed over.
+    std::set<std::string> heldStocks_;
+    Notifier *entryBoxes_ = nullptr;
     std::unique_ptr<TechniqueSet> techniques_;
     ReplyStream stream_;
     ReplyService service_;         // the catalogue entry being decoded

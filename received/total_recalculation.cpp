@@ -229,6 +229,13 @@ StockOutcome recalculateStock(const StockJob &job,
             if (held)
                 outcome.setAsideLock = std::make_unique<StockLocks::Held>(std::move(*held));
         }
+    } catch (const StockHeld &e) {
+        // Its row and pending list stay as they were, and the queue stays for the background worker.
+        outcome.pendingComplete = false;
+        reports
+            .error("LoadStockTable RecalculateTechniques 4 Error",
+                   files.table.string() + " " + exceptionText(e)
+                       + ". Its days stay pending and the queue stays for the background worker.");
     } catch (const std::exception &e) {
         reports.error("LoadStockTable RecalculateTechniques 4 Error",
                       files.table.string() + " " + exceptionText(e));
@@ -254,27 +261,37 @@ std::string rowUpdateSql(bool withDays)
     return sql + " WHERE ABBREVPFO = " + sqlParameter(parameter);
 }
 
-void storeOutcome(Database &main,
-                  const std::string &key,
-                  const StockOutcome &outcome,
-                  LoaderSteps &steps)
+// A stock's row as its outcome leaves it: the summary, and the table's last day, or the day its days
+// are asked for again from where that lies before it (for an empty table whose pending list was set
+// aside, the day the list's states began).
+struct StockRowUpdate
 {
-    // The table's last day, or the day its days are asked for again from where that lies before it
-    // (for an empty table whose pending list was set aside, the day the list's states began).
+    std::string key;
+    TechniqueSummary summary;
+    double day = 0; // 0: RECDATE and DAY1 stay
+};
+
+StockRowUpdate rowUpdateOf(const std::string &key, const StockOutcome &outcome)
+{
     double day = outcome.lastDay;
     if (outcome.askAgainFrom && (day <= 0 || *outcome.askAgainFrom < day))
         day = *outcome.askAgainFrom;
-    const bool withDays = day > 0;
+    return {key, *outcome.summary, day};
+}
+
+void storeRow(Database &main, const StockRowUpdate &row, LoaderSteps &steps)
+{
+    const bool withDays = row.day > 0;
     try {
         Statement &update = main.cached(rowUpdateSql(withDays));
         int parameter = 1;
-        for (std::int32_t code : outcome.summary->signalCodes)
+        for (std::int32_t code : row.summary.signalCodes)
             update.bindInteger(parameter++, code);
-        for (float value : outcome.summary->values)
+        for (float value : row.summary.values)
             update.bindDouble(parameter++, static_cast<double>(value));
         if (withDays)
-            update.bindDouble(parameter++, day);
-        update.bind(parameter, Value(key));
+            update.bindDouble(parameter++, row.day);
+        update.bind(parameter, Value(row.key));
         update.run();
     } catch (const std::exception &e) {
         steps.DisplayMessage("Exception type " + exceptionKind(e) + " Portfolio Post Error ");
@@ -282,24 +299,52 @@ void storeOutcome(Database &main,
     }
 }
 
+// The rows of the stocks done, in one transaction once every worker has ended: no write transaction
+// of the loader lasts while it waits for its workers, which may be waiting for stocks' locks.
+void storeRows(Database &main, const std::vector<StockRowUpdate> &rows, LoaderSteps &steps)
+{
+    if (rows.empty())
+        return;
+    try {
+        Transaction transaction(main);
+        for (const StockRowUpdate &row : rows)
+            storeRow(main, row, steps);
+        faultPoint("total recalculation: rows not saved");
+        transaction.commit();
+    } catch (const std::exception &e) {
+        const bool full = std::string(e.what()).find("full") != std::string::npos;
+        steps.DisplayMessage(full
+                                 ? "Save Changes - The changes could not be saved because there is "
+                                   "no disk space available."
+                                 : "Save Changes - Unknown error");
+        steps.DisplayMessage(std::string("Error: ") + e.what());
+    }
+}
+
 // Drops a pending list that was set aside (writes the stock's new .tdf) once its days are asked for
-// again: the stock's received day moves back in mainPFO itself and the rows so far are saved first.
-// The loader's own rows reach mainPFO only by the copy back at its end, which a crash, a failure or a
-// cancel can keep from happening, and the list's received files go with the queue; until the day is
-// saved the list stays, to be set aside again. The list is reported once, with what became of the
-// day. False when the list stays.
+// again: the stock's row, with its received day moved back in the loader's rows and in mainPFO itself,
+// is saved first. The loader's rows reach mainPFO only by the copy back at its end, which a crash, a
+// failure or a cancel can keep from happening, and the list's received files go with the queue; until
+// the day is saved the list stays, to be set aside again, and the row waits for the others. The
+// stock is let go before the list is reported, once, with what became of the day. False when the
+// list stays.
 bool dropSetAsideList(Database &main,
                       const StockJob &job,
-                      const StockOutcome &outcome,
-                      const TotalRecalculationSetup &setup,
+                      StockOutcome &outcome,
+                      std::vector<StockRowUpdate> &rows,
+                      LoaderSteps &steps,
                       Notifier &boxes)
 {
+    const StockRowUpdate row = rowUpdateOf(job.key, outcome);
     try {
+        Transaction transaction(main);
+        storeRow(main, row, steps);
         if (outcome.askAgainFrom)
             moveReceivedDayBack(main, job.key, *outcome.askAgainFrom);
-        if (setup.saveRows)
-            setup.saveRows();
+        transaction.commit();
     } catch (const std::exception &e) {
+        outcome.setAsideLock.reset();
+        rows.push_back(row);
         reportPendingListSetAside(boxes,
                                   job.key,
                                   outcome.setAside,
@@ -309,21 +354,25 @@ bool dropSetAsideList(Database &main,
         return false;
     }
     faultPoint("total recalculation: received day moved");
+    std::string notReplaced;
+    try {
+        replaceFileAtomically(job.files->tdf, job.files->ndf, *outcome.statesAfterSetAside);
+    } catch (const std::exception &e) {
+        notReplaced = exceptionText(e);
+    }
+    outcome.setAsideLock.reset();
     reportPendingListSetAside(boxes,
                               job.key,
                               outcome.setAside,
                               outcome.askAgainFrom ? DayAskedAgain::MovedBack
                                                    : DayAskedAgain::NothingTells);
-    try {
-        replaceFileAtomically(job.files->tdf, job.files->ndf, *outcome.statesAfterSetAside);
+    if (notReplaced.empty())
         return true;
-    } catch (const std::exception &e) {
-        // The day is saved: the list that stays is set aside again by the stock's next update.
-        boxes.error("LoadStockTable RecalculateTechniques 4 Error",
-                    job.key + " " + exceptionText(e) + ". The pending list stays in "
-                        + job.files->tdf.string() + ".");
-        return false;
-    }
+    // The day is saved: the list that stays is set aside again by the stock's next update.
+    boxes.error("LoadStockTable RecalculateTechniques 4 Error",
+                job.key + " " + notReplaced + ". The pending list stays in "
+                    + job.files->tdf.string() + ".");
+    return false;
 }
 
 void replay(const std::vector<Report> &reports, LoaderSteps &steps, Notifier &boxes)
@@ -372,6 +421,9 @@ TotalRecalculationResult recalculateTechniques(Database &main,
 {
     TotalRecalculationResult result;
     steps.DisplayMessage("Calculating...Please wait");
+    std::vector<StockRowUpdate> rows; // written once the workers have ended
+    bool pendingComplete = true;
+    bool failed = false;
     try {
         std::vector<StockJob> jobs = readJobs(main, setup.dataDirectory);
         steps.SetupProgress(static_cast<int>(jobs.size()));
@@ -436,7 +488,6 @@ TotalRecalculationResult recalculateTechniques(Database &main,
             std::vector<std::jthread> &workers;
         } joiner{mutex, next, jobs.size(), workers};
 
-        bool pendingComplete = true;
         for (std::size_t index = 0; index < jobs.size(); ++index) {
             {
                 std::unique_lock lock(mutex);
@@ -448,22 +499,28 @@ TotalRecalculationResult recalculateTechniques(Database &main,
             steps.ShowProgress(static_cast<int>(index + 1));
             replay(jobs[index].reports, steps, boxes);
             replay(outcome.reports, steps, boxes);
-            if (outcome.summary)
-                storeOutcome(main, jobs[index].key, outcome, steps);
             if (outcome.statesAfterSetAside)
-                outcome.pendingComplete = dropSetAsideList(main, jobs[index], outcome, setup, boxes);
+                outcome.pendingComplete
+                    = dropSetAsideList(main, jobs[index], outcome, rows, steps, boxes);
+            else if (outcome.summary)
+                rows.push_back(rowUpdateOf(jobs[index].key, outcome));
             pendingComplete = pendingComplete && outcome.pendingComplete;
             result.days += outcome.days;
             ++result.stocks;
             outcome = StockOutcome{};
         }
         result.complete = result.stocks == jobs.size();
-        joiner.join();
+    } catch (const std::exception &e) {
+        failed = true;
+        boxes.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));
+    }
+    storeRows(main, rows, steps);
+    try {
         // The states were saved without a flush each: one flush of the disk for them all, which also
         // puts the tables' new days there before the received files that held them go.
         syncFileSystemOf(setup.dataDirectory);
         // The received files hold nothing the tables lack once every pending list was followed.
-        if (result.complete && pendingComplete)
+        if (!failed && result.complete && pendingComplete)
             emptyQueue(setup.dataDirectory, boxes);
     } catch (const std::exception &e) {
         boxes.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));

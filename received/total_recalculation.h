@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "analysis/technique_parameters.h"
@@ -32,10 +31,6 @@ struct TotalRecalculationSetup
     unsigned threads = 0;        // 0: one per core
     std::string traceStock;      // the key traced into "regen.csv"; empty: none
     StockLocks *locks = nullptr; // taken per stock when given
-    // Commits the rows written into `main` so far (and begins the next transaction, whose failure is
-    // its own to report); called before a pending list set aside is dropped. Throws when the rows
-    // could not be saved. None: the rows stay in the caller's transaction.
-    std::function<void()> saveRows;
 };
 
 struct TotalRecalculationResult
@@ -45,9 +40,11 @@ struct TotalRecalculationResult
     bool complete = false;  // every row done (no stop request)
 };
 
-// Works on the rows of LoadmainPFO in `main` (the loader's connection; the caller commits) in key order.
-// A stock whose pending list was set aside has its received day moved back in mainPFO too, and the rows
-// so far saved (setup.saveRows), before the list leaves its .tdf.
+// Works on the rows of LoadmainPFO in `main` (the loader's connection, in no transaction) in key order,
+// and writes them in transactions of its own that wait for no stock: a stock whose pending list was
+// set aside has its row saved at once, with its received day moved back in mainPFO too, before the
+// list leaves its .tdf; the other rows are written once every worker has ended. A stock whose lock
+// another holder keeps past the bound keeps its row and pending list, and the queue stays.
 // Log lines and progress go to steps, which is asked between stocks whether to stop (from any of the
 // threads); boxes go to `boxes`, from the calling thread. The registry gets the aliases of lists whose
 // directory is made.

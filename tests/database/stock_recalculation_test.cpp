@@ -18,6 +18,7 @@
 #include "platform/access_support.h"
 #include "platform/aliases.h"
 #include "platform/database.h"
+#include "platform/file_lock.h"
 #include "received_file_fixture.h"
 
 namespace qb {
@@ -670,6 +671,42 @@ TEST_F(StockRecalculationTest, ATableThatWillNotOpenIsResetOnlyWhenTheUserSaysSo
             EXPECT_FALSE(std::filesystem::exists(files.table.parent_path() / aside));
         }
     }
+}
+
+// The question whether to reset a stock whose table will not open waits for the user with the stock
+// let go. A table that was set right meanwhile (by another program, say) opens when the stock is
+// taken again, and stays.
+TEST_F(StockRecalculationTest, TheResetQuestionWaitsWithTheStockLetGoAndATableSetRightMeanwhileStays)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 20);
+    const std::string key = addPricedStock("BHP", days);
+    ASSERT_TRUE(recalculate(key));
+    const StockFiles files = filesOf(key);
+    dm->Stock1.Close();
+    const std::vector<std::uint8_t> table = fileBytes(files.table);
+    std::ofstream(files.table, std::ios::binary | std::ios::trunc) << "no database file";
+    std::vector<bool> stockFree;
+    notifier.onShow = [&](const RecordingNotifier::Message &message) {
+        stockFree.push_back(FileLock::tryLock(data / kStockLockDirectory / (key + ".lck"),
+                                              FileLock::Kind::Exclusive)
+                                .has_value());
+        if (message.kind == MessageKind::Question)
+            std::ofstream(files.table, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char *>(table.data()),
+                       static_cast<std::streamsize>(table.size()));
+    };
+    notifier.clear();
+    notifier.script({Answer::Yes});
+    EXPECT_FALSE(dm->RecalculateStock1(key, files.qb.string()));
+    notifier.onShow = nullptr;
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].kind, MessageKind::Question);
+    EXPECT_EQ(stockFree, std::vector<bool>{true});
+    EXPECT_EQ(fileBytes(files.table), table);
+    EXPECT_FALSE(
+        std::filesystem::exists(files.table.parent_path() / (key + "-damaged-20240305.db")));
+    EXPECT_TRUE(recalculate(key));
+    EXPECT_EQ(tableRows(key).size(), days.size());
 }
 
 // A stock's table that another program holds locked, or that cannot be read, is not damaged: the

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string_view>
+#include <thread>
 
 #include "analysis/pending_list.h"
 #include "analysis/stock_files.h"
@@ -24,7 +27,9 @@
 #include "database/stock_move.h"
 #include "decoder_support.h"
 #include "other_program.h"
+#include "platform/access_support.h"
 #include "platform/day_number.h"
+#include "platform/fault_point.h"
 #include "platform/table_def.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
@@ -240,6 +245,28 @@ protected:
             EXPECT_TRUE(recalculate(addPricedStock(abbrev, days.first(held))));
         dm->Stock1.Close();
         return reference;
+    }
+
+    // One run of the worker on a thread of its own, as the program runs it, while this thread serves
+    // its calls into the main thread; "<key> <way taken>" per stock, and the run's error count.
+    std::vector<std::string> runOnItsOwnThread(int *errors = nullptr)
+    {
+        BackgroundLoad worker(*dm);
+        std::vector<std::string> seen;
+        worker.onStock = [&](const std::string &key, WorkerStockPath path) {
+            seen.push_back(key + " " + workerStockPathText(path));
+        };
+        std::atomic<bool> ended{false};
+        std::jthread thread([&] {
+            worker.Execute(std::stop_source().get_token());
+            ended = true;
+            mainThread.notify();
+        });
+        mainThread.serveUntil([&] { return ended.load(); });
+        thread.join();
+        if (errors)
+            *errors = worker.iErrorCount;
+        return seen;
     }
 
     std::vector<QueueEntry> queue()
@@ -731,6 +758,132 @@ TEST_F(BackgroundWorkerTest, TheWorkerWaitsForAStockAnotherProgramHoldsAndLosesN
     EXPECT_EQ(run(), std::vector<std::string>{key + " skipped"});
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
     expectSameAs(reference, key);
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+// The steps of a wait for a stock on the worker's thread, taken at the fault points of the stocks'
+// locks: once the worker waits for this program's holder (the main thread), the main thread lets go;
+// once it has, the other program takes the stock; once the worker waits for that program, it lets go.
+struct WaitSteps
+{
+    static void step(std::string_view point)
+    {
+        if (point == "stock lock: waiting for its holder") {
+            mainThread->post([] { mainThreadsHold->reset(); });
+        } else if (point == "stock lock: let go within this program") {
+            other->say();
+            if (!other->hear())
+                return;
+        } else if (point == "stock lock: waiting for another program") {
+            other->say();
+        } else {
+            return;
+        }
+        points.emplace_back(point);
+    }
+    static inline MainThread *mainThread = nullptr;
+    static inline std::optional<StockLocks::Held> *mainThreadsHold = nullptr;
+    static inline test::OtherProgram *other = nullptr;
+    static inline std::vector<std::string> points; // passed, on the worker's thread
+};
+
+// The worker on its own thread meets a stock that this program's main thread holds and then another
+// program: it waits for the one, then for the other, and brings the stock up to date once both let go.
+TEST_F(BackgroundWorkerTest, TheWorkersThreadWaitsForThisProgramsHolderThenAnotherProgramsAndGoesOn)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 280);
+    const std::string reference = calculatedStocks(days, {"A", "B", "C"}, 250);
+    const std::span<const PriceFileRow> rest = std::span(days).subspan(250);
+    receive(rvb(1), {{"A", rest}, {"B", rest}, {"C", rest}});
+    // Forked before this program takes the stock, so that it shares no lock of this program's.
+    test::OtherProgram other([&](test::OtherProgram &self) {
+        if (!self.hear()) // told to take the stock
+            return 2;
+        MainThread itsMainThread;
+        StockLocks locks(itsMainThread, data);
+        const StockLocks::Held held = locks.lock("BASX");
+        self.say();
+        return self.hear() ? 0 : 3; // told to let go
+    });
+    std::optional<StockLocks::Held> hold = dm->stockLocks().lock("BASX");
+    WaitSteps::mainThread = &mainThread;
+    WaitSteps::mainThreadsHold = &hold;
+    WaitSteps::other = &other;
+    WaitSteps::points.clear();
+    setFaultHook(&WaitSteps::step);
+    const std::vector<std::string> seen = runOnItsOwnThread();
+    setFaultHook(nullptr);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"AASX incremental", "BASX incremental", "CASX incremental"}));
+    EXPECT_EQ(WaitSteps::points,
+              (std::vector<std::string>{"stock lock: waiting for its holder",
+                                        "stock lock: let go within this program",
+                                        "stock lock: waiting for another program"}));
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    for (const char *key : {"AASX", "BASX", "CASX"})
+        expectSameAs(reference, key);
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+// Another program holds a stock through the worker's run on its own thread (a short busy timeout):
+// the worker gives up on it once, names it, and brings the other stocks up to date; both received
+// files stay queued and the stock's pending list and table as they were. Once the other program let
+// go, the next run brings the stock up to date.
+TEST_F(BackgroundWorkerTest, TheWorkersThreadGivesUpOnAStockAnotherProgramHoldsAndKeepsItsWork)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(days, {"A", "B", "C"}, 250);
+    receive(rvb(1),
+            {{"A", all.subspan(250, 30)}, {"B", all.subspan(250, 30)}, {"C", all.subspan(250, 30)}});
+    receive(rvb(2), {{"A", all.subspan(280)}, {"B", all.subspan(280)}, {"C", all.subspan(280)}});
+    const std::vector<std::uint8_t> listOfB = fileBytes(filesOf("BASX").tdf);
+    const std::string rowOfB = rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'BASX'");
+    test::OtherProgram other(test::holdingStock(data, "BASX"));
+    ASSERT_TRUE(other.hear());
+    {
+        const test::ShortBusyTimeout shortWait;
+        const test::StockLockWaits waits;
+        int errors = 0;
+        EXPECT_EQ(runOnItsOwnThread(&errors),
+                  (std::vector<std::string>{"AASX incremental",
+                                            "BASX held",
+                                            "CASX incremental",
+                                            "AASX skipped",
+                                            "BASX held",
+                                            "CASX skipped"}));
+        EXPECT_EQ(waits.count(), 1);
+        EXPECT_EQ(errors, 1);
+    }
+    ASSERT_EQ(notifier.messages().size(), 1u);
+    EXPECT_EQ(notifier.messages()[0].caption, "BackgroundLoad::OpenStock1");
+    EXPECT_EQ(
+        notifier.messages()[0].text,
+        "Exception type StockHeld returned error message: The stock BASX is held by another "
+        "program (waited 20 ms). Its days stay in its pending list and its received file stays "
+        "queued for the next run.");
+    EXPECT_EQ(queue(), (std::vector<QueueEntry>{{rvb(1), 0, 0}, {rvb(2), 0, 0}}));
+    EXPECT_EQ(fileBytes(filesOf("BASX").tdf), listOfB);
+    EXPECT_EQ(tableRows("BASX").size(), 250u);
+    EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'BASX'"), rowOfB);
+    for (const char *key : {"AASX", "CASX"})
+        expectSameAs(reference, key);
+
+    other.say();
+    EXPECT_EQ(other.wait(), 0);
+    notifier.clear();
+    EXPECT_EQ(runOnItsOwnThread(),
+              (std::vector<std::string>{"AASX skipped",
+                                        "BASX incremental",
+                                        "CASX skipped",
+                                        "AASX skipped",
+                                        "BASX skipped",
+                                        "CASX skipped"}));
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(2)));
+    expectSameAs(reference, "BASX");
     EXPECT_TRUE(notifier.messages().empty());
 }
 

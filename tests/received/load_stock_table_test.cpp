@@ -19,6 +19,8 @@
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
+#include "other_program.h"
+#include "platform/access_support.h"
 #include "platform/day_number.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
@@ -342,9 +344,9 @@ TEST_F(LoadStockTableTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgain)
 }
 
 // A crash of the recalculation after a stock's pending list was set aside, before its .tdf drops the
-// list, or before or after the loader's rows are saved and copied back: the stock's received day is
-// moved back already, so the next start and a download from that day on (the day the table holds last
-// comes again, corrected, not doubled) give the stock every day once.
+// list, or before or after the other stocks' rows are saved and copied back: the stock's received day
+// is moved back already, so the next start and a download from that day on (the day the table holds
+// last comes again, corrected, not doubled) give the stock every day once.
 TEST_F(LoadStockTableTest, ACrashAfterAListWasSetAsideStillHasItsLostDaysAskedForAgain)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 60);
@@ -355,7 +357,7 @@ TEST_F(LoadStockTableTest, ACrashAfterAListWasSetAsideStillHasItsLostDaysAskedFo
         const char *abbrev;
         const char *point;
     } cases[] = {
-        {"CUTA", "loader: changes not saved"},
+        {"CUTA", "total recalculation: rows not saved"},
         {"CUTB", "loader: changes saved, not copied back"},
         {"CUTC", "total recalculation: received day moved"},
     };
@@ -422,17 +424,18 @@ TEST_F(LoadStockTableTest, AListSetAsideWhoseDayCannotBeMovedBackStaysWithItsRec
     EXPECT_TRUE(std::filesystem::exists(data / "two.rvb"));
 }
 
-// Another connection takes the main database between the early save of the rows up to a stock whose
-// pending list was set aside and the next transaction: the stock's day was saved, so its list leaves
-// the .tdf and the one box about it says that its Day1 was moved back.
+// Another connection takes the main database once the row and the received day of a stock whose
+// pending list was set aside are saved, until the rows are copied back: the stock's day was saved, so
+// its list leaves the .tdf, the one box about it says that its Day1 was moved back, and the copy back
+// keeps that day; the other stocks' rows are not saved, which the log says.
 std::filesystem::path blockedDatabase;
 std::unique_ptr<Database> blocker;
 void blockAfterTheEarlySave(std::string_view point)
 {
-    if (point == "loader: rows saved early") {
+    if (point == "total recalculation: received day moved") {
         blocker = std::make_unique<Database>(blockedDatabase);
         blocker->exec("BEGIN IMMEDIATE");
-    } else if (point == "loader: changes not saved") {
+    } else if (point == "loader: changes saved, not copied back") {
         blocker.reset();
     }
 }
@@ -444,6 +447,8 @@ TEST_F(LoadStockTableTest, AListSetAsideWhoseDayWasSavedLeavesTheTdfThoughTheDat
     const std::string key = stockWithListCutShort(all);
     const StockFiles files = filesOf(key);
     const std::vector<std::uint8_t> list = fileBytes(files.tdf);
+    const std::string other = addPricedStock("OTHER", all);
+    const std::string otherRow = rows("SELECT * FROM mainPFO WHERE ABBREVPFO = '" + other + "'");
     notifier.clear();
 
     blockedDatabase = data / kMainDatabaseFile;
@@ -464,6 +469,10 @@ TEST_F(LoadStockTableTest, AListSetAsideWhoseDayWasSavedLeavesTheTdfThoughTheDat
     EXPECT_NE(fileBytes(files.tdf), list);
     EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[49].date);
     EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[49].date);
+    const std::vector<std::string> lines = undatedLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Save Changes - Unknown error"), lines.end())
+        << testing::PrintToString(lines);
+    EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = '" + other + "'"), otherRow);
 }
 
 // A pending day that the stock's table refuses is told in the loader's log, in the loader's words.
@@ -487,6 +496,80 @@ TEST_F(LoadStockTableTest, APendingDayThatCannotBeAppendedIsToldInTheLoadersWord
     for (const std::string &shown : messages())
         EXPECT_FALSE(shown.starts_with("ReadTdfFile")) << shown;
     EXPECT_EQ(tableRows(key).size(), 40u);
+}
+
+// The other program told to go on once a thread of the recalculation waits for the stock it holds.
+test::OtherProgram *holdingProgram = nullptr;
+void tellTheHolder(std::string_view point)
+{
+    if (point == "stock lock: waiting for its holder")
+        holdingProgram->say();
+}
+
+// Another program holds a stock that a thread of the recalculation comes to, and needs the main
+// database's write lock before it lets the stock go (to store the stock's summary, say): the
+// recalculation holds no write lock while its threads wait, so the other program writes, lets go, and
+// the stock is recalculated as the others are.
+TEST_F(LoadStockTableTest, ItsThreadsWaitForAStockWithoutTheMainDatabasesWriteLockHeld)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 200);
+    for (const char *abbrev : {"A", "B", "C"})
+        addPricedStock(abbrev, days);
+    test::OtherProgram other([&](test::OtherProgram &self) {
+        MainThread itsMainThread;
+        StockLocks locks(itsMainThread, data);
+        const StockLocks::Held held = locks.lock("BASX");
+        self.say();
+        if (!self.hear()) // told that the recalculation waits for the stock
+            return 2;
+        Database main(data / kMainDatabaseFile);
+        return test::takeWriteLock(main) == "taken" ? 0 : 3;
+    });
+    ASSERT_TRUE(other.hear());
+    holdingProgram = &other;
+    setFaultHook(tellTheHolder);
+    runLoader(2);
+    setFaultHook(nullptr);
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    for (const char *key : {"BASX", "CASX"})
+        EXPECT_EQ(fileBytes(filesOf(key).tdf), fileBytes(filesOf("AASX").tdf)) << key;
+}
+
+// A stock that another program holds past the busy timeout keeps its row and pending list, and the
+// queue stays for the background worker; the other stocks are recalculated, and the box names it.
+TEST_F(LoadStockTableTest, AStockHeldThroughTheRecalculationKeepsItsWorkAndTheQueue)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 200);
+    const std::span<const PriceFileRow> all(days);
+    const std::string done = addPricedStock("DONE", all);
+    const std::string held = addPricedStock("HELD", all.first(180));
+    ASSERT_TRUE(recalculate(held));
+    receive("20240101120000.rvb", "HELD", all.subspan(180));
+    const std::vector<std::uint8_t> list = fileBytes(filesOf(held).tdf);
+    const std::string row = rows("SELECT * FROM mainPFO WHERE ABBREVPFO = '" + held + "'");
+    test::OtherProgram other(test::holdingStock(data, held));
+    ASSERT_TRUE(other.hear());
+    notifier.clear();
+    {
+        const test::ShortBusyTimeout shortWait;
+        runLoader(2);
+    }
+    other.say();
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(
+        messages(),
+        std::vector<std::string>{
+            "LoadStockTable RecalculateTechniques 4 Error: " + filesOf(held).table.string()
+            + " Exception type StockHeld returned error message: The stock HELDASX is held by "
+              "another program (waited 20 ms). Its days stay pending and the queue stays for "
+              "the background worker."});
+    EXPECT_EQ(fileBytes(filesOf(held).tdf), list);
+    EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = '" + held + "'"), row);
+    EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_TRUE(std::filesystem::exists(data / "20240101120000.rvb"));
+    EXPECT_TRUE(std::filesystem::exists(filesOf(done).tdf));
+    EXPECT_EQ(mainPfoField(done, "DAY1").toFloat(), days.back().date);
 }
 
 TEST_F(LoadStockTableTest, OneThreadAndSeveralLeaveTheSameFilesAndRows)

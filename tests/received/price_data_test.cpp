@@ -20,7 +20,9 @@
 #include "database/stock_fixture_support.h"
 #include "decoder_support.h"
 #include "other_program.h"
+#include "platform/access_support.h"
 #include "platform/day_number.h"
+#include "platform/file_lock.h"
 #include "received/price_csv.h"
 #include "received_file_fixture.h"
 
@@ -750,6 +752,76 @@ TEST(PriceCsv, NumbersAsTheFilesWriteThem)
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatCsvPrice(c.value), c.text) << c.value;
+}
+
+// Another program holds a stock through a download (a short busy timeout): the decoder gives up on
+// it once for both its entries, says so and goes on with the other stocks. The stock's row keeps its
+// received day and its files stay as they were, so the download ends with errors, and the next one,
+// from the stock's Day1, brings its days.
+TEST_F(PriceDataTest, ADownloadGivesUpOnAStockAnotherProgramHoldsAndTheNextOneBringsItsDays)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = addPricedStock("REF", days);
+    ASSERT_TRUE(recalculate(reference));
+    for (const char *abbrev : {"A", "B"})
+        ASSERT_TRUE(recalculate(addPricedStock(abbrev, all.first(50))));
+    const std::string rowOfB = rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'BASX'");
+    const std::vector<std::uint8_t> tdfOfB = fileBytes(filesOf("BASX").tdf);
+    test::OtherProgram other(test::holdingStock(data, "BASX"));
+    ASSERT_TRUE(other.hear());
+    {
+        const test::ShortBusyTimeout shortWait;
+        const test::StockLockWaits waits;
+        EXPECT_FALSE(download(priceReply({{"A", received(all.subspan(50))},
+                                          {"B", received(all.subspan(50, 5))},
+                                          {"B", received(all.subspan(55))}})));
+        EXPECT_EQ(waits.count(), 1);
+    }
+    EXPECT_TRUE(decoder.bDaysLeftOut());
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{"Loading ASX stocks",
+                                        "The stock BASX is held by another program (waited 20 ms): "
+                                        "its days are left out of this download, for the next one "
+                                        "to ask for again"}));
+    EXPECT_EQ(mainPfoField("AASX", "DAY1").toFloat(), days.back().date);
+    EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'BASX'"), rowOfB);
+    EXPECT_EQ(fileBytes(filesOf("BASX").tdf), tdfOfB);
+    EXPECT_EQ(tableRows("BASX").size(), 50u);
+    other.say();
+    EXPECT_EQ(other.wait(), 0);
+
+    ASSERT_FALSE(download(priceReply({{"B", received(all.subspan(50))}}), "next.rvb"));
+    EXPECT_FALSE(decoder.bDaysLeftOut());
+    EXPECT_EQ(update("BASX"), UpdatePath::Incremental);
+    expectSameAs(reference, "BASX");
+}
+
+// The boxes about a stock's pending list that a download meets while it writes older days into the
+// stock's table are shown once the stock is let go.
+TEST_F(PriceDataTest, ADownloadsBoxesAboutAPendingListWaitForTheUserWithTheStockLetGo)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 30);
+    const std::string key = addPricedStock("ANZ", std::span(days).first(29));
+    ASSERT_TRUE(recalculate(key));
+    dm->Stock1.Close();
+    test::ReceivedFileFixture pending;
+    const std::int32_t at = pending.block("ANZ", received(std::span(days).last(1)));
+    pending.save(data / "gone.rvb");
+    appendPendingEntry(filesOf(key).tdf, data, data / "gone.rvb", at);
+    std::filesystem::remove(data / "gone.rvb");
+    std::vector<bool> stockFree;
+    notifier.onShow = [&](const RecordingNotifier::Message &) {
+        stockFree.push_back(FileLock::tryLock(data / kStockLockDirectory / (key + ".lck"),
+                                              FileLock::Kind::Exclusive)
+                                .has_value());
+    };
+    download(priceReply({{"ANZ", received(std::span(days).subspan(20, 5))}}));
+    notifier.onShow = nullptr;
+    ASSERT_EQ(messages().size(), 1u) << messages().front();
+    EXPECT_TRUE(messages()[0].starts_with("Receive File Read Error: 1 pending entries of ANZASX"))
+        << messages()[0];
+    EXPECT_EQ(stockFree, std::vector<bool>{true});
 }
 
 TEST_F(PriceDataTest, EveryCutOfAReplyLeavesWhatTheWholeReplyLeaves)

@@ -16,6 +16,7 @@
 #include "database/schema.h"
 #include "decoder_support.h"
 #include "other_program.h"
+#include "platform/access_support.h"
 #include "platform/aliases.h"
 #include "platform/database.h"
 #include "received/loader_steps.h"
@@ -324,6 +325,35 @@ TEST_F(ReceivedFileLoadTest, AMoveWaitsForAStockAnotherProgramHoldsWithoutKeepin
     EXPECT_EQ(writer, "taken");
     EXPECT_EQ(rowsWhileWaiting, "ANZSE,A Ltd;BNZSE,;DNZSE,D Ltd;");
     EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO ORDER BY ABBREVPFO"), "ANZSE;B1ZNZSE;DNZSE;");
+}
+
+// A stock another program holds through the load (a short busy timeout) is passed over and named:
+// its row keeps its received day, so that the next download asks for its days again; the other
+// stocks take theirs, and the load ends with errors.
+TEST_F(ReceivedFileLoadTest, AStockAnotherProgramHoldsIsPassedOverAndTheLoadEndsWithErrors)
+{
+    for (const char *abbrev : {"A", "B"})
+        addStock("NZSE", abbrev);
+    const std::string rowOfB = rows("SELECT RECDATE, DAY1 FROM mainPFO WHERE ABBREVPFO = 'BNZSE'");
+    test::OtherProgram other(test::holdingStock(data, "BNZSE"));
+    ASSERT_TRUE(other.hear());
+    {
+        const test::ShortBusyTimeout shortWait;
+        EXPECT_FALSE(load(reply(kReplyHeader + service("NZSE", 1, {"A", "B"}) + "prices 1\n"
+                                + "entry \"A\"\nday 20240304 2 2.1 1.9 2.2 500\n"
+                                + "entry \"B\"\nday 20240304 3 3.1 2.9 3.2 700\n")));
+    }
+    other.say();
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_NE(std::find(steps.lines.begin(),
+                        steps.lines.end(),
+                        "The stock BNZSE is held by another program (waited 20 ms): its days are "
+                        "left out of this download, for the next one to ask for again"),
+              steps.lines.end())
+        << testing::PrintToString(steps.lines);
+    EXPECT_EQ(steps.lines.back(), "Complete with errors...");
+    EXPECT_EQ(rows("SELECT RECDATE, DAY1 FROM mainPFO WHERE ABBREVPFO = 'BNZSE'"), rowOfB);
+    EXPECT_EQ(rows("SELECT PRICE FROM mainPFO WHERE ABBREVPFO = 'ANZSE'"), "2.1;");
 }
 
 TEST_F(ReceivedFileLoadTest, HeadersThatCarryNoData)

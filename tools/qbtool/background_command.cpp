@@ -2,8 +2,10 @@
 // over the queue of received files; prints "<ABBREVPFO> <way taken>" per stock, "Dropped the queue entry
 // <name>: <why>" for each entry dropped before the work of its file was done, and then what is left of
 // the queue. --stop-after N requests the stop after N stocks, as closing the program would. A queue
-// that could not be read is named on stderr with the file it is kept as. The exit status is 1 after
-// such a queue, a dropped entry or an error the worker reported.
+// that could not be read is named on stderr with the file it is kept as. A stock that another program
+// holds past the busy timeout is printed "<ABBREVPFO> held", named on stderr and left, with its
+// received file queued, for the next run. The exit status is 1 after such a queue, a dropped entry, a
+// held stock or an error the worker reported.
 #include <cstdio>
 #include <stop_token>
 #include <string>

@@ -3,7 +3,9 @@
 // File" box checked: each service's prices go to "<CODE>/<CODE>.CSV"), then (unless decoding stopped) runs
 // the delisting check and the reconciliation. A file outside DIR is copied in under its own name
 // first (refused when another file has that name there). Prints every log line without its date; exit 1 when
-// decoding stopped, damaged day records were left out or a stock could not move to its delisted list.
+// decoding stopped, days were left out (damaged day records, or a stock another program held past the
+// busy timeout, whose days the next download asks for again) or a stock could not move to its delisted
+// list.
 #include <cstdio>
 #include <optional>
 #include <string>

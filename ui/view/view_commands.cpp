@@ -208,7 +208,15 @@ void TViewQuillbarrow::DeleteStockData1Click()
                            "Do you wish to delete the data on " + shown + " for the stock " + key)
         != Answer::Yes)
         return;
-    if (DeleteStockDay(dm_, key, day) == StockDayDeletion::NoSuchDay) {
+    StockDayDeletion deleted = StockDayDeletion::NoSuchDay;
+    try {
+        deleted = DeleteStockDay(dm_, key, day);
+    } catch (const std::exception &e) {
+        // Such as the stock held by another program past the bound.
+        notifier_.error("Delete Stock Date Error", exceptionText(e));
+        return;
+    }
+    if (deleted == StockDayDeletion::NoSuchDay) {
         notifier_.error("Delete Stock Date Error", key + " - unable to locate date " + shown);
         return;
     }
