@@ -1,6 +1,6 @@
 // The move of a stock to its delisted list on its own: a file that cannot move leaves the stock as it
-// was and says why (a later move, the obstacle gone, succeeds), and a merge whose writes fail puts
-// back what moved.
+// was and says why (a later move, the obstacle gone, succeeds), a merge whose writes fail puts back
+// what moved, and a new key another program holds past the busy timeout leaves the stock where it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,8 @@
 #include "database/data_module_moves.h"
 #include "database/stock_fixture_support.h"
 #include "database/stock_move.h"
+#include "other_program.h"
+#include "platform/access_support.h"
 #include "platform/database.h"
 #include "platform/table_def.h"
 
@@ -110,6 +112,31 @@ TEST_F(StockMoveTest, AMergeThatCannotWriteTheDelistedTablePutsBackWhatMoved)
     EXPECT_EQ(move(key).result, StockMove::Result::Stayed);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(lines.back(), "BHPASX stays in ASX: its files could not move to 2ZASX");
+}
+
+// A new key that another program holds past the busy timeout: the stock stays as it was and the
+// holder is named; once the holder lets go, the next move takes it.
+TEST_F(StockMoveTest, AMoveGivesUpOnANewKeyAnotherProgramHolds)
+{
+    move(pricedStock("BHP", 0, 40));
+    const std::string key = pricedStock("BHP", 30, 30);
+    const std::string before = snapshot();
+    {
+        OtherProgram other(holdingStock(data, "BHP2ZASX"));
+        ASSERT_TRUE(other.hear());
+        const ShortBusyTimeout shortWait;
+        lines.clear();
+        EXPECT_EQ(move(key).result, StockMove::Result::Stayed);
+        other.say();
+    }
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("Unable to transfer BHPASX to BHP2ZASX: Exception type StockHeld "
+                            "returned error message: The stock BHP2ZASX is held by another "
+                            "program"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_EQ(move(key).result, StockMove::Result::Merged);
 }
 
 } // namespace
