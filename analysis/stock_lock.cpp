@@ -87,12 +87,13 @@ bool StockLocks::tryTake(const std::string &key)
 
 void StockLocks::waitAndTake(const std::string &key)
 {
-    faultPoint("stock lock: waiting for its holder");
     const std::chrono::milliseconds bound = Database::busyTimeout();
-    if (main_.isMainThread())
+    if (main_.isMainThread()) {
+        faultPoint("stock lock: waiting for its holder");
         serveAndTake(key, bound);
-    else
+    } else {
         waitHereAndTake(key, bound);
+    }
 }
 
 void StockLocks::serveAndTake(const std::string &key, std::chrono::milliseconds bound)
@@ -115,7 +116,12 @@ void StockLocks::waitHereAndTake(const std::string &key, std::chrono::millisecon
         const auto it = held_.find(key);
         return it == held_.end() || it->second.thread == self;
     };
+    // Whether this program's holder kept it is settled before the wait is told: what steps in at the
+    // wait's point may let the stock go at once.
     const bool heldHere = !freeHere();
+    guard.unlock();
+    faultPoint("stock lock: waiting for its holder");
+    guard.lock();
     if (!released_.wait_until(guard, deadline, freeHere))
         throwHeld(key, true, bound);
     if (const auto it = held_.find(key); it != held_.end()) {
