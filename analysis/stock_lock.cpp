@@ -184,4 +184,11 @@ void StockLocks::release(const std::string &key)
     main_.notify();
 }
 
+TwoStockLocks lockInKeyOrder(StockLocks &locks, const std::string &a, const std::string &b)
+{
+    const bool aFirst = a < b;
+    StockLocks::Held first = locks.lock(aFirst ? a : b);
+    return {std::move(first), locks.lock(aFirst ? b : a)};
+}
+
 } // namespace qb

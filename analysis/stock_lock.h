@@ -104,4 +104,14 @@ private:
     std::map<std::string, Owner> held_; // the stocks a thread holds or waits for the file lock of
 };
 
+// Two stocks' locks, taken in key order as every taker of two stocks takes them, so that two such
+// takers never wait on each other.
+struct TwoStockLocks
+{
+    StockLocks::Held first, second;
+};
+[[nodiscard]] TwoStockLocks lockInKeyOrder(StockLocks &locks,
+                                           const std::string &a,
+                                           const std::string &b);
+
 } // namespace qb

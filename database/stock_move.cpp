@@ -11,6 +11,7 @@
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/stock_update.h"
+#include "analysis/update_failures.h"
 #include "database/list_rows.h"
 #include "database/reconciliation.h"
 #include "database/schema.h"
@@ -63,38 +64,15 @@ std::optional<StockListRow> stockListRow(Database &main, const std::string &abbr
     return StockListRow{s.column(0).toText(), s.column(1).toText()};
 }
 
-// Both keys' locks, taken in key order as every taker of two stocks takes them.
-struct BothLocks
+// The stock recalculated in full, its waiting days applied first, and its summary stored (its table
+// made when it has none); failures go to reports, and a stock that does not end calculated stays
+// marked for recalculation.
+void recalculate(StockMoveSite &site,
+                 const StockFiles &files,
+                 const std::string &key,
+                 const std::string &listCode,
+                 Notifier &reports)
 {
-    StockLocks::Held first, second;
-};
-BothLocks lockBoth(StockLocks &locks, const std::string &a, const std::string &b)
-{
-    const bool aFirst = a < b;
-    StockLocks::Held first = locks.lock(aFirst ? a : b);
-    return {std::move(first), locks.lock(aFirst ? b : a)};
-}
-
-StockToUpdate stockToBringUpToDate(const StockMoveSite &site,
-                            const StockFiles &files,
-                            const std::string &key,
-                            const std::string &listCode)
-{
-    return {files, site.dataDirectory, key, blockAbbreviation(key, listCode)};
-}
-
-// Brings the stock's waiting days into its table the way any update does. False when days still
-// wait (or the stock has no row to bring them in under).
-bool bringInWaitingDays(StockMoveSite &site,
-                        const StockFiles &files,
-                        const std::string &key,
-                        const std::string &listCode)
-{
-    if (!readPendingListFile(files.tdf).daysMayWait())
-        return true;
-    const std::optional<bool> calculated = stockCalculated(site.main, key);
-    if (!calculated)
-        return false;
     if (!fs::exists(files.table))
         makeStockPriceTable(site.dataDirectory, files.table, &site.registry);
     Database table(files.table);
@@ -102,14 +80,28 @@ bool bringInWaitingDays(StockMoveSite &site,
     LoadAdvancedSelection(site.registry, parameters);
     MainStockRow row(site.main, key);
     PriceTableRows scratch;
-    updateStock(chooseUpdateWay(*calculated, files),
-                table,
-                stockToBringUpToDate(site, files, key, listCode),
-                parameters,
-                site.notifier,
-                row,
-                scratch,
-                nullptr);
+    recalculateInFull(table,
+                      {files, site.dataDirectory, key, blockAbbreviation(key, listCode)},
+                      parameters,
+                      reports,
+                      row,
+                      scratch,
+                      nullptr);
+}
+
+// Brings the stock's waiting days into its table. False when days still wait (or the stock has no
+// row to bring them in under).
+bool bringInWaitingDays(StockMoveSite &site,
+                        const StockFiles &files,
+                        const std::string &key,
+                        const std::string &listCode,
+                        Notifier &reports)
+{
+    if (!readPendingListFile(files.tdf).daysMayWait())
+        return true;
+    if (!stockCalculated(site.main, key))
+        return false;
+    recalculate(site, files, key, listCode, reports);
     return !readPendingListFile(files.tdf).daysMayWait();
 }
 
@@ -150,26 +142,6 @@ void moveRows(Database &main, const RecordedStockMove &m)
     t.commit();
 }
 
-// The merged history recalculated in full (its waiting days applied first) and its summary stored; a
-// failure is reported through the site's notifier, and the stock stays marked for recalculation.
-void recalculateMerged(StockMoveSite &site, const RecordedStockMove &m, const StockFiles &files)
-{
-    if (!fs::exists(files.table))
-        makeStockPriceTable(site.dataDirectory, files.table, &site.registry);
-    Database table(files.table);
-    TechniqueParameters parameters;
-    LoadAdvancedSelection(site.registry, parameters);
-    MainStockRow row(site.main, m.toKey);
-    PriceTableRows scratch;
-    recalculateInFull(table,
-                      stockToBringUpToDate(site, files, m.toKey, m.toCode),
-                      parameters,
-                      site.notifier,
-                      row,
-                      scratch,
-                      nullptr);
-}
-
 std::string mergeLine(const RecordedStockMove &m, const MovedStockFiles &moved)
 {
     std::string line = "Merged " + m.fromKey + " into " + m.toKey + ", which the list held already";
@@ -188,9 +160,13 @@ void dropRecord(Database &main, const std::string &fromKey)
 }
 
 // The steps of a recorded move from its files on, each of which a second run finds done. The caller
-// holds both keys' locks. joinsRow: the new key has a row of the stock list, which the moving stock's
-// replaces.
-StockMove completeMove(StockMoveSite &site, RecordedStockMove m, bool undoable, bool joinsRow)
+// holds both keys' locks, and tells the reports once it has let them go. joinsRow: the new key has a
+// row of the stock list, which the moving stock's replaces.
+StockMove completeMove(StockMoveSite &site,
+                       RecordedStockMove m,
+                       bool undoable,
+                       bool joinsRow,
+                       Notifier &reports)
 {
     StockMove result{m.fromKey, m.toKey, StockMove::Result::Stayed, {}};
     const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
@@ -220,8 +196,8 @@ StockMove completeMove(StockMoveSite &site, RecordedStockMove m, bool undoable, 
     moveRows(site.main, m);
     faultPoint("delisting: rows moved");
     if (m.merged)
-        recalculateMerged(site, m, files.to);
-    reconcileStockTransactions(site.main, site.notifier, m.toKey);
+        recalculate(site, files.to, m.toKey, m.toCode, reports);
+    reconcileStockTransactions(site.main, reports, m.toKey);
     dropRecord(site.main, m.fromKey);
     result.result = m.merged || joinsRow ? StockMove::Result::Merged : StockMove::Result::Moved;
     return result;
@@ -232,6 +208,80 @@ StockMove stayed(StockMoveSite &site, StockMove move, const std::string &reason)
     move.problems.push_back("Unable to transfer " + move.fromKey + " to " + move.toKey + ": "
                             + reason);
     site.log(move.problems.back());
+    return move;
+}
+
+// The move under both keys' locks, which it takes and lets go of.
+StockMove moveUnderLocks(StockMoveSite &site,
+                         const std::string &abbrevPfo,
+                         const DelistedList &list,
+                         Notifier &reports)
+{
+    StockMove move{abbrevPfo, {}, StockMove::Result::Stayed, {}};
+    const std::optional<StockListRow> row = stockListRow(site.main, abbrevPfo);
+    if (!row)
+        return stayed(site, move, "it is not in the stock list");
+    RecordedStockMove m{abbrevPfo,
+                        row->listCode,
+                        delistedStockKey(row->abbrev, list.code),
+                        list.code,
+                        list.description,
+                        false};
+    move.toKey = m.toKey;
+    std::optional<TwoStockLocks> held;
+    bool joinsRow = false;
+    try {
+        if (m.toKey.size() > kStockKeyWidth)
+            throw FormatError("the new key is longer than " + std::to_string(kStockKeyWidth)
+                              + " characters");
+        const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
+        held.emplace(lockInKeyOrder(site.locks, m.fromKey, m.toKey));
+        site.releaseTable(files.to.table);
+        // The new key's waiting days go into its table first: the moving stock's days are newer,
+        // and win where both have a day.
+        m.merged = newKeyHasFiles(files);
+        joinsRow = stockListRow(site.main, m.toKey).has_value();
+        if (m.merged && !bringInWaitingDays(site, files.to, m.toKey, m.toCode, reports))
+            throw DatabaseError("the days waiting for " + m.toKey
+                                + " could not be brought into its table");
+        Aliases aliases(site.registry);
+        if (!aliases.exists(m.toCode))
+            aliases.add(m.toCode, files.to.table.parent_path().string());
+        recordStockMove(site.main, m);
+    } catch (const std::exception &e) {
+        return stayed(site, move, exceptionText(e) + ". It stays in " + m.fromCode);
+    }
+    faultPoint("delisting: move recorded");
+    try {
+        return completeMove(site, m, true, joinsRow, reports);
+    } catch (const std::exception &e) {
+        move.problems.push_back("The move of " + m.fromKey + " to " + m.toKey
+                                + " stopped: " + exceptionText(e)
+                                + ". It is finished at the next start");
+        site.log(move.problems.back());
+        return move;
+    }
+}
+
+// The rest of a move a process left, under both keys' locks; none when a program that was running
+// it has ended it meanwhile.
+std::optional<StockMove> finishUnderLocks(StockMoveSite &site,
+                                          const RecordedStockMove &recorded,
+                                          Notifier &reports)
+{
+    StockMove move{recorded.fromKey, recorded.toKey, StockMove::Result::Stayed, {}};
+    try {
+        const TwoStockLocks held = lockInKeyOrder(site.locks, recorded.fromKey, recorded.toKey);
+        // Read again under the locks.
+        const std::optional<RecordedStockMove> m = recordedStockMove(site.main, recorded.fromKey);
+        if (!m)
+            return std::nullopt;
+        return completeMove(site, *m, false, false, reports);
+    } catch (const std::exception &e) {
+        move.problems.push_back("The move of " + recorded.fromKey + " to " + recorded.toKey
+                                + " could not be finished: " + exceptionText(e));
+        site.log(move.problems.back());
+    }
     return move;
 }
 
@@ -252,71 +302,22 @@ StockMove moveToDelistedList(StockMoveSite &site,
                              const DelistedList &list)
 {
     site.log("Transferring " + abbrevPfo + " to ZDELISTED");
-    StockMove move{abbrevPfo, {}, StockMove::Result::Stayed, {}};
-    const std::optional<StockListRow> row = stockListRow(site.main, abbrevPfo);
-    if (!row)
-        return stayed(site, move, "it is not in the stock list");
-    RecordedStockMove m{abbrevPfo,
-                        row->listCode,
-                        delistedStockKey(row->abbrev, list.code),
-                        list.code,
-                        list.description,
-                        false};
-    move.toKey = m.toKey;
-    std::optional<BothLocks> held;
-    bool joinsRow = false;
-    try {
-        if (m.toKey.size() > kStockKeyWidth)
-            throw FormatError("the new key is longer than " + std::to_string(kStockKeyWidth)
-                              + " characters");
-        const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
-        held.emplace(lockBoth(site.locks, m.fromKey, m.toKey));
-        site.releaseTable(files.to.table);
-        // The new key's waiting days go into its table first: the moving stock's days are newer,
-        // and win where both have a day.
-        m.merged = newKeyHasFiles(files);
-        joinsRow = stockListRow(site.main, m.toKey).has_value();
-        if (m.merged && !bringInWaitingDays(site, files.to, m.toKey, m.toCode))
-            throw DatabaseError("the days waiting for " + m.toKey
-                                + " could not be brought into its table");
-        Aliases aliases(site.registry);
-        if (!aliases.exists(m.toCode))
-            aliases.add(m.toCode, files.to.table.parent_path().string());
-        recordStockMove(site.main, m);
-    } catch (const std::exception &e) {
-        return stayed(site, move, exceptionText(e) + ". It stays in " + m.fromCode);
-    }
-    faultPoint("delisting: move recorded");
-    try {
-        return completeMove(site, m, true, joinsRow);
-    } catch (const std::exception &e) {
-        move.problems.push_back("The move of " + m.fromKey + " to " + m.toKey
-                                + " stopped: " + exceptionText(e)
-                                + ". It is finished at the next start");
-        site.log(move.problems.back());
-        return move;
-    }
+    // Told once both stocks are let go: no box waits for the user while they are held.
+    HeldReports untold;
+    StockMove move = moveUnderLocks(site, abbrevPfo, list, untold);
+    untold.passOn(site.notifier);
+    return move;
 }
 
 std::vector<StockMove> finishStockMoves(StockMoveSite &site)
 {
     std::vector<StockMove> finished;
     for (const RecordedStockMove &recorded : recordedStockMoves(site.main)) {
-        StockMove move{recorded.fromKey, recorded.toKey, StockMove::Result::Stayed, {}};
-        try {
-            const BothLocks held = lockBoth(site.locks, recorded.fromKey, recorded.toKey);
-            // Read again under the locks: a program that was running the move has ended it.
-            const std::optional<RecordedStockMove> m = recordedStockMove(site.main,
-                                                                         recorded.fromKey);
-            if (!m)
-                continue;
-            move = completeMove(site, *m, false, false);
-        } catch (const std::exception &e) {
-            move.problems.push_back("The move of " + recorded.fromKey + " to " + recorded.toKey
-                                    + " could not be finished: " + exceptionText(e));
-            site.log(move.problems.back());
-        }
-        finished.push_back(std::move(move));
+        HeldReports untold;
+        std::optional<StockMove> move = finishUnderLocks(site, recorded, untold);
+        untold.passOn(site.notifier);
+        if (move)
+            finished.push_back(std::move(*move));
     }
     return finished;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/stock_files.h"
+#include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "database/data_module.h"
 #include "database/pending_price_rows.h"
@@ -153,12 +154,7 @@ bool ChangeStockName(TQuillbarrowDataModule &dm,
         }
         for (const std::string &stock : {sAbbrevPfoFrom, sAbbrevPfoTo})
             finishPendingPriceRowsOf(dm, stock);
-        // Always in the same order, so that two routines taking both never wait on each other.
-        const bool fromFirst = sAbbrevPfoFrom < sAbbrevPfoTo;
-        const StockLocks::Held first = dm.stockLocks().lock(fromFirst ? sAbbrevPfoFrom
-                                                                      : sAbbrevPfoTo);
-        const StockLocks::Held second = dm.stockLocks().lock(fromFirst ? sAbbrevPfoTo
-                                                                       : sAbbrevPfoFrom);
+        const TwoStockLocks held = lockInKeyOrder(dm.stockLocks(), sAbbrevPfoFrom, sAbbrevPfoTo);
         const std::filesystem::path fromQb = stockQbPath(dm, fromRow->listCode, sAbbrevPfoFrom);
         const std::filesystem::path toQb = stockQbPath(dm, toRow->listCode, sAbbrevPfoTo);
         const std::vector<PriceTableRow> rows = fromStockRows(dm, sAbbrevPfoFrom, fromQb);
