@@ -20,39 +20,24 @@ using SteadyClock = std::chrono::steady_clock;
 // program lets go).
 constexpr std::chrono::milliseconds kRecheck{10};
 
-std::string durationText(std::chrono::milliseconds wait)
-{
-    if (wait.count() % 1000 == 0)
-        return std::to_string(wait.count() / 1000) + " s";
-    return std::to_string(wait.count()) + " ms";
-}
-
 [[noreturn]] void throwHeld(const std::string &key,
                             bool inThisProgram,
                             std::chrono::milliseconds waited)
 {
-    throw StockHeld("The stock " + key + " is held by "
-                    + (inThisProgram ? "another part of this program" : "another program")
-                    + " (waited " + durationText(waited) + ")");
+    throw StockHeld(heldText("stock " + key,
+                             inThisProgram ? "another part of this program" : "another program",
+                             waited));
 }
 
 // The file's lock, once no other program holds it, or none at the deadline.
 std::optional<FileLock> lockFileBy(const std::filesystem::path &file,
                                    SteadyClock::time_point deadline)
 {
-    bool waiting = false;
-    for (;;) {
-        if (std::optional<FileLock> taken = FileLock::tryLock(file, FileLock::Kind::Exclusive, true))
-            return taken;
-        if (!waiting) {
-            faultPoint("stock lock: waiting for another program");
-            waiting = true;
-        }
-        const SteadyClock::time_point now = SteadyClock::now();
-        if (now >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::min<SteadyClock::duration>(kRecheck, deadline - now));
-    }
+    return FileLock::lockBy(file,
+                            FileLock::Kind::Exclusive,
+                            true,
+                            deadline,
+                            "stock lock: waiting for another program");
 }
 
 } // namespace

@@ -162,11 +162,8 @@ void dropRecord(Database &main, const std::string &fromKey)
 // The steps of a recorded move from its files on, each of which a second run finds done. The caller
 // holds both keys' locks, and tells the reports once it has let them go. joinsRow: the new key has a
 // row of the stock list, which the moving stock's replaces.
-StockMove completeMove(StockMoveSite &site,
-                       RecordedStockMove m,
-                       bool undoable,
-                       bool joinsRow,
-                       Notifier &reports)
+StockMove completeMove(
+    StockMoveSite &site, RecordedStockMove m, bool undoable, bool joinsRow, Notifier &reports)
 {
     StockMove result{m.fromKey, m.toKey, StockMove::Result::Stayed, {}};
     const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
@@ -211,31 +208,75 @@ StockMove stayed(StockMoveSite &site, StockMove move, const std::string &reason)
     return move;
 }
 
-// The move under both keys' locks, which it takes and lets go of.
+// The moving stock's abbreviation: its row's, or, when it has none any more (another program may have
+// moved it), its key without the code of the service's list.
+std::optional<std::string> movingAbbreviation(Database &main,
+                                              const std::string &abbrevPfo,
+                                              const DelistedList &list)
+{
+    if (const std::optional<StockListRow> row = stockListRow(main, abbrevPfo))
+        return row->abbrev;
+    if (list.serviceCode.empty() || abbrevPfo.size() <= list.serviceCode.size()
+        || !abbrevPfo.ends_with(list.serviceCode))
+        return std::nullopt;
+    return abbrevPfo.substr(0, abbrevPfo.size() - list.serviceCode.size());
+}
+
+StockMove notFinished(StockMoveSite &site, const RecordedStockMove &m, const std::exception &e)
+{
+    StockMove move{m.fromKey, m.toKey, StockMove::Result::Stayed, {}};
+    move.problems.push_back("The move of " + m.fromKey + " to " + m.toKey
+                            + " could not be finished: " + exceptionText(e));
+    site.log(move.problems.back());
+    return move;
+}
+
+// The rest of a recorded move, under both keys' locks, which the caller holds.
+StockMove finishRecorded(StockMoveSite &site, const RecordedStockMove &m, Notifier &reports)
+{
+    try {
+        return completeMove(site, m, false, false, reports);
+    } catch (const std::exception &e) {
+        return notFinished(site, m, e);
+    }
+}
+
+// The move under both keys' locks, which it takes and lets go of. What was read of the stock before
+// the locks were had only names them: the row, and any record of a move, are read again under them.
 StockMove moveUnderLocks(StockMoveSite &site,
                          const std::string &abbrevPfo,
                          const DelistedList &list,
                          Notifier &reports)
 {
     StockMove move{abbrevPfo, {}, StockMove::Result::Stayed, {}};
-    const std::optional<StockListRow> row = stockListRow(site.main, abbrevPfo);
-    if (!row)
+    const std::optional<std::string> abbrev = movingAbbreviation(site.main, abbrevPfo, list);
+    if (!abbrev)
         return stayed(site, move, "it is not in the stock list");
-    RecordedStockMove m{abbrevPfo,
-                        row->listCode,
-                        delistedStockKey(row->abbrev, list.code),
-                        list.code,
-                        list.description,
-                        false};
-    move.toKey = m.toKey;
+    move.toKey = delistedStockKey(*abbrev, list.code);
+    if (move.toKey.size() > kStockKeyWidth)
+        return stayed(site,
+                      move,
+                      "the new key is longer than " + std::to_string(kStockKeyWidth)
+                          + " characters");
     std::optional<TwoStockLocks> held;
+    RecordedStockMove m{abbrevPfo, list.serviceCode, move.toKey, list.code, list.description, false};
     bool joinsRow = false;
     try {
-        if (m.toKey.size() > kStockKeyWidth)
-            throw FormatError("the new key is longer than " + std::to_string(kStockKeyWidth)
-                              + " characters");
-        const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
         held.emplace(lockInKeyOrder(site.locks, m.fromKey, m.toKey));
+        if (const std::optional<RecordedStockMove> left = recordedStockMove(site.main, m.fromKey))
+            return finishRecorded(site, *left, reports);
+        const std::optional<StockListRow> row = stockListRow(site.main, m.fromKey);
+        if (!row && stockListRow(site.main, m.toKey)) {
+            move.result = StockMove::Result::MovedBefore;
+            site.log(m.fromKey + " was moved to " + m.toKey + " by another program");
+            return move;
+        }
+        if (!row)
+            return stayed(site, move, "it is not in the stock list");
+        if (delistedStockKey(row->abbrev, list.code) != m.toKey)
+            return stayed(site, move, "its abbreviation changed while the move waited for it");
+        m.fromCode = row->listCode;
+        const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
         site.releaseTable(files.to.table);
         // The new key's waiting days go into its table first: the moving stock's days are newer,
         // and win where both have a day.
@@ -255,9 +296,8 @@ StockMove moveUnderLocks(StockMoveSite &site,
     try {
         return completeMove(site, m, true, joinsRow, reports);
     } catch (const std::exception &e) {
-        move.problems.push_back("The move of " + m.fromKey + " to " + m.toKey
-                                + " stopped: " + exceptionText(e)
-                                + ". It is finished at the next start");
+        move.problems.push_back("The move of " + m.fromKey + " to " + m.toKey + " stopped: "
+                                + exceptionText(e) + ". It is finished at the next start");
         site.log(move.problems.back());
         return move;
     }
@@ -269,20 +309,16 @@ std::optional<StockMove> finishUnderLocks(StockMoveSite &site,
                                           const RecordedStockMove &recorded,
                                           Notifier &reports)
 {
-    StockMove move{recorded.fromKey, recorded.toKey, StockMove::Result::Stayed, {}};
     try {
         const TwoStockLocks held = lockInKeyOrder(site.locks, recorded.fromKey, recorded.toKey);
         // Read again under the locks.
         const std::optional<RecordedStockMove> m = recordedStockMove(site.main, recorded.fromKey);
         if (!m)
             return std::nullopt;
-        return completeMove(site, *m, false, false, reports);
+        return finishRecorded(site, *m, reports);
     } catch (const std::exception &e) {
-        move.problems.push_back("The move of " + recorded.fromKey + " to " + recorded.toKey
-                                + " could not be finished: " + exceptionText(e));
-        site.log(move.problems.back());
+        return notFinished(site, recorded, e);
     }
-    return move;
 }
 
 } // namespace

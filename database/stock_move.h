@@ -46,14 +46,16 @@ struct DelistedList
 {
     std::string code;
     std::string description; // of the list's row, made when missing
+    std::string serviceCode; // of the service's own list, whose stocks move
 };
 
 struct StockMove
 {
     enum class Result {
-        Moved,  // under its new key
-        Merged, // into the history its new key held
-        Stayed, // where it was, or, for a move a process left, still to be finished
+        Moved,       // under its new key
+        Merged,      // into the history its new key held
+        Stayed,      // where it was, or, for a move a process left, still to be finished
+        MovedBefore, // another program moved it before this move had both its keys
     };
     std::string fromKey, toKey;
     Result result = Result::Stayed;
@@ -61,9 +63,11 @@ struct StockMove
 };
 
 // Moves the stock, logged "Transferring <key> to ZDELISTED", under the locks of its old and its new
-// key (taken in key order). A stock that cannot move (a lock not had, a file that cannot move, days
-// waiting for the new key that cannot be brought in, a key too long) stays as it was and the reason is
-// logged. Throws when the main database fails before the move began. Called outside any write
+// key (taken in key order). Its row is read again once both are had: a stock that another program
+// moved meanwhile is logged "<key> was moved to <new key> by another program" (MovedBefore), and one
+// whose move a process left unfinished has it finished. A stock that cannot move (a lock not had, a
+// file that cannot move, days waiting for the new key that cannot be brought in, a key too long)
+// stays as it was and the reason is logged. Throws when the main database fails before the move began. Called outside any write
 // transaction on the main database: a stock's holder may need the write lock before it lets go.
 StockMove moveToDelistedList(StockMoveSite &site,
                              const std::string &abbrevPfo,

@@ -177,14 +177,23 @@ bool InternetDownloadCourse::download(int row, int group)
 
 UniqueFile InternetDownloadCourse::openReceivedFile()
 {
-    // Made and held under the queue's lock: a clean-up takes that lock before it looks for files.
-    const FileLock queue = lockQueue(dm_.sDataDirectory);
-    UniqueFile file = CreateReceivedFile(dm_.sDataDirectory, dm_.clock().now(), ReceivedFileName);
-    if (file)
-        receivedInUse_ = holdReceivedFile(ReceivedFileName);
+    UniqueFile file;
+    std::string why;
+    try {
+        // Made and held under the queue's lock: a clean-up takes that lock before it looks for files.
+        const FileLock queue = lockQueue(dm_.sDataDirectory);
+        file = CreateReceivedFile(dm_.sDataDirectory, dm_.clock().now(), ReceivedFileName);
+        if (file)
+            receivedInUse_ = holdReceivedFile(ReceivedFileName);
+    } catch (const std::exception &e) {
+        file.reset();
+        why = exceptionText(e);
+    }
     decoder_.sReceivedFileName = ReceivedFileName;
+    // Told with the queue let go: the box waits for the user.
     if (!file) {
-        link_.DisplayMessage("Unable to open " + ReceivedFileName + " for writing.");
+        link_.DisplayMessage(why.empty() ? "Unable to open " + ReceivedFileName + " for writing."
+                                         : "Unable to make the received file: " + why);
         dm_.notifier().error("File Open Error", "Unable to open receive file");
     }
     return file;

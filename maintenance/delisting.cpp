@@ -49,7 +49,18 @@ std::vector<std::string> candidates(Database &db, const std::string &code, DayNu
 void tell(Delisting &result, const StockMove &move)
 {
     const DelistedStock stock{move.fromKey, move.toKey, move.result == StockMove::Result::Merged};
-    (move.result == StockMove::Result::Stayed ? result.stayed : result.moved).push_back(stock);
+    switch (move.result) {
+    case StockMove::Result::Stayed:
+        result.stayed.push_back(stock);
+        break;
+    case StockMove::Result::MovedBefore:
+        result.movedBefore.push_back(stock);
+        break;
+    case StockMove::Result::Moved:
+    case StockMove::Result::Merged:
+        result.moved.push_back(stock);
+        break;
+    }
 }
 
 } // namespace
@@ -79,7 +90,8 @@ Delisting DelistAppropriate(TQuillbarrowDataModule &dm, int service, DayNumber d
         for (const StockMove &move : finishStockMoves(site))
             record(move);
         const DelistedList list{delistedListCode(service, row->code),
-                                "Delisted " + row->description};
+                                "Delisted " + row->description,
+                                row->code};
         for (const std::string &key : candidates(db, row->code, day))
             record(moveToDelistedList(site, key, list));
     } catch (const std::exception &e) {

@@ -15,6 +15,20 @@ std::string exceptionText(std::string_view kind, std::string_view message)
     return text;
 }
 
+std::string heldText(std::string_view what,
+                     std::string_view holder,
+                     std::chrono::milliseconds waited)
+{
+    const std::string duration = waited.count() % 1000 == 0
+                                     ? std::to_string(waited.count() / 1000) + " s"
+                                     : std::to_string(waited.count()) + " ms";
+    std::string text = "The ";
+    text += what;
+    text += " is held by ";
+    text += holder;
+    return text + " (waited " + duration + ")";
+}
+
 std::string systemErrorText(int code)
 {
     return std::system_category().message(code);

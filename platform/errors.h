@@ -1,6 +1,7 @@
 // The program's own exception kinds, and the standard text under which an operation reports one.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,22 @@ public:
         : DatabaseBusy(message, "StockHeld")
     {}
 };
+
+// The queue of received files stayed locked by another program (or thread) beyond the busy timeout;
+// whoever gives up keeps its work for later: the file stays queued, the received file stays.
+class QueueHeld : public DatabaseBusy
+{
+public:
+    explicit QueueHeld(const std::string &message)
+        : DatabaseBusy(message, "QueueHeld")
+    {}
+};
+
+// What a wait for another holder that reached its bound says: "The <what> is held by <holder>
+// (waited 10 s)".
+std::string heldText(std::string_view what,
+                     std::string_view holder,
+                     std::chrono::milliseconds waited);
 
 // The file is not a database, or SQLite found it corrupt.
 class DatabaseDamaged : public DatabaseError

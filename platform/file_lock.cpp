@@ -1,14 +1,17 @@
 // Advisory file locks over flock.
 #include "platform/file_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 
 namespace qb {
 
@@ -78,6 +81,31 @@ std::optional<FileLock> FileLock::tryLock(const std::filesystem::path &path, Kin
         return std::nullopt;
     }
     return FileLock(fd);
+}
+
+std::optional<FileLock> FileLock::lockBy(const std::filesystem::path &path,
+                                         Kind kind,
+                                         bool create,
+                                         std::chrono::steady_clock::time_point deadline,
+                                         std::string_view waiting)
+{
+    using Clock = std::chrono::steady_clock;
+    // Nothing tells a waiter when another program lets go: it looks again.
+    constexpr std::chrono::milliseconds recheck{10};
+    bool told = false;
+    for (;;) {
+        if (std::optional<FileLock> taken = tryLock(path, kind, create))
+            return taken;
+        if (!create && !std::filesystem::exists(path))
+            return std::nullopt;
+        if (!told && !waiting.empty())
+            faultPoint(waiting);
+        told = true;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::min<Clock::duration>(recheck, deadline - now));
+    }
 }
 
 FileLock::FileLock(FileLock &&other) noexcept

@@ -2,8 +2,10 @@
 // other threads and other processes alike, and it goes when its holder does (or the process ends).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace qb {
 
@@ -23,6 +25,15 @@ public:
     static std::optional<FileLock> tryLock(const std::filesystem::path &path,
                                            Kind kind,
                                            bool create = false);
+
+    // The lock once no other holder keeps it, looked for again every 10 ms, or nullopt at the
+    // deadline; a file that does not open or cannot be locked throws FileError as above. The fault
+    // point named by waiting (when not empty) is passed once, as the wait begins.
+    static std::optional<FileLock> lockBy(const std::filesystem::path &path,
+                                          Kind kind,
+                                          bool create,
+                                          std::chrono::steady_clock::time_point deadline,
+                                          std::string_view waiting = {});
 
     FileLock(FileLock &&other) noexcept;
     FileLock &operator=(FileLock &&other) noexcept;

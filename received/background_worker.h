@@ -141,14 +141,22 @@ private:
                                     Notifier &reports);
     // The code of the list whose SERVICE is given; nullopt when none is.
     std::optional<std::string> serviceCode(std::int32_t service);
+    // Where a price entry lies: its received file (the full path) and the offset of its ABBREV.
+    struct EntryPlace
+    {
+        const std::filesystem::path &file;
+        std::int32_t offset = 0;
+    };
     // The stock of a price entry of the service brought up to date (OpenStock1); a failure, or a stock
-    // another holder kept, counted in iFailedStocks, so that the file stays queued. A stock that the service no longer lists is taken
-    // in its delisted list, where the download moved it with its pending list. An entry of a stock that
-    // neither list holds can never be taken in: it is dropped, its key logged "Unknown share <key>"
-    // once per file (unknown holds the keys logged).
+    // another holder kept, counted in iFailedStocks, so that the file stays queued. A stock that the
+    // service no longer lists is taken in its delisted list, where a move took it with its pending
+    // list; so is one whose pending list points to the entry while its code is listed again. An entry
+    // of a stock that neither list holds can never be taken in: it is dropped, its key logged "Unknown
+    // share <key>" once per file (unknown holds the keys logged).
     void takeEntryStock(const std::string &abbrev,
                         std::int32_t service,
                         const std::string &code,
+                        const EntryPlace &entry,
                         std::set<std::string> &unknown);
     void synchronised(const char *name, const std::function<void()> &call);
     // The queue's entries as the run starts (a damaged queue's up to the damage, which is logged).
@@ -173,7 +181,7 @@ private:
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<ErrorReporter> reporter_;
     PriceTableRows scratch_;
-    std::string walkFailure_; // why the walk gave up on the file it walked last
+    std::string walkFailure_;          // why the walk gave up on the file it walked last
     std::set<std::string> heldStocks_; // the stocks another holder kept in this run
     UniqueFile log_;
     std::stop_token stop_;

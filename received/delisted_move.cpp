@@ -55,7 +55,8 @@ bool moveUnlistedStocks(ReceivedDataSite &site,
                                                        service.code,
                                                        std::move(listedKeys));
     const DelistedList list{delistedListCode(service.number, service.code),
-                            "Delisted " + service.description};
+                            "Delisted " + service.description,
+                            service.code};
     for (const std::string &key : keys)
         all = moveToDelistedList(moves, key, list).result != StockMove::Result::Stayed && all;
     return all;

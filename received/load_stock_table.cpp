@@ -181,7 +181,7 @@ void LoadStockTable::DisplayMessage(const std::string &text)
     } catch (const std::exception &e) {
         MainThreadNotifier(dataModule_.mainThread(), dataModule_.notifier())
             .error("LoadStockTable Error",
-                   "Exception type " + exceptionKind(e) + "Error: " + e.what() + " for message - "
+                   "Exception type " + exceptionKind(e) + " Error: " + e.what() + " for message - "
                        + text);
     }
 }
@@ -201,7 +201,7 @@ void LoadStockTable::DisplayQuillMessage(const std::string &line)
             hooks->SetStatusBarText(dataModule_, line);
     } catch (const std::exception &e) {
         dataModule_.notifier().error("Unable to display quill message",
-                                     "Exception type " + exceptionKind(e) + "Error: " + e.what()
+                                     "Exception type " + exceptionKind(e) + " Error: " + e.what()
                                          + " for message - " + line);
     }
 }
@@ -214,7 +214,8 @@ void LoadStockTable::SetupProgress(int maximum)
                 view_->SetLoaderProgressRange(0, maximum);
         });
     } catch (const std::exception &e) {
-        DisplayMessage("QuillProgressBar Exception type " + exceptionKind(e) + "Error: " + e.what());
+        DisplayMessage("QuillProgressBar Exception type " + exceptionKind(e)
+                       + " Error: " + e.what());
     }
 }
 
@@ -226,7 +227,8 @@ void LoadStockTable::ShowProgress(int position)
                 view_->SetLoaderProgress(position);
         });
     } catch (const std::exception &e) {
-        DisplayMessage("QuillProgressBar Exception type " + exceptionKind(e) + "Error: " + e.what());
+        DisplayMessage("QuillProgressBar Exception type " + exceptionKind(e)
+                       + " Error: " + e.what());
     }
 }
 

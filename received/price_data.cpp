@@ -15,6 +15,7 @@
 #include "analysis/stock_price_table.h"
 #include "analysis/update_failures.h"
 #include "database/portfolio_store.h"
+#include "database/stock_move.h"
 #include "database/stock_summary.h"
 #include "platform/aliases.h"
 #include "platform/currency.h"
@@ -202,6 +203,7 @@ void ReplyDecoder::setUpService(std::int8_t service)
     }
     try {
         price_.serviceCode = code;
+        price_.delistedCode = delistedListCode(service, code);
         const std::optional<std::filesystem::path> csv = stockFilePath(site_.dataDirectory(),
                                                                        code,
                                                                        code,
@@ -274,28 +276,39 @@ bool ReplyDecoder::AddCSVValues(const DayRecord &day)
 
 bool ReplyDecoder::findStock()
 {
+    PriceStock &s = price_;
+    // The service's own stock, else the one a move took to the service's delisted list: an earlier
+    // reply's days, taken after a later one moved the stock, are still its days.
+    const std::pair<std::string, std::string> places[] = {
+        {s.abbrev + s.serviceCode, s.serviceCode},
+        {delistedStockKey(s.abbrev, s.delistedCode), s.delistedCode},
+    };
     Statement &find = db().cached("SELECT STOPLOSS, STARTGAIN FROM mainPFO WHERE ABBREVPFO = ?1");
-    find.bind(1, Value(price_.abbrevPfo));
-    const bool found = find.step();
-    if (found) {
-        price_.stopLoss = static_cast<float>(find.columnDouble(0));
-        price_.startGain = static_cast<float>(find.columnDouble(1));
+    for (const auto &[key, listCode] : places) {
+        find.bind(1, Value(key));
+        const bool found = find.step();
+        if (found) {
+            s.stopLoss = static_cast<float>(find.columnDouble(0));
+            s.startGain = static_cast<float>(find.columnDouble(1));
+        }
+        find.reset();
+        if (!found)
+            continue;
+        s.abbrevPfo = key;
+        const std::optional<std::filesystem::path> qb = stockFilePath(site_.dataDirectory(),
+                                                                      listCode,
+                                                                      key,
+                                                                      ".qb");
+        if (!qb) {
+            log("Unable to open " + key + ".tdf for writing for " + key);
+            return false;
+        }
+        s.files = stockFilesOf(*qb, key);
+        return true;
     }
-    find.reset();
-    if (!found) {
-        log("Unknown share " + price_.abbrevPfo);
-        return false;
-    }
-    const std::optional<std::filesystem::path> qb = stockFilePath(site_.dataDirectory(),
-                                                                  price_.serviceCode,
-                                                                  price_.abbrevPfo,
-                                                                  ".qb");
-    if (!qb) {
-        log("Unable to open " + price_.abbrevPfo + ".tdf for writing for " + price_.abbrevPfo);
-        return false;
-    }
-    price_.files = stockFilesOf(*qb, price_.abbrevPfo);
-    return true;
+    s.abbrevPfo = places[0].first;
+    log("Unknown share " + s.abbrevPfo);
+    return false;
 }
 
 void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
@@ -312,7 +325,7 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
     const bool continues = sameStock && s.statesHeld;
     if (!sameStock)
         s.lastTaken = 0;
-    s.previousAbbrevPfo = s.abbrevPfo = s.abbrev + s.serviceCode;
+    s.previousAbbrevPfo = s.abbrev + s.serviceCode;
     if (!continues)
         s.statesHeld = false;
     if (!findStock()) {
@@ -332,14 +345,9 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
     }
     if (!days.empty())
         s.lastTaken = days.back().date;
-    for (const DayRecord &day : days) {
-        if (s.csv && host_.MakeCsvFile())
+    if (s.csv && host_.MakeCsvFile())
+        for (const DayRecord &day : days)
             AddCSVValues(day);
-        if (s.stopLoss > 0 && !s.stopLossHit && day.low < s.stopLoss)
-            s.stopLossHit = true;
-        if (s.startGain > 0 && !s.startGainHit && day.high > s.startGain)
-            s.startGainHit = true;
-    }
     if (days.empty())
         return;
     // A stock another holder kept is passed over for the rest of the download.
@@ -365,6 +373,25 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
     tell();
 }
 
+bool ReplyDecoder::lockFoundStock(std::optional<StockLocks::Held> &held)
+{
+    PriceStock &s = price_;
+    for (;;) {
+        const std::string locked = s.abbrevPfo;
+        held.reset();
+        held.emplace(site_.stockLocks().lock(locked));
+        // Read again under the lock: another program may have moved the stock to its delisted list
+        // while this one waited for it.
+        if (!findStock())
+            return false;
+        if (s.abbrevPfo == locked)
+            return true;
+        moveLeftOut(locked);
+        if (heldStocks_.contains(s.abbrevPfo))
+            return false;
+    }
+}
+
 void ReplyDecoder::passOverHeldStock(const StockHeld &held)
 {
     PriceStock &s = price_;
@@ -379,7 +406,20 @@ void ReplyDecoder::passOverHeldStock(const StockHeld &held)
 void ReplyDecoder::takeDaysUnderLock(const std::vector<DayRecord> &days)
 {
     PriceStock &s = price_;
-    const StockLocks::Held held = site_.stockLocks().lock(s.abbrevPfo);
+    std::optional<StockLocks::Held> held;
+    if (!lockFoundStock(held)) {
+        s.statesHeld = false;
+        return;
+    }
+    // States held from the entry before belong to the key they were read for.
+    if (s.statesKey != s.abbrevPfo)
+        s.statesHeld = false;
+    for (const DayRecord &day : days) {
+        if (s.stopLoss > 0 && !s.stopLossHit && day.low < s.stopLoss)
+            s.stopLossHit = true;
+        if (s.startGain > 0 && !s.startGainHit && day.high > s.startGain)
+            s.startGainHit = true;
+    }
     iStockValuesState = QUILL_UPDATE_STOCKVALUES_READFIRSTDATA;
     bool newData = false;
     try {
@@ -425,6 +465,7 @@ bool ReplyDecoder::takesNewData(const std::vector<DayRecord> &days)
             return false;
         }
         s.statesHeld = true;
+        s.statesKey = s.abbrevPfo;
     }
     if (daysRiseAfter(days, s.lastDate))
         return true;
@@ -530,11 +571,20 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
 
 void ReplyDecoder::leaveOut(float dayBefore)
 {
-    const std::optional<float> cap = dayBefore > 0 ? std::optional<float>(std::trunc(dayBefore))
-                                                   : std::nullopt;
+    capReceivedDay(dayBefore > 0 ? std::optional<float>(std::trunc(dayBefore)) : std::nullopt);
+}
+
+void ReplyDecoder::capReceivedDay(std::optional<float> cap)
+{
     const auto [at, added] = leftOut_.try_emplace(price_.abbrevPfo, cap);
     if (!added && at->second)
         at->second = cap ? std::min(*at->second, *cap) : cap;
+}
+
+void ReplyDecoder::moveLeftOut(const std::string &from)
+{
+    if (auto left = leftOut_.extract(from); !left.empty())
+        capReceivedDay(left.mapped());
 }
 
 void ReplyDecoder::RegenerateStockIndexes(Database &stockDb)
@@ -675,7 +725,7 @@ void ReplyDecoder::writeMainPfoRow()
 
 void ReplyDecoder::logRowFailure(const std::exception &e)
 {
-    log("WriteMainPfoValues 2 Exception type " + exceptionKind(e) + price_.abbrevPfo
+    log("WriteMainPfoValues 2 Exception type " + exceptionKind(e) + " " + price_.abbrevPfo
         + " Portfolio Post Error " + formatDate(price_.recordDate, site_.locale()));
     log(std::string("Error: ") + e.what());
     iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
@@ -694,7 +744,7 @@ void ReplyDecoder::writeProgramLists()
             PortfolioStore(db(), boxes()).addToStartGainList(s.abbrevPfo);
         }
     } catch (const std::exception &e) {
-        log("WriteMainPfoValues 3 Exception type " + exceptionKind(e) + s.abbrevPfo);
+        log("WriteMainPfoValues 3 Exception type " + exceptionKind(e) + " " + s.abbrevPfo);
         log(std::string("Error: ") + e.what());
         iStockValuesState = QUILL_UPDATE_STOCKVALUES_STOP;
     }

@@ -3,6 +3,7 @@
 
 #include "analysis/pending_list.h"
 #include "platform/binary_io.h"
+#include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/file_replacement.h"
 
@@ -34,7 +35,15 @@ bool names(const std::filesystem::path &dataDirectory,
 
 FileLock lockQueue(const std::filesystem::path &dataDirectory)
 {
-    return FileLock(dataDirectory / kQueueLockFile, FileLock::Kind::Exclusive, true);
+    const std::chrono::milliseconds bound = Database::busyTimeout();
+    std::optional<FileLock> lock = FileLock::lockBy(dataDirectory / kQueueLockFile,
+                                                    FileLock::Kind::Exclusive,
+                                                    true,
+                                                    std::chrono::steady_clock::now() + bound,
+                                                    "queue lock: waiting for another program");
+    if (!lock)
+        throw QueueHeld(heldText("queue of received files", "another program", bound));
+    return std::move(*lock);
 }
 
 QueueRead readQueue(const std::filesystem::path &queue,

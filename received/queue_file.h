@@ -29,8 +29,10 @@ struct QueueEntry
     friend bool operator==(const QueueEntry &, const QueueEntry &) = default;
 };
 
-// Waits for the queue's lock in the data directory (the lock file is made when missing). Throws
-// FileError.
+// Waits for the queue's lock in the data directory (the lock file is made when missing), as long as a
+// wait for a busy database at most. Throws QueueHeld when another holder keeps it past that bound,
+// FileError when the lock file cannot be made or locked. No box waits for the user while the lock is
+// held.
 FileLock lockQueue(const std::filesystem::path &dataDirectory);
 
 enum class QueueRead {

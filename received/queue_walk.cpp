@@ -1,13 +1,15 @@
 // The background worker's run over the queue of received files, and its walk over one received file's
 // price data, stock by stock, with the resume position a stop leaves.
+#include <array>
 #include <cstdio>
 #include <set>
 
 #include "analysis/pending_list.h"
 #include "analysis/state_file.h"
+#include "analysis/stock_files.h"
+#include "database/stock_move.h"
 #include "platform/errors.h"
 #include "received/background_worker.h"
-#include "received/delisted_move.h"
 #include "received/received_files.h"
 #include "received/reply_stream.h"
 
@@ -50,6 +52,9 @@ void BackgroundLoad::Execute(std::stop_token stop)
             DeleteQuillDb();
             finishQueue(read, after);
         }
+    } catch (const QueueHeld &e) {
+        ReportError(exceptionText(e) + ". The queue stays as it is, for the next run.",
+                    "BackGround Load Execute Error");
     } catch (const std::exception &e) {
         ReportError(exceptionText(e), "BackGround Load Execute Error");
     }
@@ -156,6 +161,9 @@ void BackgroundLoad::finishQueue(const std::vector<QueueEntry> &read,
             }
         }
         removal = removeUnreferencedReceivedFiles(sDataDirectory);
+    } catch (const QueueHeld &e) {
+        failures.push_back(exceptionText(e)
+                           + ". The queue stays as it was: the next run walks its files again.");
     } catch (const std::exception &e) {
         failures.push_back(exceptionText(e));
     }
@@ -235,7 +243,11 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                     code = serviceCode(section);
                 if (!code)
                     return abandonWalk("Unable to find Service " + std::to_string(section));
-                takeEntryStock(item.entry.abbrev, section, *code, unknown);
+                takeEntryStock(item.entry.abbrev,
+                               section,
+                               *code,
+                               {file, static_cast<std::int32_t>(item.offset)},
+                               unknown);
                 SetDebugPosition(40070);
                 break;
             }
@@ -259,12 +271,23 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
 void BackgroundLoad::takeEntryStock(const std::string &abbrev,
                                     std::int32_t service,
                                     const std::string &code,
+                                    const EntryPlace &entry,
                                     std::set<std::string> &unknown)
 {
-    std::string listCode = code;
+    // The service's stock takes the entry, or, when the list holds none, the one a move took to the
+    // service's delisted list. The moved stock's pending list may point to the entry while the code
+    // is listed again: the entry is then the moved stock's.
+    std::array<std::string, 2> codes{code, delistedListCode(service, code)};
+    const std::optional<std::filesystem::path> moved = stockFilePath(sDataDirectory,
+                                                                     codes[1],
+                                                                     abbrev + codes[1],
+                                                                     ".tdf");
+    if (moved && pendingListPointsTo(sDataDirectory, *moved, entry.file, entry.offset))
+        std::swap(codes[0], codes[1]);
+    std::string listCode = codes[0];
     WorkerStockPath path = OpenStock1(abbrev, listCode);
     if (path == WorkerStockPath::Unlisted) {
-        listCode = delistedListCode(service, code);
+        listCode = codes[1];
         path = OpenStock1(abbrev, listCode);
     }
     if (path == WorkerStockPath::Unlisted) {

@@ -173,6 +173,10 @@ public:
 private:
     bool load(const std::filesystem::path &file)
     {
+        if (const std::optional<std::string> refusal = receivedFileRefusal(file)) {
+            log(*refusal);
+            return false;
+        }
         // Held as in use while it is read, so that no worker's clean-up removes it before it is
         // queued.
         const PlacedReceivedFile placed = placeReceivedFile(file, c_.dataDirectory);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <vector>
 
 #include "analysis/pending_list.h"
@@ -55,23 +56,58 @@ bool sameBytes(const std::filesystem::path &a, const std::filesystem::path &b)
     }
 }
 
-// The received files one ".tdf"'s pending list points into, as far as the list can be read.
-void addPendingListFiles(const std::filesystem::path &dataDirectory,
-                         const std::filesystem::path &tdf,
-                         std::set<std::filesystem::path> &files)
+// Hands the received file (by its full path) and offset of each entry of a ".tdf"'s pending list to
+// visit, as far as the list can be read, until visit returns true. False when the list cannot be
+// read at all.
+bool visitPendingEntries(
+    const std::filesystem::path &dataDirectory,
+    const std::filesystem::path &tdf,
+    const std::function<bool(const std::filesystem::path &, std::int32_t)> &visit)
 {
     const PendingListFile list = readPendingListFile(tdf);
     if (list.read != PendingListFile::Read::Read)
-        throw FileError("Unable to read " + tdf.string());
+        return false;
     BufferReader in(list.list);
     PendingEntry entry;
     while (readPendingEntry(in, entry) == ListRead::Entry)
         if (const std::optional<std::filesystem::path> received = receivedFilePath(dataDirectory,
                                                                                    entry.fileName))
-            files.insert(*received);
+            if (visit(*received, entry.offset))
+                break;
+    return true;
+}
+
+// The received files one ".tdf"'s pending list points into, as far as the list can be read.
+void addPendingListFiles(const std::filesystem::path &dataDirectory,
+                         const std::filesystem::path &tdf,
+                         std::set<std::filesystem::path> &files)
+{
+    const bool read = visitPendingEntries(dataDirectory,
+                                          tdf,
+                                          [&](const std::filesystem::path &received, std::int32_t) {
+                                              files.insert(received);
+                                              return false;
+                                          });
+    if (!read)
+        throw FileError("Unable to read " + tdf.string());
 }
 
 } // namespace
+
+std::optional<std::string> receivedFileRefusal(const std::filesystem::path &file)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return std::nullopt;
+    if (status.type() != std::filesystem::file_type::regular)
+        return "Unable to load " + file.string() + ": it is not a regular file";
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > kLargestReceivedFile)
+        return file.string() + " is longer than any reply (more than "
+               + std::to_string(kLargestReceivedFile) + " bytes)";
+    return std::nullopt;
+}
 
 bool isReceivedFileName(std::string_view fileName)
 {
@@ -155,6 +191,21 @@ std::set<std::filesystem::path> receivedFilesInPendingLists(
                 addPendingListFiles(dataDirectory, entry.path(), files);
     }
     return files;
+}
+
+bool pendingListPointsTo(const std::filesystem::path &dataDirectory,
+                         const std::filesystem::path &tdf,
+                         const std::filesystem::path &receivedFile,
+                         std::int32_t offset)
+{
+    bool found = false;
+    visitPendingEntries(dataDirectory,
+                        tdf,
+                        [&](const std::filesystem::path &received, std::int32_t at) {
+                            found = at == offset && received == receivedFile;
+                            return found;
+                        });
+    return found;
 }
 
 ReceivedFilesRemoval removeUnreferencedReceivedFiles(const std::filesystem::path &dataDirectory)

@@ -4,7 +4,9 @@
 // refers to any more (no queue entry, no stock's pending list, no holder).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +15,15 @@
 #include "platform/file_lock.h"
 
 namespace qb {
+
+// No server sends a reply near this many bytes: a longer file given as a received one (a device such
+// as /dev/zero among them) is refused before it is read or copied.
+inline constexpr std::uintmax_t kLargestReceivedFile = std::uintmax_t{256} << 20;
+
+// Why the file given to be loaded as a received file is refused: not a regular file, or longer than
+// any reply ("<path> is longer than any reply (more than 268435456 bytes)"); none when it is taken (a
+// missing file too: opening it says so).
+std::optional<std::string> receivedFileRefusal(const std::filesystem::path &file);
 
 // True for the names downloads give their received files: "yyyymmddhhnnss.rvb", then "-2", "-3", ...
 // before the extension.
@@ -57,6 +68,13 @@ PlacedReceivedFile placeReceivedFile(const std::filesystem::path &file,
 // then not known.
 std::set<std::filesystem::path> receivedFilesInPendingLists(
     const std::filesystem::path &dataDirectory);
+
+// Whether the pending list of a stock's ".tdf" points to the block at offset of the received file (by
+// its full path); false also when the list cannot be read.
+bool pendingListPointsTo(const std::filesystem::path &dataDirectory,
+                         const std::filesystem::path &tdf,
+                         const std::filesystem::path &receivedFile,
+                         std::int32_t offset);
 
 struct ReceivedFilesRemoval
 {

@@ -17,6 +17,7 @@
 
 #include "analysis/price_rows.h"
 #include "analysis/stock_files.h"
+#include "analysis/stock_lock.h"
 #include "analysis/technique_parameters.h"
 #include "analysis/technique_set.h"
 #include "platform/binary_io.h"
@@ -187,11 +188,16 @@ private:
     // The entry's days taken in under its stock's lock, as new data or into its table; throws
     // StockHeld when another holder keeps the stock past the bound.
     void takeDaysUnderLock(const std::vector<DayRecord> &days);
+    // Takes the lock of the stock found for the entry and finds it again under the lock, until the
+    // stock found is the one locked; false (the stock unknown now, or passed over) when none is to
+    // take the entry. Throws StockHeld when another holder keeps it past the bound.
+    bool lockFoundStock(std::optional<StockLocks::Held> &held);
     // The stock is passed over for the rest of the download, its row left as it was, and said so.
     void passOverHeldStock(const StockHeld &held);
     // Where the boxes of the entry being taken go: held until its stock is let go.
     Notifier &boxes() { return entryBoxes_ ? *entryBoxes_ : site_.notifier(); }
-    // The entry's stock and its files; false (reported) when it is unknown or names no file.
+    // The entry's stock and its files: the service's stock of its abbreviation, else the one of the
+    // service's delisted list; false (reported) when neither list holds it or it names no file.
     bool findStock();
     // Whether the days continue the states (in memory, or read from the .tdf) as new data.
     bool takesNewData(const std::vector<DayRecord> &days);
@@ -200,6 +206,10 @@ private:
     // A damaged record of the current stock was left out after the day given (0: before any day of
     // the stock in this download): its RECDATE and DAY1 reach no further in this download.
     void leaveOut(float dayBefore);
+    // The current stock's received day reaches no further than cap (none: it stays as it was).
+    void capReceivedDay(std::optional<float> cap);
+    // What was left out of the entries of the stock under another key goes with it to its key now.
+    void moveLeftOut(const std::string &from);
     // The week open at the last day fed, from the stock's rows and pending days of that week.
     WeeklyBar weekAtLastDay();
     void endPrices();
@@ -217,6 +227,7 @@ private:
     struct PriceStock
     {
         std::string serviceCode;
+        std::string delistedCode; // of the service's delisted list
         UniqueFile csv;
         std::string csvName;
         char firstLetter = 0, secondLetter = 0; // of the last ABBREV shown on the progress bar
@@ -230,6 +241,7 @@ private:
         double price = 0;                  // its close, as the table stores it
         WeeklyBar week;
         bool statesHeld = false; // the technique set holds this stock's states after lastDate
+        std::string statesKey;   // the key whose states it holds
         bool stopLossHit = false, startGainHit = false, pendingEntryWanted = false;
     };
 

@@ -19,6 +19,7 @@
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/technique_set.h"
+#include "analysis/update_failures.h"
 #include "database/schema.h"
 #include "database/stock_summary.h"
 #include "platform/binary_io.h"
@@ -279,6 +280,7 @@ StockRowUpdate rowUpdateOf(const std::string &key, const StockOutcome &outcome)
     return {key, *outcome.summary, day};
 }
 
+// A row that cannot be written is logged, and its failure thrown on.
 void storeRow(Database &main, const StockRowUpdate &row, LoaderSteps &steps)
 {
     const bool withDays = row.day > 0;
@@ -294,23 +296,28 @@ void storeRow(Database &main, const StockRowUpdate &row, LoaderSteps &steps)
         update.bind(parameter, Value(row.key));
         update.run();
     } catch (const std::exception &e) {
-        steps.DisplayMessage("Exception type " + exceptionKind(e) + " Portfolio Post Error ");
+        steps.DisplayMessage("Exception type " + exceptionKind(e) + " Portfolio Post Error "
+                             + row.key);
         steps.DisplayMessage(std::string("Error: ") + e.what());
+        throw;
     }
 }
 
 // The rows of the stocks done, in one transaction once every worker has ended: no write transaction
-// of the loader lasts while it waits for its workers, which may be waiting for stocks' locks.
-void storeRows(Database &main, const std::vector<StockRowUpdate> &rows, LoaderSteps &steps)
+// of the loader lasts while it waits for its workers, which may be waiting for stocks' locks. A row
+// that cannot be written fails them all: none is stored. Returns the failure's text, empty when every
+// row was stored.
+std::string storeRows(Database &main, const std::vector<StockRowUpdate> &rows, LoaderSteps &steps)
 {
     if (rows.empty())
-        return;
+        return {};
     try {
         Transaction transaction(main);
         for (const StockRowUpdate &row : rows)
             storeRow(main, row, steps);
         faultPoint("total recalculation: rows not saved");
         transaction.commit();
+        return {};
     } catch (const std::exception &e) {
         const bool full = std::string(e.what()).find("full") != std::string::npos;
         steps.DisplayMessage(full
@@ -318,6 +325,7 @@ void storeRows(Database &main, const std::vector<StockRowUpdate> &rows, LoaderSt
                                    "no disk space available."
                                  : "Save Changes - Unknown error");
         steps.DisplayMessage(std::string("Error: ") + e.what());
+        return exceptionText(e);
     }
 }
 
@@ -404,6 +412,8 @@ void emptyQueue(const std::filesystem::path &dataDirectory, Notifier &boxes)
             std::filesystem::remove(queue);
         }
         failures = removeUnreferencedReceivedFiles(dataDirectory).failures;
+    } catch (const QueueHeld &e) {
+        failures.push_back(exceptionText(e) + ". The queue stays, with its received files.");
     } catch (const std::exception &e) {
         failures.push_back(exceptionText(e));
     }
@@ -424,6 +434,9 @@ TotalRecalculationResult recalculateTechniques(Database &main,
     std::vector<StockRowUpdate> rows; // written once the workers have ended
     bool pendingComplete = true;
     bool failed = false;
+    // The boxes wait for the user once the run has let every stock go: a stock whose pending list was
+    // set aside is held until its turn, while the workers go on.
+    HeldReports untold;
     try {
         std::vector<StockJob> jobs = readJobs(main, setup.dataDirectory);
         steps.SetupProgress(static_cast<int>(jobs.size()));
@@ -497,11 +510,11 @@ TotalRecalculationResult recalculateTechniques(Database &main,
             }
             StockOutcome &outcome = outcomes[index];
             steps.ShowProgress(static_cast<int>(index + 1));
-            replay(jobs[index].reports, steps, boxes);
-            replay(outcome.reports, steps, boxes);
+            replay(jobs[index].reports, steps, untold);
+            replay(outcome.reports, steps, untold);
             if (outcome.statesAfterSetAside)
                 outcome.pendingComplete
-                    = dropSetAsideList(main, jobs[index], outcome, rows, steps, boxes);
+                    = dropSetAsideList(main, jobs[index], outcome, rows, steps, untold);
             else if (outcome.summary)
                 rows.push_back(rowUpdateOf(jobs[index].key, outcome));
             pendingComplete = pendingComplete && outcome.pendingComplete;
@@ -512,9 +525,20 @@ TotalRecalculationResult recalculateTechniques(Database &main,
         result.complete = result.stocks == jobs.size();
     } catch (const std::exception &e) {
         failed = true;
-        boxes.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));
+        untold.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));
     }
-    storeRows(main, rows, steps);
+    untold.passOn(boxes);
+    faultPoint("total recalculation: workers ended");
+    const std::string notStored = storeRows(main, rows, steps);
+    if (!notStored.empty()) {
+        // The stocks keep their rows as they were; the queue stays, with the received files, and the
+        // next recalculation does the work again.
+        result.complete = false;
+        boxes.error("LoadStockTable RecalculateTechniques Error",
+                    "The recalculated stocks could not be stored: " + notStored
+                        + ". Nothing was changed in the stock list and the received files stay "
+                          "queued; run the recalculation again.");
+    }
     try {
         // The states were saved without a flush each: one flush of the disk for them all, which also
         // puts the tables' new days there before the received files that held them go.
@@ -525,7 +549,7 @@ TotalRecalculationResult recalculateTechniques(Database &main,
     } catch (const std::exception &e) {
         boxes.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));
     }
-    steps.DisplayMessage("Complete");
+    steps.DisplayMessage(notStored.empty() ? "Complete" : "Complete with errors...");
     return result;
 }
 

@@ -16,11 +16,42 @@
 #include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/fault_point.h"
+#include "platform/notifier.h"
 #include "platform/query.h"
+#include "platform/registry.h"
 #include "platform/table_def.h"
 #include "received_file_fixture.h"
 
 namespace qb::test {
+
+std::function<int(OtherProgram &)> movingToDelistedList(std::filesystem::path dataDirectory,
+                                                        std::filesystem::path registryFile,
+                                                        std::string key,
+                                                        DelistedList list)
+{
+    return [=](OtherProgram &self) {
+        MainThread mainThread;
+        StockLocks locks(mainThread, dataDirectory);
+        Database main(dataDirectory / kMainDatabaseFile);
+        Registry registry(registryFile);
+        RecordingNotifier boxes;
+        StockMoveSite site{main,
+                           dataDirectory,
+                           registry,
+                           boxes,
+                           locks,
+                           [](const std::filesystem::path &) {},
+                           [](const std::string &) {}};
+        const std::string abbrev = key.substr(0, key.size() - list.serviceCode.size());
+        const TwoStockLocks held = lockInKeyOrder(locks, key, delistedStockKey(abbrev, list.code));
+        self.say();
+        if (!self.hear())
+            return 2;
+        const StockMove moved = moveToDelistedList(site, key, list);
+        self.say();
+        return moved.result == StockMove::Result::Moved ? 0 : 3;
+    };
+}
 
 namespace {
 

@@ -20,8 +20,18 @@
 #include "analysis/state_file.h"
 #include "database/data_module.h"
 #include "database/module_fixture_support.h"
+#include "database/stock_move.h"
+#include "other_program.h"
 
 namespace qb::test {
+
+// The body of another program on the data directory that takes the locks of the stock's key and of its
+// key in the delisted list, says so, and once it hears moves the stock there on connections of its
+// own, says so and lets go; 0 when the stock moved.
+std::function<int(OtherProgram &)> movingToDelistedList(std::filesystem::path dataDirectory,
+                                                        std::filesystem::path registryFile,
+                                                        std::string key,
+                                                        DelistedList list);
 
 // The bytes of a file (empty when it is missing).
 std::vector<std::uint8_t> fileBytes(const std::filesystem::path &file);

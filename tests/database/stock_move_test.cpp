@@ -1,6 +1,7 @@
 // The move of a stock to its delisted list on its own: a file that cannot move leaves the stock as it
 // was and says why (a later move, the obstacle gone, succeeds), a merge whose writes fail puts back
-// what moved, and a new key another program holds past the busy timeout leaves the stock where it was.
+// what moved, a new key another program holds past the busy timeout leaves the stock where it was,
+// and a stock another program moved first is said to be moved by it, once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "other_program.h"
 #include "platform/access_support.h"
 #include "platform/database.h"
+#include "platform/fault_point.h"
 #include "platform/table_def.h"
 
 namespace qb::test {
@@ -23,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const DelistedList kDelisted{"2ZASX", "Delisted Australia"};
+const DelistedList kDelisted{"2ZASX", "Delisted Australia", "ASX"};
 
 class StockMoveTest : public StockFixture
 {
@@ -48,7 +50,8 @@ protected:
                     text += "\n" + entry.path().lexically_relative(data).string();
                     if (entry.is_regular_file()) {
                         const std::vector<std::uint8_t> bytes = fileBytes(entry.path());
-                        text += " " + std::to_string(std::hash<std::string>{}(
+                        text += " "
+                                + std::to_string(std::hash<std::string>{}(
                                     std::string(bytes.begin(), bytes.end())));
                     }
                 }
@@ -56,8 +59,7 @@ protected:
     }
     std::string pricedStock(const std::string &abbrev, std::size_t from, std::size_t count)
     {
-        const std::string key = addPricedStock(abbrev,
-                                               std::span(days).subspan(from, count));
+        const std::string key = addPricedStock(abbrev, std::span(days).subspan(from, count));
         EXPECT_TRUE(recalculate(key));
         dm->Stock1.Close();
         addTransaction(key, "B", days[from].date, 100, 4.5);
@@ -137,6 +139,55 @@ TEST_F(StockMoveTest, AMoveGivesUpOnANewKeyAnotherProgramHolds)
               std::string::npos)
         << lines[1];
     EXPECT_EQ(move(key).result, StockMove::Result::Merged);
+}
+
+OtherProgram *mover = nullptr;
+void moveWhileThisOneWaits(std::string_view point)
+{
+    if (mover && point == "stock lock: waiting for its holder") {
+        mover->say();
+        mover->hear();
+    }
+}
+
+// A stock that another program moves, before this move reads its row or while it waits for the
+// stock's locks, is said to be moved by that program, once: this move neither fails nor merges, and
+// what the other left (its days, saved states and rows) stays as it was.
+TEST_F(StockMoveTest, AStockAnotherProgramMovedIsSaidToBeMovedByIt)
+{
+    for (const bool whileWaiting : {false, true}) {
+        SCOPED_TRACE(whileWaiting ? "while this one waits" : "before");
+        const std::string key = pricedStock("BHP", 0, 60);
+        std::string after;
+        {
+            OtherProgram other(movingToDelistedList(data, dir / "registry.db", key, kDelisted));
+            ASSERT_TRUE(other.hear());
+            if (!whileWaiting) {
+                other.say();
+                ASSERT_TRUE(other.hear());
+            }
+            lines.clear();
+            mover = &other;
+            setFaultHook(moveWhileThisOneWaits);
+            const StockMove move = this->move(key);
+            setFaultHook(nullptr);
+            mover = nullptr;
+            EXPECT_EQ(move.result, StockMove::Result::MovedBefore);
+            EXPECT_EQ(move.toKey, "BHP2ZASX");
+            EXPECT_TRUE(move.problems.empty());
+            EXPECT_EQ(other.wait(), 0);
+        }
+        EXPECT_EQ(lines,
+                  (std::vector<std::string>{"Transferring BHPASX to ZDELISTED",
+                                            "BHPASX was moved to BHP2ZASX by another program"}));
+        EXPECT_EQ(rows("SELECT ABBREVPFO, CALCD FROM mainPFO"), "BHP2ZASX,1;");
+        EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans"), "BHP2ZASX;");
+        EXPECT_TRUE(fs::exists(filesOf("BHP2ZASX", "2ZASX").qb));
+        EXPECT_EQ(tableRows("BHP2ZASX", "2ZASX").size(), days.size());
+        EXPECT_TRUE(notifier.messages().empty());
+        db().exec("DELETE FROM mainPFO; DELETE FROM Trans");
+        fs::remove_all(data / "2ZASX");
+    }
 }
 
 } // namespace

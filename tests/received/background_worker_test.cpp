@@ -32,6 +32,7 @@
 #include "platform/fault_point.h"
 #include "platform/table_def.h"
 #include "received/background_worker.h"
+#include "received/load_stock_table.h"
 #include "received/queue_file.h"
 #include "received/received_files.h"
 #include "replies/reply_builder.h"
@@ -1131,7 +1132,7 @@ TEST_F(BackgroundWorkerTest, AMoveKilledAtAnyStepIsFinishedAtTheNextStart)
         if (c.merge) {
             EXPECT_TRUE(recalculate(addPricedStock(abbrev, all.first(120))));
             StockMoveSite site = stockMoveSiteOf(*dm, [](const std::string &) {});
-            ASSERT_EQ(moveToDelistedList(site, key, {"2ZASX", "Delisted Australia"}).result,
+            ASSERT_EQ(moveToDelistedList(site, key, {"2ZASX", "Delisted Australia", "ASX"}).result,
                       StockMove::Result::Moved);
             stockDays = all.subspan(100);
         }
@@ -1166,6 +1167,131 @@ TEST_F(BackgroundWorkerTest, AMoveKilledAtAnyStepIsFinishedAtTheNextStart)
         EXPECT_FALSE(tableExists(db(), "StockMoves"));
         EXPECT_TRUE(notifier.messages().empty());
     }
+}
+
+// A reply of the ASX service that lists REF alone, with the days of the stocks.
+replies::ReplyBuilder dropping(
+    const std::vector<std::pair<std::string, std::span<const PriceFileRow>>> &stocks)
+{
+    replies::ReplyBuilder reply;
+    reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+    reply.stock("REF", "", 0).endStockList().endCatalogue().priceSection(kAsx);
+    for (const auto &[abbrev, days] : stocks) {
+        std::vector<DayRecord> records;
+        for (const PriceFileRow &day : days)
+            records.push_back(receivedDay(day));
+        reply.prices(abbrev, records);
+    }
+    reply.endPriceSection().endPrices();
+    return reply;
+}
+
+// Two replies whose catalogues both drop a stock, taken in the other order (a saved reply loaded
+// late): the later one moves the stock to its delisted list, and the earlier one's days go to it
+// there, by a download and by a loaded file alike. The stock ends with every day of both, as one
+// recalculation of them all leaves it.
+TEST_F(BackgroundWorkerTest, AnEarlierReplyTakenAfterALaterOneGivesItsDaysToTheMovedStock)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"AMC", "AMD"}, 230);
+    int n = 0;
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded" : "downloaded");
+        const std::string abbrev = loaded ? "AMD" : "AMC";
+        const std::string earlier = rvb(++n), later = rvb(++n);
+        const replies::ReplyBuilder replies[] = {dropping({{abbrev, all.subspan(245)}}),
+                                                 dropping({{abbrev, all.subspan(230, 15)}})};
+        for (const std::string &file : {later, earlier}) {
+            const replies::ReplyBuilder &reply = replies[file == later ? 0 : 1];
+            if (loaded) {
+                save(data / file, reply.bytes());
+                LoadStockTable load(*dm, nullptr, (data / file).string(), false, false);
+                load.Execute({});
+                EXPECT_TRUE(load.bLoaded) << file;
+            } else {
+                for (const std::string &line : decodeDownload(file, reply, true))
+                    EXPECT_EQ(line.find("Unknown share"), std::string::npos) << line;
+            }
+        }
+        run();
+        const std::string moved = abbrev + "2ZASX";
+        EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO WHERE ABBREV = '" + abbrev + "'"),
+                  moved + ";");
+        EXPECT_EQ(tableRows(moved, "2ZASX"), tableRows(reference));
+        EXPECT_EQ(mainPfoField(moved, "CALCD").toInteger(), 1);
+        EXPECT_FALSE(std::filesystem::exists(filesOf(abbrev + "ASX").tdf));
+    }
+    EXPECT_EQ(log().find("Unknown share"), std::string::npos) << log();
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+// Another program moves a stock to its delisted list while a download waits for the stock: once the
+// download has the stock's lock it finds the stock again, under its delisted key, and its days go
+// there; nothing is left under the old key, and the worker brings the days in.
+test::OtherProgram *mover = nullptr;
+void moveWhileTheDownloadWaits(std::string_view point)
+{
+    if (mover && point == "stock lock: waiting for its holder") {
+        mover->say();
+        mover->hear();
+    }
+}
+
+TEST_F(BackgroundWorkerTest, ADownloadFindsAStockMovedWhileItWaitedUnderItsNewKey)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"AMC"}, 230);
+    {
+        test::OtherProgram other(test::movingToDelistedList(data,
+                                                            dir / "registry.db",
+                                                            "AMCASX",
+                                                            {"2ZASX", "Delisted Australia", "ASX"}));
+        ASSERT_TRUE(other.hear());
+        mover = &other;
+        setFaultHook(moveWhileTheDownloadWaits);
+        const std::vector<std::string> said = decodeDownload(rvb(1),
+                                                             dropping({{"AMC", all.subspan(230)}}),
+                                                             false);
+        setFaultHook(nullptr);
+        mover = nullptr;
+        EXPECT_EQ(other.wait(), 0);
+        EXPECT_EQ(said,
+                  (std::vector<std::string>{"Loading ASX Descriptions", "Loading ASX stocks"}));
+    }
+    for (const std::string_view extension : kStockFileExtensions)
+        EXPECT_FALSE(std::filesystem::exists(data / "ASX" / ("AMCASX" + std::string(extension))))
+            << extension;
+    EXPECT_EQ(mainPfoField("AMC2ZASX", "DAY1").toFloat(), days.back().date);
+    EXPECT_EQ(run(), std::vector<std::string>{"AMC2ZASX incremental"});
+    EXPECT_EQ(tableRows("AMC2ZASX", "2ZASX"), tableRows(reference));
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_TRUE(notifier.messages().empty());
+}
+
+// A code listed again before the worker ran: the entry of the earlier reply that the moved stock's
+// pending list points to goes to the moved stock, not to the new listing.
+TEST_F(BackgroundWorkerTest, AnEntryGoesToTheMovedStockWhoseListPointsToItThoughItsCodeIsListedAgain)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"API"}, 230);
+    decodeDownload(rvb(1), dropping({{"API", all.subspan(230)}}), true);
+    ASSERT_EQ(rows("SELECT ABBREVPFO FROM mainPFO WHERE ABBREV = 'API'"), "API2ZASX;");
+    replies::ReplyBuilder again;
+    again.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+    again.stock("API", "", 0).stock("REF", "", 0).endStockList().endCatalogue().endPrices();
+    decodeDownload(rvb(2), again, true);
+    ASSERT_EQ(rows("SELECT ABBREVPFO FROM mainPFO WHERE ABBREV = 'API' ORDER BY ABBREVPFO"),
+              "API2ZASX;APIASX;");
+    const std::string listedAgain = rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'APIASX'");
+
+    EXPECT_EQ(run(), std::vector<std::string>{"API2ZASX incremental"});
+    EXPECT_EQ(tableRows("API2ZASX", "2ZASX"), tableRows(reference));
+    EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'APIASX'"), listedAgain);
+    EXPECT_FALSE(std::filesystem::exists(filesOf("APIASX").tdf));
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
 }
 
 TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)

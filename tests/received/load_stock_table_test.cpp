@@ -427,7 +427,8 @@ TEST_F(LoadStockTableTest, AListSetAsideWhoseDayCannotBeMovedBackStaysWithItsRec
 // Another connection takes the main database once the row and the received day of a stock whose
 // pending list was set aside are saved, until the rows are copied back: the stock's day was saved, so
 // its list leaves the .tdf, the one box about it says that its Day1 was moved back, and the copy back
-// keeps that day; the other stocks' rows are not saved, which the log says.
+// keeps that day; the other stocks' rows are not saved, which the log and a box say, and the queue
+// stays.
 std::filesystem::path blockedDatabase;
 std::unique_ptr<Database> blocker;
 void blockAfterTheEarlySave(std::string_view point)
@@ -460,11 +461,15 @@ TEST_F(LoadStockTableTest, AListSetAsideWhoseDayWasSavedLeavesTheTdfThoughTheDat
     Database::setBusyTimeout(std::chrono::seconds(10));
 
     const std::vector<std::string> shown = messages();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");
     EXPECT_TRUE(shown[1].ends_with("Its Day1 was moved back so that the next download asks for the "
                                    "other days again."))
         << shown[1];
+    EXPECT_TRUE(shown[2].starts_with("LoadStockTable RecalculateTechniques Error: The recalculated "
+                                     "stocks could not be stored"))
+        << shown[2];
+    EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));
     EXPECT_EQ(fileBytes(std::filesystem::path(files.tdf.string() + ".bad")), list);
     EXPECT_NE(fileBytes(files.tdf), list);
     EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[49].date);
@@ -570,6 +575,72 @@ TEST_F(LoadStockTableTest, AStockHeldThroughTheRecalculationKeepsItsWorkAndTheQu
     EXPECT_TRUE(std::filesystem::exists(data / "20240101120000.rvb"));
     EXPECT_TRUE(std::filesystem::exists(filesOf(done).tdf));
     EXPECT_EQ(mainPfoField(done, "DAY1").toFloat(), days.back().date);
+}
+
+// Another program takes the main database's write lock as the recalculated rows are to be stored,
+// and keeps it past the busy timeout: no row is stored, a box says so, the run ends "Complete with
+// errors..." and the queue stays with its received file; the next run stores every row and lets the
+// queue go.
+test::OtherProgram *writeLocker = nullptr;
+void takeWritesWhenTheWorkersEnd(std::string_view point)
+{
+    if (writeLocker
+        && (point == "total recalculation: workers ended"
+            || point == "loader: changes saved, not copied back")) {
+        writeLocker->say();
+        writeLocker->hear();
+    }
+}
+
+TEST_F(LoadStockTableTest, RowsThatCannotBeStoredFailTheRunAndKeepTheQueue)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 120);
+    const std::string key = addPricedStock("JBH", std::span(days).first(100));
+    ASSERT_TRUE(recalculate(key));
+    receive("20240101120001.rvb", "JBH", std::span(days).subspan(100));
+    addPricedStock("ANZ", days);
+    db().exec("UPDATE mainPFO SET fMa1Short = -7");
+    const std::string before = rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO");
+    notifier.clear();
+    {
+        test::OtherProgram other([&](test::OtherProgram &self) {
+            if (!self.hear())
+                return 2;
+            Database main(data / kMainDatabaseFile);
+            main.exec("BEGIN IMMEDIATE");
+            self.say();
+            if (!self.hear())
+                return 3;
+            main.exec("ROLLBACK");
+            self.say();
+            return 0;
+        });
+        writeLocker = &other;
+        const test::ShortBusyTimeout shortWait;
+        setFaultHook(takeWritesWhenTheWorkersEnd);
+        const std::shared_ptr<LoadStockTable> run = runLoader(2);
+        setFaultHook(nullptr);
+        writeLocker = nullptr;
+        EXPECT_EQ(other.wait(), 0);
+        EXPECT_FALSE(run->recalculated.complete);
+    }
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(messages()[0].starts_with("LoadStockTable RecalculateTechniques Error: The "
+                                          "recalculated stocks could not be stored: Exception type "
+                                          "DatabaseBusy"))
+        << messages()[0];
+    EXPECT_EQ(undatedLines().back(), "Complete with errors...");
+    EXPECT_EQ(rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO"), before);
+    EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_TRUE(std::filesystem::exists(data / "20240101120001.rvb"));
+
+    notifier.clear();
+    EXPECT_TRUE(runLoader(2)->recalculated.complete);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    EXPECT_EQ(undatedLines().back(), "Complete");
+    EXPECT_NE(mainPfoField(key, "fMa1Short").toFloat(), -7);
+    EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
 }
 
 TEST_F(LoadStockTableTest, OneThreadAndSeveralLeaveTheSameFilesAndRows)

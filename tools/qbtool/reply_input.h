@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "received/received_files.h"
+
 namespace qbtool {
 
-inline constexpr std::size_t kLargestReplyInput = std::size_t{256} << 20;
+inline constexpr std::size_t kLargestReplyInput = qb::kLargestReceivedFile;
 
 // The file's bytes; nullopt (the reason printed as "qbtool <command>: ...") when it cannot be read or
 // is longer than kLargestReplyInput bytes.
