@@ -19,6 +19,7 @@
 
 #include "analysis/stock_lock.h"
 #include "platform/fault_point.h"
+#include "platform/file_lock.h"
 #include "platform/main_thread.h"
 
 namespace qb::test {
@@ -97,6 +98,19 @@ inline std::function<int(OtherProgram &)> holdingStock(std::filesystem::path dat
         if (!self.hear())
             return 2;
         return then ? then() : 0;
+    };
+}
+
+// The body of a program that takes the file's lock (the file made when missing), says so, and lets go
+// once it hears, or at the latest after atMost seconds, whatever the other side is waiting for.
+inline std::function<int(OtherProgram &)> holdingFileLock(std::filesystem::path file,
+                                                          unsigned atMost = 30)
+{
+    return [=](OtherProgram &self) {
+        ::alarm(atMost);
+        const FileLock held(file, FileLock::Kind::Exclusive, true);
+        self.say();
+        return self.hear() ? 0 : 2;
     };
 }
 

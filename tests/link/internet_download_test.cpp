@@ -13,9 +13,12 @@
 #include "link/internet_address.h"
 #include "link/internet_download.h"
 #include "link_support.h"
+#include "other_program.h"
+#include "platform/access_support.h"
 #include "platform/query.h"
 #include "platform/registry.h"
 #include "received/decoder_support.h"
+#include "received/queue_file.h"
 #include "received/received_files.h"
 #include "request.h"
 
@@ -313,6 +316,31 @@ TEST_F(InternetDownloadTest, ADamagedDayRecordEndsTheDownloadWithErrors)
     EXPECT_EQ(texts.back(), "Complete with errors...");
     EXPECT_EQ(rows("SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = 'BHPASX'"), "45352;");
     EXPECT_TRUE(contains(receivedBytes(data / "ASX" / "BHPASX.tdf"), "20240305120000.rvb"));
+}
+
+// Another program holds the queue's lock past the busy timeout: the download gives up on making its
+// received file at the bound, says why, and shows its box; nothing is received or queued.
+TEST_F(InternetDownloadTest, ADownloadBesideAHeldQueueEndsAndSaysWhy)
+{
+    test::OtherProgram other(test::holdingFileLock(data / kQueueLockFile));
+    ASSERT_TRUE(other.hear());
+    {
+        const test::ShortBusyTimeout shortWait;
+        EXPECT_FALSE(connect(marketOptions()));
+    }
+    other.say();
+    EXPECT_EQ(other.wait(), 0);
+    const Lines texts = window.texts();
+    EXPECT_NE(std::find(texts.begin(),
+                        texts.end(),
+                        "Unable to make the received file: Exception type QueueHeld returned error "
+                        "message: The queue of received files is held by another program (waited "
+                        "20 ms)"),
+              texts.end())
+        << testing::PrintToString(texts);
+    EXPECT_EQ(texts.back(), "Complete with errors...");
+    EXPECT_EQ(messages().back(), "File Open Error: Unable to open receive file");
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
 }
 
 TEST_F(InternetDownloadTest, ReceivedFilesNeverTakeAnExistingName)

@@ -21,6 +21,7 @@
 #include "analysis/pending_list.h"
 #include "analysis/stock_files.h"
 #include "database/data_module_moves.h"
+#include "database/loader_view.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
@@ -57,6 +58,19 @@ std::string fileText(const std::filesystem::path &file)
     const std::vector<std::uint8_t> bytes = fileBytes(file);
     return {bytes.begin(), bytes.end()};
 }
+
+// A loader's window that keeps its lines.
+class LinesView final : public LoaderView
+{
+public:
+    bool LoaderViewShown() const override { return true; }
+    void AddLoaderLine(const std::string &line) override { lines.push_back(line); }
+    void SetLoaderProgressRange(int, int) override {}
+    void SetLoaderProgress(int) override {}
+    void SetWaitButton() override {}
+    void SetCloseButton() override {}
+    std::vector<std::string> lines;
+};
 
 // The name a download gives the received file it makes at 12:00:n on 1 January 2024.
 std::string rvb(int n)
@@ -1292,6 +1306,84 @@ TEST_F(BackgroundWorkerTest, AnEntryGoesToTheMovedStockWhoseListPointsToItThough
     EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'APIASX'"), listedAgain);
     EXPECT_FALSE(std::filesystem::exists(filesOf("APIASX").tdf));
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+}
+
+// Another program holds the queue's lock past the busy timeout: the worker, a download, the loading
+// of a received file and the total recalculation each give up at the bound and say that another
+// program holds the queue; the queue stays as it was, with its received file, and once the lock is let
+// go the worker brings the queued days in.
+TEST_F(BackgroundWorkerTest, AWaitForTheQueueEndsAndSaysThatAnotherProgramHoldsIt)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"A"}, 40);
+    receive(rvb(1), {{"A", all.subspan(40)}});
+    const std::vector<std::uint8_t> queued = fileBytes(data / kQueueFileName);
+    replies::ReplyBuilder catalogue;
+    catalogue.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+    catalogue.stock("A", "", 0).stock("REF", "", 0).endStockList().endCatalogue().endPrices();
+    const struct
+    {
+        const char *name;
+        std::function<std::string()> said; // everything it said
+    } cases[] = {
+        {"worker",
+         [&] {
+             EXPECT_EQ(run(), std::vector<std::string>{});
+             return log();
+         }},
+        {"download",
+         [&] {
+             save(data / rvb(2), catalogue.bytes());
+             test::RecordingHost host;
+             ReplyDecoder decoder(*dm, host);
+             decoder.sReceivedFileName = (data / rvb(2)).string();
+             decoder.CreateTechniques();
+             const std::span<const std::uint8_t> whole(catalogue.bytes());
+             EXPECT_TRUE(decodeBlocks(decoder, std::span(&whole, 1)));
+             return testing::PrintToString(host.lines);
+         }},
+        {"loaded file",
+         [&] {
+             save(data / rvb(3), catalogue.bytes());
+             LinesView view;
+             LoadStockTable load(*dm, &view, (data / rvb(3)).string(), false, false);
+             load.Execute({});
+             EXPECT_FALSE(load.bLoaded);
+             return testing::PrintToString(view.lines);
+         }},
+        {"total recalculation",
+         [&] {
+             LoadStockTable load(*dm, nullptr, "", false, false);
+             load.Execute({});
+             return testing::PrintToString(messages());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier.clear();
+        test::OtherProgram other(test::holdingFileLock(data / kQueueLockFile));
+        ASSERT_TRUE(other.hear());
+        std::string said;
+        {
+            const test::ShortBusyTimeout shortWait;
+            said = c.said();
+        }
+        other.say();
+        EXPECT_EQ(other.wait(), 0);
+        // (The loader's lines are cut after 60 characters.)
+        for (const char *words : {"Exception type QueueHeld",
+                                  "The queue of received files is held by another progra",
+                                  "waited 20 ms"})
+            EXPECT_NE(said.find(words), std::string::npos) << said;
+        EXPECT_EQ(fileBytes(data / kQueueFileName), queued);
+        EXPECT_TRUE(std::filesystem::exists(data / rvb(1)));
+    }
+    notifier.clear();
+    run();
+    EXPECT_EQ(tableRows("AASX"), tableRows(reference));
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_TRUE(notifier.messages().empty());
 }
 
 TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)

@@ -2,7 +2,7 @@
 // controller, a database it cannot open, and the recalculation of every stock (what it leaves against
 // the full recalculation of one stock, the same result on any number of worker threads (std::jthread
 // each), a stock without files, the trace, the queue and a stop request, a crash after a pending list
-// was set aside).
+// was set aside, no box shown while a stock is held).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -324,8 +324,18 @@ TEST_F(LoadStockTableTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgain)
     std::filesystem::resize_file(filesOf(empty).tdf,
                                  std::filesystem::file_size(filesOf(empty).tdf) - 6);
     notifier.clear();
+    // No box waits for the user while a stock is held: each finds both stocks free.
+    std::vector<bool> free;
+    notifier.onShow = [&](const RecordingNotifier::Message &) {
+        for (const std::string &held : {key, empty})
+            free.push_back(FileLock::tryLock(data / kStockLockDirectory / (held + ".lck"),
+                                             FileLock::Kind::Exclusive)
+                               .has_value());
+    };
 
-    runLoader();
+    runLoader(2);
+    notifier.onShow = nullptr;
+    EXPECT_EQ(free, std::vector<bool>(8, true));
     const std::vector<std::string> shown = messages();
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0], "File Read Error: Unexpected eof");

@@ -539,9 +539,12 @@ TEST_F(PriceDataTest, AnEntryWhoseRowsFindTheLockTakenLeavesItsRowAsItWas)
     EXPECT_EQ(mainPfoField("BHPASX", "DAY1").toFloat(), bhpDay);
     EXPECT_EQ(mainPfoField("BHPASX", "RECDATE").toFloat(), bhpDay);
     ASSERT_GE(host.lines.size(), 2u);
-    EXPECT_EQ(host.lines[host.lines.size() - 2].rfind("WriteMainPfoValues 2 Exception type ", 0), 0u);
-    EXPECT_NE(host.lines[host.lines.size() - 2].find("BHPASX Portfolio Post Error "),
-              std::string::npos);
+    // The words of the line stand apart: the kind, the key, and the day.
+    EXPECT_EQ(host.lines[host.lines.size() - 2].rfind(
+                  "WriteMainPfoValues 2 Exception type DatabaseBusy BHPASX Portfolio Post Error ",
+                  0),
+              0u)
+        << host.lines[host.lines.size() - 2];
     // Its days are in its table, whose columns the next update recalculates.
     EXPECT_EQ(tableRows("BHPASX").size(), bhp.size());
     EXPECT_FALSE(std::filesystem::exists(filesOf("BHPASX").qb));

@@ -137,7 +137,7 @@ TEST_F(ReplyCommands, LoadReceivedEndsWithItsClosingLine)
 
 // An input longer than any reply, or a reply script as long, is refused at the bound, before it fills
 // the memory: a file by its size, an endless stream (a file or standard input) once the bound is read;
-// nothing is decoded or written.
+// nothing is decoded, loaded or written.
 TEST_F(ReplyCommands, AnInputLongerThanAnyReplyIsRefused)
 {
     ASSERT_EQ(qbtool("init" + data()).status, 0);
@@ -162,6 +162,16 @@ TEST_F(ReplyCommands, AnInputLongerThanAnyReplyIsRefused)
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.output, "qbtool " + refusal + " (more than 268435456 bytes)\n");
     }
+    // The loader refuses it in its own lines, before it copies the file into the data directory.
+    const Outcome loaded = qbtool("load-received" + data() + " " + path("large.rvb"));
+    EXPECT_EQ(loaded.status, 1);
+    std::string lines = loaded.output; // its lines joined again where the loader cut them
+    for (std::size_t cut; (cut = lines.find("\n ")) != std::string::npos;)
+        lines.erase(cut, 2);
+    EXPECT_EQ(
+        lines,
+        path("large.rvb")
+            + " is longer than any reply (more than 268435456 bytes)\nComplete with errors...\n");
     EXPECT_FALSE(std::filesystem::exists(path("data/large.rvb")));
     EXPECT_FALSE(std::filesystem::exists(out));
 }
