@@ -7,6 +7,7 @@
 #include "database/pending_price_rows.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
+#include "database/stock_move_journal.h"
 #include "platform/aliases.h"
 #include "platform/database_repair.h"
 #include "platform/day_number.h"
@@ -140,6 +141,7 @@ void TQuillbarrowDataModule::finishStockMovesAtStart()
     StockMoveSite site = stockMoveSiteOf(*this, [this](const std::string &line) { logStart(line); });
     std::vector<StockMove> moves;
     guarded(env_.notifier, "Quillbarrow Data Module Creation Error", [&] {
+        makeStockMoveJournal(mainDatabase());
         moves = finishStockMoves(site);
     });
     for (const StockMove &move : moves) {

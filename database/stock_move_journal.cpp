@@ -35,11 +35,20 @@ RecordedStockMove recordOf(const Statement &s)
 
 } // namespace
 
-void recordStockMove(Database &main, const RecordedStockMove &move)
+void makeStockMoveJournal(Database &main)
 {
+    if (tableExists(main, kStockMovesTable))
+        return;
     Transaction t(main);
     if (!tableExists(main, kStockMovesTable))
         createTable(main, journalDef());
+    t.commit();
+}
+
+void recordStockMove(Database &main, const RecordedStockMove &move)
+{
+    Transaction t(main);
+    makeStockMoveJournal(main);
     Statement(main,
               std::string("INSERT OR REPLACE INTO ") + quoteName(kStockMovesTable) + " (" + kColumns
                   + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
@@ -69,12 +78,13 @@ void dropStockMove(Database &main, const std::string &fromKey)
     Statement(main, "DELETE FROM " + quoteName(kStockMovesTable) + " WHERE FROMKEY = ?1")
         .bind(1, Value(fromKey))
         .run();
-    if (rowCount(main, kStockMovesTable) == 0)
-        dropTable(main, kStockMovesTable);
 }
 
+// The records are read in one read transaction: another program may drop the table between a look for
+// it and the reading of it.
 std::optional<RecordedStockMove> recordedStockMove(Database &main, const std::string &fromKey)
 {
+    Transaction reading(main, Transaction::Kind::Read);
     if (!tableExists(main, kStockMovesTable))
         return std::nullopt;
     Statement s(main,
@@ -89,6 +99,7 @@ std::optional<RecordedStockMove> recordedStockMove(Database &main, const std::st
 std::vector<RecordedStockMove> recordedStockMoves(Database &main)
 {
     std::vector<RecordedStockMove> moves;
+    Transaction reading(main, Transaction::Kind::Read);
     if (!tableExists(main, kStockMovesTable))
         return moves;
     Statement s(main,

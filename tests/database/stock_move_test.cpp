@@ -55,7 +55,7 @@ protected:
                                     std::string(bytes.begin(), bytes.end())));
                     }
                 }
-        return text + (tableExists(db(), "StockMoves") ? "\nStockMoves" : "");
+        return text + rows("SELECT FROMKEY FROM StockMoves");
     }
     std::string pricedStock(const std::string &abbrev, std::size_t from, std::size_t count)
     {

@@ -1178,7 +1178,7 @@ TEST_F(BackgroundWorkerTest, AMoveKilledAtAnyStepIsFinishedAtTheNextStart)
             EXPECT_EQ(tableRows(moved, "2ZASX"), table);
             EXPECT_EQ(fileBytes(filesOf(moved, "2ZASX").qb), states);
         }
-        EXPECT_FALSE(tableExists(db(), "StockMoves"));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM StockMoves"), "0;"); // no move is left
         EXPECT_TRUE(notifier.messages().empty());
     }
 }
