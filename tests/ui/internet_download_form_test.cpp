@@ -321,6 +321,27 @@ TEST_F(InternetDownloadFormTest, ConnectEndsTheDay1EditFirst)
     EXPECT_EQ(asked, std::vector<std::string>{"AIR 43524"});
 }
 
+// A DAY1 is a whole day, also the one a stock new to the catalogue gets.
+TEST_F(InternetDownloadFormTest, ADay1IsAWholeDay)
+{
+    qbserver::ServerOptions options;
+    // Two stocks listed without days yet.
+    options.market = {qbserver::syntheticService(1, "NZSE", 2, 0)};
+    qb::test::InProcessServer server(options);
+    TInternetDownload form(env, dialogs);
+    download(form, server);
+    // The window opened again: the stocks new to the catalogue in the list of New Zealand.
+    form.hide();
+    form.show();
+    test::pick(*form.ComboBox1, 2);
+    QAbstractItemModel &grid = *form.DBGrid1->model();
+    const QStringList days = column(grid, TInternetDownload::Day1Column);
+    // The clock's 5 March 2024 noon less 180 days.
+    EXPECT_EQ(days, QStringList(days.size(), "07/09/2023")) << days.join('|').toStdString();
+    EXPECT_FALSE(days.isEmpty());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM mainPFO WHERE DAY1 <> 45176 AND PFOCODE = 'NZSE'"), "0;");
+}
+
 TEST_F(InternetDownloadFormTest, AWindowTallerThanTheScreenIsFittedToIt)
 {
     TInternetDownload form(env, dialogs);
