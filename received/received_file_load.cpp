@@ -25,7 +25,7 @@ namespace qb {
 
 namespace {
 
-// New stocks are asked for from this many days back.
+// New stocks are asked for from the whole day this many days back.
 constexpr double kNewStockDays = 365;
 // The progress bar of a stock list: a place per first letter, 'A' at 0.
 constexpr int kProgressLetters = 26;
@@ -297,7 +297,7 @@ private:
         if (stocks.empty())
             return true;
         const std::string &code = service.code;
-        const DayNumber newStockDay1 = c_.clock.now() - kNewStockDays;
+        const DayNumber newStockDay1 = c_.clock.today() - kNewStockDays;
         const DayNumber today = c_.clock.today();
         log("Loading " + code + " Descriptions");
         steps_.SetupProgress(kProgressLetters);

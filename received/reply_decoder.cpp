@@ -247,7 +247,7 @@ void ReplyDecoder::decodeItems(std::optional<Transaction> &catalogue)
 void ReplyDecoder::takeHeader(const ReplyItem &item)
 {
     iErrorStep = 0;
-    dNewStockDay1 = site_.clock().now() - kNewStockDays;
+    dNewStockDay1 = site_.clock().today() - kNewStockDays;
     downloadDay_ = site_.clock().today();
     if (GetAccountId(site_.registry()) == 0)
         SetAccountId(site_.registry(), item.account);

@@ -75,7 +75,7 @@ public:
     static constexpr int QUILL_UPDATE_STOCKVALUES_READOLDDATA = 110;
     // A pending list of this many bytes takes no further entry: the stock's days go into its table.
     static constexpr std::int64_t kPendingListLimit = 4096;
-    // New stocks are asked for from this many days back.
+    // New stocks are asked for from the whole day this many days back.
     static constexpr double kNewStockDays = 180;
     // The progress bar of a stock list: a place per first letter.
     static constexpr int kProgressLetters = 26;

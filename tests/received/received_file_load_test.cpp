@@ -188,8 +188,8 @@ TEST_F(ReceivedFileLoadTest, LoadingGivesWhatTheDownloadGivesButTheNewStocksFirs
     const auto firstDayOfE = [](Database &db) {
         return test::queryRows(db, "SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = 'ENZSE'");
     };
-    EXPECT_EQ(firstDayOfE(db()), "45176.5;");     // the clock's 5 March 2024 noon less 180 days
-    EXPECT_EQ(firstDayOfE(loaderDb), "44991.5;"); // less 365 days
+    EXPECT_EQ(firstDayOfE(db()), "45176;");     // the clock's 5 March 2024 less 180 days
+    EXPECT_EQ(firstDayOfE(loaderDb), "44991;"); // less 365 days, whole days both
     for (Database *db : {&db(), &loaderDb})
         db->exec("UPDATE mainPFO SET DAY1 = NULL WHERE ABBREVPFO = 'ENZSE'");
     const Outcome load = outcomeOf(loaderDb, loaded);

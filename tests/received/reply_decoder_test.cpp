@@ -53,7 +53,8 @@ public:
     const DayNumber today = clock.today();
 };
 
-const std::string kDay1 = "45176.5"; // 2024-03-05 12:00 less 180 days
+// 2024-03-05 less 180 days, a whole day, as SQLite writes a real.
+const std::string kDay1 = "45176.0";
 
 std::string bits(std::uint32_t word)
 {
@@ -99,7 +100,7 @@ TEST_F(ReplyDecoderTest, TheHeaderStoresTheAccountAndClearsTheProgramsLists)
         EXPECT_EQ(rows("SELECT CODE FROM PFOList WHERE SERVICE = -2 ORDER BY CODE"),
                   c.listsKept ? "START;STOP;" : "");
         if (!c.stopped) {
-            EXPECT_EQ(decoder.dNewStockDay1, clock.now() - 180);
+            EXPECT_EQ(decoder.dNewStockDay1, clock.today() - 180);
             EXPECT_EQ(decoder.iUpdateState, ReplyDecoder::QUILL_UPDATE_STOCKVALUES);
         }
     }

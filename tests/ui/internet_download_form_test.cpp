@@ -21,6 +21,7 @@
 #include "database/registry_keys.h"
 #include "dialog_support.h"
 #include "link/link_support.h"
+#include "request.h"
 #include "ui/date_picker.h"
 #include "ui/link/day1_forms.h"
 #include "ui/qdb_grid.h"
@@ -169,13 +170,21 @@ private:
 // The cell editor of a stock's DAY1, opened as the user opens it.
 QLineEdit *openDay1Editor(TInternetDownload &form, int row)
 {
-    const QPoint at = form.DBGrid1->visualRect(
-                                     form.DBGrid1->model()->index(row, TInternetDownload::Day1Column))
+    const QPoint at = form.DBGrid1
+                          ->visualRect(
+                              form.DBGrid1->model()->index(row, TInternetDownload::Day1Column))
                           .center();
     QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, at);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     return editor && form.DBGrid1->isAncestorOf(editor) ? editor : nullptr;
+}
+
+// The box that refuses the text typed into DAY1.
+std::vector<std::string> day1Refusal(const std::string &typed)
+{
+    return {"Date Read Error: DAY1: \"" + typed
+            + "\" is not a date. Please type a day that exists, in this form:\ndd/mm/yyyy"};
 }
 
 // A day that does not exist, typed into DAY1's cell, is refused by the column's name where the edit
@@ -191,11 +200,7 @@ TEST_F(InternetDownloadFormTest, ADay1ThatDoesNotExistIsRefusedInItsCell)
     QAbstractItemModel &grid = *form.DBGrid1->model();
     const QString shown = grid.index(0, TInternetDownload::Day1Column).data().toString();
     const std::string before = rows("SELECT ABBREVPFO, DAY1 FROM mainPFO ORDER BY 1");
-    const auto refusal = [](const std::string &typed) {
-        return std::vector<std::string>{"Date Read Error: DAY1: \"" + typed
-                                         + "\" is not a date. Please type a day that exists, in "
-                                           "this form:\ndd/mm/yyyy"};
-    };
+    const auto refusal = day1Refusal;
     QtWarnings warnings;
     const struct
     {
@@ -251,6 +256,90 @@ TEST_F(InternetDownloadFormTest, ADay1ThatDoesNotExistIsRefusedInItsCell)
     EXPECT_EQ(rows("SELECT DAY1 FROM mainPFO WHERE ABBREVPFO = 'AIRNZSE'"), "43524;");
     EXPECT_EQ(grid.index(0, TInternetDownload::Day1Column).data().toString(), "28/02/2019");
     EXPECT_TRUE(warnings.texts.isEmpty()) << warnings.texts.join('\n').toStdString();
+}
+
+// Connect clicked while DAY1's cell is still being typed into ends the edit first, as Enter does: a
+// day that does not exist is refused there and nothing is requested; a day that exists is stored and
+// asked from.
+TEST_F(InternetDownloadFormTest, ConnectEndsTheDay1EditFirst)
+{
+    TInternetDownload form(env, dialogs);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const std::string before = rows("SELECT ABBREVPFO, DAY1 FROM mainPFO ORDER BY 1");
+    const QString shown
+        = form.DBGrid1->model()->index(0, TInternetDownload::Day1Column).data().toString();
+    // Were a download to start, it would fail at once on a port that refuses it.
+    const qb::test::RefusingPort refusing;
+    ASSERT_TRUE(writeInKey(registry, kProductKey, false, [&] {
+        registry.WriteInteger("ServerPort", refusing.port());
+    }));
+    form.Edit1->setText("127.0.0.1");
+    for (const char *typed : {"31/02/2019", "29/02/2019", "15/13/2019"}) {
+        SCOPED_TRACE(typed);
+        notifier.clear();
+        QLineEdit *editor = openDay1Editor(form, 0);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(messages(), day1Refusal(typed));
+        EXPECT_FALSE(form.ListBox1->isVisible()) << "the download started";
+        EXPECT_FALSE(std::filesystem::exists(data / "quill.tx"));
+        EXPECT_EQ(rows("SELECT ABBREVPFO, DAY1 FROM mainPFO ORDER BY 1"), before);
+        EXPECT_EQ(QApplication::focusWidget(), editor) << "the editor closed";
+        EXPECT_EQ(editor->text(), typed);
+        // Escape drops the text.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(form.DBGrid1->model()->index(0, TInternetDownload::Day1Column).data().toString(),
+                  shown);
+    }
+
+    qbserver::ServerOptions options;
+    options.market = {qbserver::syntheticService(1, "NZSE", 4, 10)};
+    qb::test::InProcessServer server(options);
+    QLineEdit *editor = openDay1Editor(form, 0);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "28/02/2019");
+    ASSERT_TRUE(writeInKey(registry, kProductKey, false, [&] {
+        registry.WriteInteger("ServerPort", server.port());
+    }));
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    const qbserver::SessionReport report = server.report();
+    EXPECT_TRUE(report.ok) << report.problem;
+    // (The server does not list AIR: the download moves it to the delisted list after.)
+    const auto request = std::get<qbserver::DownloadRequest>(qbserver::parseRequest(report.request));
+    std::vector<std::string> asked;
+    for (const auto &list : request.lists)
+        for (const auto &stock : list.stocks)
+            if (stock.abbrev == "AIR")
+                asked.push_back(stock.abbrev + " " + std::to_string(static_cast<int>(stock.day1)));
+    EXPECT_EQ(asked, std::vector<std::string>{"AIR 43524"});
+}
+
+// A DAY1 is a whole day, also the one a stock new to the catalogue gets.
+TEST_F(InternetDownloadFormTest, ADay1IsAWholeDay)
+{
+    qbserver::ServerOptions options;
+    // Two stocks listed without days yet.
+    options.market = {qbserver::syntheticService(1, "NZSE", 2, 0)};
+    qb::test::InProcessServer server(options);
+    TInternetDownload form(env, dialogs);
+    download(form, server);
+    // The window opened again: the stocks new to the catalogue in the list of New Zealand.
+    form.hide();
+    form.show();
+    test::pick(*form.ComboBox1, 2);
+    QAbstractItemModel &grid = *form.DBGrid1->model();
+    const QStringList days = column(grid, TInternetDownload::Day1Column);
+    // The clock's 5 March 2024 noon less 180 days.
+    EXPECT_EQ(days, QStringList(days.size(), "07/09/2023")) << days.join('|').toStdString();
+    EXPECT_FALSE(days.isEmpty());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM mainPFO WHERE DAY1 <> 45176 AND PFOCODE = 'NZSE'"), "0;");
 }
 
 TEST_F(InternetDownloadFormTest, AWindowTallerThanTheScreenIsFittedToIt)

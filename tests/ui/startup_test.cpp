@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include "graph/graph.h"
 #include "graph/graph_support.h"
 #include "link/link_support.h"
+#include "maintenance/maintenance_lock.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -42,6 +44,8 @@
 #include "ui/link/internet_download_form.h"
 #include "ui/link/sms_upload_form.h"
 #include "ui/main_form.h"
+#include "ui/maintenance/help_about_form.h"
+#include "ui/maintenance/password_form.h"
 #include "ui/perform_selection.h"
 #include "ui/qdb_grid.h"
 #include "ui/select_dialog.h"
@@ -130,8 +134,8 @@ void activate(QWidget &form)
 // The view shows the stock on its active page, chosen in the tree as the user does.
 void showStock(TViewQuillbarrow &view, const std::string &abbrev)
 {
-    for (const std::string &text : {std::string("ASX Australian Stock Exchange"),
-                                    abbrev + "ASX Shares of " + abbrev}) {
+    for (const std::string &text :
+         {std::string("ASX Australian Stock Exchange"), abbrev + "ASX Shares of " + abbrev}) {
         const auto found = view.TreeView1->findItems(QString::fromStdString(text),
                                                      Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_FALSE(found.isEmpty()) << text;
@@ -695,6 +699,96 @@ TEST_F(StartupTest, AfterADownloadEveryPageShowsTheStocksThatTheTreeChooses)
             EXPECT_EQ(view->shownStock(), "");
             expectStocksShown();
         }
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
+}
+
+// The maintenance menu's delisting moves a stock that was never updated, shown under its portfolio,
+// to the delisted list: the box logs the move, and once it is closed the tree and the pages name no
+// key that is gone, and the moved stock is shown under its new key.
+TEST_F(StartupTest, AfterTheMaintenanceMenusDelistingTheTreeNamesNoKeyThatIsGone)
+{
+    setAccount(5);
+    accept();
+    ASSERT_TRUE(storeMaintenancePassword(registry, "Secret7"));
+    loop = [this](TMainForm &form) {
+        {
+            Database db(data / "Quillbarrow.db");
+            db.exec("INSERT INTO PFOList(CODE, DESCRIP, SERVICE) VALUES('P001', 'My shares', -2)");
+            db.exec("INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP) "
+                    "VALUES('S0004NZSE', 'NZSE', 'S0004', 'Sample four')");
+            db.exec("INSERT INTO PFO(PFO, PFOCODE, ABBREV, ABBREVPFO, QUANTITY) "
+                    "VALUES('P001', 'NZSE', 'S0004', 'S0004NZSE', 100)");
+            fs::create_directories(data / "NZSE");
+            qb::test::writePriceTable(data / "NZSE" / "S0004NZSE.db",
+                                      qb::test::weekdays(qb::test::kMonday, 6));
+        }
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        view->ReloadTree();
+        view->PageControl1->setCurrentWidget(view->Data);
+        // A click on the node, shown as the user opens the nodes above it.
+        const auto click = [view](const QString &text) {
+            const auto found = view->TreeView1->findItems(text,
+                                                          Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+            for (QTreeWidgetItem *above = found.front()->parent(); above; above = above->parent())
+                view->TreeView1->expandItem(above);
+            view->TreeView1->scrollToItem(found.front());
+            // On its text's first letters: the pane may be narrower than the whole text.
+            const QRect line = view->TreeView1->visualItemRect(found.front());
+            QTest::mouseClick(view->TreeView1->viewport(),
+                              Qt::LeftButton,
+                              {},
+                              {line.left() + 8, line.center().y()});
+        };
+        view->TreeView1->expandItem(view->pPortfoliosNode);
+        click("My shares");
+        click("S0004NZSE Sample four");
+        ASSERT_EQ(view->shownStock(), "S0004NZSE");
+
+        QStringList log;
+        dialogs.script([&](QDialog &dialog) {
+            auto &about = dynamic_cast<THelpAboutForm &>(dialog);
+            about.show();
+            dialogs.script([](QDialog &box) {
+                auto &password = dynamic_cast<TPasswordForm &>(box);
+                box.show();
+                QTest::keyClicks(password.Password, "Secret7");
+                QTest::mouseClick(password.OKBtn, Qt::LeftButton);
+                return box.result();
+            });
+            // A right click on the box, as the user opens the menu.
+            QContextMenuEvent rightClick(QContextMenuEvent::Mouse,
+                                         QPoint(20, 20),
+                                         about.mapToGlobal(QPoint(20, 20)));
+            QApplication::sendEvent(&about, &rightClick);
+            QMenu &menu = *about.PopupMenu1;
+            EXPECT_TRUE(menu.isVisible());
+            QAction *delist = menu.findChild<QAction *>("DelistAppNZSE1");
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(delist).center());
+            log = about.ListBox1->isVisible() ? test::lines(*about.ListBox1) : QStringList();
+            return test::closeBox(dialog);
+        });
+        form.menuBar()->findChild<QAction *>("HelpAbout1")->trigger();
+        EXPECT_EQ(dialogs.runs, 3); // the conditions, the box and its password
+        EXPECT_EQ(log,
+                  (QStringList{"05/03/2024 12:00:00 Transferring S0004NZSE to ZDELISTED",
+                               "Complete"}))
+            << log.join("|").toStdString();
+
+        EXPECT_EQ(view->selectedNode(), view->pStocksNode);
+        EXPECT_EQ(view->shownStock(), "");
+        EXPECT_TRUE(
+            view->TreeView1->findItems("S0004NZSE ", Qt::MatchStartsWith | Qt::MatchRecursive)
+                .isEmpty());
+        click("My shares");
+        click("S00041ZNZSE Sample four");
+        EXPECT_EQ(view->shownStock(), "S00041ZNZSE");
+        EXPECT_EQ(test::column(*view->DataGrid->model(), 0).size(), 30);
+        EXPECT_TRUE(notifier.messages().empty()) << notifier.messages().front();
         notifier.script({Answer::Yes});
         form.close();
     };

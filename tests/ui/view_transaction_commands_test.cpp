@@ -280,6 +280,53 @@ TEST_F(ViewTransactionCommandsTest, AValueTheTableCannotHoldIsRefusedInTheCellEd
     test::saveScreenshot(*view, "view-financial-refused");
 }
 
+// A refused date stays in the open editor with its text, whichever refuses it: the date picker a day
+// that does not exist, by the column's name, or the table a day it cannot hold. Escape gives the
+// stored date back; a day that is taken closes the editor.
+TEST_F(ViewTransactionCommandsTest, ARefusedDateStaysInTheOpenEditor)
+{
+    showStock();
+    const std::string before = rows("SELECT * FROM Trans");
+    const QString shown = cell(0, "TrnDate").data().toString();
+    const auto notADate = [](const std::string &typed) {
+        return "Date Read Error: TrnDate: \"" + typed
+               + "\" is not a date. Please type a day that exists, in this form:\ndd/mm/yyyy";
+    };
+    const struct
+    {
+        const char *typed;
+        Qt::Key end;
+        std::string message;
+    } cases[] = {
+        {"31/02/2001", Qt::Key_Return, notADate("31/02/2001")},
+        {"29/02/2001", Qt::Key_Tab, notADate("29/02/2001")},
+        {"31/12/1899", Qt::Key_Return, "Modify Error: the date is not between 1900 and 2100"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        focusGrid(true);
+        notifier.clear();
+        QLineEdit *editor = typeIntoEditor(0, "TrnDate", c.typed);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, c.end);
+        QApplication::processEvents();
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(QApplication::focusWidget(), editor) << "the editor closed";
+        EXPECT_EQ(editor->text(), c.typed);
+        EXPECT_EQ(rows("SELECT * FROM Trans"), before);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(cell(0, "TrnDate").data().toString(), shown);
+    }
+    focusGrid(true);
+    QLineEdit *editor = typeIntoEditor(0, "TrnDate", "04/01/2001");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(rows("SELECT TRNDATE FROM Trans WHERE \"INDEX\" = 1"), "36895;");
+    EXPECT_EQ(QApplication::focusWidget(), view->FinancialGrid) << "the editor stayed open";
+}
+
 TEST_F(ViewTransactionCommandsTest, DeleteTransactionGuardsAndTheRowShown)
 {
     select("ASX Australia");

@@ -34,7 +34,9 @@ Day1Grid::Day1Grid(TqDbGrid &view,
                    DownloadChoice &choice,
                    TQuillbarrowDataModule &dm,
                    std::string errorCaption)
-    : rows_(new QStandardItemModel(&view))
+    : view_(view)
+    , rows_(new QStandardItemModel(&view))
+    , day1Editing_(new DateCellDelegate("DAY1", dm.notifier(), dm.locale(), &view))
     , choice_(choice)
     , dm_(dm)
     , errorCaption_(std::move(errorCaption))
@@ -43,8 +45,7 @@ Day1Grid::Day1Grid(TqDbGrid &view,
     view.verticalHeader()->hide();
     view.horizontalHeader()->setStretchLastSection(true);
     rows_->setHorizontalHeaderLabels({"ABBREVPFO", "RECDATE", "DAY1", "DESCRIP"});
-    view.setItemDelegateForColumn(Day1Column,
-                                  new DateCellDelegate("DAY1", dm.notifier(), dm.locale(), &view));
+    view.setItemDelegateForColumn(Day1Column, day1Editing_);
 }
 
 void Day1Grid::fill()
@@ -86,6 +87,11 @@ void Day1Grid::storeDay1(QStandardItem *item)
     item->setText(shown);
     item->setData(shown, kStoredDay1Role);
     filling_ = false;
+}
+
+bool Day1Grid::endEdit()
+{
+    return day1Editing_->endEdit(view_);
 }
 
 bool Day1Grid::editDay1(const DialogEnvironment &env, DialogRunner &dialogs, QWidget *owner)

@@ -1,8 +1,8 @@
 // Day1Grid: the grid of the stocks a download requests (ABBREVPFO, RECDATE, DAY1, DESCRIP) over the
 // download window's choice of list and group. DAY1 alone can be edited, in the date picker, and is
 // stored at once; a typed day that does not exist is refused in its editor, and a text that is not a
-// date or a date that is not stored shows the stored value again. The Day1 dialog on the chosen list
-// sets the DAY1 of all its stocks.
+// date or a date that is not stored shows the stored value again. A request ends an edit still open
+// first. The Day1 dialog on the chosen list sets the DAY1 of all its stocks.
 #pragma once
 
 #include <string>
@@ -18,6 +18,7 @@ class TQuillbarrowDataModule;
 
 namespace qb::ui {
 
+class DateCellDelegate;
 class DialogRunner;
 class TqDbGrid;
 struct DialogEnvironment;
@@ -38,11 +39,16 @@ public:
     // The stocks of the chosen list and group, read again.
     void fill();
     void storeDay1(QStandardItem *item);
+    // Ends an edit still open in DAY1 as Enter ends it, before a request is made from the stored
+    // days: false when the text names no day, which is refused and stays in the open editor.
+    bool endEdit();
     // The Day1 dialog on the chosen list (no group); true when it ended with OK.
     bool editDay1(const DialogEnvironment &env, DialogRunner &dialogs, QWidget *owner);
 
 private:
-    QStandardItemModel *rows_; // owned by the view
+    TqDbGrid &view_;
+    QStandardItemModel *rows_;      // owned by the view
+    DateCellDelegate *day1Editing_; // owned by the view
     DownloadChoice &choice_;
     TQuillbarrowDataModule &dm_;
     std::string errorCaption_;

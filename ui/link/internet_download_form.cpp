@@ -206,6 +206,10 @@ void TInternetDownload::Button1Click()
 {
     if (course_->downloading())
         return;
+    // The request asks from the stored days: a DAY1 still being typed is stored first, or refused
+    // as Enter refuses it, and then nothing is requested.
+    if (!day1Grid_.endEdit())
+        return;
     bool hasRows = false;
     try {
         hasRows = choice_.gridHasRows();

@@ -47,7 +47,9 @@ public:
     void ComboBox2Change(int item);
     void Day1ButtonClick();
     void CheckBox1Click(bool checked);
-    // Connect: the course, then the result in the log and Cancel reading "Close".
+    // Connect: an edit still open in the grid ended as Enter ends it (a day that does not exist
+    // refused there, and nothing more), then the course, the result in the log and Cancel reading
+    // "Close".
     void Button1Click();
     void SetAutoConnect(bool on) { AutoConnect = on; }
     // Shrinks the window to the screen when it does not fit.

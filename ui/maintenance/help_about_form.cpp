@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "database/data_module.h"
+#include "database/data_module_hooks.h"
 #include "maintenance/archive_files.h"
 #include "maintenance/delisting.h"
 #include "maintenance/list_cleanup.h"
@@ -49,12 +50,16 @@ QString aboutText(const QString &helpDirectory)
     return text;
 }
 
-// The menu's items in their order: caption, object name, handler.
+// Whether a command changes what the stock view shows: its lists, stocks, days or transactions.
+enum class Changes { Nothing, StoredData };
+
+// The menu's items in their order: caption, object name, handler, what the command changes.
 struct MenuItem
 {
     const char *caption;
     const char *name;
     void (THelpAboutForm::*handler)();
+    Changes changes;
 };
 
 } // namespace
@@ -122,62 +127,131 @@ void THelpAboutForm::addMenuItems()
 {
     using T = THelpAboutForm;
     static const MenuItem kItems[] = {
-        {"Archive", "Archive1", &T::Archive1Click},
-        {"Restore Archive", "RestoreArchive1", &T::RestoreArchive1Click},
+        {"Archive", "Archive1", &T::Archive1Click, Changes::Nothing},
+        {"Restore Archive", "RestoreArchive1", &T::RestoreArchive1Click, Changes::StoredData},
         {"Load Quillbarrow Version 1 Data",
          "LoadQuillbarrowVersion1Data1",
-         &T::LoadQuillbarrowVersion1Data1Click},
+         &T::LoadQuillbarrowVersion1Data1Click,
+         Changes::Nothing},
         {"Load Version 1 Mainpfo only",
          "LoadVersion1Mainpfoonly1",
-         &T::LoadVersion1Mainpfoonly1Click},
-        {"Load Version 1 Portfolio", "LoadVersion1Portfolio1", &T::LoadVersion1Portfolio1Click},
+         &T::LoadVersion1Mainpfoonly1Click,
+         Changes::StoredData},
+        {"Load Version 1 Portfolio",
+         "LoadVersion1Portfolio1",
+         &T::LoadVersion1Portfolio1Click,
+         Changes::StoredData},
         {"Load Version 1 Transactions",
          "LoadVersion1Transactions1",
-         &T::LoadVersion1Transactions1Click},
-        {"Reconcile Transactions", "ReconcileTransactions1", &T::ReconcileTransactions1Click},
+         &T::LoadVersion1Transactions1Click,
+         Changes::StoredData},
+        {"Reconcile Transactions",
+         "ReconcileTransactions1",
+         &T::ReconcileTransactions1Click,
+         Changes::StoredData},
         {"Delete All Data and All Tables",
          "DeleteAllDataandAllTables1",
-         &T::DeleteAllDataandAllTables1Click},
-        {"Delete All Tables", "DeleteAllTables1", &T::DeleteAllTables1Click},
-        {"Delete Transaction Table", "DeleteTransactionTable1", &T::DeleteTransactionTable1Click},
-        {"Delete Portfolio List", "DeletePortfolioList1", &T::DeletePortfolioList1Click},
-        {"Delete Portfolio Contents", "DeletePortfolioContents1", &T::DeletePortfolioContents1Click},
-        {"Delete Stock Table", "DeleteStockTable1", &T::DeleteStockTable1Click},
-        {"Delete Sms Table", "DeleteSmsTable1", &T::DeleteSmsTable1Click},
-        {"Delete Mainpfo Table", "DeleteMainpfoTable1", &T::DeleteMainpfoTable1Click},
-        {"Delete Between Dates", "DeleteBetweenDates1", &T::DeleteBetweenDates1Click},
-        {"Test Transmit to File", "TestTransmittoFile1", &T::TestTransmittoFile1Click},
-        {"Show Device Control Block", "ShowDeviceControlBlock1", &T::ShowDeviceControlBlock1Click},
-        {"Regenerate PFOList", "RegeneratePFOList1", &T::RegeneratePFOList1Click},
+         &T::DeleteAllDataandAllTables1Click,
+         Changes::StoredData},
+        {"Delete All Tables", "DeleteAllTables1", &T::DeleteAllTables1Click, Changes::StoredData},
+        {"Delete Transaction Table",
+         "DeleteTransactionTable1",
+         &T::DeleteTransactionTable1Click,
+         Changes::StoredData},
+        {"Delete Portfolio List",
+         "DeletePortfolioList1",
+         &T::DeletePortfolioList1Click,
+         Changes::StoredData},
+        {"Delete Portfolio Contents",
+         "DeletePortfolioContents1",
+         &T::DeletePortfolioContents1Click,
+         Changes::StoredData},
+        {"Delete Stock Table", "DeleteStockTable1", &T::DeleteStockTable1Click, Changes::StoredData},
+        {"Delete Sms Table", "DeleteSmsTable1", &T::DeleteSmsTable1Click, Changes::StoredData},
+        {"Delete Mainpfo Table",
+         "DeleteMainpfoTable1",
+         &T::DeleteMainpfoTable1Click,
+         Changes::StoredData},
+        {"Delete Between Dates",
+         "DeleteBetweenDates1",
+         &T::DeleteBetweenDates1Click,
+         Changes::Nothing},
+        {"Test Transmit to File",
+         "TestTransmittoFile1",
+         &T::TestTransmittoFile1Click,
+         Changes::Nothing},
+        {"Show Device Control Block",
+         "ShowDeviceControlBlock1",
+         &T::ShowDeviceControlBlock1Click,
+         Changes::Nothing},
+        {"Regenerate PFOList",
+         "RegeneratePFOList1",
+         &T::RegeneratePFOList1Click,
+         Changes::StoredData},
         {"Regenerate  Portfolio Contents",
          "RegeneratePortfolioContents1",
-         &T::RegeneratePortfolioContents1Click},
-        {"Regenerate Stock Table", "RegenerateStockTable1", &T::RegenerateStockTable1Click},
-        {"Regenerate Transactions", "RegenerateTransactions1", &T::RegenerateTransactions1Click},
-        {"Generate New File", "GenerateNewFile1", &T::GenerateNewFile1Click},
-        {"Internet download", "Internetdownload1", &T::Internetdownload1Click},
-        {"DelistAppNZSE", "DelistAppNZSE1", &T::DelistAppNZSE1Click},
-        {"Copy To Multiple Tables", "CopyToMultipleTables1", &T::CopyToMultipleTables1Click},
+         &T::RegeneratePortfolioContents1Click,
+         Changes::StoredData},
+        {"Regenerate Stock Table",
+         "RegenerateStockTable1",
+         &T::RegenerateStockTable1Click,
+         Changes::StoredData},
+        {"Regenerate Transactions",
+         "RegenerateTransactions1",
+         &T::RegenerateTransactions1Click,
+         Changes::StoredData},
+        {"Generate New File", "GenerateNewFile1", &T::GenerateNewFile1Click, Changes::Nothing},
+        {"Internet download", "Internetdownload1", &T::Internetdownload1Click, Changes::Nothing},
+        {"DelistAppNZSE", "DelistAppNZSE1", &T::DelistAppNZSE1Click, Changes::StoredData},
+        {"Copy To Multiple Tables",
+         "CopyToMultipleTables1",
+         &T::CopyToMultipleTables1Click,
+         Changes::StoredData},
         {"Copy from Multiple to Single",
          "CopyfromMultipletoSingle1",
-         &T::CopyfromMultipletoSingle1Click},
-        {"Clean up Portfolio List", "CleanupPortfolioList1", &T::CleanupPortfolioList1Click},
-        {"Get Last Days Data", "GetLastDaysData1", &T::GetLastDaysData1Click},
-        {"Total Recalculation", "TotalRecalculation1", &T::TotalRecalculation1Click},
+         &T::CopyfromMultipletoSingle1Click,
+         Changes::Nothing},
+        {"Clean up Portfolio List",
+         "CleanupPortfolioList1",
+         &T::CleanupPortfolioList1Click,
+         Changes::StoredData},
+        {"Get Last Days Data", "GetLastDaysData1", &T::GetLastDaysData1Click, Changes::StoredData},
+        {"Total Recalculation",
+         "TotalRecalculation1",
+         &T::TotalRecalculation1Click,
+         Changes::StoredData},
         {"Load NZSE from their website",
          "LoadNZSEfromtheirwebsite1",
-         &T::LoadNZSEfromtheirwebsite1Click},
-        {"Recalculate All Stock", "RecalculateAllStock1", &T::RecalculateAllStock1Click},
+         &T::LoadNZSEfromtheirwebsite1Click,
+         Changes::Nothing},
+        {"Recalculate All Stock",
+         "RecalculateAllStock1",
+         &T::RecalculateAllStock1Click,
+         Changes::StoredData},
     };
     for (const MenuItem &item : kItems) {
         // Captions carry no accelerators: "&" would be taken as one.
         QAction *action = PopupMenu1->addAction(QString(item.caption).replace("&", "&&"));
         action->setObjectName(item.name);
-        connect(action, &QAction::triggered, this, item.handler);
+        connect(action, &QAction::triggered, this, [this, item] {
+            (this->*item.handler)();
+            if (item.changes == Changes::StoredData)
+                bViewStale = true;
+        });
     }
     // Without the Internet Download window (a caller without windows) its command is disabled.
     PopupMenu1->findChild<QAction *>("Internetdownload1")
         ->setEnabled(static_cast<bool>(env_.internetDownload));
+}
+
+void THelpAboutForm::done(int result)
+{
+    QDialog::done(result);
+    // As after a download: no node or page names a stock or list that a command moved or removed.
+    if (bViewStale)
+        if (DataModuleHooks *hooks = env_.dm.hooks())
+            hooks->ReloadTree(env_.dm);
+    bViewStale = false;
 }
 
 void THelpAboutForm::contextMenuEvent(QContextMenuEvent *event)
@@ -251,6 +325,7 @@ void THelpAboutForm::Button1Click()
                              dateField("End Date", *DateTimePicker2)}))
         return;
     Panel1->hide();
+    bViewStale = bViewStale || datesUsed;
     const DayNumber start = dayNumberOf(DateTimePicker1->date());
     const DayNumber end = dayNumberOf(DateTimePicker2->date());
     TQuillbarrowDataModule &dm = env_.dm;
@@ -427,7 +502,8 @@ void THelpAboutForm::Internetdownload1Click()
 
 void THelpAboutForm::DelistAppNZSE1Click()
 {
-    DelistAppropriate(env_.dm, 1, 0);
+    withLog([&] { DelistAppropriate(env_.dm, 1, 0); });
+    addLogLine("Complete");
 }
 
 void THelpAboutForm::CopyToMultipleTables1Click()

@@ -1,6 +1,8 @@
 // THelpAboutForm: the about box, whose context menu is the password-locked maintenance menu. Every
 // command runs one maintenance routine of the data module, on the main thread, writing its progress
-// into the box's own log; the date panel takes the days of the commands that need them.
+// into the box's own log; the date panel takes the days of the commands that need them. When a
+// command changed the stored lists, stocks or days, the stock view's tree and pages are rebuilt as the
+// box closes, as after a download.
 #pragma once
 
 #include <QDialog>
@@ -59,6 +61,8 @@ public:
     void Button1Click();
     // Kept for the menu's first version-1 item, which loads nothing of its own.
     void LoadQuillbarrowVersion1Data(const std::string &text);
+    // Closes the box; the stock view is rebuilt when a command changed what it shows.
+    void done(int result) override;
 
     QListWidget *ListBox1;
     QTextEdit *Memo1;
@@ -72,6 +76,8 @@ public:
     // Which command "Calculate" runs: 1 the archive, 2 the copy into "Stock", 3 the deletion between
     // the dates; any other value nothing.
     int iPanelMode = 0;
+    // A command changed what the stock view shows since the box was shown.
+    bool bViewStale = false;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -12,6 +12,7 @@
 #include "platform/day_number.h"
 #include "platform/locale_format.h"
 #include "ui/busy_cursor.h"
+#include "ui/date_cell_delegate.h"
 #include "ui/dialog_parts.h"
 #include "ui/dialog_runner.h"
 #include "ui/new_transaction_form.h"
@@ -29,6 +30,8 @@ namespace qb::ui {
 namespace {
 
 constexpr const char *kDeleteCaption = "Delete Transaction";
+// A stock's transactions show their date first (a group's rows in that column are never edited).
+constexpr int kTrnDateColumn = 0;
 
 std::string keyOf(const QTreeWidgetItem *node)
 {
@@ -47,6 +50,12 @@ ViewTransactionCommands::ViewTransactionCommands(TViewQuillbarrow &view, const V
     , view_(view)
     , env_(env)
 {
+    // The date is typed into the date picker; a refused one stays in the open editor.
+    view_.FinancialGrid->setItemDelegateForColumn(kTrnDateColumn,
+                                                  new DateCellDelegate("TrnDate",
+                                                                       env_.notifier,
+                                                                       env_.locale,
+                                                                       view_.FinancialGrid));
     // The field handler is there while the grid, or the editor of its cell, has the focus.
     connect(view_.FinancialGrid, &TqDbGrid::entered, this, [this] { FinancialGridEnter(); });
     connect(view_.FinancialGrid, &TqDbGrid::exited, this, [this] { FinancialGridExit(); });

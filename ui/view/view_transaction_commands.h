@@ -1,7 +1,8 @@
 // The stock view's Financial grid as the user works it on a stock's transactions, each row known by
 // its INDEX: the column rule checked as a column is entered (the grid read-only with the reason shown
 // where the row's type may not change it), an edit stored through the grid's cell editor while the
-// grid or that editor has the focus, then the overview worked out again; New and Delete Transaction;
+// grid or that editor has the focus (the date typed into the date picker, a refused one kept in the
+// open editor), then the overview worked out again; New and Delete Transaction;
 // and the allotment of the shown transaction, or of all a group's stock's transactions, to a user
 // portfolio.
 #pragma once
