@@ -4,8 +4,9 @@
 // the queue. --stop-after N requests the stop after N stocks, as closing the program would. A queue
 // that could not be read is named on stderr with the file it is kept as. A stock that another program
 // holds past the busy timeout is printed "<ABBREVPFO> held", named on stderr and left, with its
-// received file queued, for the next run. The exit status is 1 after such a queue, a dropped entry, a
-// held stock or an error the worker reported.
+// received file queued, for the next run; a queue that another program holds past it is named on
+// stderr and left as it is. The exit status is 1 after such a queue, a dropped entry, a held stock or
+// queue, or an error the worker reported.
 #include <cstdio>
 #include <stop_token>
 #include <string>
