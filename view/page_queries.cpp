@@ -14,6 +14,15 @@ constexpr const char *kOfPortfolio = " WHERE p.PFO = :sCode";
 constexpr const char *kSmsColumns = "SELECT ABBREVPFO, UNIQUEID, STARTGAIN, STOPLOSS, EXPIRE, "
                                     "STATUS, SMSPHONE FROM sms";
 
+// The Sms page's columns followed by REST. Appended in place: GCC 12 at -O3 can report the moved result
+// of operator+ on a string as read out of bounds, which is not so.
+std::string smsSql(const char *rest)
+{
+    std::string sql = kSmsColumns;
+    sql += rest;
+    return sql;
+}
+
 int open(Query &query, std::string sql, const std::string *code)
 {
     query.SetSql(std::move(sql));
@@ -51,14 +60,12 @@ int QueryLiveQuotes(Query &query, const std::string &code)
 
 int QueryAllSmsAlerts(Query &query)
 {
-    return open(query, std::string(kSmsColumns) + " ORDER BY ABBREVPFO", nullptr);
+    return open(query, smsSql(" ORDER BY ABBREVPFO"), nullptr);
 }
 
 int QueryListSmsAlerts(Query &query, const std::string &code)
 {
-    return open(query,
-                std::string(kSmsColumns) + " WHERE PFOCODE = :sCode ORDER BY ABBREVPFO",
-                &code);
+    return open(query, smsSql(" WHERE PFOCODE = :sCode ORDER BY ABBREVPFO"), &code);
 }
 
 } // namespace qb

@@ -14,7 +14,7 @@
 namespace qb {
 namespace {
 
-struct Day
+struct RsiDay
 {
     char op;
     float close;
@@ -22,10 +22,10 @@ struct Day
     std::int32_t state;
 };
 
-void expectDays(RelativeStrengthIndex &rsi, const std::vector<Day> &days)
+void expectDays(RelativeStrengthIndex &rsi, const std::vector<RsiDay> &days)
 {
     for (std::size_t i = 0; i < days.size(); ++i) {
-        const Day &day = days[i];
+        const RsiDay &day = days[i];
         SCOPED_TRACE(testing::Message() << "day " << i + 1 << " " << day.op << " " << day.close);
         const float result = day.op == 'S'   ? rsi.Start(day.close)
                              : day.op == 'A' ? rsi.Add(day.close)

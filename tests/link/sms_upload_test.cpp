@@ -20,7 +20,7 @@ using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
 // The window's controls as the course leaves them.
-class TestWindow final : public test::LinkTestWindow<SmsUploadWindow>
+class SmsTestWindow final : public test::LinkTestWindow<SmsUploadWindow>
 {
 public:
     void showUploading() override { state = "uploading"; }
@@ -70,7 +70,7 @@ public:
 
     test::SkippingClock monotonic;
     test::RecordingModuleHooks recordedHooks;
-    TestWindow window;
+    SmsTestWindow window;
     qbserver::SessionReport report;
 };
 

@@ -23,7 +23,7 @@ std::vector<qbserver::MarketService> testMarket()
             qbserver::syntheticService(2, "ASX", 4, 30)};
 }
 
-std::vector<std::uint8_t> fileBytes(const std::filesystem::path &path)
+std::vector<std::uint8_t> replyFileBytes(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -63,7 +63,7 @@ struct Exchange
                                            })
                                                     : ReceivedFileOpener());
         out.reset();
-        received = fileBytes(dir / "reply.rvb");
+        received = replyFileBytes(dir / "reply.rvb");
         report = server.report();
         return ok;
     }

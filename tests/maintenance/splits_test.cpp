@@ -17,7 +17,7 @@
 namespace qb::test {
 namespace {
 
-const DayNumber kDay1 = dayNumberFromDate(2024, 2, 5);
+const DayNumber kSplitDay1 = dayNumberFromDate(2024, 2, 5);
 
 class SplitsTest : public MaintenanceFixture
 {
@@ -26,12 +26,12 @@ protected:
     {
         std::vector<PriceFileRow> days;
         for (int i = 0; i < 4; ++i)
-            days.push_back(priceDay(kDay1 + i, 10, 8, 12, 11, 1000));
+            days.push_back(priceDay(kSplitDay1 + i, 10, 8, 12, 11, 1000));
         key = addListedStock("ASX", "BHP", days);
         for (const PriceFileRow &day : days)
             addCommonRow("ASX", "BHP", day);
         addListedStock("ASX", "RIO");
-        addCommonRow("ASX", "RIO", priceDay(kDay1 + 1, 20, 20, 20, 20, 5));
+        addCommonRow("ASX", "RIO", priceDay(kSplitDay1 + 1, 20, 20, 20, 20, 5));
         EXPECT_TRUE(recalculate(key));
         EXPECT_TRUE(hasStateFiles("ASX", key));
         notifier.clear();
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(SplitsTest, TwoForOneHalvesTheRangeAndTheNextShowingRecalculates)
 {
-    EXPECT_EQ(ApplySplitCapitalisation(*dm, key, kDay1 + 1, kDay1 + 2, 2, 1), 2);
+    EXPECT_EQ(ApplySplitCapitalisation(*dm, key, kSplitDay1 + 1, kSplitDay1 + 2, 2, 1), 2);
     EXPECT_EQ(messages(),
               std::vector<std::string>{"Splits / Capitalisations: Complete. 2 days changed."});
     // Both ends of the range are scaled, in the stock's table and in its rows of "Stock"; the volume
@@ -68,7 +68,7 @@ TEST_F(SplitsTest, TwoForOneHalvesTheRangeAndTheNextShowingRecalculates)
 // "Copy To Multiple Tables" copies "Stock" into the own tables: the split's prices stay.
 TEST_F(SplitsTest, ACopyFromStockAfterASplitKeepsTheScaledPrices)
 {
-    ASSERT_EQ(ApplySplitCapitalisation(*dm, key, kDay1 + 1, kDay1 + 2, 2, 1), 2);
+    ASSERT_EQ(ApplySplitCapitalisation(*dm, key, kSplitDay1 + 1, kSplitDay1 + 2, 2, 1), 2);
     CopyAllStockData(*dm, log);
     EXPECT_EQ(ownRows("ASX", key), halved);
     EXPECT_EQ(commonRows(), commonHalved);
@@ -83,7 +83,7 @@ TEST_F(SplitsTest, ASplitThatDiesBetweenItsStepsIsFinishedAtTheNextStart)
                               "pending price rows: state files removed"}) {
         SCOPED_TRACE(point);
         ASSERT_TRUE(dieAt(point, 1, [&](TQuillbarrowDataModule &module) {
-            ApplySplitCapitalisation(module, key, kDay1 + 1, kDay1 + 2, 2, 1);
+            ApplySplitCapitalisation(module, key, kSplitDay1 + 1, kSplitDay1 + 2, 2, 1);
         }));
         EXPECT_EQ(ownRows("ASX", key), halved);
         EXPECT_EQ(commonRows(), commonHalved);
@@ -93,7 +93,7 @@ TEST_F(SplitsTest, ASplitThatDiesBetweenItsStepsIsFinishedAtTheNextStart)
         EXPECT_TRUE(notifier.messages().empty());
 
         // Back to the prices before, for the next point.
-        ASSERT_EQ(ApplySplitCapitalisation(*dm, key, kDay1 + 1, kDay1 + 2, 1, 2), 2);
+        ASSERT_EQ(ApplySplitCapitalisation(*dm, key, kSplitDay1 + 1, kSplitDay1 + 2, 1, 2), 2);
         ASSERT_EQ(ownRows("ASX", key), untouched);
         ASSERT_TRUE(recalculate(key));
         notifier.clear();
@@ -103,7 +103,7 @@ TEST_F(SplitsTest, ASplitThatDiesBetweenItsStepsIsFinishedAtTheNextStart)
 TEST_F(SplitsTest, RangesWithoutATradingDayStillMarkTheStock)
 {
     for (const auto &[first, last] :
-         {std::pair{kDay1 + 10, kDay1 + 20}, std::pair{kDay1 + 2, kDay1}}) {
+         {std::pair{kSplitDay1 + 10, kSplitDay1 + 20}, std::pair{kSplitDay1 + 2, kSplitDay1}}) {
         EXPECT_TRUE(recalculate(key));
         notifier.clear();
         EXPECT_EQ(ApplySplitCapitalisation(*dm, key, first, last, 1, 1), 0);
@@ -134,7 +134,7 @@ TEST_F(SplitsTest, RefusedNumbersAndUnknownStocksChangeNothing)
           Case{key, 1, inf, refused},
           Case{"NONEASX", 2, 1, "Splits/Capitalisation Error: Unable to locate abbreviation."}}) {
         notifier.clear();
-        EXPECT_EQ(ApplySplitCapitalisation(*dm, c.stock, kDay1, kDay1 + 3, c.n, c.m), 0);
+        EXPECT_EQ(ApplySplitCapitalisation(*dm, c.stock, kSplitDay1, kSplitDay1 + 3, c.n, c.m), 0);
         EXPECT_EQ(messages(),
                   (std::vector<std::string>{
                       c.message, "Splits / Capitalisations: Complete. 0 days changed."}));
@@ -151,7 +151,7 @@ TEST_F(SplitsTest, AFailureHalfWayChangesNoPrice)
         own.exec("CREATE TRIGGER refuse BEFORE UPDATE ON " + quoteName(kFileTableName)
                  + " WHEN old.STKDATE = 45329 BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
-    EXPECT_EQ(ApplySplitCapitalisation(*dm, key, kDay1, kDay1 + 3, 2, 1), 0);
+    EXPECT_EQ(ApplySplitCapitalisation(*dm, key, kSplitDay1, kSplitDay1 + 3, 2, 1), 0);
     ASSERT_EQ(notifier.messages().size(), 2u);
     EXPECT_EQ(notifier.messages()[0].caption, "Splits/Capitalisation Error");
     EXPECT_EQ(ownRows("ASX", key), untouched);
