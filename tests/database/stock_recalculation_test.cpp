@@ -67,7 +67,7 @@ protected:
         return out;
     }
 
-    const TechniqueParameters parameters;
+    const TechniqueParameters parameters{};
 };
 
 TEST_F(StockRecalculationTest, EveryColumnComesFromTheSetAndTheStateFilesAreEqual)

@@ -509,7 +509,7 @@ TEST_F(StockUpdateTest, TheMainThreadWaitsForAStockTheWorkerHoldsWhileServingIt)
 TEST_F(StockUpdateTest, AWorkerRunsTheUnitsOnConnectionsOfItsOwn)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
-    const TechniqueParameters parameters;
+    const TechniqueParameters parameters{};
     const std::string reference = addPricedStock("R", days);
     ASSERT_TRUE(recalculate(reference));
     const std::string key = addPricedStock("W", std::span(days).first(200));

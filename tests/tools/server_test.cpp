@@ -244,10 +244,8 @@ TEST(CutReply, BlocksEndOnlyBetweenFields)
         parseRequest(Put().i32(1).byte('*').text("").byte(1).f32(0).byte(0).byte(0).bytes));
     const ReplyContent reply = downloadReply(request, {service}, {});
     // The last group name and the received date travel together.
-    const auto groupEnd = std::search(reply.bytes.begin(),
-                                      reply.bytes.end(),
-                                      "Last group",
-                                      "Last group" + 10)
+    const std::string_view lastGroup = "Last group";
+    const auto groupEnd = std::search(reply.bytes.begin(), reply.bytes.end(), lastGroup.begin(), lastGroup.end())
                           - reply.bytes.begin() + 11;
     EXPECT_EQ(std::count(reply.boundaries.begin(),
                          reply.boundaries.end(),

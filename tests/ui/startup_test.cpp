@@ -175,7 +175,7 @@ protected:
     // The conditions answered by the step; the splash must be gone by then.
     void conditions(std::function<int(QDialog &)> step)
     {
-        dialogs.script([this, step](QDialog &dialog) {
+        dialogs.script([step](QDialog &dialog) {
             EXPECT_FALSE(splashVisible());
             EXPECT_NE(dynamic_cast<TDisclaimerForm *>(&dialog), nullptr);
             return step(dialog);

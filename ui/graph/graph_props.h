@@ -73,7 +73,7 @@ public:
     // The box of a style (named as the style; the candle sticks' "CandleStick1" and "CandleStick2").
     TraceStyleBox *box(TraceStyle style) const;
     // Every box selects the item of its style's stored width, running no change rule.
-    void FormActivate();
+    void FormActivate() override;
     // One item: the cell filled silver (no highlight, whatever its state); "Colour..." for item 3,
     // otherwise a line of the item's width (index + 1) in the colour across the middle.
     static void GeneralDrawItem(QPainter &painter, const QRect &cell, int item, TColor colour);
