@@ -2,6 +2,8 @@
 // recalculation of the merged history.
 #include "database/stock_move.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -105,10 +107,68 @@ bool bringInWaitingDays(StockMoveSite &site,
     return !readPendingListFile(files.tdf).daysMayWait();
 }
 
-// The stock's rows take the new key in one transaction: its row of the stock list (replacing a row of
-// the new key; a merged stock is to be recalculated), its transactions, its portfolio lines (a
-// portfolio that holds both keys keeps one line) and its rows of "Stock" (replacing the new key's of
-// the same dates); the list's row is made when missing. A second run finds nothing left to move.
+// The stop-loss and start-gain levels, each with its day.
+constexpr std::pair<const char *, const char *> kLevels[] = {{"STOPLOSS", "SLDATE"},
+                                                             {"STARTGAIN", "SGDATE"}};
+
+// The statement by which the moving stock's row (:from) keeps what the row of its new key (:to) held
+// where it holds nothing itself: a level the user set on the moving stock wins with its day, one it
+// left empty (none, or 0) takes the other's with its day, and every other field it left empty takes
+// the other's. The key and the list are the moving row's own.
+const std::string &rowsJoinedSql()
+{
+    static const std::string sql = [] {
+        std::string assignments;
+        const auto assign = [&](const std::string &field, const std::string &value) {
+            assignments += (assignments.empty() ? "" : ", ") + quoteName(field) + " = " + value;
+        };
+        for (const auto &[level, day] : kLevels)
+            for (const char *field : {level, day})
+                assign(field,
+                       std::string("CASE WHEN f.") + level + " > 0 THEN f." + field + " ELSE t."
+                           + field + " END");
+        for (const FieldDef &field : mainPfoTableDef().fields) {
+            const bool own = field.name == "ABBREVPFO" || field.name == "PFOCODE";
+            const bool level = std::any_of(std::begin(kLevels),
+                                           std::end(kLevels),
+                                           [&](const auto &l) {
+                                               return field.name == l.first
+                                                      || field.name == l.second;
+                                           });
+            if (!own && !level)
+                assign(field.name,
+                       "COALESCE(f." + quoteName(field.name) + ", t." + quoteName(field.name)
+                           + ")");
+        }
+        return "UPDATE mainPFO AS f SET " + assignments
+               + " FROM mainPFO AS t WHERE f.ABBREVPFO = :from AND t.ABBREVPFO = :to";
+    }();
+    return sql;
+}
+
+// RECDATE and PRICE of the stock's row from the last day of its table (left as they are when the
+// table holds no day): a merged history ends on the later of the two stocks' last days, which need
+// not be the moving stock's.
+void takeLastDayOfTable(Database &main, const std::string &key, const fs::path &table)
+{
+    Database db(table, Database::Mode::ReadOnly);
+    Statement last(db,
+                   "SELECT STKDATE, CLOSE FROM " + quoteName(kFileTableName)
+                       + " ORDER BY STKDATE DESC LIMIT 1");
+    if (!last.step())
+        return;
+    Statement(main, "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2 WHERE ABBREVPFO = ?3")
+        .bind(1, last.column(0))
+        .bind(2, last.column(1))
+        .bind(3, Value(key))
+        .run();
+}
+
+// The stock's rows take the new key in one transaction: its row of the stock list (joined with a row
+// of the new key, which it replaces: rowsJoinedSql; a merged stock is to be recalculated), its
+// transactions, its portfolio lines (a portfolio that holds both keys keeps one line) and its rows of
+// "Stock" (replacing the new key's of the same dates); the list's row is made when missing. A second
+// run finds nothing left to move.
 void moveRows(Database &main, const RecordedStockMove &m)
 {
     Transaction t(main);
@@ -122,6 +182,7 @@ void moveRows(Database &main, const RecordedStockMove &m)
         s.run();
     };
     if (stockListRow(main, m.fromKey)) {
+        run(rowsJoinedSql());
         run("DELETE FROM mainPFO WHERE ABBREVPFO = :to");
         run(std::string("UPDATE mainPFO SET ABBREVPFO = :to, PFOCODE = :code")
             + (m.merged ? ", CALCD = 0" : "") + " WHERE ABBREVPFO = :from");
@@ -192,8 +253,10 @@ StockMove completeMove(
         site.log(mergeLine(m, moved));
     moveRows(site.main, m);
     faultPoint("delisting: rows moved");
-    if (m.merged)
+    if (m.merged) {
         recalculate(site, files.to, m.toKey, m.toCode, reports);
+        takeLastDayOfTable(site.main, m.toKey, files.to.table);
+    }
     reconcileStockTransactions(site.main, reports, m.toKey);
     dropRecord(site.main, m.fromKey);
     result.result = m.merged || joinsRow ? StockMove::Result::Merged : StockMove::Result::Moved;

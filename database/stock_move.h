@@ -3,7 +3,9 @@
 // price table and state files move into the list's directory. Where the delisted list holds the
 // stock already (a code delisted before, listed again and now delisted again), the two histories
 // become one: every day of both is kept, the moving stock's day where both have one, the moving
-// stock's row stays with the merged stock's summary worked out again, and the merge is logged. A move
+// stock's row stays and keeps what the other row held where it holds nothing (a stop-loss or
+// start-gain level it left empty keeps the other's, with its day), its price and received day are the
+// merged history's last day's and its summary is worked out again, and the merge is logged. A move
 // is recorded in the main database before its first step and finished from that record, so that a
 // process that dies at any step has the move finished at the next start or by the next move.
 #pragma once

@@ -141,6 +141,75 @@ TEST_F(StockMoveTest, AMoveGivesUpOnANewKeyAnotherProgramHolds)
     EXPECT_EQ(move(key).result, StockMove::Result::Merged);
 }
 
+// A code delisted before, listed again and delisted again: the row of the merged stock keeps what
+// either row held. A level that the listing again set wins with its day, one it left empty keeps the
+// delisted row's; PRICE and RECDATE are the merged table's last day's, so that the holding keeps its
+// worth even when the listing again brought no day of its own (a suspension).
+TEST_F(StockMoveTest, TheRowOfAMergedStockKeepsWhatEitherRowHeld)
+{
+    const double earlier = days[10].date, later = days[20].date;
+    struct Case
+    {
+        const char *name;
+        std::size_t againDays; // the listing again's days, from the 31st (none: a row alone)
+        std::map<std::string, Value> againLevels, levelsAfter;
+        std::size_t lastDay;     // of the merged table
+        std::int64_t holding;    // of both
+    };
+    const std::map<std::string, Value> delistedLevels{{"STOPLOSS", Value(3.2)},
+                                                      {"SLDATE", Value(earlier)},
+                                                      {"STARTGAIN", Value(4.5)},
+                                                      {"SGDATE", Value(earlier)}};
+    const Case cases[] = {
+        {"listed again without a day", 0, {}, delistedLevels, 39, 400},
+        {"both rows with levels",
+         30,
+         {{"STOPLOSS", Value(5.0)}, {"SLDATE", Value(later)}, {"STARTGAIN", Value(0.0)}},
+         {{"STOPLOSS", Value(5.0)},
+          {"SLDATE", Value(later)},
+          {"STARTGAIN", Value(4.5)},
+          {"SGDATE", Value(earlier)}},
+         59,
+         200},
+    };
+    const auto set = [this](const std::string &key, const std::map<std::string, Value> &fields) {
+        for (const auto &[field, value] : fields)
+            Statement(db(), "UPDATE mainPFO SET " + field + " = ?1 WHERE ABBREVPFO = ?2")
+                .bind(1, value)
+                .bind(2, Value(key))
+                .run();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Delisted with 40 days, a holding and levels, its row as a download left it.
+        ASSERT_EQ(move(pricedStock("BHP", 0, 40)).result, StockMove::Result::Moved);
+        set("BHP2ZASX", delistedLevels);
+        set("BHP2ZASX", {{"PRICE", Value(days[39].close)}, {"RECDATE", Value(days[39].date)}});
+        // Listed again (as a catalogue adds it: no price, no day) and bought again.
+        std::string key = "BHPASX";
+        if (c.againDays > 0) {
+            key = pricedStock("BHP", 30, c.againDays);
+        } else {
+            addStock("ASX", "BHP");
+            set(key, {{"PRICE", Value()}, {"RECDATE", Value()}});
+            addTransaction(key, "B", days[35].date, 300, 3.1, 20);
+        }
+        set(key, c.againLevels);
+
+        ASSERT_EQ(move(key).result, StockMove::Result::Merged);
+        std::map<std::string, Value> after = c.levelsAfter;
+        after.insert({{"PRICE", Value(days[c.lastDay].close)},
+                      {"RECDATE", Value(days[c.lastDay].date)},
+                      {"QUANTITY", Value(c.holding)},
+                      {"CALCD", Value(true)}});
+        for (const auto &[field, value] : after)
+            EXPECT_EQ(mainPfoField("BHP2ZASX", field).toText(), value.toText()) << field;
+        EXPECT_TRUE(notifier.messages().empty());
+        db().exec("DELETE FROM mainPFO; DELETE FROM Trans");
+        fs::remove_all(data / "2ZASX");
+    }
+}
+
 OtherProgram *mover = nullptr;
 void moveWhileThisOneWaits(std::string_view point)
 {
