@@ -157,7 +157,7 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
                                                                 kNoDate,
                                                                 lastDate,
                                                                 stock.abbrevPfo,
-                                                                stock.abbreviation);
+                                                                stock.list);
             if (applied.leftOutAfter) {
                 const float from = *applied.leftOutAfter > 0.0f ? *applied.leftOutAfter : lastDate;
                 if (from > 0.0f)

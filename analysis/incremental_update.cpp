@@ -31,7 +31,7 @@ PendingListRead followList(const PendingListSource &list,
     return followPendingList(entries,
                              list.dataDirectory,
                              list.abbrevPfo,
-                             list.abbreviation,
+                             list.stockList,
                              list.notifier,
                              onDay);
 }
@@ -142,7 +142,7 @@ ContinuedDays appendPendingDays(Database &db,
     const PendingListSource quiet{list.list,
                                   list.dataDirectory,
                                   list.abbrevPfo,
-                                  list.abbreviation,
+                                  list.stockList,
                                   reportedByTheScan};
     followList(quiet, [&](const DayRecord &r) {
         const double open = storedPrice(r.open), low = storedPrice(r.low),
@@ -202,7 +202,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
     const PendingListSource list{tdf.list,
                                  stock.dataDirectory,
                                  stock.abbrevPfo,
-                                 stock.abbreviation,
+                                 stock.list,
                                  notifier};
     if (tdf.list.empty()) {
         // The states describe the table: the summary is theirs (it may not have been stored yet), and
@@ -217,7 +217,7 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
     const PendingDaysScan scan = scanPendingDays(PendingListSource{tdf.list,
                                                                    stock.dataDirectory,
                                                                    stock.abbrevPfo,
-                                                                   stock.abbreviation,
+                                                                   stock.list,
                                                                    scanReports},
                                                  saved.lastDate);
     if (!scan.continuesStates)

@@ -34,14 +34,14 @@ enum class UpdatePath {
 };
 const char *updatePathText(UpdatePath path);
 
-// A stock's pending list as the update reads it: the list's bytes (PendingListFile), and what the
-// blocks must carry. Entries whose received days cannot be had are skipped (followPendingList).
+// A stock's pending list as the update reads it: the list's bytes (PendingListFile), and the stock
+// that its blocks must name. Entries whose received days cannot be had are skipped (followPendingList).
 struct PendingListSource
 {
     std::span<const std::uint8_t> list;
     std::filesystem::path dataDirectory;
     std::string abbrevPfo;
-    std::string abbreviation;
+    StockList stockList;
     Notifier &notifier;
 };
 

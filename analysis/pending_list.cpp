@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
+#include <system_error>
 
 #include "analysis/state_file.h"
 #include "analysis/trading_day.h"
@@ -178,13 +181,6 @@ bool receivedReadOk(Notifier &notifier,
 
 } // namespace
 
-std::string blockAbbreviation(const std::string &abbrevPfo, const std::string &listCode)
-{
-    if (listCode.empty() || abbrevPfo.size() <= listCode.size() || !abbrevPfo.ends_with(listCode))
-        return abbrevPfo;
-    return abbrevPfo.substr(0, abbrevPfo.size() - listCode.size());
-}
-
 bool plausibleDay(const DayRecord &day)
 {
     return tradingDayFault({day.date, day.open, day.low, day.high, day.close, double(day.volume)})
@@ -194,7 +190,7 @@ bool plausibleDay(const DayRecord &day)
 PendingListRead followPendingList(BinaryReader &tdf,
                                   const std::filesystem::path &dataDirectory,
                                   const std::string &abbrevPfo,
-                                  const std::string &abbreviation,
+                                  const StockList &list,
                                   Notifier &notifier,
                                   const std::function<DayAction(const DayRecord &)> &onDay)
 {
@@ -231,7 +227,7 @@ PendingListRead followPendingList(BinaryReader &tdf,
             ++read.skipped;
             continue;
         }
-        if (blockAbbreviation != abbreviation) {
+        if (!blockNamesStock(blockAbbreviation, abbrevPfo, list)) {
             UpdateFailureReport failure{UpdateFailure::AbbrevMismatch, abbrevPfo};
             failure.file = entry.fileName;
             failure.found = blockAbbreviation;
@@ -265,11 +261,25 @@ PendingListRead followPendingList(BinaryReader &tdf,
     return read;
 }
 
+namespace {
+
+constexpr int kMostPendingListsAside = 1000;
+constexpr std::string_view kAsideSuffix = ".tdf.bad";
+
+// The n-th copy of the pending list (from 1): "<tdf>.bad", "<tdf>.bad-2", "<tdf>.bad-3", ...
+std::filesystem::path pendingListAside(const std::filesystem::path &tdf, int n)
+{
+    std::filesystem::path aside = tdf;
+    aside += n == 1 ? std::string(".bad") : ".bad-" + std::to_string(n);
+    return aside;
+}
+
+} // namespace
+
 std::filesystem::path keepPendingListAside(const std::filesystem::path &tdf)
 {
-    for (int n = 1; n <= 1000; ++n) {
-        std::filesystem::path aside = tdf;
-        aside += n == 1 ? std::string(".bad") : ".bad-" + std::to_string(n);
+    for (int n = 1; n <= kMostPendingListsAside; ++n) {
+        const std::filesystem::path aside = pendingListAside(tdf, n);
         std::error_code ec;
         if (std::filesystem::copy_file(tdf, aside, std::filesystem::copy_options::none, ec))
             return aside;
@@ -278,6 +288,21 @@ std::filesystem::path keepPendingListAside(const std::filesystem::path &tdf)
                             + ec.message());
     }
     throw FileError("Unable to keep " + tdf.string() + ": too many copies kept already");
+}
+
+bool isPendingListAside(const std::filesystem::path &file)
+{
+    const std::string name = file.filename().string();
+    const std::size_t at = name.rfind(kAsideSuffix);
+    if (at == std::string::npos || at == 0)
+        return false;
+    const std::string_view number = std::string_view(name).substr(at + kAsideSuffix.size());
+    if (number.empty())
+        return true;
+    int n = 0;
+    const auto [end, error] = std::from_chars(number.data() + 1, number.data() + number.size(), n);
+    return number[0] == '-' && error == std::errc() && end == number.data() + number.size()
+           && pendingListAside(name.substr(0, at + 4), n).string() == name;
 }
 
 void reportSkippedEntries(Notifier &notifier,

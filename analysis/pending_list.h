@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/stock_key.h"
 #include "platform/binary_io.h"
 
 namespace qb {
@@ -79,10 +80,6 @@ private:
     std::int64_t size_ = 0;
 };
 
-// The abbreviation a stock's received blocks carry: its key without the code of its list (the key
-// itself when it does not end with the code).
-std::string blockAbbreviation(const std::string &abbrevPfo, const std::string &listCode);
-
 // True when a received day record can be stored: it breaks none of the rules every day follows
 // (tradingDayFault). Any other record is damage.
 bool plausibleDay(const DayRecord &day);
@@ -102,7 +99,7 @@ struct PendingListRead
 // Follows the pending list that tdf stands at, handing every day of every entry's block to onDay. An
 // entry whose received file does not open (or whose name leads outside the data directory), or whose
 // offset lies beyond the end of its file, is skipped and counted: its days cannot be had. A block must
-// carry the stock's abbreviation. A damaged record (plausibleDay) is reported ("Damaged day record N of
+// name the stock in its list (blockNamesStock). A damaged record (plausibleDay) is reported ("Damaged day record N of
 // KEY ...") and left out, as the reply decoder leaves it out; the block's other days are handed on.
 // Failures to read the list or a received file and a block of another stock are reported through the
 // notifier ("File Read Error", "Receive File Read Error", "Received File Abbrev does not match
@@ -110,7 +107,7 @@ struct PendingListRead
 PendingListRead followPendingList(BinaryReader &tdf,
                                   const std::filesystem::path &dataDirectory,
                                   const std::string &abbrevPfo,
-                                  const std::string &abbreviation,
+                                  const StockList &list,
                                   Notifier &notifier,
                                   const std::function<DayAction(const DayRecord &)> &onDay);
 
@@ -118,6 +115,9 @@ PendingListRead followPendingList(BinaryReader &tdf,
 // "<tdf>.bad", "<tdf>.bad-2", "<tdf>.bad-3", ... that does not exist yet (an earlier copy is never
 // written over). Returns the copy's path; throws FileError when it cannot be made.
 std::filesystem::path keepPendingListAside(const std::filesystem::path &tdf);
+// True when the file is such a copy of a stock's pending list ("<key>.tdf.bad", "<key>.tdf.bad-<n>"),
+// whose received files are kept so that its days can still be brought in by hand.
+bool isPendingListAside(const std::filesystem::path &file);
 
 // The report of entries skipped in the stock's pending list, whose old list was kept as `aside`.
 void reportSkippedEntries(Notifier &notifier,

@@ -161,13 +161,13 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                     float dateLimit,
                                     float lastDate,
                                     const std::string &abbrevPfo,
-                                    const std::string &abbreviation)
+                                    const StockList &list)
 {
     DayWriter writer(stock, notifier, abbrevPfo, lastDate);
     const PendingListRead read = followPendingList(tdf,
                                                    dataDirectory,
                                                    abbrevPfo,
-                                                   abbreviation,
+                                                   list,
                                                    notifier,
                                                    [&](const DayRecord &day) {
                                                        if (!(day.date < dateLimit))

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "analysis/stock_key.h"
+
 namespace qb {
 
 class BinaryReader;
@@ -34,6 +36,6 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                     float dateLimit,
                                     float lastDate,
                                     const std::string &abbrevPfo,
-                                    const std::string &abbreviation);
+                                    const StockList &list);
 
 } // namespace qb

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/stock_key.h"
+
 namespace qb {
 
 // Every file a stock owns, SQLite's side files of its price table included.
@@ -40,14 +42,14 @@ struct StockFiles
 StockFiles stockFilesOf(const std::filesystem::path &qbPath, std::string_view abbrevPfo);
 
 // A stock as the units that recalculate and update it take it: its files, the data directory (which
-// received-file names in its pending list are relative to), its key, and the abbreviation its received
-// blocks carry (blockAbbreviation).
+// received-file names in its pending list are relative to), its key, and its list, in which its
+// received blocks must name it (blockNamesStock).
 struct StockToUpdate
 {
     StockFiles files;
     std::filesystem::path dataDirectory;
     std::string abbrevPfo;
-    std::string abbreviation;
+    StockList list;
 };
 
 } // namespace qb

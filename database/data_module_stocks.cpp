@@ -13,6 +13,7 @@
 #include "analysis/stock_update.h"
 #include "analysis/update_failures.h"
 #include "database/data_module.h"
+#include "database/list_rows.h"
 #include "database/registry_keys.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
@@ -92,7 +93,7 @@ StockToUpdate TQuillbarrowDataModule::stockToUpdate(const std::string &abbrevPfo
     return {stockFilesOf(qbPath, abbrevPfo),
             sDataDirectory,
             abbrevPfo,
-            blockAbbreviation(abbrevPfo, listCodeOf(mainDatabase(), abbrevPfo))};
+            stockListOf(mainDatabase(), listCodeOf(mainDatabase(), abbrevPfo))};
 }
 
 bool TQuillbarrowDataModule::RecalculateStock1(const std::string &abbrevPfo,
@@ -264,8 +265,8 @@ float TQuillbarrowDataModule::ReadTdfFile(BinaryReader &tdf,
                                           bool &complete)
 {
     const std::string abbrevPfo = MainPFOTable.FieldByName("ABBREVPFO").asString();
-    const std::string abbreviation
-        = blockAbbreviation(abbrevPfo, MainPFOTable.FieldByName("PFOCODE").asString());
+    const StockList list = stockListOf(mainDatabase(),
+                                       MainPFOTable.FieldByName("PFOCODE").asString());
     const PendingDaysApplied applied = applyPendingDays(Stock1,
                                                         env_.notifier,
                                                         sDataDirectory,
@@ -273,7 +274,7 @@ float TQuillbarrowDataModule::ReadTdfFile(BinaryReader &tdf,
                                                         dateLimit,
                                                         lastDate,
                                                         abbrevPfo,
-                                                        abbreviation);
+                                                        list);
     complete = applied.complete;
     return applied.lastDate;
 }

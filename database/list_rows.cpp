@@ -1,6 +1,8 @@
 // Reading the list table in its order.
 #include "database/list_rows.h"
 
+#include "database/schema.h"
+#include "platform/database.h"
 #include "platform/query.h"
 
 namespace qb {
@@ -64,6 +66,15 @@ std::optional<ListRow> findListByIndex(Database &db, std::int64_t pfoIndex)
 std::optional<ListRow> findListByCode(Database &db, const std::string &code)
 {
     return firstOf(readRows(db, "CODE = :vKey", Value(code)));
+}
+
+StockList stockListOf(Database &db, const std::string &code)
+{
+    Statement &read = db.cached("SELECT 1 FROM PFOList WHERE CODE = ?1 AND SERVICE = ?2");
+    read.bind(1, Value(code)).bindInteger(2, ServiceKind::Delisted);
+    const bool delisted = read.step();
+    read.reset();
+    return {code, delisted ? ListKind::Delisted : ListKind::Service};
 }
 
 } // namespace qb

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/stock_key.h"
+
 namespace qb {
 
 class Database;
@@ -36,5 +38,9 @@ std::vector<ListRow> readListRows(Database &db);
 // The row of the PFOINDEX, or of the code; nullopt when there is none.
 std::optional<ListRow> findListByIndex(Database &db, std::int64_t pfoIndex);
 std::optional<ListRow> findListByCode(Database &db, const std::string &code);
+
+// The list of that code as its stocks' keys are made (stockKeyIn): a delisted list when its row's
+// SERVICE says so, else a service's list.
+StockList stockListOf(Database &db, const std::string &code);
 
 } // namespace qb

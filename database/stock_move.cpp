@@ -11,6 +11,7 @@
 #include "analysis/pending_list.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_lock.h"
+#include "analysis/stock_key.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/stock_update.h"
 #include "analysis/update_failures.h"
@@ -37,21 +38,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kListCodeWidth = 10;
 constexpr std::size_t kStockKeyWidth = 20;
 
-bool isBlankOrControl(unsigned char c)
-{
-    return c <= ' ' || c == 0x7f;
-}
-
-std::string trimmed(const std::string &text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && isBlankOrControl(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && isBlankOrControl(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 struct StockListRow
 {
     std::string abbrev, listCode;
@@ -66,9 +52,9 @@ std::optional<StockListRow> stockListRow(Database &main, const std::string &abbr
     return StockListRow{s.column(0).toText(), s.column(1).toText()};
 }
 
-// The stock recalculated in full, its waiting days applied first, and its summary stored (its table
-// made when it has none); failures go to reports, and a stock that does not end calculated stays
-// marked for recalculation.
+// The stock of the delisted list recalculated in full, its waiting days applied first, and its
+// summary stored (its table made when it has none); failures go to reports, and a stock that does not
+// end calculated stays marked for recalculation.
 void recalculate(StockMoveSite &site,
                  const StockFiles &files,
                  const std::string &key,
@@ -83,7 +69,7 @@ void recalculate(StockMoveSite &site,
     MainStockRow row(site.main, key);
     PriceTableRows scratch;
     recalculateInFull(table,
-                      {files, site.dataDirectory, key, blockAbbreviation(key, listCode)},
+                      {files, site.dataDirectory, key, {listCode, ListKind::Delisted}},
                       parameters,
                       reports,
                       row,
@@ -271,18 +257,20 @@ StockMove stayed(StockMoveSite &site, StockMove move, const std::string &reason)
     return move;
 }
 
-// The moving stock's abbreviation: its row's, or, when it has none any more (another program may have
-// moved it), its key without the code of the service's list.
+// The abbreviation by which the service's list names the moving stock (stockKeyIn), from which its key
+// in the delisted list is made: its key without the code of the service's list, so that the days that
+// arrive for it later find it there; a key that does not end with that code (none that a catalogue
+// makes) takes its row's ABBREV.
 std::optional<std::string> movingAbbreviation(Database &main,
                                               const std::string &abbrevPfo,
                                               const DelistedList &list)
 {
+    const std::string &code = list.serviceCode;
+    if (!code.empty() && abbrevPfo.size() > code.size() && abbrevPfo.ends_with(code))
+        return abbrevPfo.substr(0, abbrevPfo.size() - code.size());
     if (const std::optional<StockListRow> row = stockListRow(main, abbrevPfo))
         return row->abbrev;
-    if (list.serviceCode.empty() || abbrevPfo.size() <= list.serviceCode.size()
-        || !abbrevPfo.ends_with(list.serviceCode))
-        return std::nullopt;
-    return abbrevPfo.substr(0, abbrevPfo.size() - list.serviceCode.size());
+    return std::nullopt;
 }
 
 StockMove notFinished(StockMoveSite &site, const RecordedStockMove &m, const std::exception &e)
@@ -315,7 +303,7 @@ StockMove moveUnderLocks(StockMoveSite &site,
     const std::optional<std::string> abbrev = movingAbbreviation(site.main, abbrevPfo, list);
     if (!abbrev)
         return stayed(site, move, "it is not in the stock list");
-    move.toKey = delistedStockKey(*abbrev, list.code);
+    move.toKey = stockKeyIn({list.code, ListKind::Delisted}, *abbrev);
     if (move.toKey.size() > kStockKeyWidth)
         return stayed(site,
                       move,
@@ -336,7 +324,7 @@ StockMove moveUnderLocks(StockMoveSite &site,
         }
         if (!row)
             return stayed(site, move, "it is not in the stock list");
-        if (delistedStockKey(row->abbrev, list.code) != m.toKey)
+        if (movingAbbreviation(site.main, m.fromKey, list) != abbrev)
             return stayed(site, move, "its abbreviation changed while the move waited for it");
         m.fromCode = row->listCode;
         const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
@@ -389,11 +377,6 @@ std::optional<StockMove> finishUnderLocks(StockMoveSite &site,
 std::string delistedListCode(std::int32_t service, const std::string &code)
 {
     return (std::to_string(service) + "Z" + code).substr(0, kListCodeWidth);
-}
-
-std::string delistedStockKey(const std::string &abbrev, const std::string &listCode)
-{
-    return trimmed(abbrev) + listCode;
 }
 
 StockMove moveToDelistedList(StockMoveSite &site,

@@ -40,9 +40,6 @@ struct StockMoveSite
 // The service number in decimal, "Z" and the service's code: the code of the service's delisted
 // list, cut to the width of a list's code.
 std::string delistedListCode(std::int32_t service, const std::string &code);
-// A stock's key in a delisted list: its abbreviation without blanks and control characters at its
-// ends, followed by the list's code.
-std::string delistedStockKey(const std::string &abbrev, const std::string &listCode);
 
 struct DelistedList
 {

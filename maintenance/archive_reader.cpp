@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/stock_key.h"
 #include "database/data_module.h"
 #include "maintenance/archive_files.h"
 #include "maintenance/module_access.h"
@@ -290,7 +291,7 @@ private:
                     const std::string &description)
     {
         const std::string abbrev = cutToColumn(abbrevRead, kCodeColumnSize);
-        const std::string key = abbrev + listCode;
+        const std::string key = stockKeyIn({listCode, ListKind::Service}, abbrev);
         const double today = dm_.clock().today();
         Database &db = mainDatabaseOf(dm_);
         try {

@@ -1,5 +1,6 @@
 // The reply decoder's work after the whole reply: the stocks that the services no longer list moved
 // to their delisted lists, and every holding reconciled.
+#include "analysis/stock_key.h"
 #include "database/reconciliation.h"
 #include "platform/errors.h"
 #include "received/delisted_move.h"
@@ -144,7 +145,7 @@ bool ReplyDecoder::DelistFromMainPfo(ReplyFileReader &reader, const ReplyService
             log("Delisting " + code + " Stocks");
         }
         showLetter(item.stock.abbrev, lastLetter);
-        listed.push_back(item.stock.abbrev + code);
+        listed.push_back(stockKeyIn({code, ListKind::Service}, item.stock.abbrev));
     }
     try {
         if (!moveUnlistedStocks(site_,

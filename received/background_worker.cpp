@@ -303,16 +303,16 @@ private:
 
 // ---- the per-stock update ----
 
-WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std::string &listCode)
+WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const StockList &list)
 {
-    const std::string key = abbrev + listCode;
+    const std::string key = stockKeyIn(list, abbrev);
     SetDebugPosition(50000);
     WorkerStockPath path = WorkerStockPath::Held; // reported when the wait for it ended
     HeldReports untold;                           // told once the stock is let go
     std::string failure;
     if (!heldStocks_.contains(key)) {
         try {
-            path = updateUnderLock(abbrev, listCode, untold);
+            path = updateUnderLock(abbrev, list, untold);
         } catch (const StockHeld &e) {
             heldStocks_.insert(key);
             path = WorkerStockPath::Held;
@@ -334,12 +334,12 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const std:
 }
 
 WorkerStockPath BackgroundLoad::updateUnderLock(const std::string &abbrev,
-                                                const std::string &listCode,
+                                                const StockList &list,
                                                 Notifier &reports)
 {
-    const std::string key = abbrev + listCode;
+    const std::string key = stockKeyIn(list, abbrev);
     const std::optional<std::filesystem::path> qb = stockFilePath(sDataDirectory,
-                                                                  listCode,
+                                                                  list.code,
                                                                   key,
                                                                   ".qb");
     if (!qb)
@@ -359,7 +359,7 @@ WorkerStockPath BackgroundLoad::updateUnderLock(const std::string &abbrev,
     WorkerStockRow row(*this, key);
     return workerPathOf(updateStock(way,
                                     table,
-                                    StockToUpdate{files, sDataDirectory, key, abbrev},
+                                    StockToUpdate{files, sDataDirectory, key, list},
                                     Parameters,
                                     reports,
                                     row,

@@ -104,10 +104,10 @@ public:
                               std::int32_t &offset);
 
     // ---- the per-stock update ----
-    // The stock whose received entries carry abbrev, in the list of that code (its key is both). The
+    // The stock whose received entries carry abbrev, in the list given (its key is stockKeyIn's). The
     // update's reports are told once the stock's lock is let go. A stock whose lock another holder
     // keeps past the bound is reported once and passed over for the rest of the run.
-    WorkerStockPath OpenStock1(const std::string &abbrev, const std::string &listCode);
+    WorkerStockPath OpenStock1(const std::string &abbrev, const StockList &list);
 
     // ---- the calls into the main thread ----
     // The stock's CALCD; none when the stock list holds no row of it (false when that could not be
@@ -137,7 +137,7 @@ private:
     bool stopRequested() const { return stop_.stop_requested(); }
     // OpenStock1's work under the stock's lock; the update's reports go to `reports`.
     WorkerStockPath updateUnderLock(const std::string &abbrev,
-                                    const std::string &listCode,
+                                    const StockList &list,
                                     Notifier &reports);
     // The code of the list whose SERVICE is given; nullopt when none is.
     std::optional<std::string> serviceCode(std::int32_t service);

@@ -11,6 +11,7 @@
 #include "analysis/pending_list.h"
 #include "analysis/pending_reader.h"
 #include "analysis/state_file.h"
+#include "analysis/stock_key.h"
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/update_failures.h"
@@ -202,8 +203,8 @@ void ReplyDecoder::setUpService(std::int8_t service)
         return;
     }
     try {
-        price_.serviceCode = code;
-        price_.delistedCode = delistedListCode(service, code);
+        price_.service = {code, ListKind::Service};
+        price_.delisted = {delistedListCode(service, code), ListKind::Delisted};
         const std::optional<std::filesystem::path> csv = stockFilePath(site_.dataDirectory(),
                                                                        code,
                                                                        code,
@@ -279,12 +280,9 @@ bool ReplyDecoder::findStock()
     PriceStock &s = price_;
     // The service's own stock, else the one a move took to the service's delisted list: an earlier
     // reply's days, taken after a later one moved the stock, are still its days.
-    const std::pair<std::string, std::string> places[] = {
-        {s.abbrev + s.serviceCode, s.serviceCode},
-        {delistedStockKey(s.abbrev, s.delistedCode), s.delistedCode},
-    };
     Statement &find = db().cached("SELECT STOPLOSS, STARTGAIN FROM mainPFO WHERE ABBREVPFO = ?1");
-    for (const auto &[key, listCode] : places) {
+    for (const StockList *list : {&s.service, &s.delisted}) {
+        const std::string key = stockKeyIn(*list, s.abbrev);
         find.bind(1, Value(key));
         const bool found = find.step();
         if (found) {
@@ -295,8 +293,9 @@ bool ReplyDecoder::findStock()
         if (!found)
             continue;
         s.abbrevPfo = key;
+        s.list = *list;
         const std::optional<std::filesystem::path> qb = stockFilePath(site_.dataDirectory(),
-                                                                      listCode,
+                                                                      list->code,
                                                                       key,
                                                                       ".qb");
         if (!qb) {
@@ -306,7 +305,7 @@ bool ReplyDecoder::findStock()
         s.files = stockFilesOf(*qb, key);
         return true;
     }
-    s.abbrevPfo = places[0].first;
+    s.abbrevPfo = stockKeyIn(s.service, s.abbrev);
     log("Unknown share " + s.abbrevPfo);
     return false;
 }
@@ -321,11 +320,11 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
     s.entryOffset = static_cast<std::int32_t>(offset);
     showProgress(entry.abbrev);
     const bool sameStock = !s.previousAbbrevPfo.empty()
-                           && s.previousAbbrevPfo == s.abbrev + s.serviceCode;
+                           && s.previousAbbrevPfo == stockKeyIn(s.service, s.abbrev);
     const bool continues = sameStock && s.statesHeld;
     if (!sameStock)
         s.lastTaken = 0;
-    s.previousAbbrevPfo = s.abbrev + s.serviceCode;
+    s.previousAbbrevPfo = stockKeyIn(s.service, s.abbrev);
     if (!continues)
         s.statesHeld = false;
     if (!findStock()) {
@@ -499,7 +498,7 @@ WeeklyBar ReplyDecoder::weekAtLastDay()
     followPendingList(list,
                       site_.dataDirectory(),
                       s.abbrevPfo,
-                      s.abbrev,
+                      s.list,
                       untold,
                       [&](const DayRecord &day) {
                           if (day.date >= from && day.date <= s.lastDate)
@@ -556,7 +555,7 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
                                                         kNoDate,
                                                         lastDate,
                                                         price_.abbrevPfo,
-                                                        price_.abbrev);
+                                                        price_.list);
     // Its damaged records are left out, as they were when they arrived.
     if (applied.leftOutAfter)
         leaveOut(*applied.leftOutAfter > 0 ? *applied.leftOutAfter : lastDate);

@@ -7,6 +7,7 @@
 #include "analysis/pending_list.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_files.h"
+#include "analysis/stock_key.h"
 #include "database/stock_move.h"
 #include "platform/errors.h"
 #include "received/background_worker.h"
@@ -277,29 +278,31 @@ void BackgroundLoad::takeEntryStock(const std::string &abbrev,
     // The service's stock takes the entry, or, when the list holds none, the one a move took to the
     // service's delisted list. The moved stock's pending list may point to the entry while the code
     // is listed again: the entry is then the moved stock's.
-    std::array<std::string, 2> codes{code, delistedListCode(service, code)};
+    std::array<StockList, 2> lists{StockList{code, ListKind::Service},
+                                   StockList{delistedListCode(service, code), ListKind::Delisted}};
     const std::optional<std::filesystem::path> moved = stockFilePath(sDataDirectory,
-                                                                     codes[1],
-                                                                     abbrev + codes[1],
+                                                                     lists[1].code,
+                                                                     stockKeyIn(lists[1], abbrev),
                                                                      ".tdf");
     if (moved && pendingListPointsTo(sDataDirectory, *moved, entry.file, entry.offset))
-        std::swap(codes[0], codes[1]);
-    std::string listCode = codes[0];
-    WorkerStockPath path = OpenStock1(abbrev, listCode);
+        std::swap(lists[0], lists[1]);
+    const StockList *list = &lists[0];
+    WorkerStockPath path = OpenStock1(abbrev, *list);
     if (path == WorkerStockPath::Unlisted) {
-        listCode = codes[1];
-        path = OpenStock1(abbrev, listCode);
+        list = &lists[1];
+        path = OpenStock1(abbrev, *list);
     }
     if (path == WorkerStockPath::Unlisted) {
-        if (unknown.insert(abbrev + code).second)
-            WriteLog("Unknown share " + abbrev + code);
+        const std::string key = stockKeyIn({code, ListKind::Service}, abbrev);
+        if (unknown.insert(key).second)
+            WriteLog("Unknown share " + key);
         if (onStock)
-            onStock(abbrev + code, path);
+            onStock(key, path);
     }
     if (path == WorkerStockPath::Failed || path == WorkerStockPath::Held)
         ++iFailedStocks;
     if (path == WorkerStockPath::Failed)
-        WriteLog(abbrev + listCode + " caused a fault in OpenStock1.");
+        WriteLog(stockKeyIn(*list, abbrev) + " caused a fault in OpenStock1.");
 }
 
 } // namespace qb

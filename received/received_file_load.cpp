@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "analysis/stock_key.h"
 #include "database/data_version.h"
 #include "database/main_pfo_rebuild.h"
 #include "platform/binary_io.h"
@@ -310,7 +311,7 @@ private:
                 lastLetter = stock.abbrev.front();
                 steps_.ShowProgress(std::clamp(lastLetter - 'A', 0, kProgressLetters));
             }
-            const std::string key = stock.abbrev + code;
+            const std::string key = stockKeyIn({code, ListKind::Service}, stock.abbrev);
             listed.push_back(key);
             CatalogueStockRow *row = findRow(rows, key);
             try {

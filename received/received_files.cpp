@@ -186,9 +186,21 @@ std::set<std::filesystem::path> receivedFilesInPendingLists(
         std::error_code error;
         if (!list.is_directory(error))
             continue;
-        for (const fs::directory_entry &entry : fs::directory_iterator(list.path()))
-            if (entry.path().extension() == ".tdf" && entry.is_regular_file(error))
+        for (const fs::directory_entry &entry : fs::directory_iterator(list.path())) {
+            if (!entry.is_regular_file(error))
+                continue;
+            if (entry.path().extension() == ".tdf")
                 addPendingListFiles(dataDirectory, entry.path(), files);
+            else if (isPendingListAside(entry.path()))
+                // A list set aside names the received files from which its days can still be
+                // brought in by hand, as far as it can be read.
+                visitPendingEntries(dataDirectory,
+                                    entry.path(),
+                                    [&](const fs::path &received, std::int32_t) {
+                                        files.insert(received);
+                                        return false;
+                                    });
+        }
     }
     return files;
 }

@@ -62,10 +62,11 @@ struct PlacedReceivedFile
 PlacedReceivedFile placeReceivedFile(const std::filesystem::path &file,
                                      const std::filesystem::path &dataDirectory);
 
-// The received files that the pending lists of the stocks' ".tdf" files (in every directory of the data
-// directory) point into, by their full paths. A list is taken as far as it can be read: its readers stop
-// at a damage too. Throws FileError when a ".tdf" cannot be read at all, since what it points into is
-// then not known.
+// The received files that the pending lists of the stocks' ".tdf" files, and the copies of lists set
+// aside (isPendingListAside), in every directory of the data directory point into, by their full paths.
+// A list is taken as far as it can be read: its readers stop at a damage too. Throws FileError when a
+// ".tdf" cannot be read at all, since what it points into is then not known; a copy set aside that
+// cannot be read at all names nothing.
 std::set<std::filesystem::path> receivedFilesInPendingLists(
     const std::filesystem::path &dataDirectory);
 
@@ -83,7 +84,7 @@ struct ReceivedFilesRemoval
         failures; // a text for each file that could not be, or for a scan that failed
 };
 // Removes the data directory's received files (QueuedFileKind::ReceivedFile) that no entry of the queue
-// names, no pending list points into and no one holds as in use. The caller holds the queue's lock.
+// names, no pending list (nor copy of one set aside) points into and no one holds as in use. The caller holds the queue's lock.
 // Nothing is removed when the queue or a ".tdf" cannot be read.
 ReceivedFilesRemoval removeUnreferencedReceivedFiles(const std::filesystem::path &dataDirectory);
 

@@ -302,7 +302,7 @@ bool ReplyDecoder::AddReceivedMainPfo(const ReplyItem &item)
     const ReplyStock &stock = item.stock;
     showLetter(stock.abbrev, cLastLetter);
     iErrorStep = 32;
-    const std::string abbrevPfo = stock.abbrev + service_.code;
+    const std::string abbrevPfo = stockKeyIn({service_.code, ListKind::Service}, stock.abbrev);
     if (CatalogueStockRow *row = serviceRows_.find(abbrevPfo)) {
         UpdateMainPfoGroupBits(*row, stock.description, stock.groupWord);
         return false;

@@ -226,12 +226,13 @@ private:
     // The price data's service and the stock of the entry being decoded.
     struct PriceStock
     {
-        std::string serviceCode;
-        std::string delistedCode; // of the service's delisted list
+        StockList service;  // the service's own list
+        StockList delisted; // and its delisted list
         UniqueFile csv;
         std::string csvName;
         char firstLetter = 0, secondLetter = 0; // of the last ABBREV shown on the progress bar
         std::string abbrev, abbrevPfo, previousAbbrevPfo;
+        StockList list; // of the stock found for the entry
         std::int32_t entryOffset = 0;
         StockFiles files;
         float stopLoss = 0, startGain = 0;

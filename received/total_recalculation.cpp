@@ -20,6 +20,7 @@
 #include "analysis/stock_price_table.h"
 #include "analysis/technique_set.h"
 #include "analysis/update_failures.h"
+#include "database/list_rows.h"
 #include "database/schema.h"
 #include "database/stock_summary.h"
 #include "platform/binary_io.h"
@@ -86,7 +87,7 @@ private:
 struct StockJob
 {
     std::string key;
-    std::string code;
+    StockList list;
     std::optional<StockFiles> files; // none when the key or the code names no file
     std::vector<Report> reports;     // of the preparation on the loader's thread
 };
@@ -126,9 +127,9 @@ std::vector<StockJob> readJobs(Database &main, const std::filesystem::path &data
     while (rows.step()) {
         StockJob job;
         job.key = rows.column(0).toText();
-        job.code = rows.column(1).toText();
+        job.list = stockListOf(main, rows.column(1).toText());
         if (const std::optional<std::filesystem::path> qb = stockFilePath(dataDirectory,
-                                                                          job.code,
+                                                                          job.list.code,
                                                                           job.key,
                                                                           ".qb"))
             job.files = stockFilesOf(*qb, job.key);
@@ -169,7 +170,7 @@ StockOutcome recalculateStock(const StockJob &job,
     ReportRecorder reports(outcome.reports);
     if (!job.files) {
         reports.error("LoadStockTable RecalculateTechniques 4 Error",
-                      job.code + "\\" + job.key + " does not name a file");
+                      job.list.code + "\\" + job.key + " does not name a file");
         return outcome;
     }
     const StockFiles &files = *job.files;
@@ -180,10 +181,7 @@ StockOutcome recalculateStock(const StockJob &job,
         if (!std::filesystem::exists(files.table))
             throw FileError(files.table.string() + " could not be made");
         Database table(files.table);
-        const StockToUpdate stock{files,
-                                  setup.dataDirectory,
-                                  job.key,
-                                  blockAbbreviation(job.key, job.code)};
+        const StockToUpdate stock{files, setup.dataDirectory, job.key, job.list};
         PendingListOutcome pendingList;
         {
             Transaction transaction(table);

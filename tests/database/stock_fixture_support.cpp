@@ -43,7 +43,10 @@ std::function<int(OtherProgram &)> movingToDelistedList(std::filesystem::path da
                            [](const std::filesystem::path &) {},
                            [](const std::string &) {}};
         const std::string abbrev = key.substr(0, key.size() - list.serviceCode.size());
-        const TwoStockLocks held = lockInKeyOrder(locks, key, delistedStockKey(abbrev, list.code));
+        const TwoStockLocks held = lockInKeyOrder(locks,
+                                                  key,
+                                                  stockKeyIn({list.code, ListKind::Delisted},
+                                                             abbrev));
         self.say();
         if (!self.hear())
             return 2;
@@ -240,10 +243,10 @@ void StockFixture::setReceivedDay(const std::string &key, double day)
     ASSERT_EQ(update.bind(1, Value(key)).bindDouble(2, day).run(), 1);
 }
 
-UpdatePath StockFixture::update(const std::string &key)
+UpdatePath StockFixture::update(const std::string &key, const std::string &listCode)
 {
     UpdatePath path = UpdatePath::Failed;
-    dm->AddToStock1IfReqd(key, filesOf(key).qb.string(), &path);
+    dm->AddToStock1IfReqd(key, filesOf(key, listCode).qb.string(), &path);
     return path;
 }
 

@@ -89,7 +89,7 @@ protected:
                  std::size_t perBlock,
                  const std::string &file);
     // AddToStock1IfReqd; the way it took.
-    UpdatePath update(const std::string &key);
+    UpdatePath update(const std::string &key, const std::string &listCode = "ASX");
 
     // Runs `operation` on a data module of its own in a child process that dies at the fault point's
     // hit-th pass (as under a kill); the test's data module is closed meanwhile and opened again after.

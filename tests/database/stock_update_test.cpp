@@ -449,7 +449,7 @@ TEST_F(StockUpdateTest, TwoUpdatesOfOneStockAtOnceEndAsOneWould)
         Database own(filesOf(key).table);
         RecordingNotifier messages;
         otherPath = updateStockFromPendingList(own,
-                                               StockToUpdate{filesOf(key), data, key, "S"},
+                                               StockToUpdate{filesOf(key), data, key, {"ASX"}},
                                                TechniqueParameters{},
                                                messages,
                                                [](float) {
@@ -524,7 +524,7 @@ TEST_F(StockUpdateTest, AWorkerRunsTheUnitsOnConnectionsOfItsOwn)
             const StockLocks::Held held = dm->stockLocks().lock(key);
             Database table(files.table), main(data / kMainDatabaseFile);
             RecordingNotifier messages;
-            work(table, main, StockToUpdate{files, data, key, "W"}, messages);
+            work(table, main, StockToUpdate{files, data, key, {"ASX"}}, messages);
             EXPECT_TRUE(messages.messages().empty());
         });
         worker.join();

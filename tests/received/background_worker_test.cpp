@@ -637,8 +637,8 @@ TEST_F(BackgroundWorkerTest, ADamagedQueueDeletesNothingButReceivedFiles)
 
 // Received files go once nothing refers to them any more, also those that an earlier run or a failed
 // or killed download left behind (at start-up, without a queue, too); never one that a queue entry
-// names, that a stock's pending list points into or that a download or a loader holds, nor a file that
-// is not a download's received file.
+// names, that a stock's pending list, or a copy of one set aside, points into or that a download or a
+// loader holds, nor a file that is not a download's received file.
 TEST_F(BackgroundWorkerTest, ReceivedFilesThatNothingRefersToAreRemoved)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 40);
@@ -647,6 +647,17 @@ TEST_F(BackgroundWorkerTest, ReceivedFilesThatNothingRefersToAreRemoved)
     const std::string waiting = addPricedStock("ANZ", all.first(30));
     ASSERT_TRUE(recalculate(waiting));
     receive(rvb(2), {{"ANZ", all.subspan(30)}});
+    // The lists of SET and SEU were set aside (SEU's second copy; its first does not read) and their
+    // .tdf files written anew: the copies name rvb(8) and rvb(9), from which their days can be had.
+    for (const auto &[abbrev, file] : {std::pair{"SET", rvb(8)}, std::pair{"SEU", rvb(9)}}) {
+        const std::string key = addPricedStock(abbrev, all.first(30));
+        ASSERT_TRUE(recalculate(key));
+        receive(file, {{abbrev, all.subspan(30)}});
+        if (key == "SEUASX")
+            save(filesOf(key).tdf.string() + ".bad", {1});
+        EXPECT_TRUE(isPendingListAside(keepPendingListAside(filesOf(key).tdf)));
+        std::filesystem::remove(filesOf(key).tdf);
+    }
     std::filesystem::remove(data / kQueueFileName);
     // A download cut inside its price data after CUT's entry: CUT's days wait in its pending list.
     const std::string cut = addPricedStock("CUT", all.first(30));
@@ -681,6 +692,8 @@ TEST_F(BackgroundWorkerTest, ReceivedFilesThatNothingRefersToAreRemoved)
     for (const std::string &stays : {rvb(2),
                                      rvb(3),
                                      rvb(5),
+                                     rvb(8),
+                                     rvb(9),
                                      std::string("pfo.rcv"),
                                      std::string("notes.rvb"),
                                      std::string("2024010112000.rvb")})
@@ -1202,17 +1215,28 @@ replies::ReplyBuilder dropping(
 
 // Two replies whose catalogues both drop a stock, taken in the other order (a saved reply loaded
 // late): the later one moves the stock to its delisted list, and the earlier one's days go to it
-// there, by a download and by a loaded file alike. The stock ends with every day of both, as one
-// recalculation of them all leaves it.
+// there, by a download and by a loaded file alike, also for a stock whose abbreviation ends in a
+// blank (its delisted key has none). The stock ends with every day of both, as one recalculation of
+// them all leaves it.
 TEST_F(BackgroundWorkerTest, AnEarlierReplyTakenAfterALaterOneGivesItsDaysToTheMovedStock)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    const std::string reference = calculatedStocks(all, {"AMC", "AMD"}, 230);
+    struct Case
+    {
+        const char *abbrev, *moved;
+        bool loaded;
+    };
+    const Case cases[] = {{"AMC", "AMC2ZASX", false},
+                          {"AMD", "AMD2ZASX", true},
+                          {"AME ", "AME2ZASX", false},
+                          {"AMF ", "AMF2ZASX", true}};
+    const std::string reference = calculatedStocks(all, {"AMC", "AMD", "AME ", "AMF "}, 230);
     int n = 0;
-    for (const bool loaded : {false, true}) {
-        SCOPED_TRACE(loaded ? "loaded" : "downloaded");
-        const std::string abbrev = loaded ? "AMD" : "AMC";
+    for (const Case &c : cases) {
+        const bool loaded = c.loaded;
+        const std::string abbrev = c.abbrev, moved = c.moved;
+        SCOPED_TRACE(abbrev + (loaded ? " loaded" : " downloaded"));
         const std::string earlier = rvb(++n), later = rvb(++n);
         const replies::ReplyBuilder replies[] = {dropping({{abbrev, all.subspan(245)}}),
                                                  dropping({{abbrev, all.subspan(230, 15)}})};
@@ -1229,7 +1253,6 @@ TEST_F(BackgroundWorkerTest, AnEarlierReplyTakenAfterALaterOneGivesItsDaysToTheM
             }
         }
         run();
-        const std::string moved = abbrev + "2ZASX";
         EXPECT_EQ(rows("SELECT ABBREVPFO FROM mainPFO WHERE ABBREV = '" + abbrev + "'"),
                   moved + ";");
         EXPECT_EQ(tableRows(moved, "2ZASX"), tableRows(reference));
@@ -1242,7 +1265,8 @@ TEST_F(BackgroundWorkerTest, AnEarlierReplyTakenAfterALaterOneGivesItsDaysToTheM
 
 // Another program moves a stock to its delisted list while a download waits for the stock: once the
 // download has the stock's lock it finds the stock again, under its delisted key, and its days go
-// there; nothing is left under the old key, and the worker brings the days in.
+// there; nothing is left under the old key, and the worker, or the stock view's update of the stock,
+// brings the days in (also for a stock whose abbreviation ends in a blank: its delisted key has none).
 test::OtherProgram *mover = nullptr;
 void moveWhileTheDownloadWaits(std::string_view point)
 {
@@ -1256,56 +1280,80 @@ TEST_F(BackgroundWorkerTest, ADownloadFindsAStockMovedWhileItWaitedUnderItsNewKe
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    const std::string reference = calculatedStocks(all, {"AMC"}, 230);
+    struct Case
     {
-        test::OtherProgram other(test::movingToDelistedList(data,
-                                                            dir / "registry.db",
-                                                            "AMCASX",
-                                                            {"2ZASX", "Delisted Australia", "ASX"}));
-        ASSERT_TRUE(other.hear());
-        mover = &other;
-        setFaultHook(moveWhileTheDownloadWaits);
-        const std::vector<std::string> said = decodeDownload(rvb(1),
-                                                             dropping({{"AMC", all.subspan(230)}}),
-                                                             false);
-        setFaultHook(nullptr);
-        mover = nullptr;
-        EXPECT_EQ(other.wait(), 0);
-        EXPECT_EQ(said,
-                  (std::vector<std::string>{"Loading ASX Descriptions", "Loading ASX stocks"}));
+        const char *abbrev, *moved;
+        bool byTheWorker; // else by the stock view
+    };
+    const Case cases[] = {{"AMC", "AMC2ZASX", true}, {"AMD ", "AMD2ZASX", false}};
+    const std::string reference = calculatedStocks(all, {"AMC", "AMD "}, 230);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.abbrev);
+        const std::string key = c.abbrev + std::string("ASX");
+        {
+            test::OtherProgram other(
+                test::movingToDelistedList(data,
+                                           dir / "registry.db",
+                                           key,
+                                           {"2ZASX", "Delisted Australia", "ASX"}));
+            ASSERT_TRUE(other.hear());
+            mover = &other;
+            setFaultHook(moveWhileTheDownloadWaits);
+            const std::vector<std::string> said
+                = decodeDownload(rvb(++n), dropping({{c.abbrev, all.subspan(230)}}), false);
+            setFaultHook(nullptr);
+            mover = nullptr;
+            EXPECT_EQ(other.wait(), 0);
+            EXPECT_EQ(said,
+                      (std::vector<std::string>{"Loading ASX Descriptions", "Loading ASX stocks"}));
+        }
+        for (const std::string_view extension : kStockFileExtensions)
+            EXPECT_FALSE(std::filesystem::exists(data / "ASX" / (key + std::string(extension))))
+                << extension;
+        EXPECT_EQ(mainPfoField(c.moved, "DAY1").toFloat(), days.back().date);
+        if (c.byTheWorker)
+            EXPECT_EQ(run(), std::vector<std::string>{c.moved + std::string(" incremental")});
+        else
+            EXPECT_EQ(update(c.moved, "2ZASX"), UpdatePath::Incremental);
+        EXPECT_EQ(tableRows(c.moved, "2ZASX"), tableRows(reference));
     }
-    for (const std::string_view extension : kStockFileExtensions)
-        EXPECT_FALSE(std::filesystem::exists(data / "ASX" / ("AMCASX" + std::string(extension))))
-            << extension;
-    EXPECT_EQ(mainPfoField("AMC2ZASX", "DAY1").toFloat(), days.back().date);
-    EXPECT_EQ(run(), std::vector<std::string>{"AMC2ZASX incremental"});
-    EXPECT_EQ(tableRows("AMC2ZASX", "2ZASX"), tableRows(reference));
+    run();
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
     EXPECT_TRUE(notifier.messages().empty());
 }
 
 // A code listed again before the worker ran: the entry of the earlier reply that the moved stock's
-// pending list points to goes to the moved stock, not to the new listing.
+// pending list points to goes to the moved stock, not to the new listing (also for a stock whose
+// abbreviation ends in a blank: its delisted key has none).
 TEST_F(BackgroundWorkerTest, AnEntryGoesToTheMovedStockWhoseListPointsToItThoughItsCodeIsListedAgain)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    const std::string reference = calculatedStocks(all, {"API"}, 230);
-    decodeDownload(rvb(1), dropping({{"API", all.subspan(230)}}), true);
-    ASSERT_EQ(rows("SELECT ABBREVPFO FROM mainPFO WHERE ABBREV = 'API'"), "API2ZASX;");
-    replies::ReplyBuilder again;
-    again.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
-    again.stock("API", "", 0).stock("REF", "", 0).endStockList().endCatalogue().endPrices();
-    decodeDownload(rvb(2), again, true);
-    ASSERT_EQ(rows("SELECT ABBREVPFO FROM mainPFO WHERE ABBREV = 'API' ORDER BY ABBREVPFO"),
-              "API2ZASX;APIASX;");
-    const std::string listedAgain = rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'APIASX'");
+    const std::string reference = calculatedStocks(all, {"API", "APJ "}, 230);
+    int n = 0;
+    for (const std::string abbrev : {"API", "APJ "}) {
+        SCOPED_TRACE(abbrev);
+        const std::string key = abbrev + "ASX", moved = abbrev.substr(0, 3) + "2ZASX";
+        const std::string ofAbbrev = "SELECT ABBREVPFO FROM mainPFO WHERE ABBREV = '" + abbrev
+                                     + "' ORDER BY ABBREVPFO";
+        decodeDownload(rvb(++n), dropping({{abbrev, all.subspan(230)}}), true);
+        ASSERT_EQ(rows(ofAbbrev), moved + ";");
+        replies::ReplyBuilder again;
+        again.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+        again.stock(abbrev, "", 0).stock("REF", "", 0).endStockList().endCatalogue().endPrices();
+        decodeDownload(rvb(++n), again, true);
+        ASSERT_EQ(rows(ofAbbrev),
+                  std::min(moved, key) + ";" + std::max(moved, key) + ";"); // by key
+        const std::string listedAgain = rows("SELECT * FROM mainPFO WHERE ABBREVPFO = '" + key
+                                             + "'");
 
-    EXPECT_EQ(run(), std::vector<std::string>{"API2ZASX incremental"});
-    EXPECT_EQ(tableRows("API2ZASX", "2ZASX"), tableRows(reference));
-    EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'APIASX'"), listedAgain);
-    EXPECT_FALSE(std::filesystem::exists(filesOf("APIASX").tdf));
-    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+        EXPECT_EQ(run(), std::vector<std::string>{moved + " incremental"});
+        EXPECT_EQ(tableRows(moved, "2ZASX"), tableRows(reference));
+        EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = '" + key + "'"), listedAgain);
+        EXPECT_FALSE(std::filesystem::exists(filesOf(key).tdf));
+        EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    }
 }
 
 // Another program holds the queue's lock past the busy timeout: the worker, a download, the loading
@@ -1395,7 +1443,7 @@ TEST_F(BackgroundWorkerTest, TheWayEachStockIsBroughtUpToDate)
     BackgroundLoad worker(*dm);
     ASSERT_TRUE(worker.OpenQuillDb());
     worker.CreateTechniques();
-    const auto update = [&](const std::string &abbrev) { return worker.OpenStock1(abbrev, "ASX"); };
+    const auto update = [&](const std::string &abbrev) { return worker.OpenStock1(abbrev, {"ASX"}); };
 
     // Calculated, with saved states: nothing is opened.
     const std::string done = addPricedStock("DONE", days);
@@ -1489,7 +1537,7 @@ TEST_F(BackgroundWorkerTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgai
             BackgroundLoad worker(*dm);
             ASSERT_TRUE(worker.OpenQuillDb());
             worker.CreateTechniques();
-            EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"),
+            EXPECT_EQ(worker.OpenStock1(abbrev, {"ASX"}),
                       fromSavedStates ? WorkerStockPath::Incremental
                                       : WorkerStockPath::FullRecalculation);
             // In the worker's words: the end came inside the list's first entry, or a later one.
@@ -1504,7 +1552,7 @@ TEST_F(BackgroundWorkerTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgai
             const std::span<const PriceFileRow> taken = all.first(stored + read);
             expectListSetAside(key, taken, before, taken.empty() ? days[0].date : taken.back().date);
             notifier.clear();
-            EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Skipped);
+            EXPECT_EQ(worker.OpenStock1(abbrev, {"ASX"}), WorkerStockPath::Skipped);
             EXPECT_TRUE(messages().empty());
         }
 }
@@ -1610,7 +1658,7 @@ TEST_F(BackgroundWorkerTest, AStocksFailuresAreToldInTheWorkersWords)
         BackgroundLoad worker(*dm);
         ASSERT_TRUE(worker.OpenQuillDb());
         worker.CreateTechniques();
-        worker.OpenStock1(abbrev, "ASX");
+        worker.OpenStock1(abbrev, {"ASX"});
         const std::vector<std::string> shown = messages();
         ASSERT_FALSE(shown.empty());
         EXPECT_TRUE(shown[0].starts_with(expected)) << shown[0] << "\n" << expected;
@@ -1636,7 +1684,7 @@ TEST_F(BackgroundWorkerTest, AListSetAsideWhoseDayCannotBeMovedBackIsReportedOnc
         BackgroundLoad worker(*dm);
         ASSERT_TRUE(worker.OpenQuillDb());
         worker.CreateTechniques();
-        EXPECT_EQ(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Failed);
+        EXPECT_EQ(worker.OpenStock1(abbrev, {"ASX"}), WorkerStockPath::Failed);
         db().exec("DROP TRIGGER refuse");
         const std::vector<std::string> shown = messages();
         ASSERT_EQ(shown.size(), 2u);
@@ -1669,13 +1717,13 @@ TEST_F(BackgroundWorkerTest, AListSetAsideHasItsDaysAskedForAgainThoughTheWorker
             BackgroundLoad worker(module);
             worker.OpenQuillDb();
             worker.CreateTechniques();
-            worker.OpenStock1(abbrev, "ASX");
+            worker.OpenStock1(abbrev, {"ASX"});
         }));
 
         BackgroundLoad worker(*dm);
         ASSERT_TRUE(worker.OpenQuillDb());
         worker.CreateTechniques();
-        EXPECT_NE(worker.OpenStock1(abbrev, "ASX"), WorkerStockPath::Failed);
+        EXPECT_NE(worker.OpenStock1(abbrev, {"ASX"}), WorkerStockPath::Failed);
         const std::span<const PriceFileRow> taken = all.first(35);
         expectTable(key, taken, test::expectedColumns(parameters, taken));
         EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
@@ -1703,7 +1751,7 @@ TEST_F(BackgroundWorkerTest, DaysAskedForAgainFromTheMovedBackDayAreStoredOnce)
         BackgroundLoad worker(*dm);
         ASSERT_TRUE(worker.OpenQuillDb());
         worker.CreateTechniques();
-        ASSERT_EQ(worker.OpenStock1("AGAIN", "ASX"), WorkerStockPath::Incremental);
+        ASSERT_EQ(worker.OpenStock1("AGAIN", {"ASX"}), WorkerStockPath::Incremental);
     }
     ASSERT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[34].date);
 

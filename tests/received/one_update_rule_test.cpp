@@ -206,7 +206,7 @@ TEST_F(OneUpdateRuleTest, BothCallersTakeTheSameWayAndLeaveTheSameBytes)
         notifier.clear();
 
         EXPECT_EQ(update(keys[0]), c.path);
-        EXPECT_EQ(worker.OpenStock1(keys[1].substr(0, keys[1].size() - 3), "ASX"), c.workerPath);
+        EXPECT_EQ(worker.OpenStock1(keys[1].substr(0, keys[1].size() - 3), {"ASX"}), c.workerPath);
         EXPECT_TRUE(notifier.messages().empty());
         const UpdateOutcome viewed = outcomeOf(keys[0]);
         EXPECT_TRUE(viewed == outcomeOf(keys[1]));
