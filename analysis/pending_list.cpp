@@ -77,6 +77,13 @@ ListRead readPendingEntry(BinaryReader &tdf, PendingEntry &entry)
     return ListRead::Entry;
 }
 
+bool writePendingEntry(BinaryWriter &out, const PendingEntry &entry)
+{
+    out.cString(entry.fileName);
+    out.i32(entry.offset);
+    return !out.failed();
+}
+
 std::optional<std::filesystem::path> receivedFilePath(const std::filesystem::path &dataDirectory,
                                                       std::string_view name)
 {
@@ -391,9 +398,7 @@ void appendPendingEntry(const std::filesystem::path &tdf,
     if (!out || std::fseek(out.get(), 0, SEEK_END) != 0)
         throw FileError("Unable to open " + tdf.string() + " for writing");
     FileWriter writer(out.get());
-    writer.cString(*name);
-    writer.i32(offset);
-    if (writer.failed() || std::fclose(out.release()) != 0)
+    if (!writePendingEntry(writer, {*name, offset}) || std::fclose(out.release()) != 0)
         throw FileError("Unable to write " + tdf.string());
 }
 

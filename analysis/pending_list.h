@@ -37,6 +37,9 @@ enum class ListRead {
     UnexpectedEof, // the list ended inside an entry
 };
 ListRead readPendingEntry(BinaryReader &tdf, PendingEntry &entry);
+// Writes the entry as readPendingEntry reads it: the name, its NUL, the offset. False when the writer
+// failed.
+bool writePendingEntry(BinaryWriter &out, const PendingEntry &entry);
 
 // The received file an entry names: a relative name lies in the data directory; an absolute one is
 // taken as it is. nullopt for an empty name or one that leads outside the data directory.

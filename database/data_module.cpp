@@ -8,6 +8,7 @@
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_move_journal.h"
+#include "database/waiting_entries.h"
 #include "platform/aliases.h"
 #include "platform/database_repair.h"
 #include "platform/day_number.h"
@@ -142,6 +143,7 @@ void TQuillbarrowDataModule::finishStockMovesAtStart()
     std::vector<StockMove> moves;
     guarded(env_.notifier, "Quillbarrow Data Module Creation Error", [&] {
         makeStockMoveJournal(mainDatabase());
+        makeWaitingEntries(mainDatabase());
         moves = finishStockMoves(site);
     });
     for (const StockMove &move : moves) {

@@ -42,16 +42,6 @@ std::filesystem::path withSuffix(std::filesystem::path file, const char *suffix)
     return file;
 }
 
-// The stock's list code in the main stock list ("" when the stock has none).
-std::string listCodeOf(Database &db, const std::string &abbrevPfo)
-{
-    Statement &read = db.cached("SELECT PFOCODE FROM mainPFO WHERE ABBREVPFO = ?1");
-    read.bind(1, Value(abbrevPfo));
-    std::string code = read.step() ? read.column(0).toText() : std::string();
-    read.reset();
-    return code;
-}
-
 } // namespace
 
 bool TQuillbarrowDataModule::CreateStockTable(const std::string &path)
@@ -93,7 +83,7 @@ StockToUpdate TQuillbarrowDataModule::stockToUpdate(const std::string &abbrevPfo
     return {stockFilesOf(qbPath, abbrevPfo),
             sDataDirectory,
             abbrevPfo,
-            stockListOf(mainDatabase(), listCodeOf(mainDatabase(), abbrevPfo))};
+            listOfStock(mainDatabase(), abbrevPfo).value_or(StockList{})};
 }
 
 bool TQuillbarrowDataModule::RecalculateStock1(const std::string &abbrevPfo,

@@ -77,4 +77,17 @@ StockList stockListOf(Database &db, const std::string &code)
     return {code, delisted ? ListKind::Delisted : ListKind::Service};
 }
 
+std::optional<StockList> listOfStock(Database &db, const std::string &abbrevPfo)
+{
+    Statement &read = db.cached("SELECT PFOCODE FROM mainPFO WHERE ABBREVPFO = ?1");
+    read.bind(1, Value(abbrevPfo));
+    std::optional<std::string> code;
+    if (read.step())
+        code = read.column(0).toText();
+    read.reset();
+    if (!code)
+        return std::nullopt;
+    return stockListOf(db, *code);
+}
+
 } // namespace qb

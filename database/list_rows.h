@@ -42,5 +42,7 @@ std::optional<ListRow> findListByCode(Database &db, const std::string &code);
 // The list of that code as its stocks' keys are made (stockKeyIn): a delisted list when its row's
 // SERVICE says so, else a service's list.
 StockList stockListOf(Database &db, const std::string &code);
+// The list of the stock's row of the main stock list; none when it has no row.
+std::optional<StockList> listOfStock(Database &db, const std::string &abbrevPfo);
 
 } // namespace qb

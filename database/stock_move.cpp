@@ -22,6 +22,7 @@
 #include "database/stock_move_files.h"
 #include "database/stock_move_journal.h"
 #include "database/stock_summary.h"
+#include "database/waiting_entries.h"
 #include "platform/aliases.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -132,29 +133,11 @@ const std::string &rowsJoinedSql()
     return sql;
 }
 
-// RECDATE and PRICE of the stock's row from the last day of its table (left as they are when the
-// table holds no day): a merged history ends on the later of the two stocks' last days, which need
-// not be the moving stock's.
-void takeLastDayOfTable(Database &main, const std::string &key, const fs::path &table)
-{
-    Database db(table, Database::Mode::ReadOnly);
-    Statement last(db,
-                   "SELECT STKDATE, CLOSE FROM " + quoteName(kFileTableName)
-                       + " ORDER BY STKDATE DESC LIMIT 1");
-    if (!last.step())
-        return;
-    Statement(main, "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2 WHERE ABBREVPFO = ?3")
-        .bind(1, last.column(0))
-        .bind(2, last.column(1))
-        .bind(3, Value(key))
-        .run();
-}
-
 // The stock's rows take the new key in one transaction: its row of the stock list (joined with a row
 // of the new key, which it replaces: rowsJoinedSql; a merged stock is to be recalculated), its
-// transactions, its portfolio lines (a portfolio that holds both keys keeps one line) and its rows of
-// "Stock" (replacing the new key's of the same dates); the list's row is made when missing. A second
-// run finds nothing left to move.
+// transactions, its portfolio lines (a portfolio that holds both keys keeps one line), its rows of
+// "Stock" (replacing the new key's of the same dates) and its entries waiting for the worker; the
+// list's row is made when missing. A second run finds nothing left to move.
 void moveRows(Database &main, const RecordedStockMove &m)
 {
     Transaction t(main);
@@ -180,6 +163,7 @@ void moveRows(Database &main, const RecordedStockMove &m)
     run("DELETE FROM Stock WHERE ABBREVPFO = :to AND STKDATE IN (SELECT STKDATE FROM Stock WHERE "
         "ABBREVPFO = :from)");
     run("UPDATE Stock SET ABBREVPFO = :to, PFOCODE = :code WHERE ABBREVPFO = :from");
+    rekeyWaitingEntries(main, m.fromKey, m.toKey);
     if (!findListByCode(main, m.toCode))
         appendRow(main,
                   kPfoListTable,

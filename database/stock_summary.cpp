@@ -91,6 +91,21 @@ void clearStockCalculated(Database &db, const std::string &abbrevPfo)
         .run();
 }
 
+void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, const std::filesystem::path &table)
+{
+    Database prices(table, Database::Mode::ReadOnly);
+    Statement last(prices,
+                   "SELECT STKDATE, CLOSE FROM " + quoteName(kFileTableName)
+                       + " ORDER BY STKDATE DESC LIMIT 1");
+    if (!last.step())
+        return;
+    Statement(db, "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2 WHERE ABBREVPFO = ?3")
+        .bind(1, last.column(0))
+        .bind(2, last.column(1))
+        .bind(3, Value(abbrevPfo))
+        .run();
+}
+
 void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day)
 {
     static const std::string sql = "UPDATE mainPFO SET " + movedBackSql("RECDATE", "?2") + ", "

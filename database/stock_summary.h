@@ -3,6 +3,7 @@
 // summary of its techniques with CALCD, CALCD alone, and RECDATE with DAY1.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,10 @@ void writeReceivedSummary(Database &db,
 std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo);
 // Clears CALCD (writing nothing when it is clear already).
 void clearStockCalculated(Database &db, const std::string &abbrevPfo);
+// RECDATE and PRICE from the last day of the stock's table (left as they are when it holds no day):
+// for a stock whose table took days from elsewhere than a download (a merge of two histories, days
+// that waited for it), which need not end on the day its row shows.
+void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, const std::filesystem::path &table);
 // Moves RECDATE and DAY1 back to the day where they are empty (NULL or no day) or lie after it (never
 // forward), so that
 // the next download asks for the stock's days from it again; throws DatabaseError when the stock has no

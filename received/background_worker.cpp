@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "analysis/pending_list.h"
+#include "analysis/pending_reader.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_files.h"
 #include "analysis/stock_lock.h"
@@ -21,9 +22,12 @@
 #include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/notifier.h"
 #include "platform/progress_sink.h"
 #include "platform/registry.h"
+#include "platform/table.h"
+#include "platform/table_def.h"
 #include "received/update_failure_words.h"
 
 namespace qb {
@@ -365,6 +369,53 @@ WorkerStockPath BackgroundLoad::updateUnderLock(const std::string &abbrev,
                                     row,
                                     scratch_,
                                     nullptr));
+}
+
+void BackgroundLoad::bringInWaitingDays(const std::vector<WaitingEntry> &entries,
+                                        const StockList &list,
+                                        Notifier &reports)
+{
+    const std::string &key = entries.front().abbrevPfo;
+    const std::optional<std::filesystem::path> qb = stockFilePath(sDataDirectory,
+                                                                  list.code,
+                                                                  key,
+                                                                  ".qb");
+    if (!qb)
+        throw FormatError(key + " does not name a file");
+    const StockFiles files = stockFilesOf(*qb, key);
+    if (!std::filesystem::exists(files.table) && !CreateStockTable(files.table))
+        throw FileError(files.table.string() + " could not be made");
+    BufferWriter pending;
+    for (const WaitingEntry &entry : entries)
+        writePendingEntry(pending, {entry.receivedFile, entry.offset});
+    Database table(files.table);
+    // The table is about to change: a crash after its commit must not leave the summary marked
+    // calculated.
+    ClearCalcd(key);
+    {
+        Transaction transaction(table);
+        Table stock(table, kFileTableName);
+        stock.Open();
+        stock.Last();
+        const float lastDate = stock.Eof() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
+        BufferReader in(pending.bytes());
+        applyPendingDays(stock, reports, sDataDirectory, in, kNoDate, lastDate, key, list);
+        // The saved states no longer describe the table: the update recalculates it in full.
+        std::filesystem::remove(files.qb);
+        transaction.commit();
+    }
+    faultPoint("waiting days: written");
+    WorkerStockRow row(*this, key);
+    updateStock(UpdateWay::Recalculate,
+                table,
+                StockToUpdate{files, sDataDirectory, key, list},
+                Parameters,
+                reports,
+                row,
+                scratch_,
+                nullptr);
+    synchronised("TakeLastDayOfTable",
+                 [&] { takeLastDayOfTable(dataModule_.mainDatabase(), key, files.table); });
 }
 
 } // namespace qb

@@ -24,6 +24,7 @@
 #include "analysis/incremental_update.h"
 #include "analysis/price_rows.h"
 #include "analysis/technique_parameters.h"
+#include "database/waiting_entries.h"
 #include "platform/binary_io.h"
 #include "received/queue_file.h"
 
@@ -159,6 +160,20 @@ private:
                         const EntryPlace &entry,
                         std::set<std::string> &unknown);
     void synchronised(const char *name, const std::function<void()> &call);
+    // The entries recorded for stocks that another program held when they arrived (WaitingEntry), by
+    // stock: a stock of a delisted list takes their days into its table under its lock and is
+    // recalculated in full, its RECDATE and PRICE its table's last day's; one whose lock another holder
+    // keeps past the bound keeps them for the next run. The records of a stock of a service's list go
+    // (its days are asked for again by the next download), and so do those of a stock the list no
+    // longer holds.
+    void takeWaitingEntries();
+    void takeWaitingEntriesOf(const std::vector<WaitingEntry> &entries);
+    // The days of the entries into the stock's table, under its lock; throws when they could not be
+    // written. Failures of the entries themselves (a missing received file, a block of another stock)
+    // are reported: they can never be brought in.
+    void bringInWaitingDays(const std::vector<WaitingEntry> &entries,
+                            const StockList &list,
+                            Notifier &reports);
     // The queue's entries as the run starts (a damaged queue's up to the damage, which is logged).
     std::vector<QueueEntry> readQueueAtStart();
     // Walks the entry's file; what becomes of the entry (none: it leaves the queue). stopped is set
@@ -171,9 +186,11 @@ private:
     std::optional<QueueEntry> dropEntry(const QueueEntry &entry, const std::string &why);
     // Under the queue's lock: the queue as it stands now with what the run did to the entries it read
     // (mergeQueue; without entries left the queue goes), then the received files that nothing refers
-    // to removed.
+    // to removed (none when the files of the entries waiting for held stocks, `waiting`, are not
+    // known).
     void finishQueue(const std::vector<QueueEntry> &read,
-                     const std::vector<std::optional<QueueEntry>> &after);
+                     const std::vector<std::optional<QueueEntry>> &after,
+                     const std::optional<std::set<std::filesystem::path>> &waiting);
 
     TQuillbarrowDataModule &dataModule_;
     std::filesystem::path registryFile_;

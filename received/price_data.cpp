@@ -18,6 +18,7 @@
 #include "database/portfolio_store.h"
 #include "database/stock_move.h"
 #include "database/stock_summary.h"
+#include "database/waiting_entries.h"
 #include "platform/aliases.h"
 #include "platform/currency.h"
 #include "platform/database.h"
@@ -351,7 +352,7 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
         return;
     // A stock another holder kept is passed over for the rest of the download.
     if (heldStocks_.contains(s.abbrevPfo)) {
-        s.statesHeld = false;
+        passOverEntryOfHeldStock();
         return;
     }
     // The entry's boxes are shown once the stock is let go.
@@ -386,8 +387,10 @@ bool ReplyDecoder::lockFoundStock(std::optional<StockLocks::Held> &held)
         if (s.abbrevPfo == locked)
             return true;
         moveLeftOut(locked);
-        if (heldStocks_.contains(s.abbrevPfo))
+        if (heldStocks_.contains(s.abbrevPfo)) {
+            passOverEntryOfHeldStock();
             return false;
+        }
     }
 }
 
@@ -396,10 +399,44 @@ void ReplyDecoder::passOverHeldStock(const StockHeld &held)
     PriceStock &s = price_;
     s.statesHeld = false;
     heldStocks_.insert(s.abbrevPfo);
-    // Its row keeps its received day, so that the next download asks for these days again.
-    log(std::string(held.what())
-        + ": its days are left out of this download, for the next one to "
-          "ask for again");
+    const std::string notKept = keepEntryForTheWorker();
+    if (s.list.kind == ListKind::Service)
+        // Its row keeps its received day, so that the next download asks for these days again.
+        log(std::string(held.what())
+            + ": its days are left out of this download, for the next one to "
+              "ask for again");
+    else if (notKept.empty())
+        log(std::string(held.what()) + ": no download asks for its days again; they wait in "
+            + sReceivedFileName
+            + " for the background worker, which brings them in once the stock is free");
+    else
+        log(std::string(held.what()) + ": its days could not be kept for the background worker: "
+            + notKept);
+}
+
+void ReplyDecoder::passOverEntryOfHeldStock()
+{
+    price_.statesHeld = false;
+    const std::string notKept = keepEntryForTheWorker();
+    if (!notKept.empty() && price_.list.kind == ListKind::Delisted)
+        log("The days of " + price_.abbrevPfo
+            + " could not be kept for the background worker: " + notKept);
+}
+
+std::string ReplyDecoder::keepEntryForTheWorker()
+{
+    const PriceStock &s = price_;
+    try {
+        const std::optional<std::string> name = receivedFileName(site_.dataDirectory(),
+                                                                 sReceivedFileName);
+        if (!name)
+            throw FileError(sReceivedFileName
+                            + " does not lie in the data directory or its name is too long");
+        recordWaitingEntry(db(), {s.abbrevPfo, *name, s.entryOffset});
+        return {};
+    } catch (const std::exception &e) {
+        return exceptionText(e);
+    }
 }
 
 void ReplyDecoder::takeDaysUnderLock(const std::vector<DayRecord> &days)
@@ -677,8 +714,7 @@ bool ReplyDecoder::WriteMainPfoValues()
             const std::vector<std::uint8_t> list = readPendingListFile(s.files.tdf).list;
             bytes.insert(bytes.end(), list.begin(), list.end());
             BufferWriter entry;
-            entry.cString(*name);
-            entry.i32(s.entryOffset);
+            writePendingEntry(entry, {*name, s.entryOffset});
             bytes.insert(bytes.end(), entry.bytes().begin(), entry.bytes().end());
             replaceFileAtomically(s.files.tdf, s.files.ndf, bytes);
             faultPoint("decoder: pending list written");

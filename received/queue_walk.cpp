@@ -50,8 +50,20 @@ void BackgroundLoad::Execute(std::stop_token stop)
             for (std::size_t i = 0; i < read.size() && !stopped && !stopRequested(); ++i)
                 after[i] = walkEntry(read[i], stopped);
             SetDebugPosition(15000);
+            if (!stopped && !stopRequested())
+                takeWaitingEntries();
+            // Read before the queue's lock is taken, which no holder keeps while it waits for the
+            // main database.
+            std::optional<std::set<std::filesystem::path>> waiting;
+            try {
+                waiting = receivedFilesOfWaitingEntries(*main_, sDataDirectory);
+            } catch (const std::exception &e) {
+                WriteLog("No received file is removed: the entries waiting for held stocks cannot "
+                         "be read: "
+                         + exceptionText(e));
+            }
             DeleteQuillDb();
-            finishQueue(read, after);
+            finishQueue(read, after, waiting);
         }
     } catch (const QueueHeld &e) {
         ReportError(exceptionText(e) + ". The queue stays as it is, for the next run.",
@@ -134,7 +146,8 @@ std::optional<QueueEntry> BackgroundLoad::dropEntry(const QueueEntry &entry, con
 }
 
 void BackgroundLoad::finishQueue(const std::vector<QueueEntry> &read,
-                                 const std::vector<std::optional<QueueEntry>> &after)
+                                 const std::vector<std::optional<QueueEntry>> &after,
+                                 const std::optional<std::set<std::filesystem::path>> &waiting)
 {
     const std::filesystem::path queue = sDataDirectory / kQueueFileName;
     std::vector<std::string> failures;
@@ -161,7 +174,8 @@ void BackgroundLoad::finishQueue(const std::vector<QueueEntry> &read,
                 }
             }
         }
-        removal = removeUnreferencedReceivedFiles(sDataDirectory);
+        if (waiting)
+            removal = removeUnreferencedReceivedFiles(sDataDirectory, *waiting);
     } catch (const QueueHeld &e) {
         failures.push_back(exceptionText(e)
                            + ". The queue stays as it was: the next run walks its files again.");

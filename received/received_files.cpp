@@ -220,7 +220,8 @@ bool pendingListPointsTo(const std::filesystem::path &dataDirectory,
     return found;
 }
 
-ReceivedFilesRemoval removeUnreferencedReceivedFiles(const std::filesystem::path &dataDirectory)
+ReceivedFilesRemoval removeUnreferencedReceivedFiles(const std::filesystem::path &dataDirectory,
+                                                     const std::set<std::filesystem::path> &waiting)
 {
     namespace fs = std::filesystem;
     ReceivedFilesRemoval removal;
@@ -237,6 +238,7 @@ ReceivedFilesRemoval removeUnreferencedReceivedFiles(const std::filesystem::path
         if (readQueue(dataDirectory / kQueueFileName, entries) == QueueRead::Damaged)
             throw FileError(std::string(kQueueFileName) + " cannot be read");
         std::set<fs::path> referenced = receivedFilesInPendingLists(dataDirectory);
+        referenced.insert(waiting.begin(), waiting.end());
         for (const QueueEntry &entry : entries)
             if (const std::optional<fs::path> file = receivedFilePath(dataDirectory, entry.name))
                 referenced.insert(*file);

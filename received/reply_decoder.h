@@ -192,8 +192,15 @@ private:
     // stock found is the one locked; false (the stock unknown now, or passed over) when none is to
     // take the entry. Throws StockHeld when another holder keeps it past the bound.
     bool lockFoundStock(std::optional<StockLocks::Held> &held);
-    // The stock is passed over for the rest of the download, its row left as it was, and said so.
+    // The stock is passed over for the rest of the download, its row left as it was, and said so:
+    // its entries are kept for the background worker (keepEntryForTheWorker).
     void passOverHeldStock(const StockHeld &held);
+    // An entry of a stock passed over, kept for the background worker.
+    void passOverEntryOfHeldStock();
+    // Records the entry for the background worker (WaitingEntry): a stock of a delisted list is asked
+    // for by no later download, and one of a service's list may move there before the next download
+    // asks. The failure's text when it could not be recorded.
+    std::string keepEntryForTheWorker();
     // Where the boxes of the entry being taken go: held until its stock is let go.
     Notifier &boxes() { return entryBoxes_ ? *entryBoxes_ : site_.notifier(); }
     // The entry's stock and its files: the service's stock of its abbreviation, else the one of the

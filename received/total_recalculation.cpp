@@ -22,6 +22,7 @@
 #include "analysis/update_failures.h"
 #include "database/list_rows.h"
 #include "database/schema.h"
+#include "database/waiting_entries.h"
 #include "database/stock_summary.h"
 #include "platform/binary_io.h"
 #include "platform/database.h"
@@ -394,11 +395,15 @@ void replay(const std::vector<Report> &reports, LoaderSteps &steps, Notifier &bo
 // Once every pending list was followed: the queue goes (one that cannot be read whole is kept aside as
 // ".bad"), and with it the received files of downloads that nothing refers to any more; whatever else
 // a queue names is left alone.
-void emptyQueue(const std::filesystem::path &dataDirectory, Notifier &boxes)
+void emptyQueue(Database &main, const std::filesystem::path &dataDirectory, Notifier &boxes)
 {
     const std::filesystem::path queue = dataDirectory / kQueueFileName;
     std::vector<std::string> failures;
     try {
+        // Read before the queue's lock is taken, which no holder keeps while it waits for the main
+        // database.
+        const std::set<std::filesystem::path> waiting = receivedFilesOfWaitingEntries(main,
+                                                                                     dataDirectory);
         const FileLock lock = lockQueue(dataDirectory);
         std::vector<QueueEntry> entries;
         const QueueRead read = readQueue(queue, entries);
@@ -409,7 +414,7 @@ void emptyQueue(const std::filesystem::path &dataDirectory, Notifier &boxes)
         } else if (read == QueueRead::Read) {
             std::filesystem::remove(queue);
         }
-        failures = removeUnreferencedReceivedFiles(dataDirectory).failures;
+        failures = removeUnreferencedReceivedFiles(dataDirectory, waiting).failures;
     } catch (const QueueHeld &e) {
         failures.push_back(exceptionText(e) + ". The queue stays, with its received files.");
     } catch (const std::exception &e) {
@@ -543,7 +548,7 @@ TotalRecalculationResult recalculateTechniques(Database &main,
         syncFileSystemOf(setup.dataDirectory);
         // The received files hold nothing the tables lack once every pending list was followed.
         if (!failed && result.complete && pendingComplete)
-            emptyQueue(setup.dataDirectory, boxes);
+            emptyQueue(main, setup.dataDirectory, boxes);
     } catch (const std::exception &e) {
         boxes.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));
     }

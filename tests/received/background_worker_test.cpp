@@ -1356,6 +1356,100 @@ TEST_F(BackgroundWorkerTest, AnEntryGoesToTheMovedStockWhoseListPointsToItThough
     }
 }
 
+// An earlier reply's days arrive for a stock already moved to its delisted list while another program
+// holds it past the busy timeout: no download asks for a delisted stock's days again, so they wait for
+// the worker, which says so. A run while the stock is still held keeps them for the next; a total
+// recalculation that empties the queue keeps their received file; the run after the holder let go
+// brings them in, and then the file goes.
+TEST_F(BackgroundWorkerTest, DaysForAMovedStockAnotherProgramHoldsWaitForTheWorker)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"AMC"}, 230);
+    decodeDownload(rvb(1), dropping({{"AMC", all.subspan(245)}}), true);
+    run();
+    ASSERT_EQ(tableRows("AMC2ZASX", "2ZASX").size(), 245u);
+    const std::string waiting = "SELECT ABBREVPFO, RECEIVED FROM WaitingEntries";
+
+    test::OtherProgram other(test::holdingStock(data, "AMC2ZASX"));
+    ASSERT_TRUE(other.hear());
+    {
+        const test::ShortBusyTimeout shortWait;
+        const std::vector<std::string> said
+            = decodeDownload(rvb(2), dropping({{"AMC", all.subspan(230, 15)}}), true);
+        EXPECT_NE(std::find(said.begin(),
+                            said.end(),
+                            "The stock AMC2ZASX is held by another program (waited 20 ms): no "
+                            "download asks for its days again; they wait in "
+                                + (data / rvb(2)).string()
+                                + " for the background worker, which brings them in once the "
+                                  "stock is free"),
+                  said.end())
+            << testing::PrintToString(said);
+        EXPECT_EQ(rows(waiting), "AMC2ZASX," + rvb(2) + ";");
+        // Held through the walk of the queue, then by the entries waiting for it alone.
+        run();
+        std::filesystem::remove(data / kQueueFileName);
+        run();
+        EXPECT_EQ(messages(),
+                  (std::vector<std::string>{
+                      "BackgroundLoad::OpenStock1: Exception type StockHeld returned error "
+                      "message: The stock AMC2ZASX is held by another program (waited 20 ms). Its "
+                      "days stay in its pending list and its received file stays queued for the "
+                      "next run.",
+                      "BackgroundLoad Waiting Days Error: Exception type StockHeld returned error "
+                      "message: The stock AMC2ZASX is held by another program (waited 20 ms). The "
+                      "days waiting for it stay for the next run."}));
+        EXPECT_TRUE(std::filesystem::exists(data / rvb(2)));
+    }
+    other.say();
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(rows(waiting), "AMC2ZASX," + rvb(2) + ";");
+    notifier.clear();
+    LoadStockTable load(*dm, nullptr, "", false, false);
+    load.Execute({});
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_TRUE(std::filesystem::exists(data / rvb(2)));
+
+    run();
+    EXPECT_EQ(tableRows("AMC2ZASX", "2ZASX"), tableRows(reference));
+    EXPECT_EQ(mainPfoField("AMC2ZASX", "RECDATE").toFloat(), days.back().date);
+    EXPECT_EQ(mainPfoField("AMC2ZASX", "CALCD").toInteger(), 1);
+    EXPECT_EQ(rows(waiting), "");
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(2)));
+    EXPECT_NE(log().find("Brought in the days that waited for AMC2ZASX"), std::string::npos);
+    EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
+}
+
+// A listed stock that another program held through a download has its days asked for again by the
+// next download; when that download drops it instead, its days follow it to the delisted list and the
+// worker brings them in there.
+TEST_F(BackgroundWorkerTest, DaysLeftOutOfAStockMovedBeforeTheNextDownloadFollowIt)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"AMC"}, 230);
+    {
+        test::OtherProgram other(test::holdingStock(data, "AMCASX"));
+        ASSERT_TRUE(other.hear());
+        const test::ShortBusyTimeout shortWait;
+        replies::ReplyBuilder listing;
+        listing.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+        listing.stock("AMC", "", 0).stock("REF", "", 0).endStockList().endCatalogue();
+        decodeDownload(rvb(1), pricesOf(listing, {{"AMC", all.subspan(230)}}), true);
+        other.say();
+        EXPECT_EQ(other.wait(), 0);
+    }
+    decodeDownload(rvb(2), dropping({}), true);
+    ASSERT_EQ(rows("SELECT ABBREVPFO, RECEIVED FROM WaitingEntries"), "AMC2ZASX," + rvb(1) + ";");
+    notifier.clear();
+
+    run();
+    EXPECT_EQ(tableRows("AMC2ZASX", "2ZASX"), tableRows(reference));
+    EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
+    EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
+}
+
 // Another program holds the queue's lock past the busy timeout: the worker, a download, the loading
 // of a received file and the total recalculation each give up at the bound and say that another
 // program holds the queue; the queue stays as it was, with its received file, and once the lock is let
