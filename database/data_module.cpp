@@ -159,6 +159,13 @@ void TQuillbarrowDataModule::finishStockMovesAtStart()
     }
 }
 
+// Out of line: GCC 12, inlining the move of a string made from a literal into the vector, warns of a
+// copy past the string's bounds (-Warray-bounds) that cannot happen.
+void TQuillbarrowDataModule::logStart(std::string line)
+{
+    startLog_.push_back(std::move(line));
+}
+
 void TQuillbarrowDataModule::stopStartUp()
 {
     startStopped_ = true;

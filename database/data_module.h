@@ -329,7 +329,7 @@ private:
     void openOrCreate(Table &table, const char *name, Create create);
     void setAside(const std::string &table, const std::exception &why);
     void bringTechniqueParametersUpToDate();
-    void logStart(std::string line) { startLog_.push_back(std::move(line)); }
+    void logStart(std::string line);
     PortfolioStore portfolios();
     SmsAlertStore smsAlerts();
     // Closes every table of the main database (the program is about to end or a table to go).

@@ -81,12 +81,18 @@ double readVolume(std::string_view text)
 // The box of a row after which the stream is read no further.
 std::string rowEndsReading(CsvRowReader::Row row, std::size_t rowNumber)
 {
-    const std::string what = row == CsvRowReader::Row::TooLong
-                                 ? " is longer than " + std::to_string(kMaxCsvRowBytes) + " bytes"
-                                 : " holds a NUL byte, which no text file holds";
-    return exceptionText("FormatError",
-                         "Row " + std::to_string(rowNumber) + what
-                             + "; the file is read no further");
+    // Built by appending: GCC 12 warns of a copy out of bounds (-Warray-bounds) that cannot happen
+    // when a temporary string takes a literal by + here.
+    std::string text = "Row " + std::to_string(rowNumber);
+    if (row == CsvRowReader::Row::TooLong) {
+        text += " is longer than ";
+        text += std::to_string(kMaxCsvRowBytes);
+        text += " bytes";
+    } else {
+        text += " holds a NUL byte, which no text file holds";
+    }
+    text += "; the file is read no further";
+    return exceptionText("FormatError", text);
 }
 
 bool endsReading(CsvRowReader::Row row)

@@ -1,4 +1,4 @@
-// Button sets and the recording notifier.
+// Button sets, the watching notifier and the recording notifier.
 #include "platform/notifier.h"
 
 namespace qb {
@@ -33,6 +33,18 @@ std::string_view answerName(Answer a)
         return "Ignore";
     }
     return "None";
+}
+
+Answer WatchingNotifier::show(MessageKind kind,
+                              std::string_view caption,
+                              std::string_view text,
+                              Buttons buttons)
+{
+    if (kind == MessageKind::Error)
+        ++errors_;
+    if (kind == MessageKind::Error || kind == MessageKind::Question)
+        lastError_ = std::string(caption) + ": " + std::string(text);
+    return next_.show(kind, caption, text, buttons);
 }
 
 Answer RecordingNotifier::show(MessageKind kind,

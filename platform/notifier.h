@@ -1,5 +1,6 @@
 // Message boxes of the core: errors, warnings, information and questions with their buttons. The GUI
-// shows them as dialogs, qbtool prints them, tests record them and answer from a script.
+// shows them as dialogs, qbtool prints them, tests record them and answer from a script; work whose
+// outcome depends on the errors it reported counts them on their way.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +85,30 @@ public:
     {
         return show(MessageKind::Question, caption, text, buttons);
     }
+};
+
+// Passes every message on to another notifier and keeps count of the errors, and the text of the last
+// error or question (a question asks what to do about a failure), for work whose result or closing
+// words depend on what was reported.
+class WatchingNotifier final : public Notifier
+{
+public:
+    explicit WatchingNotifier(Notifier &next)
+        : next_(next)
+    {}
+    Answer show(MessageKind kind,
+                std::string_view caption,
+                std::string_view text,
+                Buttons buttons) override;
+    int errors() const { return errors_; }
+    // "<caption>: <text>" of the last error or question; empty when none was shown.
+    const std::string &lastError() const { return lastError_; }
+    void forgetLastError() { lastError_.clear(); }
+
+private:
+    Notifier &next_;
+    int errors_ = 0;
+    std::string lastError_;
 };
 
 // Records every message; answers each message from the script in order, or with its first button when

@@ -33,6 +33,11 @@ struct QueueEntry
 // wait for a busy database at most. Throws QueueHeld when another holder keeps it past that bound,
 // FileError when the lock file cannot be made or locked. No box waits for the user while the lock is
 // held.
+// Lock order: the main database, then the queue. The queue's lock may be taken inside a write
+// transaction of the main database (the reply decoder queues its received file inside the
+// catalogue's), and no holder of the queue's lock waits for the main database or a stock's lock:
+// while it is held only files are read and written (the queue, received files, the stocks' state
+// files, the worker's log).
 FileLock lockQueue(const std::filesystem::path &dataDirectory);
 
 enum class QueueRead {

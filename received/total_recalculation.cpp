@@ -424,16 +424,14 @@ void emptyQueue(Database &main, const std::filesystem::path &dataDirectory, Noti
         boxes.error("LoadStockTable RecalculateTechniques 1 Error", failure);
 }
 
-} // namespace
-
-TotalRecalculationResult recalculateTechniques(Database &main,
-                                               Registry &registry,
-                                               const TotalRecalculationSetup &setup,
-                                               LoaderSteps &steps,
-                                               Notifier &boxes)
+// The run between its first line and its last: every error it meets is reported through boxes.
+TotalRecalculationResult recalculateAll(Database &main,
+                                        Registry &registry,
+                                        const TotalRecalculationSetup &setup,
+                                        LoaderSteps &steps,
+                                        Notifier &boxes)
 {
     TotalRecalculationResult result;
-    steps.DisplayMessage("Calculating...Please wait");
     std::vector<StockRowUpdate> rows; // written once the workers have ended
     bool pendingComplete = true;
     bool failed = false;
@@ -552,7 +550,25 @@ TotalRecalculationResult recalculateTechniques(Database &main,
     } catch (const std::exception &e) {
         boxes.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));
     }
-    steps.DisplayMessage(notStored.empty() ? "Complete" : "Complete with errors...");
+    return result;
+}
+
+} // namespace
+
+TotalRecalculationResult recalculateTechniques(Database &main,
+                                               Registry &registry,
+                                               const TotalRecalculationSetup &setup,
+                                               LoaderSteps &steps,
+                                               Notifier &boxes)
+{
+    steps.DisplayMessage("Calculating...Please wait");
+    // Whatever failed (a stock's work, the walk, the rows' store, the flush, the queue) was reported
+    // as an error: the errors counted on their way to the user decide the last line.
+    WatchingNotifier reported(boxes);
+    TotalRecalculationResult result = recalculateAll(main, registry, setup, steps, reported);
+    const bool errors = reported.errors() > 0;
+    result.complete = result.complete && !errors;
+    steps.DisplayMessage(errors ? "Complete with errors..." : "Complete");
     return result;
 }
 

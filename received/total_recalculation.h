@@ -37,19 +37,21 @@ struct TotalRecalculationResult
 {
     std::size_t stocks = 0; // the rows done
     std::size_t days = 0;   // the day rows fed
-    bool complete = false;  // every row done (no stop request) and stored
+    bool complete = false;  // every row done (no stop request) and stored, and no error reported
 };
 
 // Works on the rows of LoadmainPFO in `main` (the loader's connection, in no transaction) in key order,
 // and writes them in transactions of its own that wait for no stock: a stock whose pending list was
 // set aside has its row saved at once, with its received day moved back in mainPFO too, before the
 // list leaves its .tdf; the other rows are written once every worker has ended, all or none: when
-// they cannot be (another program holds the write lock past the busy timeout), that is reported, the
-// run ends "Complete with errors..." and the queue stays. A stock whose lock
-// another holder keeps past the bound keeps its row and pending list, and the queue stays.
+// they cannot be (another program holds the write lock past the busy timeout), that is reported and
+// the queue stays. A stock whose lock another holder keeps past the bound keeps its row and pending
+// list, and the queue stays.
 // Log lines and progress go to steps, which is asked between stocks whether to stop (from any of the
-// threads); boxes go to `boxes`, from the calling thread. The registry gets the aliases of lists whose
-// directory is made.
+// threads); boxes go to `boxes`, from the calling thread. The last line is "Complete", or "Complete
+// with errors..." once the run has reported an error box (a stock's work, the walk, the rows' store,
+// the flush of the disk or the queue); a stop alone is no error. The registry gets the aliases of
+// lists whose directory is made.
 TotalRecalculationResult recalculateTechniques(Database &main,
                                                Registry &registry,
                                                const TotalRecalculationSetup &setup,

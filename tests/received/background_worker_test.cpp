@@ -1452,8 +1452,8 @@ TEST_F(BackgroundWorkerTest, DaysLeftOutOfAStockMovedBeforeTheNextDownloadFollow
 
 // Another program holds the queue's lock past the busy timeout: the worker, a download, the loading
 // of a received file and the total recalculation each give up at the bound and say that another
-// program holds the queue; the queue stays as it was, with its received file, and once the lock is let
-// go the worker brings the queued days in.
+// program holds the queue (the loader's two jobs end with errors); the queue stays as it was, with its
+// received file, and once the lock is let go the worker brings the queued days in.
 TEST_F(BackgroundWorkerTest, AWaitForTheQueueEndsAndSaysThatAnotherProgramHoldsIt)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
@@ -1464,16 +1464,19 @@ TEST_F(BackgroundWorkerTest, AWaitForTheQueueEndsAndSaysThatAnotherProgramHoldsI
     replies::ReplyBuilder catalogue;
     catalogue.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
     catalogue.stock("A", "", 0).stock("REF", "", 0).endStockList().endCatalogue().endPrices();
+    LinesView view; // the loader's lines, undated
     const struct
     {
         const char *name;
         std::function<std::string()> said; // everything it said
+        const char *lastLine;              // the loader's; none for the others
     } cases[] = {
         {"worker",
          [&] {
              EXPECT_EQ(run(), std::vector<std::string>{});
              return log();
-         }},
+         },
+         nullptr},
         {"download",
          [&] {
              save(data / rvb(2), catalogue.bytes());
@@ -1484,26 +1487,32 @@ TEST_F(BackgroundWorkerTest, AWaitForTheQueueEndsAndSaysThatAnotherProgramHoldsI
              const std::span<const std::uint8_t> whole(catalogue.bytes());
              EXPECT_TRUE(decodeBlocks(decoder, std::span(&whole, 1)));
              return testing::PrintToString(host.lines);
-         }},
+         },
+         nullptr},
         {"loaded file",
          [&] {
              save(data / rvb(3), catalogue.bytes());
-             LinesView view;
              LoadStockTable load(*dm, &view, (data / rvb(3)).string(), false, false);
+             load.bDatedLines = false;
              load.Execute({});
              EXPECT_FALSE(load.bLoaded);
              return testing::PrintToString(view.lines);
-         }},
+         },
+         "Complete with errors..."},
         {"total recalculation",
          [&] {
-             LoadStockTable load(*dm, nullptr, "", false, false);
+             LoadStockTable load(*dm, &view, "", false, false);
+             load.bDatedLines = false;
              load.Execute({});
+             EXPECT_FALSE(load.recalculated.complete);
              return testing::PrintToString(messages());
-         }},
+         },
+         "Complete with errors..."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         notifier.clear();
+        view.lines.clear();
         test::OtherProgram other(test::holdingFileLock(data / kQueueLockFile));
         ASSERT_TRUE(other.hear());
         std::string said;
@@ -1518,6 +1527,10 @@ TEST_F(BackgroundWorkerTest, AWaitForTheQueueEndsAndSaysThatAnotherProgramHoldsI
                                   "The queue of received files is held by another progra",
                                   "waited 20 ms"})
             EXPECT_NE(said.find(words), std::string::npos) << said;
+        if (c.lastLine) {
+            ASSERT_FALSE(view.lines.empty());
+            EXPECT_EQ(view.lines.back(), c.lastLine);
+        }
         EXPECT_EQ(fileBytes(data / kQueueFileName), queued);
         EXPECT_TRUE(std::filesystem::exists(data / rvb(1)));
     }

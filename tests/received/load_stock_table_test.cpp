@@ -1,8 +1,9 @@
 // The loader on real files: its log lines and where they go, its session names, the one-at-a-time
 // controller, a database it cannot open, and the recalculation of every stock (what it leaves against
 // the full recalculation of one stock, the same result on any number of worker threads (std::jthread
-// each), a stock without files, the trace, the queue and a stop request, a crash after a pending list
-// was set aside, no box shown while a stock is held).
+// each), a stock without files, tables that cannot be made or opened, the trace, the queue and a stop
+// request, a crash after a pending list was set aside, no box shown while a stock is held, and the last
+// line after an error).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -348,6 +349,7 @@ TEST_F(LoadStockTableTest, AListThatStopsEarlyIsSetAsideAndItsDaysAskedForAgain)
     EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days[49].date);
     EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days[49].date);
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_EQ(undatedLines().back(), "Complete with errors...");
     ASSERT_TRUE(recalculate(reference));
     ASSERT_TRUE(recalculate(key));
     expectSameAs(reference, key);
@@ -432,6 +434,7 @@ TEST_F(LoadStockTableTest, AListSetAsideWhoseDayCannotBeMovedBackStaysWithItsRec
     EXPECT_EQ(fileBytes(files.tdf), list);
     EXPECT_TRUE(std::filesystem::exists(data / kQueueFileName));
     EXPECT_TRUE(std::filesystem::exists(data / "two.rvb"));
+    EXPECT_EQ(undatedLines().back(), "Complete with errors...");
 }
 
 // Another connection takes the main database once the row and the received day of a stock whose
@@ -487,6 +490,7 @@ TEST_F(LoadStockTableTest, AListSetAsideWhoseDayWasSavedLeavesTheTdfThoughTheDat
     const std::vector<std::string> lines = undatedLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Save Changes - Unknown error"), lines.end())
         << testing::PrintToString(lines);
+    EXPECT_EQ(lines.back(), "Complete with errors...");
     EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = '" + other + "'"), otherRow);
 }
 
@@ -511,6 +515,8 @@ TEST_F(LoadStockTableTest, APendingDayThatCannotBeAppendedIsToldInTheLoadersWord
     for (const std::string &shown : messages())
         EXPECT_FALSE(shown.starts_with("ReadTdfFile")) << shown;
     EXPECT_EQ(tableRows(key).size(), 40u);
+    // The list that stopped at the day is set aside, which a box says: the run ends with errors.
+    EXPECT_EQ(lines.back(), "Complete with errors...") << testing::PrintToString(messages());
 }
 
 // The other program told to go on once a thread of the recalculation waits for the stock it holds.
@@ -552,7 +558,8 @@ TEST_F(LoadStockTableTest, ItsThreadsWaitForAStockWithoutTheMainDatabasesWriteLo
 }
 
 // A stock that another program holds past the busy timeout keeps its row and pending list, and the
-// queue stays for the background worker; the other stocks are recalculated, and the box names it.
+// queue stays for the background worker; the other stocks are recalculated, the box names it and the
+// run ends with errors.
 TEST_F(LoadStockTableTest, AStockHeldThroughTheRecalculationKeepsItsWorkAndTheQueue)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/ANZ.csv", 200);
@@ -572,6 +579,7 @@ TEST_F(LoadStockTableTest, AStockHeldThroughTheRecalculationKeepsItsWorkAndTheQu
     }
     other.say();
     EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(undatedLines().back(), "Complete with errors...");
     EXPECT_EQ(
         messages(),
         std::vector<std::string>{
@@ -693,6 +701,49 @@ TEST_F(LoadStockTableTest, AStockWithoutTableOrStateFileGetsAnEmptyTableAndTheRe
     EXPECT_EQ(mainPfoField("ZZNEWCO", "CALCD").toText(), "0");
     EXPECT_EQ(mainPfoField("ZZNEWCO", "RECDATE").toFloat(), 45000);
     EXPECT_EQ(mainPfoField("ZZNEWCO", "DAY1").toFloat(), 44000);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(undatedLines().back(), "Complete");
+}
+
+// A stock whose table cannot be made (its list's directory is taken by a file) and one whose table is
+// no database: each keeps its row, a box names its table, the other stocks are recalculated and the run
+// ends with errors.
+TEST_F(LoadStockTableTest, ATableThatCannotBeMadeOrOpenedFailsItsStockAndTheRun)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/CPU.csv", 50);
+    addStock("NEWCO", "ZZ", "", 0, 45000);
+    std::ofstream(data / "NEWCO") << "not a directory";
+    const std::string damaged = addPricedStock("BAD", days);
+    const std::string done = addPricedStock("DONE", days);
+    dm->Stock1.Close();
+    for (const char *side : {"", "-wal", "-shm"})
+        std::filesystem::remove(filesOf(damaged).table.string() + side);
+    std::ofstream(filesOf(damaged).table) << std::string(4096, 'x');
+    db().exec("UPDATE mainPFO SET CALCD = 1");
+    notifier.clear();
+
+    const std::shared_ptr<LoadStockTable> run = runLoader(2);
+    EXPECT_FALSE(run->recalculated.complete);
+    const std::vector<std::string> shown = messages();
+    ASSERT_EQ(shown.size(), 2u) << testing::PrintToString(shown);
+    const std::string caption = "LoadStockTable RecalculateTechniques 4 Error: ";
+    EXPECT_TRUE(shown[0].starts_with(caption + filesOf(damaged).table.string() + " ")) << shown[0];
+    const std::filesystem::path notMade = filesOf("ZZNEWCO", "NEWCO").table;
+    EXPECT_EQ(shown[1],
+              caption + notMade.string() + " Exception type FileError returned error message: "
+                  + notMade.string() + " could not be made");
+    EXPECT_EQ(mainPfoField(damaged, "CALCD").toText(), "1");
+    EXPECT_EQ(mainPfoField("ZZNEWCO", "CALCD").toText(), "1");
+    EXPECT_EQ(mainPfoField(done, "CALCD").toText(), "0");
+    const std::vector<std::string> lines = undatedLines();
+    EXPECT_NE(std::find_if(lines.begin(),
+                           lines.end(),
+                           [](const std::string &line) {
+                               return line.starts_with("CreateStockTable Exception type ");
+                           }),
+              lines.end())
+        << testing::PrintToString(lines);
+    EXPECT_EQ(lines.back(), "Complete with errors...");
 }
 
 TEST_F(LoadStockTableTest, TheTraceHoldsTheNamedStocksDaysAndIsNotMadeWithoutIt)

@@ -19,11 +19,11 @@
 #include "command.h"
 #include "data_module_session.h"
 #include "database/list_rows.h"
-#include "headless.h"
 #include "maintenance/price_csv_file.h"
 #include "maintenance/price_export.h"
 #include "options.h"
 #include "platform/binary_io.h"
+#include "platform/notifier.h"
 #include "platform/query.h"
 #include "platform/table.h"
 
@@ -128,7 +128,7 @@ int runImport(Context &context)
     if (context.args.size() != 2)
         return usageError(Command{kImportName, kImportUsage, "", {}});
     const std::string file = std::filesystem::absolute(context.args[1]).string();
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
     const qb::PriceCsvImport imported = qb::ReadCSVFile(session.dm(), watched.args[0], file);

@@ -9,9 +9,9 @@
 
 #include "command.h"
 #include "data_module_session.h"
-#include "headless.h"
 #include "maintenance/delisting.h"
 #include "platform/day_number.h"
+#include "platform/notifier.h"
 
 namespace qbtool {
 namespace {
@@ -32,7 +32,7 @@ int runDelist(Context &context)
         day = qb::parseYyyymmdd(a[1]);
     if (!serviceRead || a.size() > 2 || !day)
         return usageError(Command{kDelistName, kDelistUsage, "", {}});
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
     session.dm().ProgressListBox = &context.progress;

@@ -10,7 +10,7 @@
 #include "data_module_session.h"
 #include "graph/graph.h"
 #include "graph_command_support.h"
-#include "headless.h"
+#include "platform/notifier.h"
 #include "platform/number_format.h"
 
 namespace qbtool {
@@ -40,7 +40,7 @@ int runGann(Context &context)
     if (stock.empty())
         return usageError(Command{kGannName, kGannUsage, "", {}});
 
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
     qb::GraphDataSet data;

@@ -18,7 +18,7 @@
 #include "graph/graph_mouse.h"
 #include "graph/recording_canvas.h"
 #include "graph_command_support.h"
-#include "headless.h"
+#include "platform/notifier.h"
 #include "stock_graph.h"
 
 namespace qbtool {
@@ -127,7 +127,7 @@ int runGraphPointer(Context &context)
     std::vector<Action> actions;
     if (!parsePointerOptions(context.args, options, actions))
         return usageError(Command{kGraphPointerName, kGraphPointerUsage, "", {}});
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     StockGraph stockGraph(watched, dir, nullptr);
     if (!stockGraph.build(options, kGraphPointerName))

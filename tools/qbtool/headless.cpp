@@ -52,18 +52,6 @@ qb::Answer StderrNotifier::show(qb::MessageKind kind,
     return answer;
 }
 
-qb::Answer WatchingNotifier::show(qb::MessageKind kind,
-                                  std::string_view caption,
-                                  std::string_view text,
-                                  qb::Buttons buttons)
-{
-    if (kind == qb::MessageKind::Error)
-        ++errors_;
-    if (kind == qb::MessageKind::Error || kind == qb::MessageKind::Question)
-        lastError_ = std::string(caption) + ": " + std::string(text);
-    return next_.show(kind, caption, text, buttons);
-}
-
 void PrintingProgressSink::logLine(std::string_view line)
 {
     std::fwrite(line.data(), 1, line.size(), stdout);

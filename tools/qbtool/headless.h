@@ -26,30 +26,6 @@ private:
     Policy policy_;
 };
 
-// Passes every message on to another notifier and keeps count of the errors, and the text of the last
-// error or question (a question asks what to do about a failure), for subcommands whose result or
-// output depends on what was reported.
-class WatchingNotifier final : public qb::Notifier
-{
-public:
-    explicit WatchingNotifier(qb::Notifier &next)
-        : next_(next)
-    {}
-    qb::Answer show(qb::MessageKind kind,
-                    std::string_view caption,
-                    std::string_view text,
-                    qb::Buttons buttons) override;
-    int errors() const { return errors_; }
-    // "<caption>: <text>" of the last error or question; empty when none was shown.
-    const std::string &lastError() const { return lastError_; }
-    void forgetLastError() { lastError_.clear(); }
-
-private:
-    qb::Notifier &next_;
-    int errors_ = 0;
-    std::string lastError_;
-};
-
 // Prints each log line on stdout; the bar is silent; never cancelled.
 class PrintingProgressSink final : public qb::ProgressSink
 {

@@ -8,7 +8,7 @@
 #include "data_module_session.h"
 #include "database/data_module.h"
 #include "database/schema.h"
-#include "headless.h"
+#include "platform/notifier.h"
 
 namespace qbtool {
 namespace {
@@ -21,7 +21,7 @@ int runInit(Context &context)
         return 2;
     }
     // A start that reported an error did not start cleanly, whatever it could go on with.
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir, DataModuleSession::WhenStopped::GoOn);
     qb::TQuillbarrowDataModule &dm = session.dm();

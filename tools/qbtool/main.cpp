@@ -117,7 +117,7 @@ int main(int argc, char **argv)
         if (command.name != name)
             continue;
         StderrNotifier printing(policy);
-        WatchingNotifier notifier(printing);
+        qb::WatchingNotifier notifier(printing);
         PrintingProgressSink progress;
         qb::MainThread mainThread;
         qb::SystemClock systemClock;

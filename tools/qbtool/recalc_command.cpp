@@ -14,9 +14,9 @@
 #include "analysis/stock_files.h"
 #include "command.h"
 #include "data_module_session.h"
-#include "headless.h"
 #include "platform/errors.h"
 #include "platform/file_replacement.h"
+#include "platform/notifier.h"
 #include "platform/table_def.h"
 
 namespace qbtool {
@@ -48,7 +48,7 @@ int runRecalc(Context &context)
     const std::filesystem::path dir = dataDirectoryFrom(context);
     if (context.args.empty())
         return usageError(Command{kRecalcName, kRecalcUsage, "", {}});
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();

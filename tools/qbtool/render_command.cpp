@@ -15,7 +15,7 @@
 #include "graph/graph.h"
 #include "graph/recording_canvas.h"
 #include "graph_command_support.h"
-#include "headless.h"
+#include "platform/notifier.h"
 #include "render_png.h"
 #include "stock_graph.h"
 
@@ -120,7 +120,7 @@ int runRender(Context &context)
     if (!parseRenderOptions(context.args, options))
         return usageError(Command{kRenderName, kRenderUsage, "", {}});
     LightsRecorder lights;
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     StockGraph stockGraph(watched, dir, &lights);
     if (!stockGraph.build(options.graph, kRenderName))

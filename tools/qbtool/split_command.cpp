@@ -8,9 +8,9 @@
 
 #include "command.h"
 #include "data_module_session.h"
-#include "headless.h"
 #include "maintenance/splits.h"
 #include "platform/day_number.h"
+#include "platform/notifier.h"
 
 namespace qbtool {
 namespace {
@@ -39,7 +39,7 @@ int runSplit(Context &context)
     const auto m = parseSplitNumber(a[4]);
     if (!first || !last || !n || !m)
         return usageError(Command{kSplitName, kSplitUsage, "", {}});
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
     std::printf("changed %d\n",

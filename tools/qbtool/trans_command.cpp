@@ -32,11 +32,11 @@
 #include "database/list_rows.h"
 #include "database/schema.h"
 #include "database/trans_xml.h"
-#include "headless.h"
 #include "options.h"
 #include "platform/currency.h"
 #include "platform/database.h"
 #include "platform/locale_format.h"
+#include "platform/notifier.h"
 #include "platform/table_def.h"
 #include "view/new_transaction.h"
 #include "view/portfolio_lists.h"
@@ -98,7 +98,7 @@ int add(Context &context, const std::filesystem::path &dir)
     if (!date)
         return fail("DATE must be yyyymmdd");
 
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
@@ -165,7 +165,7 @@ int restore(Context &context, const std::filesystem::path &dir)
     if (context.args.size() > 1)
         return transUsageError();
     const std::optional<std::string> given = xmlArgument(context.args);
-    WatchingNotifier watching(context.notifier);
+    qb::WatchingNotifier watching(context.notifier);
     Context watched = context.reportingTo(watching);
     DataModuleSession session(watched, dir);
     const std::string xml = xmlPath(session, given);
