@@ -74,6 +74,9 @@ public:
     // is done (the file is missing, no received file, or cannot be opened or read), with the line that
     // the log gives it: "Dropped the queue entry <name>: <why>" (for qbtool and tests).
     std::function<void(const std::string &line)> onEntryDropped;
+    // Called on the worker's thread for each stock whose waiting entries the run brought in or dropped
+    // (takeWaitingEntries), with the line that the log gives it (for qbtool and tests).
+    std::function<void(const std::string &line)> onWaitingDays;
 
     // ---- the frame ----
     // Opens the worker's own connection to the main database and its own registry object; false after
@@ -168,6 +171,8 @@ private:
     // longer holds.
     void takeWaitingEntries();
     void takeWaitingEntriesOf(const std::vector<WaitingEntry> &entries);
+    // Logs what became of a stock's waiting entries and tells onWaitingDays.
+    void tellWaitingDays(const std::string &line);
     // The days of the entries into the stock's table, under its lock; throws when they could not be
     // written. Failures of the entries themselves (a missing received file, a block of another stock)
     // are reported: they can never be brought in.

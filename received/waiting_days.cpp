@@ -38,6 +38,13 @@ void BackgroundLoad::takeWaitingEntries()
     }
 }
 
+void BackgroundLoad::tellWaitingDays(const std::string &line)
+{
+    WriteLog(line);
+    if (onWaitingDays)
+        onWaitingDays(line);
+}
+
 void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entries)
 {
     const std::string &key = entries.front().abbrevPfo;
@@ -52,10 +59,9 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
             if (!list || list->kind == ListKind::Service) {
                 dropWaitingEntries(*main_, entries);
                 transaction.commit();
-                WriteLog("Dropped the days waiting for " + key + " in "
-                         + entries.front().receivedFile + ": "
-                         + (list ? "the next download asks for them again"
-                                 : "the stock list no longer holds it"));
+                tellWaitingDays("Dropped the days waiting for " + key + ": "
+                                + (list ? "the next download asks for them again"
+                                        : "the stock list no longer holds it"));
                 return;
             }
         }
@@ -68,9 +74,9 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
         if (list)
             bringInWaitingDays(entries, *list, untold);
         dropWaitingEntries(*main_, entries);
-        WriteLog(list ? "Brought in the days that waited for " + key
-                      : "Dropped the days waiting for " + key
-                            + ": the stock list no longer holds it");
+        tellWaitingDays(list ? "Brought in the days that waited for " + key
+                             : "Dropped the days waiting for " + key
+                                   + ": the stock list no longer holds it");
     } catch (const StockHeld &e) {
         heldStocks_.insert(key);
         failure = exceptionText(e) + ". The days waiting for it stay for the next run.";

@@ -5,8 +5,11 @@
 // that could not be read is named on stderr with the file it is kept as. A stock that another program
 // holds past the busy timeout is printed "<ABBREVPFO> held", named on stderr and left, with its
 // received file queued, for the next run; a queue that another program holds past it is named on
-// stderr and left as it is. The exit status is 1 after such a queue, a dropped entry, a held stock or
-// queue, or an error the worker reported.
+// stderr and left as it is. The days that waited for stocks another program held when they arrived
+// are then brought in or dropped, a line for each stock ("Brought in the days that waited for
+// <ABBREVPFO>", "Dropped the days waiting for <ABBREVPFO>: <why>"), and what is left of them, if any,
+// is printed as "waiting: <n> entries". The exit status is 1 after such a queue, a dropped entry, a held
+// stock or queue, or an error the worker reported.
 #include <cstdio>
 #include <stop_token>
 #include <string>
@@ -15,6 +18,7 @@
 #include "data_module_session.h"
 #include "options.h"
 #include "received/background_worker.h"
+#include "database/waiting_entries.h"
 #include "received/queue_file.h"
 
 namespace qbtool {
@@ -50,6 +54,7 @@ int runBackground(Context &context)
         std::printf("%s\n", line.c_str());
         ++dropped;
     };
+    worker.onWaitingDays = [](const std::string &line) { std::printf("%s\n", line.c_str()); };
     if (limit == 0)
         stop.request_stop();
     worker.Execute(stop.get_token());
@@ -71,6 +76,8 @@ int runBackground(Context &context)
         std::printf("queue: damaged\n");
         break;
     }
+    if (const std::size_t waiting = qb::waitingEntries(session.dm().mainDatabase()).size())
+        std::printf("waiting: %zu entries\n", waiting);
     return worker.iErrorCount == 0 && worker.queueSetAside.empty() && dropped == 0 ? 0 : 1;
 }
 
