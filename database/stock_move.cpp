@@ -42,15 +42,18 @@ constexpr std::size_t kStockKeyWidth = 20;
 struct StockListRow
 {
     std::string abbrev, listCode;
+    std::optional<DayNumber> updated;
 };
 
 std::optional<StockListRow> stockListRow(Database &main, const std::string &abbrevPfo)
 {
-    Statement s(main, "SELECT ABBREV, PFOCODE FROM mainPFO WHERE ABBREVPFO = ?1");
+    Statement s(main, "SELECT ABBREV, PFOCODE, UPDATED FROM mainPFO WHERE ABBREVPFO = ?1");
     s.bind(1, Value(abbrevPfo));
     if (!s.step())
         return std::nullopt;
-    return StockListRow{s.column(0).toText(), s.column(1).toText()};
+    return StockListRow{s.column(0).toText(),
+                        s.column(1).toText(),
+                        s.columnIsNull(2) ? std::nullopt : std::optional(s.columnDouble(2))};
 }
 
 // The stock of the delisted list recalculated in full, its waiting days applied first, and its
@@ -277,10 +280,12 @@ StockMove finishRecorded(StockMoveSite &site, const RecordedStockMove &m, Notifi
 }
 
 // The move under both keys' locks, which it takes and lets go of. What was read of the stock before
-// the locks were had only names them: the row, and any record of a move, are read again under them.
+// the locks were had only names them: the row, and any record of a move, are read again under them,
+// and so is the day rule the stock was chosen by.
 StockMove moveUnderLocks(StockMoveSite &site,
                          const std::string &abbrevPfo,
                          const DelistedList &list,
+                         std::optional<DayNumber> unlessUpdatedSince,
                          Notifier &reports)
 {
     StockMove move{abbrevPfo, {}, StockMove::Result::Stayed, {}};
@@ -308,6 +313,12 @@ StockMove moveUnderLocks(StockMoveSite &site,
         }
         if (!row)
             return stayed(site, move, "it is not in the stock list");
+        if (unlessUpdatedSince && !notUpdatedSince(row->updated, *unlessUpdatedSince)) {
+            move.result = StockMove::Result::UpdatedMeanwhile;
+            site.log(m.fromKey + " stays in " + row->listCode + ": it was updated on "
+                     + yyyymmdd(*row->updated) + " after it was chosen");
+            return move;
+        }
         if (movingAbbreviation(site.main, m.fromKey, list) != abbrev)
             return stayed(site, move, "its abbreviation changed while the move waited for it");
         m.fromCode = row->listCode;
@@ -363,14 +374,20 @@ std::string delistedListCode(std::int32_t service, const std::string &code)
     return (std::to_string(service) + "Z" + code).substr(0, kListCodeWidth);
 }
 
+bool notUpdatedSince(std::optional<DayNumber> updated, DayNumber day)
+{
+    return !updated || *updated < day;
+}
+
 StockMove moveToDelistedList(StockMoveSite &site,
                              const std::string &abbrevPfo,
-                             const DelistedList &list)
+                             const DelistedList &list,
+                             std::optional<DayNumber> unlessUpdatedSince)
 {
     site.log("Transferring " + abbrevPfo + " to ZDELISTED");
     // Told once both stocks are let go: no box waits for the user while they are held.
     HeldReports untold;
-    StockMove move = moveUnderLocks(site, abbrevPfo, list, untold);
+    StockMove move = moveUnderLocks(site, abbrevPfo, list, unlessUpdatedSince, untold);
     untold.passOn(site.notifier);
     return move;
 }

@@ -7,14 +7,18 @@
 // start-gain level it left empty keeps the other's, with its day), its price and received day are the
 // merged history's last day's and its summary is worked out again, and the merge is logged. A move
 // is recorded in the main database before its first step and finished from that record, so that a
-// process that dies at any step has the move finished at the next start or by the next move.
+// process that dies at any step has the move finished at the next start or by the next move. A move by
+// date moves a stock only while it is still not updated since the day.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/day_number.h"
 
 namespace qb {
 
@@ -41,6 +45,10 @@ struct StockMoveSite
 // list, cut to the width of a list's code.
 std::string delistedListCode(std::int32_t service, const std::string &code);
 
+// The rule of the delisting by date: a stock whose UPDATED (empty: never updated) lies before the day
+// has not been updated since it.
+bool notUpdatedSince(std::optional<DayNumber> updated, DayNumber day);
+
 struct DelistedList
 {
     std::string code;
@@ -51,10 +59,11 @@ struct DelistedList
 struct StockMove
 {
     enum class Result {
-        Moved,       // under its new key
-        Merged,      // into the history its new key held
-        Stayed,      // where it was, or, for a move a process left, still to be finished
-        MovedBefore, // another program moved it before this move had both its keys
+        Moved,            // under its new key
+        Merged,           // into the history its new key held
+        Stayed,           // where it was, or, for a move a process left, still to be finished
+        MovedBefore,      // another program moved it before this move had both its keys
+        UpdatedMeanwhile, // where it was: updated since the move's day before both its keys were had
     };
     std::string fromKey, toKey;
     Result result = Result::Stayed;
@@ -64,13 +73,17 @@ struct StockMove
 // Moves the stock, logged "Transferring <key> to ZDELISTED", under the locks of its old and its new
 // key (taken in key order). Its row is read again once both are had: a stock that another program
 // moved meanwhile is logged "<key> was moved to <new key> by another program" (MovedBefore), and one
-// whose move a process left unfinished has it finished. A stock that cannot move (a lock not had, a
+// whose move a process left unfinished has it finished. With unlessUpdatedSince (the delisting by
+// date, which chose the stock by notUpdatedSince), a stock whose row then shows it updated since that
+// day (a download listed it meanwhile) stays, logged "<key> stays in <code>: it was updated on
+// <yyyymmdd> after it was chosen" (UpdatedMeanwhile). A stock that cannot move (a lock not had, a
 // file that cannot move, days waiting for the new key that cannot be brought in, a key too long)
 // stays as it was and the reason is logged. Throws when the main database fails before the move began. Called outside any write
 // transaction on the main database: a stock's holder may need the write lock before it lets go.
 StockMove moveToDelistedList(StockMoveSite &site,
                              const std::string &abbrevPfo,
-                             const DelistedList &list);
+                             const DelistedList &list,
+                             std::optional<DayNumber> unlessUpdatedSince = std::nullopt);
 
 // Finishes every move that a process left unfinished, each under its stocks' locks (a move that
 // another program is running ends first). Returns them: Stayed for those that could not be finished,

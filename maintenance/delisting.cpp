@@ -29,20 +29,19 @@ std::optional<ServiceRow> findService(Database &db, int service)
     return ServiceRow{s.column(0).toText(), s.column(1).toText()};
 }
 
-// The keys of the service's stocks updated before the day, then of those never updated.
+// The keys of the service's stocks not updated since the day: those updated before it, then those
+// never updated, each in key order.
 std::vector<std::string> candidates(Database &db, const std::string &code, DayNumber day)
 {
+    Statement s(db,
+                "SELECT ABBREVPFO, UPDATED FROM mainPFO WHERE PFOCODE = :sPfoCode ORDER BY UPDATED "
+                "IS NULL, ABBREVPFO");
+    s.bind(":sPfoCode", Value(code));
     std::vector<std::string> found;
-    for (const char *condition : {"UPDATED < :dtUpdated", "UPDATED IS NULL"}) {
-        Statement s(db,
-                    std::string("SELECT ABBREVPFO FROM mainPFO WHERE ") + condition
-                        + " AND PFOCODE = :sPfoCode ORDER BY ABBREVPFO");
-        if (s.parameterIndex(":dtUpdated"))
-            s.bind(":dtUpdated", Value(day));
-        s.bind(":sPfoCode", Value(code));
-        while (s.step())
+    while (s.step())
+        if (notUpdatedSince(s.columnIsNull(1) ? std::nullopt : std::optional(s.columnDouble(1)),
+                            day))
             found.push_back(s.column(0).toText());
-    }
     return found;
 }
 
@@ -55,6 +54,9 @@ void tell(Delisting &result, const StockMove &move)
         break;
     case StockMove::Result::MovedBefore:
         result.movedBefore.push_back(stock);
+        break;
+    case StockMove::Result::UpdatedMeanwhile:
+        result.updatedMeanwhile.push_back(stock);
         break;
     case StockMove::Result::Moved:
     case StockMove::Result::Merged:
@@ -93,7 +95,7 @@ Delisting DelistAppropriate(TQuillbarrowDataModule &dm, int service, DayNumber d
                                 "Delisted " + row->description,
                                 row->code};
         for (const std::string &key : candidates(db, row->code, day))
-            record(moveToDelistedList(site, key, list));
+            record(moveToDelistedList(site, key, list, day));
     } catch (const std::exception &e) {
         dm.notifier().error(kDelistingErrorCaption, exceptionText(e));
         return result;

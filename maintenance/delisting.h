@@ -23,18 +23,21 @@ struct DelistedStock
 struct Delisting
 {
     std::vector<DelistedStock> moved;
-    std::vector<DelistedStock> stayed;      // could not move; each named in the closing box
-    std::vector<DelistedStock> movedBefore; // another program moved them first
+    std::vector<DelistedStock> stayed;           // could not move; each named in the closing box
+    std::vector<DelistedStock> movedBefore;      // another program moved them first
+    std::vector<DelistedStock> updatedMeanwhile; // a download updated them after they were chosen
 };
 
 // Moves the service's stocks whose UPDATED lies before `day`, then those whose UPDATED is empty, each
 // on its own with a progress line "Transferring <key> to ZDELISTED"; the new key is the ABBREV without
 // blanks and control characters at its ends, followed by the delisted list's code. A move that a
 // process left unfinished is finished first. A stock that another program moves meanwhile is logged
-// once as moved by it, and is neither moved nor stayed here. The stocks that could not move stay and are named with
-// the reason in one closing box ("DelistAppropriate Error"). An unknown service: "Unable to find
-// Service <n>". The background worker is held off meanwhile. A failure of the database is shown; the
-// stocks moved before it stay moved.
+// once as moved by it, and is neither moved nor stayed here; one whose row shows it updated since the
+// day once its locks are had (a download listed it meanwhile) stays, logged, without an error. The
+// stocks that could not move stay and are named with the reason in one closing box
+// ("DelistAppropriate Error"). An unknown service: "Unable to find Service <n>". The background
+// worker is held off meanwhile. A failure of the database is shown; the stocks moved before it stay
+// moved.
 Delisting DelistAppropriate(TQuillbarrowDataModule &dm, int service, DayNumber day);
 
 } // namespace qb

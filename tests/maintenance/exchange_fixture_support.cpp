@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "maintenance_fixture_support.h"
+
 namespace qb::test {
 
 ExchangeFixture::ExchangeFixture()
@@ -13,15 +15,7 @@ ExchangeFixture::ExchangeFixture()
 
 std::vector<std::string> ExchangeFixture::logTexts() const
 {
-    const std::string dated = datedLine(clock, LocaleFormat{}, "");
-    std::vector<std::string> texts;
-    for (const std::string &line : log.lines) {
-        if (line.starts_with(dated))
-            texts.push_back(line.substr(dated.size()));
-        else if (!texts.empty())
-            texts.back() += line; // the rest of a line cut at 60 characters
-    }
-    return texts;
+    return progressTexts(log, clock);
 }
 
 std::filesystem::path ExchangeFixture::writeFile(const std::string &name, const std::string &bytes)

@@ -14,6 +14,19 @@ PriceFileRow priceDay(DayNumber date, double open, double low, double high, doub
     return {"", date, open, low, high, close, volume};
 }
 
+std::vector<std::string> progressTexts(const RecordingProgressSink &log, const Clock &clock)
+{
+    const std::string dated = datedLine(clock, LocaleFormat{}, "");
+    std::vector<std::string> texts;
+    for (const std::string &line : log.lines) {
+        if (line.starts_with(dated))
+            texts.push_back(line.substr(dated.size()));
+        else if (!texts.empty())
+            texts.back() += line; // the rest of a line cut at 60 characters
+    }
+    return texts;
+}
+
 std::string MaintenanceFixture::addListedStock(const std::string &listCode,
                                                const std::string &abbrev,
                                                const std::vector<PriceFileRow> &days)

@@ -1,5 +1,6 @@
 // A running data module with stocks whose prices lie in the common table "Stock" and in their own price
-// tables, for the tests of the maintenance routines: rows put in by value and read back as text.
+// tables, for the tests of the maintenance routines: rows put in by value and read back as text, and
+// the progress lines read back whole.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,10 @@ namespace qb::test {
 
 // A day of prices: date, open, low, high, close (currency values) and volume.
 PriceFileRow priceDay(DayNumber date, double open, double low, double high, double close, int volume);
+
+// The progress lines a data module logged into the sink, without the date and time in front and each
+// whole again (the data module cuts them at 60 characters).
+std::vector<std::string> progressTexts(const RecordingProgressSink &log, const Clock &clock);
 
 class MaintenanceFixture : public StockFixture
 {

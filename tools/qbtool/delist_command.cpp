@@ -1,8 +1,9 @@
 // qbtool delist: moves a service's stocks not updated since a day (or never: 0) into its delisted list.
 //   delist --data-dir DIR SERVICE [yyyymmdd|0]
 // prints "<old> -> <new>" per stock moved ("(merged)" after one merged into the history its new key
-// held), then "moved <n>"; a stock that another program moved first is logged as moved by it and not
-// counted. Exit status 1 after an error (an unknown service, a stock that could not move, a failure).
+// held), then "moved <n>"; a stock that another program moved first is logged as moved by it, and one
+// that a download updated after it was chosen is logged as staying; neither is counted. Exit status 1
+// after an error (an unknown service, a stock that could not move, a failure).
 #include <charconv>
 #include <cstdio>
 #include <string>
