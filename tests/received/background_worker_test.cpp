@@ -1161,6 +1161,8 @@ TEST_F(BackgroundWorkerTest, AMoveKilledAtAnyStepIsFinishedAtTheNextStart)
             StockMoveSite site = stockMoveSiteOf(*dm, [](const std::string &) {});
             ASSERT_EQ(moveToDelistedList(site, key, {"2ZASX", "Delisted Australia", "ASX"}).result,
                       StockMove::Result::Moved);
+            db().exec("UPDATE mainPFO SET STOPLOSS = 3.5, SLDATE = 40000 WHERE ABBREVPFO = '"
+                      + moved + "'");
             stockDays = all.subspan(100);
         }
         EXPECT_TRUE(recalculate(addPricedStock(abbrev, stockDays)));
@@ -1187,6 +1189,12 @@ TEST_F(BackgroundWorkerTest, AMoveKilledAtAnyStepIsFinishedAtTheNextStart)
             merged.insert(merged.end(), stockDays.begin(), stockDays.end());
             expectTable(moved, merged, test::expectedColumns(parameters, merged), "2ZASX");
             expectSummary(moved, parameters, merged);
+            // The merged row keeps the delisted stock's level and shows the merged history's last
+            // day.
+            EXPECT_EQ(rows("SELECT STOPLOSS, SLDATE, PRICE, RECDATE FROM mainPFO WHERE ABBREVPFO = '"
+                           + moved + "'"),
+                      rows("SELECT 3.5, 40000, " + std::to_string(all.back().close) + ", "
+                           + std::to_string(all.back().date)));
         } else {
             EXPECT_EQ(tableRows(moved, "2ZASX"), table);
             EXPECT_EQ(fileBytes(filesOf(moved, "2ZASX").qb), states);
