@@ -37,12 +37,7 @@ RecordedStockMove recordOf(const Statement &s)
 
 void makeStockMoveJournal(Database &main)
 {
-    if (tableExists(main, kStockMovesTable))
-        return;
-    Transaction t(main);
-    if (!tableExists(main, kStockMovesTable))
-        createTable(main, journalDef());
-    t.commit();
+    createTableIfMissing(main, journalDef());
 }
 
 void recordStockMove(Database &main, const RecordedStockMove &move)

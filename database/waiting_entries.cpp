@@ -28,12 +28,7 @@ std::string table()
 
 void makeWaitingEntries(Database &main)
 {
-    if (tableExists(main, kWaitingEntriesTable))
-        return;
-    Transaction t(main);
-    if (!tableExists(main, kWaitingEntriesTable))
-        createTable(main, waitingEntriesDef());
-    t.commit();
+    createTableIfMissing(main, waitingEntriesDef());
 }
 
 void recordWaitingEntry(Database &main, const WaitingEntry &entry)

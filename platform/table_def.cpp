@@ -295,6 +295,16 @@ void createTable(Database &db, const TableDef &def)
     t.commit();
 }
 
+void createTableIfMissing(Database &db, const TableDef &def)
+{
+    if (tableExists(db, def.name))
+        return;
+    Transaction t(db);
+    if (!tableExists(db, def.name))
+        createTable(db, def);
+    t.commit();
+}
+
 bool tableExists(Database &db, std::string_view table)
 {
     return db.tableExists(table);

@@ -100,6 +100,9 @@ std::string sqlParameter(std::size_t n);
 // Throws DatabaseError on a definition the layer cannot hold (an AutoInc not alone in the primary
 // index, a second AutoInc, an index on a missing field).
 void createTable(Database &db, const TableDef &def);
+// Creates the table when it is missing, looking again within the write transaction (another program
+// may make it meanwhile); a table that exists is left as it is.
+void createTableIfMissing(Database &db, const TableDef &def);
 // The definition stored in the file; throws DatabaseError when the table does not exist.
 TableDef readTableDef(Database &db, std::string_view table);
 bool tableExists(Database &db, std::string_view table);

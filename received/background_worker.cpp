@@ -337,18 +337,23 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const Stoc
     return path;
 }
 
-WorkerStockPath BackgroundLoad::updateUnderLock(const std::string &abbrev,
-                                                const StockList &list,
-                                                Notifier &reports)
+StockFiles BackgroundLoad::filesOf(const std::string &key, const StockList &list) const
 {
-    const std::string key = stockKeyIn(list, abbrev);
     const std::optional<std::filesystem::path> qb = stockFilePath(sDataDirectory,
                                                                   list.code,
                                                                   key,
                                                                   ".qb");
     if (!qb)
         throw FormatError(key + " does not name a file");
-    const StockFiles files = stockFilesOf(*qb, key);
+    return stockFilesOf(*qb, key);
+}
+
+WorkerStockPath BackgroundLoad::updateUnderLock(const std::string &abbrev,
+                                                const StockList &list,
+                                                Notifier &reports)
+{
+    const std::string key = stockKeyIn(list, abbrev);
+    const StockFiles files = filesOf(key, list);
     const StockLocks::Held held = dataModule_.stockLocks().lock(key);
     const std::optional<bool> calculated = IsCalcd(key);
     SetDebugPosition(50100);
@@ -360,15 +365,16 @@ WorkerStockPath BackgroundLoad::updateUnderLock(const std::string &abbrev,
     if (!std::filesystem::exists(files.table) && !CreateStockTable(files.table))
         return WorkerStockPath::Failed;
     Database table(files.table);
-    WorkerStockRow row(*this, key);
-    return workerPathOf(updateStock(way,
-                                    table,
-                                    StockToUpdate{files, sDataDirectory, key, list},
-                                    Parameters,
-                                    reports,
-                                    row,
-                                    scratch_,
-                                    nullptr));
+    return workerPathOf(update(way, table, {files, sDataDirectory, key, list}, reports));
+}
+
+UpdatePath BackgroundLoad::update(UpdateWay way,
+                                  Database &table,
+                                  const StockToUpdate &stock,
+                                  Notifier &reports)
+{
+    WorkerStockRow row(*this, stock.abbrevPfo);
+    return updateStock(way, table, stock, Parameters, reports, row, scratch_, nullptr);
 }
 
 void BackgroundLoad::bringInWaitingDays(const std::vector<WaitingEntry> &entries,
@@ -376,13 +382,7 @@ void BackgroundLoad::bringInWaitingDays(const std::vector<WaitingEntry> &entries
                                         Notifier &reports)
 {
     const std::string &key = entries.front().abbrevPfo;
-    const std::optional<std::filesystem::path> qb = stockFilePath(sDataDirectory,
-                                                                  list.code,
-                                                                  key,
-                                                                  ".qb");
-    if (!qb)
-        throw FormatError(key + " does not name a file");
-    const StockFiles files = stockFilesOf(*qb, key);
+    const StockFiles files = filesOf(key, list);
     if (!std::filesystem::exists(files.table) && !CreateStockTable(files.table))
         throw FileError(files.table.string() + " could not be made");
     BufferWriter pending;
@@ -405,15 +405,7 @@ void BackgroundLoad::bringInWaitingDays(const std::vector<WaitingEntry> &entries
         transaction.commit();
     }
     faultPoint("waiting days: written");
-    WorkerStockRow row(*this, key);
-    updateStock(UpdateWay::Recalculate,
-                table,
-                StockToUpdate{files, sDataDirectory, key, list},
-                Parameters,
-                reports,
-                row,
-                scratch_,
-                nullptr);
+    update(UpdateWay::Recalculate, table, {files, sDataDirectory, key, list}, reports);
     synchronised("TakeLastDayOfTable",
                  [&] { takeLastDayOfTable(dataModule_.mainDatabase(), key, files.table); });
 }

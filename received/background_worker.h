@@ -23,6 +23,8 @@
 
 #include "analysis/incremental_update.h"
 #include "analysis/price_rows.h"
+#include "analysis/stock_files.h"
+#include "analysis/stock_update.h"
 #include "analysis/technique_parameters.h"
 #include "database/waiting_entries.h"
 #include "platform/binary_io.h"
@@ -139,6 +141,11 @@ private:
     class ErrorReporter;
     class WorkerStockRow;
     bool stopRequested() const { return stop_.stop_requested(); }
+    // The stock brought up to date the way given on its table (updateStock), its row reached through
+    // the calls into the main thread; the caller holds the stock's lock.
+    UpdatePath update(UpdateWay way, Database &table, const StockToUpdate &stock, Notifier &reports);
+    // The files of the stock of that key in the list; FormatError when they cannot be named.
+    StockFiles filesOf(const std::string &key, const StockList &list) const;
     // OpenStock1's work under the stock's lock; the update's reports go to `reports`.
     WorkerStockPath updateUnderLock(const std::string &abbrev,
                                     const StockList &list,

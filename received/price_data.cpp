@@ -423,16 +423,21 @@ void ReplyDecoder::passOverEntryOfHeldStock()
             + " could not be kept for the background worker: " + notKept);
 }
 
+std::string ReplyDecoder::receivedName() const
+{
+    const std::optional<std::string> name = receivedFileName(site_.dataDirectory(),
+                                                             sReceivedFileName);
+    if (!name)
+        throw FileError(sReceivedFileName
+                        + " does not lie in the data directory or its name is too long");
+    return *name;
+}
+
 std::string ReplyDecoder::keepEntryForTheWorker()
 {
     const PriceStock &s = price_;
     try {
-        const std::optional<std::string> name = receivedFileName(site_.dataDirectory(),
-                                                                 sReceivedFileName);
-        if (!name)
-            throw FileError(sReceivedFileName
-                            + " does not lie in the data directory or its name is too long");
-        recordWaitingEntry(db(), {s.abbrevPfo, *name, s.entryOffset});
+        recordWaitingEntry(db(), {s.abbrevPfo, receivedName(), s.entryOffset});
         return {};
     } catch (const std::exception &e) {
         return exceptionText(e);
@@ -705,16 +710,12 @@ bool ReplyDecoder::WriteMainPfoValues()
     bool rowWanted = true;
     if (s.pendingEntryWanted) {
         try {
-            const std::optional<std::string> name = receivedFileName(site_.dataDirectory(),
-                                                                     sReceivedFileName);
-            if (!name)
-                throw FileError(sReceivedFileName
-                                + " does not lie in the data directory or its name is too long");
+            const std::string name = receivedName();
             std::vector<std::uint8_t> bytes = encodeStateFile(s.firstDate, s.lastDate, *techniques_);
             const std::vector<std::uint8_t> list = readPendingListFile(s.files.tdf).list;
             bytes.insert(bytes.end(), list.begin(), list.end());
             BufferWriter entry;
-            writePendingEntry(entry, {*name, s.entryOffset});
+            writePendingEntry(entry, {name, s.entryOffset});
             bytes.insert(bytes.end(), entry.bytes().begin(), entry.bytes().end());
             replaceFileAtomically(s.files.tdf, s.files.ndf, bytes);
             faultPoint("decoder: pending list written");

@@ -201,6 +201,9 @@ private:
     // for by no later download, and one of a service's list may move there before the next download
     // asks. The failure's text when it could not be recorded.
     std::string keepEntryForTheWorker();
+    // The received file's name relative to the data directory, as pending lists and waiting entries
+    // record it; FileError when it lies outside or the name is too long.
+    std::string receivedName() const;
     // Where the boxes of the entry being taken go: held until its stock is let go.
     Notifier &boxes() { return entryBoxes_ ? *entryBoxes_ : site_.notifier(); }
     // The entry's stock and its files: the service's stock of its abbreviation, else the one of the
