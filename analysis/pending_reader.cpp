@@ -154,6 +154,12 @@ private:
 
 } // namespace
 
+float lastTableDate(Table &stock)
+{
+    stock.Last();
+    return stock.IsEmpty() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
+}
+
 PendingDaysApplied applyPendingDays(Table &stock,
                                     Notifier &notifier,
                                     const std::filesystem::path &dataDirectory,

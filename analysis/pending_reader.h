@@ -24,6 +24,10 @@ struct PendingDaysApplied
     std::optional<float> leftOutAfter; // damaged records left out: PendingListRead's
 };
 
+// The open table left on its last row, and that row's date (0 for an empty table): the lastDate that
+// applyPendingDays takes.
+float lastTableDate(Table &stock);
+
 // tdf stands at the first entry of the pending list; days dated on or after dateLimit are left out;
 // lastDate is the table's last date: later days are appended, others looked up and corrected. The list
 // is followed by followPendingList (entries without their received days skipped and counted, damaged

@@ -396,10 +396,15 @@ void BackgroundLoad::bringInWaitingDays(const std::vector<WaitingEntry> &entries
         Transaction transaction(table);
         Table stock(table, kFileTableName);
         stock.Open();
-        stock.Last();
-        const float lastDate = stock.Eof() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
         BufferReader in(pending.bytes());
-        applyPendingDays(stock, reports, sDataDirectory, in, kNoDate, lastDate, key, list);
+        applyPendingDays(stock,
+                         reports,
+                         sDataDirectory,
+                         in,
+                         kNoDate,
+                         lastTableDate(stock),
+                         key,
+                         list);
         // The saved states no longer describe the table: the update recalculates it in full.
         std::filesystem::remove(files.qb);
         transaction.commit();

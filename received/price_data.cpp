@@ -587,8 +587,7 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
     BufferReader in(tdf.list);
     Table stock(stockDb, kFileTableName);
     stock.Open();
-    stock.Last();
-    const float lastDate = stock.Eof() ? 0.0f : static_cast<float>(stock.getFloat(spSTKDATE));
+    const float lastDate = lastTableDate(stock);
     PendingListReports reports(host_, boxes());
     const PendingDaysApplied applied = applyPendingDays(stock,
                                                         reports,

@@ -1368,7 +1368,7 @@ TEST_F(BackgroundWorkerTest, AnEntryGoesToTheMovedStockWhoseListPointsToItThough
 // holds it past the busy timeout: no download asks for a delisted stock's days again, so they wait for
 // the worker, which says so. A run while the stock is still held keeps them for the next; a total
 // recalculation that empties the queue keeps their received file; the run after the holder let go
-// brings them in, and then the file goes.
+// brings them in (again after a kill once they were written), and then the file goes.
 TEST_F(BackgroundWorkerTest, DaysForAMovedStockAnotherProgramHoldsWaitForTheWorker)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
@@ -1419,6 +1419,11 @@ TEST_F(BackgroundWorkerTest, DaysForAMovedStockAnotherProgramHoldsWaitForTheWork
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
     EXPECT_TRUE(std::filesystem::exists(data / rvb(2)));
 
+    // A worker killed once the days are written leaves their record: the next run takes them again.
+    ASSERT_TRUE(dieAt("waiting days: written", 1, [](TQuillbarrowDataModule &module) {
+        BackgroundLoad(module).Execute({});
+    }));
+    EXPECT_EQ(rows(waiting), "AMC2ZASX," + rvb(2) + ";");
     run();
     EXPECT_EQ(tableRows("AMC2ZASX", "2ZASX"), tableRows(reference));
     EXPECT_EQ(mainPfoField("AMC2ZASX", "RECDATE").toFloat(), days.back().date);

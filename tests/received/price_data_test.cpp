@@ -209,6 +209,10 @@ TEST_F(PriceDataTest, OldDaysAreCorrectedOrAddedAsTheTableStoresPrices)
     std::vector<DayRecord> again = received(std::span(days).subspan(18, 5)); // days 18..22
     again[1].close = 1.23456f;                                               // day 19 corrected
     ASSERT_FALSE(download(priceReply({{"ANZ", again}})));
+    // A pending day the table holds is looked up from the table's last day on, not appended and
+    // found taken: the download logs nothing of it.
+    EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
+    EXPECT_EQ(host.lines, std::vector<std::string>{"Loading ASX stocks"});
 
     const auto rows = tableRows(key);
     ASSERT_EQ(rows.size(), days.size());
