@@ -1,6 +1,8 @@
 // The record of price entries whose stock another program held when they arrived.
 #include "database/waiting_entries.h"
 
+#include <optional>
+
 #include "analysis/pending_list.h"
 #include "platform/database.h"
 #include "platform/table_def.h"
@@ -22,6 +24,26 @@ const TableDef &waitingEntriesDef()
 std::string table()
 {
     return quoteName(kWaitingEntriesTable);
+}
+
+// The entries of the stock (none: of every stock), by key, file and offset, in one read transaction.
+std::vector<WaitingEntry> readWaitingEntries(Database &main, const std::optional<std::string> &key)
+{
+    std::vector<WaitingEntry> entries;
+    Transaction reading(main, Transaction::Kind::Read);
+    if (!tableExists(main, kWaitingEntriesTable))
+        return entries;
+    Statement s(main,
+                "SELECT ABBREVPFO, RECEIVED, ENTRYOFFSET FROM " + table()
+                    + (key ? " WHERE ABBREVPFO = ?1" : "")
+                    + " ORDER BY ABBREVPFO, RECEIVED, ENTRYOFFSET");
+    if (key)
+        s.bind(1, Value(*key));
+    while (s.step())
+        entries.push_back({s.column(0).toText(),
+                           s.column(1).toText(),
+                           static_cast<std::int32_t>(s.columnInteger(2))});
+    return entries;
 }
 
 } // namespace
@@ -62,18 +84,12 @@ void dropWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries
 
 std::vector<WaitingEntry> waitingEntries(Database &main)
 {
-    std::vector<WaitingEntry> entries;
-    Transaction reading(main, Transaction::Kind::Read);
-    if (!tableExists(main, kWaitingEntriesTable))
-        return entries;
-    Statement s(main,
-                "SELECT ABBREVPFO, RECEIVED, ENTRYOFFSET FROM " + table()
-                    + " ORDER BY ABBREVPFO, RECEIVED, ENTRYOFFSET");
-    while (s.step())
-        entries.push_back({s.column(0).toText(),
-                           s.column(1).toText(),
-                           static_cast<std::int32_t>(s.columnInteger(2))});
-    return entries;
+    return readWaitingEntries(main, {});
+}
+
+std::vector<WaitingEntry> waitingEntriesOf(Database &main, const std::string &abbrevPfo)
+{
+    return readWaitingEntries(main, abbrevPfo);
 }
 
 std::set<std::filesystem::path> receivedFilesOfWaitingEntries(

@@ -35,6 +35,8 @@ void recordWaitingEntry(Database &main, const WaitingEntry &entry);
 void dropWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries);
 // Every entry recorded, by key, file and offset.
 std::vector<WaitingEntry> waitingEntries(Database &main);
+// The stock's entries, by file and offset.
+std::vector<WaitingEntry> waitingEntriesOf(Database &main, const std::string &abbrevPfo);
 // The received files that recorded entries name, by their full paths (none that lead outside the data
 // directory).
 std::set<std::filesystem::path> receivedFilesOfWaitingEntries(

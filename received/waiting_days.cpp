@@ -69,11 +69,15 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
         if (heldStocks_.contains(key))
             return;
         const StockLocks::Held held = dataModule_.stockLocks().lock(key);
-        // Read again under the lock: another program may have removed the stock meanwhile.
+        // Read again under the lock: another program may have removed the stock, or brought its days
+        // in, meanwhile.
+        const std::vector<WaitingEntry> waiting = waitingEntriesOf(*main_, key);
+        if (waiting.empty())
+            return;
         const std::optional<StockList> list = listOfStock(*main_, key);
         if (list)
-            bringInWaitingDays(entries, *list, untold);
-        dropWaitingEntries(*main_, entries);
+            bringInWaitingDays(waiting, *list, untold);
+        dropWaitingEntries(*main_, waiting);
         tellWaitingDays(list ? "Brought in the days that waited for " + key
                              : "Dropped the days waiting for " + key
                                    + ": the stock list no longer holds it");
