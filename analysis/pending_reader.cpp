@@ -41,6 +41,8 @@ public:
         , last_(lastDate)
     {}
     float lastDate() const { return last_; }
+    bool written() const { return written_; }
+    bool writeFailed() const { return failed_; }
 
     // Writes one received day; false when the reading must stop.
     bool write(const DayRecord &r)
@@ -56,9 +58,7 @@ public:
             last_ = std::max(last_, r.date);
             return true;
         } catch (const std::exception &e) {
-            cancel();
-            report(UpdateFailure::DayNotHandled, "ReadTdfFile 1", e);
-            return false;
+            return failed(UpdateFailure::DayNotHandled, "ReadTdfFile 1", e);
         }
     }
 
@@ -74,6 +74,7 @@ private:
     {
         try {
             appendDay(stock_, r);
+            written_ = true;
             return Appended::Yes;
         } catch (const KeyViolation &e) {
             report(UpdateFailure::DayNotAppended, "ReadTdfFile", e);
@@ -96,6 +97,7 @@ private:
             } catch (const std::exception &e) {
                 return failed(UpdateFailure::DayNotAppended, "ReadTdfFile 11", e);
             }
+            written_ = true;
             return true;
         }
         // Prices are compared and corrected as the table stores them, so that the days fed when
@@ -118,11 +120,13 @@ private:
         } catch (const std::exception &e) {
             return failed(UpdateFailure::DayNotEdited, "ReadTdfFile 10", e);
         }
+        written_ = true;
         return true;
     }
 
     bool failed(UpdateFailure failure, const char *caption, const std::exception &e)
     {
+        failed_ = true;
         cancel();
         report(failure, caption, e);
         return false;
@@ -150,6 +154,8 @@ private:
     Notifier &notifier_;
     const std::string &abbrevPfo_;
     float last_;
+    bool written_ = false;
+    bool failed_ = false;
 };
 
 } // namespace
@@ -181,7 +187,12 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                                        return writer.write(day) ? DayAction::Next
                                                                                 : DayAction::Stop;
                                                    });
-    return {writer.lastDate(), read.complete, read.skipped, read.leftOutAfter};
+    return {writer.lastDate(),
+            read.complete,
+            read.skipped,
+            read.leftOutAfter,
+            writer.written(),
+            writer.writeFailed()};
 }
 
 } // namespace qb

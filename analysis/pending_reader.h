@@ -22,6 +22,8 @@ struct PendingDaysApplied
     bool complete = false;             // every entry was followed to its end
     std::size_t skipped = 0;           // entries whose received days could not be had
     std::optional<float> leftOutAfter; // damaged records left out: PendingListRead's
+    bool written = false;              // a day was appended or corrected
+    bool writeFailed = false;          // a day could not be written: the reading stopped there
 };
 
 // The open table left on its last row, and that row's date (0 for an empty table): the lastDate that

@@ -1,11 +1,18 @@
-// The price entries of received files that reached a stock while another program held it past the
-// bound, recorded in the main database by the stock's key, the received file (by its name relative to
-// the data directory) and the entry's offset. A stock of a delisted list is asked for by no later
-// download, so the background worker brings such an entry's days in once the stock is free; the
-// received file stays while a record names it. A stock of a service's list has its days asked for
-// again by the next download: its records are kept only in case it moves to its delisted list first
-// (the move takes them along), and otherwise dropped. The table stays once it is made: made and
-// dropped, it would change the schema under other programs' statements.
+// The account of what received files still owe the stocks' tables, in the main database: a day that
+// reached the program stays owed until it is in its stock's table, whatever list the stock is on and
+// whenever the program is stopped. A record names a received file (by its name relative to the data
+// directory) and is one of:
+// - an entry waiting: a stock's price entry at an offset of the file, which reached the stock while
+//   another program held it past the bound; the background worker brings its days in once the stock
+//   is free, and the record goes only then;
+// - an entry set aside: such an entry whose days could not be read (its block damaged or cut); it is
+//   never taken again, and keeps its file so that they can still be brought in by hand;
+// - a decode not ended: the file's decoder has not gone through its price data (killed, or stopped by
+//   a failure of its own), so any entry of it may still be owed; the worker records each of its
+//   entries as waiting once no decoder holds the file.
+// A received file is removed only while no record names it. A stock's records follow it when it moves
+// to its delisted list. The table stays once it is made: made and dropped, it would change the schema
+// under other programs' statements.
 #pragma once
 
 #include <cstdint>
@@ -25,19 +32,37 @@ struct WaitingEntry
     std::string abbrevPfo;
     std::string receivedFile; // relative to the data directory
     std::int32_t offset = 0;
+
+    bool operator==(const WaitingEntry &) const = default;
 };
 
-// Makes the table when it is missing (the data module's start does).
+// Makes the table when it is missing, with the fields a table of an earlier version lacks (the data
+// module's start does).
 void makeWaitingEntries(Database &main);
-// In a transaction of its own; an entry recorded already is recorded once.
+// In a transaction of its own (a savepoint within the caller's); an entry recorded already, waiting or
+// set aside, stays as it is.
 void recordWaitingEntry(Database &main, const WaitingEntry &entry);
-// In a transaction of its own: the entries of the stock that were brought in or can never be.
+// In a transaction of its own: the entries whose days are in their tables, or can never be had.
 void dropWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries);
-// Every entry recorded, by key, file and offset.
+// In a transaction of its own: the entries whose days cannot be read are kept, never to be taken again.
+void setWaitingEntriesAside(Database &main, const std::vector<WaitingEntry> &entries);
+// Every entry waiting (none set aside), by key, file and offset.
 std::vector<WaitingEntry> waitingEntries(Database &main);
-// The stock's entries, by file and offset.
+// The stock's entries waiting, by file and offset.
 std::vector<WaitingEntry> waitingEntriesOf(Database &main, const std::string &abbrevPfo);
-// The received files that recorded entries name, by their full paths (none that lead outside the data
+// Every entry set aside, by key, file and offset.
+std::vector<WaitingEntry> entriesSetAside(Database &main);
+
+// In a transaction of its own (a savepoint within the caller's): the decode of the received file has
+// begun and not ended.
+void recordUnfinishedDecode(Database &main, const std::string &receivedFile);
+// The decode of the received file has gone through its price data (or as far as its bytes can be
+// read): nothing of it is owed but its entries waiting.
+void dropUnfinishedDecode(Database &main, const std::string &receivedFile);
+// The received files whose decode has not ended, by name.
+std::vector<std::string> unfinishedDecodes(Database &main);
+
+// The received files that any record names, by their full paths (none that lead outside the data
 // directory).
 std::set<std::filesystem::path> receivedFilesOfWaitingEntries(
     Database &main,

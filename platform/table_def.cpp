@@ -305,6 +305,25 @@ void createTableIfMissing(Database &db, const TableDef &def)
     t.commit();
 }
 
+void addMissingFields(Database &db, const TableDef &def)
+{
+    const auto missing = [&] {
+        const TableDef stored = readTableDef(db, def.name);
+        std::vector<FieldDef> fields;
+        for (const FieldDef &field : def.fields)
+            if (stored.fieldIndex(field.name) < 0)
+                fields.push_back(field);
+        return fields;
+    };
+    if (missing().empty())
+        return;
+    Transaction t(db);
+    for (const FieldDef &field : missing())
+        db.exec("ALTER TABLE " + quoteName(def.name) + " ADD COLUMN " + quoteName(field.name) + " "
+                + declaredType(field));
+    t.commit();
+}
+
 bool tableExists(Database &db, std::string_view table)
 {
     return db.tableExists(table);

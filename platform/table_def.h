@@ -103,6 +103,10 @@ void createTable(Database &db, const TableDef &def);
 // Creates the table when it is missing, looking again within the write transaction (another program
 // may make it meanwhile); a table that exists is left as it is.
 void createTableIfMissing(Database &db, const TableDef &def);
+// Adds to the existing table, at its end, the fields of the definition that it lacks (empty in every
+// row), looking again within the write transaction: a table made by an earlier version takes the
+// fields added since.
+void addMissingFields(Database &db, const TableDef &def);
 // The definition stored in the file; throws DatabaseError when the table does not exist.
 TableDef readTableDef(Database &db, std::string_view table);
 bool tableExists(Database &db, std::string_view table);

@@ -269,6 +269,11 @@ void BackgroundLoad::WriteSummary(const std::string &abbrevPfo,
         throw DatabaseError("The summary of " + abbrevPfo + " could not be stored");
 }
 
+Notifier &BackgroundLoad::reporter()
+{
+    return *reporter_;
+}
+
 std::optional<std::string> BackgroundLoad::serviceCode(std::int32_t service)
 {
     Statement query(*main_, "SELECT CODE FROM PFOList WHERE SERVICE = ? ORDER BY PFOINDEX LIMIT 1");
@@ -321,8 +326,7 @@ WorkerStockPath BackgroundLoad::OpenStock1(const std::string &abbrev, const Stoc
             heldStocks_.insert(key);
             path = WorkerStockPath::Held;
             failure = exceptionText(e)
-                      + ". Its days stay in its pending list and its received file stays queued "
-                        "for the next run.";
+                      + ". Its days wait for the next run, and its received file stays queued.";
         } catch (const std::exception &e) {
             path = WorkerStockPath::Failed;
             failure = exceptionText(e) + " Debug Position " + std::to_string(iDebugPosition);
@@ -375,44 +379,6 @@ UpdatePath BackgroundLoad::update(UpdateWay way,
 {
     WorkerStockRow row(*this, stock.abbrevPfo);
     return updateStock(way, table, stock, Parameters, reports, row, scratch_, nullptr);
-}
-
-void BackgroundLoad::bringInWaitingDays(const std::vector<WaitingEntry> &entries,
-                                        const StockList &list,
-                                        Notifier &reports)
-{
-    const std::string &key = entries.front().abbrevPfo;
-    const StockFiles files = filesOf(key, list);
-    if (!std::filesystem::exists(files.table) && !CreateStockTable(files.table))
-        throw FileError(files.table.string() + " could not be made");
-    BufferWriter pending;
-    for (const WaitingEntry &entry : entries)
-        writePendingEntry(pending, {entry.receivedFile, entry.offset});
-    Database table(files.table);
-    // The table is about to change: a crash after its commit must not leave the summary marked
-    // calculated.
-    ClearCalcd(key);
-    {
-        Transaction transaction(table);
-        Table stock(table, kFileTableName);
-        stock.Open();
-        BufferReader in(pending.bytes());
-        applyPendingDays(stock,
-                         reports,
-                         sDataDirectory,
-                         in,
-                         kNoDate,
-                         lastTableDate(stock),
-                         key,
-                         list);
-        // The saved states no longer describe the table: the update recalculates it in full.
-        std::filesystem::remove(files.qb);
-        transaction.commit();
-    }
-    faultPoint("waiting days: written");
-    update(UpdateWay::Recalculate, table, {files, sDataDirectory, key, list}, reports);
-    synchronised("TakeLastDayOfTable",
-                 [&] { takeLastDayOfTable(dataModule_.mainDatabase(), key, files.table); });
 }
 
 } // namespace qb

@@ -11,6 +11,7 @@
 // boxes on the main thread, and reaches the data module's tables only through MainThread::runBlocking.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "analysis/incremental_update.h"
 #include "analysis/price_rows.h"
 #include "analysis/stock_files.h"
+#include "analysis/stock_key.h"
 #include "analysis/stock_update.h"
 #include "analysis/technique_parameters.h"
 #include "database/waiting_entries.h"
@@ -170,22 +172,49 @@ private:
                         const EntryPlace &entry,
                         std::set<std::string> &unknown);
     void synchronised(const char *name, const std::function<void()> &call);
-    // The entries recorded for stocks that another program held when they arrived (WaitingEntry), by
-    // stock: a stock of a delisted list takes their days into its table under its lock and is
-    // recalculated in full, its RECDATE and PRICE its table's last day's; one whose lock another holder
-    // keeps past the bound keeps them for the next run. The records of a stock of a service's list go
-    // (its days are asked for again by the next download), and so do those of a stock the list no
-    // longer holds.
+    // ---- the account of what received files owe the tables (waiting_days.cpp) ----
+    // Each received file whose decode did not end and that no decoder holds any more: its price
+    // entries are recorded as waiting for their stocks (entryLists' stock of each), since the decode
+    // may have stopped before it took them in, and its own record goes; a stock's entry that the
+    // decode did take in is found in the table and changes nothing. What cannot be read of the file
+    // is said once; entries of no stock in the list are logged "Unknown share <key>".
+    void takeUnfinishedDecodes();
+    void takeUnfinishedDecode(const std::string &name);
+    // The entries waiting for their stocks (WaitingEntry), by stock, whatever its list: each entry's
+    // days are taken into the table under the stock's lock as the decoder takes older days (days the
+    // table holds corrected, others added), the stock is recalculated in full when its table changed,
+    // and its RECDATE and PRICE are its table's last day's. Each entry goes once its days are in the
+    // table, or once its received file is gone; one whose days cannot be read is set aside, its file
+    // kept. A stock whose lock another holder keeps past the bound keeps its entries for the next run,
+    // and so does one whose days could not be written; the entries of a stock the list no longer holds
+    // are dropped.
     void takeWaitingEntries();
     void takeWaitingEntriesOf(const std::vector<WaitingEntry> &entries);
     // Logs what became of a stock's waiting entries and tells onWaitingDays.
     void tellWaitingDays(const std::string &line);
-    // The days of the entries into the stock's table, under its lock; throws when they could not be
-    // written. Failures of the entries themselves (a missing received file, a block of another stock)
-    // are reported: they can never be brought in.
-    void bringInWaitingDays(const std::vector<WaitingEntry> &entries,
-                            const StockList &list,
-                            Notifier &reports);
+    // What became of the entries of one stock.
+    struct WaitingDaysTaken
+    {
+        std::vector<WaitingEntry> in;      // their days are in the table
+        std::vector<WaitingEntry> gone;    // their received file does not exist
+        std::vector<WaitingEntry> damaged; // their days cannot be read
+    };
+    // The entries' days into the stock's table, each entry on its own, under the stock's lock; throws
+    // when the table could not be made, opened or recalculated. Failures of the entries are reported.
+    // A day that could not be written stops the stock's work there: that entry and those after it are
+    // in none of the three.
+    WaitingDaysTaken bringInWaitingDays(const std::vector<WaitingEntry> &entries,
+                                        const StockList &list,
+                                        Notifier &reports);
+    // The lists in which the stock of a price entry of the service is looked for, in order: the
+    // service's own, then its delisted list, where a move took the stock; the other way round when the
+    // moved stock's pending list points to the entry (its code may be listed again meanwhile).
+    std::array<StockList, 2> entryLists(const std::string &abbrev,
+                                        std::int32_t service,
+                                        const std::string &code,
+                                        const EntryPlace &entry) const;
+    // The errors of the units the worker runs, counted and shown as its own.
+    Notifier &reporter();
     // The queue's entries as the run starts (a damaged queue's up to the damage, which is logged).
     std::vector<QueueEntry> readQueueAtStart();
     // Walks the entry's file; what becomes of the entry (none: it leaves the queue). stopped is set

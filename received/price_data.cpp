@@ -235,9 +235,20 @@ void ReplyDecoder::setUpService(std::int8_t service)
     }
 }
 
+void ReplyDecoder::endReceivedFile()
+{
+    try {
+        dropUnfinishedDecode(db(), receivedName());
+    } catch (const std::exception &e) {
+        // The background worker goes through the file again and finds its days in the tables.
+        log("Unable to record that " + sReceivedFileName + " was taken in whole: " + exceptionText(e));
+    }
+}
+
 void ReplyDecoder::endPrices()
 {
     iStockValuesState = QUILL_UPDATE_STOCKVALUES_READSERVICE;
+    endReceivedFile();
     if (!host_.MakeCsvFile() || !price_.csv)
         return;
     price_.csv.reset();
@@ -399,15 +410,10 @@ void ReplyDecoder::passOverHeldStock(const StockHeld &held)
     PriceStock &s = price_;
     s.statesHeld = false;
     heldStocks_.insert(s.abbrevPfo);
+    // Its row keeps its received day: the days are not in its table yet.
     const std::string notKept = keepEntryForTheWorker();
-    if (s.list.kind == ListKind::Service)
-        // Its row keeps its received day, so that the next download asks for these days again.
-        log(std::string(held.what())
-            + ": its days are left out of this download, for the next one to "
-              "ask for again");
-    else if (notKept.empty())
-        log(std::string(held.what()) + ": no download asks for its days again; they wait in "
-            + sReceivedFileName
+    if (notKept.empty())
+        log(std::string(held.what()) + ": its days wait in " + sReceivedFileName
             + " for the background worker, which brings them in once the stock is free");
     else
         log(std::string(held.what()) + ": its days could not be kept for the background worker: "
@@ -418,7 +424,7 @@ void ReplyDecoder::passOverEntryOfHeldStock()
 {
     price_.statesHeld = false;
     const std::string notKept = keepEntryForTheWorker();
-    if (!notKept.empty() && price_.list.kind == ListKind::Delisted)
+    if (!notKept.empty())
         log("The days of " + price_.abbrevPfo
             + " could not be kept for the background worker: " + notKept);
 }

@@ -50,8 +50,10 @@ void BackgroundLoad::Execute(std::stop_token stop)
             for (std::size_t i = 0; i < read.size() && !stopped && !stopRequested(); ++i)
                 after[i] = walkEntry(read[i], stopped);
             SetDebugPosition(15000);
-            if (!stopped && !stopRequested())
+            if (!stopped && !stopRequested()) {
+                takeUnfinishedDecodes();
                 takeWaitingEntries();
+            }
             // Read before the queue's lock is taken, which no holder keeps while it waits for the
             // main database.
             std::optional<std::set<std::filesystem::path>> waiting;
@@ -283,15 +285,11 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
     }
 }
 
-void BackgroundLoad::takeEntryStock(const std::string &abbrev,
-                                    std::int32_t service,
-                                    const std::string &code,
-                                    const EntryPlace &entry,
-                                    std::set<std::string> &unknown)
+std::array<StockList, 2> BackgroundLoad::entryLists(const std::string &abbrev,
+                                                    std::int32_t service,
+                                                    const std::string &code,
+                                                    const EntryPlace &entry) const
 {
-    // The service's stock takes the entry, or, when the list holds none, the one a move took to the
-    // service's delisted list. The moved stock's pending list may point to the entry while the code
-    // is listed again: the entry is then the moved stock's.
     std::array<StockList, 2> lists{StockList{code, ListKind::Service},
                                    StockList{delistedListCode(service, code), ListKind::Delisted}};
     const std::optional<std::filesystem::path> moved = stockFilePath(sDataDirectory,
@@ -300,6 +298,18 @@ void BackgroundLoad::takeEntryStock(const std::string &abbrev,
                                                                      ".tdf");
     if (moved && pendingListPointsTo(sDataDirectory, *moved, entry.file, entry.offset))
         std::swap(lists[0], lists[1]);
+    return lists;
+}
+
+void BackgroundLoad::takeEntryStock(const std::string &abbrev,
+                                    std::int32_t service,
+                                    const std::string &code,
+                                    const EntryPlace &entry,
+                                    std::set<std::string> &unknown)
+{
+    // The service's stock takes the entry, or, when the list holds none, the one a move took to the
+    // service's delisted list.
+    const std::array<StockList, 2> lists = entryLists(abbrev, service, code, entry);
     const StockList *list = &lists[0];
     WorkerStockPath path = OpenStock1(abbrev, *list);
     if (path == WorkerStockPath::Unlisted) {

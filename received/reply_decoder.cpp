@@ -7,6 +7,7 @@
 #include "database/data_version.h"
 #include "database/portfolio_store.h"
 #include "database/settings_records.h"
+#include "database/waiting_entries.h"
 #include "platform/errors.h"
 #include "received/queue_file.h"
 
@@ -196,6 +197,9 @@ void ReplyDecoder::decodeItems(std::optional<Transaction> &catalogue)
             const ReplyFailure &failure = stream_.failure();
             if (const int step = stepOfField(failure.field); step >= 0)
                 iErrorStep = step;
+            // No one can read the received file past the damage: what it held before was taken in.
+            if (iUpdateState == QUILL_UPDATE_STOCKVALUES)
+                endReceivedFile();
             throw FormatError(failure.text());
         }
         case ReplyStream::Next::Item:
@@ -354,6 +358,9 @@ void ReplyDecoder::QueueReceivedFile()
     if (!name)
         throw FileError("Unable to queue " + sReceivedFileName
                         + ": it does not lie in the data directory or its name is too long");
+    // With the catalogue's rows: until the price data is gone through, every entry of the file may
+    // still be owed to its stock's table, whatever stops this program.
+    recordUnfinishedDecode(db(), *name);
     const QueueAddition addition = queueReceivedFile(dataDirectory, *name);
     if (!addition.setAside.empty())
         log(std::string("Unable to read ") + kQueueFileName + ": kept as "

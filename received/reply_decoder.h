@@ -114,8 +114,9 @@ public:
     // Deletes the lists "STOP" and "START", which the price data fills again.
     void DeleteProgramLists();
     // Adds sReceivedFileName to the queue file, named relative to the data directory, unless it is
-    // listed there (a damaged queue is kept aside first). Throws FileError when the file lies outside
-    // the data directory or the queue cannot be written.
+    // listed there (a damaged queue is kept aside first), and records that its decode has begun and
+    // not ended (recordUnfinishedDecode), within the caller's transaction of the catalogue's rows.
+    // Throws FileError when the file lies outside the data directory or the queue cannot be written.
     void QueueReceivedFile();
 
     // After the whole reply: reads the catalogue of the received file (open for reading at its start)
@@ -197,10 +198,14 @@ private:
     void passOverHeldStock(const StockHeld &held);
     // An entry of a stock passed over, kept for the background worker.
     void passOverEntryOfHeldStock();
-    // Records the entry for the background worker (WaitingEntry): a stock of a delisted list is asked
-    // for by no later download, and one of a service's list may move there before the next download
-    // asks. The failure's text when it could not be recorded.
+    // Records the entry for the background worker (WaitingEntry), which brings its days in once the
+    // stock is free: no later download asks for a delisted stock's days, nor for older days. The
+    // failure's text when it could not be recorded.
     std::string keepEntryForTheWorker();
+    // The received file has been gone through (its price data ended, or damage ends it): its record
+    // of a decode not ended goes. A decode that stops before, on a failure of its own or with this
+    // program, leaves the record, and the background worker takes the file in again.
+    void endReceivedFile();
     // The received file's name relative to the data directory, as pending lists and waiting entries
     // record it; FileError when it lies outside or the name is too long.
     std::string receivedName() const;

@@ -1,13 +1,24 @@
-// The background worker's part in the entries that reached a stock while another program held it:
-// the stocks of delisted lists take their days, and the records go.
+// The background worker's part in the account of what received files owe the tables: the files whose
+// decode did not end have their entries recorded as waiting, and every stock's waiting entries are
+// brought into its table once the stock is free.
 #include <algorithm>
 
+#include "analysis/pending_list.h"
+#include "analysis/pending_reader.h"
 #include "analysis/stock_lock.h"
+#include "analysis/stock_price_table.h"
 #include "analysis/update_failures.h"
+#include "database/data_module.h"
 #include "database/list_rows.h"
+#include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
+#include "platform/file_lock.h"
+#include "platform/table.h"
+#include "platform/table_def.h"
 #include "received/background_worker.h"
+#include "received/reply_stream.h"
 
 namespace qb {
 
@@ -15,7 +26,131 @@ namespace {
 
 constexpr const char *kWaitingDaysCaption = "BackgroundLoad Waiting Days Error";
 
+// A price entry of a received file: its service, abbreviation and offset.
+struct FileEntry
+{
+    std::int32_t service = 0;
+    std::string abbrev;
+    std::int32_t offset = 0;
+};
+
+struct FileEntries
+{
+    std::vector<FileEntry> entries;
+    std::string damage; // why the rest of the file cannot be read; empty when it was read to its end
+};
+
+// The price entries of the received file, as far as it can be read.
+FileEntries priceEntriesOf(std::FILE *file)
+{
+    FileEntries read;
+    ReplyFileReader reader(file);
+    std::int32_t service = 0;
+    for (;;) {
+        switch (reader.next()) {
+        case ReplyStream::Next::Failed:
+            read.damage = reader.failure().text();
+            return read;
+        case ReplyStream::Next::Item:
+            break;
+        default:
+            return read;
+        }
+        const ReplyItem &item = reader.item();
+        if (item.kind == ReplyItemKind::PriceSection)
+            service = item.priceService;
+        else if (item.kind == ReplyItemKind::PriceEntry)
+            read.entries.push_back({service,
+                                    item.entry.abbrev,
+                                    static_cast<std::int32_t>(item.offset)});
+        else if (item.kind == ReplyItemKind::EndOfPrices)
+            return read;
+    }
+}
+
+std::string entryText(const WaitingEntry &entry)
+{
+    return "the entry of " + entry.abbrevPfo + " at offset " + std::to_string(entry.offset) + " of "
+           + entry.receivedFile;
+}
+
 } // namespace
+
+void BackgroundLoad::takeUnfinishedDecodes()
+{
+    std::vector<std::string> files;
+    try {
+        files = unfinishedDecodes(*main_);
+    } catch (const std::exception &e) {
+        ReportError(exceptionText(e) + ". The received files not taken in whole wait for the next run.",
+                    kWaitingDaysCaption);
+        return;
+    }
+    for (const std::string &name : files) {
+        if (stopRequested())
+            return;
+        try {
+            takeUnfinishedDecode(name);
+        } catch (const std::exception &e) {
+            ReportError(exceptionText(e) + ". " + name
+                            + " was not taken in whole; it waits for the next run.",
+                        kWaitingDaysCaption);
+        }
+    }
+}
+
+void BackgroundLoad::takeUnfinishedDecode(const std::string &name)
+{
+    const std::optional<std::filesystem::path> file = receivedFilePath(sDataDirectory, name);
+    if (!file || !std::filesystem::exists(*file)) {
+        dropUnfinishedDecode(*main_, name);
+        tellWaitingDays(name + " was not taken in whole, and it no longer exists");
+        return;
+    }
+    // A decoder that still works on the file holds it: its decode has not ended yet.
+    const std::optional<FileLock> unused = FileLock::tryLock(*file, FileLock::Kind::Exclusive);
+    if (!unused)
+        return;
+    const UniqueFile in = openFile(*file, "rb");
+    if (!in)
+        throw FileError("Unable to open " + file->string());
+    const FileEntries read = priceEntriesOf(in.get());
+    std::set<std::string> unknown;
+    std::size_t recorded = 0;
+    Transaction transaction(*main_);
+    std::optional<std::int32_t> service;
+    std::optional<std::string> code;
+    for (const FileEntry &entry : read.entries) {
+        if (!service || *service != entry.service) {
+            service = entry.service;
+            code = serviceCode(entry.service);
+            if (!code)
+                WriteLog("Unable to find Service " + std::to_string(entry.service));
+        }
+        if (!code)
+            continue;
+        std::optional<std::string> key;
+        for (const StockList &list : entryLists(entry.abbrev, *service, *code, {*file, entry.offset}))
+            if (!key && listOfStock(*main_, stockKeyIn(list, entry.abbrev)))
+                key = stockKeyIn(list, entry.abbrev);
+        if (!key) {
+            const std::string listed = stockKeyIn({*code, ListKind::Service}, entry.abbrev);
+            if (unknown.insert(listed).second)
+                WriteLog("Unknown share " + listed);
+            continue;
+        }
+        recordWaitingEntry(*main_, {*key, name, entry.offset});
+        ++recorded;
+    }
+    dropUnfinishedDecode(*main_, name);
+    transaction.commit();
+    tellWaitingDays(name + " was not taken in whole: its " + std::to_string(recorded)
+                    + " entries are taken in again");
+    // A reply cut short (a download that ended early) ends there; its decoder met the same end.
+    if (!read.damage.empty())
+        tellWaitingDays(name + " ends after its " + std::to_string(read.entries.size())
+                        + " entries: " + read.damage);
+}
 
 void BackgroundLoad::takeWaitingEntries()
 {
@@ -50,37 +185,53 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
     const std::string &key = entries.front().abbrevPfo;
     HeldReports untold; // told once the stock is let go
     std::string failure;
+    std::vector<std::string> told;
     try {
-        {
-            // The records of a stock of a service's list go in the transaction that finds it there:
-            // a move to its delisted list takes them along in a transaction of its own.
-            Transaction transaction(*main_);
-            const std::optional<StockList> list = listOfStock(*main_, key);
-            if (!list || list->kind == ListKind::Service) {
-                dropWaitingEntries(*main_, entries);
-                transaction.commit();
-                tellWaitingDays("Dropped the days waiting for " + key + ": "
-                                + (list ? "the next download asks for them again"
-                                        : "the stock list no longer holds it"));
-                return;
-            }
+        if (!listOfStock(*main_, key)) {
+            dropWaitingEntries(*main_, entries);
+            tellWaitingDays("Dropped the days waiting for " + key
+                            + ": the stock list no longer holds it");
+            return;
         }
         // A stock held already in this run was reported once: its days wait for the next run.
         if (heldStocks_.contains(key))
             return;
         const StockLocks::Held held = dataModule_.stockLocks().lock(key);
-        // Read again under the lock: another program may have removed the stock, or brought its days
-        // in, meanwhile.
+        // Read again under the lock: another program may have moved or removed the stock, or
+        // brought its days in, meanwhile.
         const std::vector<WaitingEntry> waiting = waitingEntriesOf(*main_, key);
+        const std::optional<StockList> list = listOfStock(*main_, key);
         if (waiting.empty())
             return;
-        const std::optional<StockList> list = listOfStock(*main_, key);
-        if (list)
-            bringInWaitingDays(waiting, *list, untold);
-        dropWaitingEntries(*main_, waiting);
-        tellWaitingDays(list ? "Brought in the days that waited for " + key
-                             : "Dropped the days waiting for " + key
-                                   + ": the stock list no longer holds it");
+        if (!list) {
+            dropWaitingEntries(*main_, waiting);
+            tellWaitingDays("Dropped the days waiting for " + key
+                            + ": the stock list no longer holds it");
+            return;
+        }
+        const WaitingDaysTaken taken = bringInWaitingDays(waiting, *list, untold);
+        {
+            Transaction settled(*main_);
+            dropWaitingEntries(*main_, taken.in);
+            dropWaitingEntries(*main_, taken.gone);
+            setWaitingEntriesAside(*main_, taken.damaged);
+            settled.commit();
+        }
+        if (taken.in.size() == waiting.size())
+            told.push_back("Brought in the days that waited for " + key);
+        else if (!taken.in.empty())
+            told.push_back("Brought in the days of " + std::to_string(taken.in.size()) + " of the "
+                           + std::to_string(waiting.size()) + " entries that waited for " + key);
+        for (const WaitingEntry &entry : taken.gone)
+            told.push_back("Dropped " + entryText(entry) + ": the file does not exist");
+        for (const WaitingEntry &entry : taken.damaged)
+            told.push_back("Set aside " + entryText(entry)
+                           + ": its days cannot all be read; the file is kept, so that they can "
+                             "still be brought in by hand");
+        const std::size_t settledCount = taken.in.size() + taken.gone.size() + taken.damaged.size();
+        if (settledCount < waiting.size())
+            failure = "The days of " + std::to_string(waiting.size() - settledCount) + " entries of "
+                      + key + " could not be written. They wait for the next run.";
     } catch (const StockHeld &e) {
         heldStocks_.insert(key);
         failure = exceptionText(e) + ". The days waiting for it stay for the next run.";
@@ -88,9 +239,81 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
         failure = exceptionText(e) + ". The days waiting for " + key
                   + " stay for the next run.";
     }
-    untold.passOn(*reporter_);
+    untold.passOn(reporter());
+    for (const std::string &line : told)
+        tellWaitingDays(line);
     if (!failure.empty())
         ReportError(failure, kWaitingDaysCaption);
+}
+
+BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
+    const std::vector<WaitingEntry> &entries,
+    const StockList &list,
+    Notifier &reports)
+{
+    const std::string &key = entries.front().abbrevPfo;
+    const StockFiles files = filesOf(key, list);
+    if (!std::filesystem::exists(files.table) && !CreateStockTable(files.table))
+        throw FileError(files.table.string() + " could not be made");
+    WaitingDaysTaken taken;
+    bool written = false;
+    Database table(files.table);
+    {
+        Transaction transaction(table);
+        Table stock(table, kFileTableName);
+        stock.Open();
+        float lastDate = lastTableDate(stock);
+        for (const WaitingEntry &entry : entries) {
+            BufferWriter pending;
+            writePendingEntry(pending, {entry.receivedFile, entry.offset});
+            BufferReader in(pending.bytes());
+            Transaction one(table);
+            const PendingDaysApplied applied = applyPendingDays(stock,
+                                                                reports,
+                                                                sDataDirectory,
+                                                                in,
+                                                                kNoDate,
+                                                                lastDate,
+                                                                key,
+                                                                list);
+            if (applied.writeFailed) {
+                one.rollback();
+                break; // the rest waits with it for the next run
+            }
+            one.commit();
+            lastDate = applied.lastDate;
+            written = written || applied.written;
+            const std::optional<std::filesystem::path> file = receivedFilePath(sDataDirectory,
+                                                                               entry.receivedFile);
+            if (applied.complete && applied.skipped == 0) {
+                taken.in.push_back(entry);
+            } else if (!file || !std::filesystem::exists(*file)) {
+                taken.gone.push_back(entry);
+            } else {
+                if (applied.complete) // its block lies past the end of the file: nothing said it
+                    reports.error("Background Load Receive File Read Error",
+                                  "The block of " + key + " at offset "
+                                      + std::to_string(entry.offset) + " lies past the end of "
+                                      + file->string());
+                taken.damaged.push_back(entry);
+            }
+        }
+        if (written) {
+            // The table is about to change: a crash after its commit must not leave the summary
+            // marked calculated, nor saved states that no longer describe the table.
+            ClearCalcd(key);
+            std::filesystem::remove(files.qb);
+        }
+        transaction.commit();
+    }
+    faultPoint("waiting days: written");
+    // A run that died after the commit left the table without its saved states.
+    if (written || !std::filesystem::exists(files.qb)) {
+        update(UpdateWay::Recalculate, table, {files, sDataDirectory, key, list}, reports);
+        synchronised("TakeLastDayOfTable",
+                     [&] { takeLastDayOfTable(dataModule_.mainDatabase(), key, files.table); });
+    }
+    return taken;
 }
 
 } // namespace qb

@@ -421,8 +421,7 @@ TEST_F(BackgroundWorkerTest, ADownloadKilledAfterAStocksListGrewLeavesEveryListF
     // Two calculated stocks receive new days in one reply block; the download dies after the first
     // or the second stock's pending list grew, before the block's writes to the main database were
     // committed, so both stay marked calculated. The worker brings each stock whose list grew up to
-    // date all the same; one not reached keeps its last received day, so that its days are asked
-    // for again.
+    // date all the same, and takes the file in again for one not reached.
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 300);
     const std::span<const PriceFileRow> all(days);
     const std::string reference = addPricedStock("REF", days);
@@ -443,7 +442,6 @@ TEST_F(BackgroundWorkerTest, ADownloadKilledAfterAStocksListGrewLeavesEveryListF
             reply.prices(name, records);
         }
         reply.endPriceSection().endPrices();
-        const float lastReceived = static_cast<float>(mainPfoField(keys[1], "RECDATE").toFloat());
         const std::string file = std::string("rec").append(tag).append(".rvb");
         save(data / file, reply.bytes());
         ASSERT_TRUE(decodeDyingAt("decoder: pending list written", hit, file));
@@ -452,11 +450,9 @@ TEST_F(BackgroundWorkerTest, ADownloadKilledAfterAStocksListGrewLeavesEveryListF
         expected.push_back(keys[1] + (hit == 2 ? " incremental" : " skipped"));
         EXPECT_EQ(run(), expected);
         expectSameAs(reference, keys[0]);
-        if (hit == 2) {
-            expectSameAs(reference, keys[1]);
-        } else {
-            EXPECT_EQ(tableRows(keys[1]).size(), 250u);
-            EXPECT_EQ(mainPfoField(keys[1], "RECDATE").toFloat(), lastReceived);
+        expectSameAs(reference, keys[1]);
+        if (hit == 1) {
+            EXPECT_EQ(mainPfoField(keys[1], "RECDATE").toFloat(), days.back().date);
         }
         EXPECT_TRUE(notifier.messages().empty());
     }
@@ -889,8 +885,8 @@ TEST_F(BackgroundWorkerTest, TheWorkersThreadGivesUpOnAStockAnotherProgramHoldsA
     EXPECT_EQ(
         notifier.messages()[0].text,
         "Exception type StockHeld returned error message: The stock BASX is held by another "
-        "program (waited 20 ms). Its days stay in its pending list and its received file stays "
-        "queued for the next run.");
+        "program (waited 20 ms). Its days wait for the next run, and its received file stays "
+        "queued.");
     EXPECT_EQ(queue(), (std::vector<QueueEntry>{{rvb(1), 0, 0}, {rvb(2), 0, 0}}));
     EXPECT_EQ(fileBytes(filesOf("BASX").tdf), listOfB);
     EXPECT_EQ(tableRows("BASX").size(), 250u);
@@ -1387,8 +1383,8 @@ TEST_F(BackgroundWorkerTest, DaysForAMovedStockAnotherProgramHoldsWaitForTheWork
             = decodeDownload(rvb(2), dropping({{"AMC", all.subspan(230, 15)}}), true);
         EXPECT_NE(std::find(said.begin(),
                             said.end(),
-                            "The stock AMC2ZASX is held by another program (waited 20 ms): no "
-                            "download asks for its days again; they wait in "
+                            "The stock AMC2ZASX is held by another program (waited 20 ms): its "
+                            "days wait in "
                                 + (data / rvb(2)).string()
                                 + " for the background worker, which brings them in once the "
                                   "stock is free"),
@@ -1403,8 +1399,7 @@ TEST_F(BackgroundWorkerTest, DaysForAMovedStockAnotherProgramHoldsWaitForTheWork
                   (std::vector<std::string>{
                       "BackgroundLoad::OpenStock1: Exception type StockHeld returned error "
                       "message: The stock AMC2ZASX is held by another program (waited 20 ms). Its "
-                      "days stay in its pending list and its received file stays queued for the "
-                      "next run.",
+                      "days wait for the next run, and its received file stays queued.",
                       "BackgroundLoad Waiting Days Error: Exception type StockHeld returned error "
                       "message: The stock AMC2ZASX is held by another program (waited 20 ms). The "
                       "days waiting for it stay for the next run."}));
@@ -1434,31 +1429,204 @@ TEST_F(BackgroundWorkerTest, DaysForAMovedStockAnotherProgramHoldsWaitForTheWork
     EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
 }
 
-// A listed stock that another program held through a download has its days asked for again by the
-// next download; when that download drops it instead, its days follow it to the delisted list and the
-// worker brings them in there.
-TEST_F(BackgroundWorkerTest, DaysLeftOutOfAStockMovedBeforeTheNextDownloadFollowIt)
+// A reply of the ASX service that lists the stocks named (in key order), with the days of the stocks
+// given.
+replies::ReplyBuilder listing(
+    const std::vector<std::string> &listed,
+    const std::vector<std::pair<std::string, std::span<const PriceFileRow>>> &stocks)
+{
+    replies::ReplyBuilder reply;
+    reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+    for (const std::string &abbrev : listed)
+        reply.stock(abbrev, "", 0);
+    reply.endStockList().endCatalogue().priceSection(kAsx);
+    for (const auto &[abbrev, days] : stocks) {
+        std::vector<DayRecord> records;
+        for (const PriceFileRow &day : days)
+            records.push_back(receivedDay(day));
+        reply.prices(abbrev, records);
+    }
+    reply.endPriceSection().endPrices();
+    return reply;
+}
+
+// The days of a listed stock that another program held through a download wait for the worker, which
+// the program runs after every download: a run while the stock is still held keeps them, the run after
+// it is let go brings them in, and when the next download drops the stock first, they follow it to
+// its delisted list. New days, and an earlier reply's older days (which no later download asks for),
+// alike.
+TEST_F(BackgroundWorkerTest, DaysOfAListedStockAnotherProgramHeldWaitForTheWorker)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    const std::string reference = calculatedStocks(all, {"AMC"}, 230);
+    struct Case
+    {
+        const char *abbrev;
+        bool olderDays;     // a later reply's days were taken first
+        bool droppedFirst;  // the next download drops the stock before the worker runs free
+    };
+    const Case cases[] = {{"AMC", false, false},
+                          {"AMD", false, true},
+                          {"APA", true, false},
+                          {"APB", true, true}};
+    const std::string reference = calculatedStocks(all, {"AMC", "AMD", "APA", "APB"}, 230);
+    const std::string waiting = "SELECT ABBREVPFO, RECEIVED FROM WaitingEntries";
+    const std::vector<std::string> everyStock{"AMC", "AMD", "APA", "APB", "REF"};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.abbrev);
+        const std::string abbrev = c.abbrev, key = abbrev + "ASX";
+        if (c.olderDays) {
+            decodeDownload(rvb(++n), listing(everyStock, {{abbrev, all.subspan(245)}}), true);
+            run();
+        }
+        const std::string held = rvb(++n);
+        {
+            test::OtherProgram other(test::holdingStock(data, key));
+            ASSERT_TRUE(other.hear());
+            const test::ShortBusyTimeout shortWait;
+            decodeDownload(held,
+                           listing(everyStock, {{abbrev, all.subspan(230, c.olderDays ? 15 : 30)}}),
+                           true);
+            ASSERT_EQ(rows(waiting), key + "," + held + ";");
+            run();
+            EXPECT_EQ(rows(waiting), key + "," + held + ";");
+            other.say();
+            EXPECT_EQ(other.wait(), 0);
+        }
+        std::string owner = key, list = "ASX";
+        if (c.droppedFirst) {
+            std::vector<std::string> listed = everyStock;
+            std::erase(listed, abbrev);
+            decodeDownload(rvb(++n), listing(listed, {}), true);
+            owner = abbrev + "2ZASX";
+            list = "2ZASX";
+            EXPECT_EQ(rows(waiting), owner + "," + held + ";");
+        }
+        notifier.clear();
+        run();
+        EXPECT_EQ(tableRows(owner, list), tableRows(reference));
+        EXPECT_EQ(mainPfoField(owner, "RECDATE").toFloat(), days.back().date);
+        EXPECT_EQ(mainPfoField(owner, "PRICE").toFloat(), days.back().close);
+        EXPECT_EQ(rows(waiting), "");
+        EXPECT_FALSE(std::filesystem::exists(data / held));
+        EXPECT_NE(log().find("Brought in the days that waited for " + owner), std::string::npos);
+        EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
+    }
+}
+
+// Each entry waiting for a stock is taken on its own: of three that wait for a held stock, one whose
+// received file is cut short, or whose offset names no block of the stock, is named and set aside with
+// its file kept, and is not taken again; the other two come in, and only they are said to.
+TEST_F(BackgroundWorkerTest, AnEntryThatCannotBeReadCostsOnlyItsOwnDays)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    TechniqueParameters parameters;
+    LoadAdvancedSelection(registry, parameters);
+    enum class Damage { CutFile, WrongOffset };
+    int n = 0;
+    for (const Damage damage : {Damage::CutFile, Damage::WrongOffset}) {
+        const std::string abbrev = damage == Damage::CutFile ? "AMC" : "AMD";
+        const std::string moved = abbrev + "2ZASX";
+        SCOPED_TRACE(abbrev);
+        EXPECT_TRUE(recalculate(addPricedStock(abbrev, all.first(230))));
+        dm->Stock1.Close();
+        decodeDownload(rvb(++n), dropping({}), true);
+        ASSERT_EQ(rows("SELECT ABBREVPFO FROM mainPFO WHERE ABBREV = '" + abbrev + "'"),
+                  moved + ";");
+        std::vector<std::string> files;
+        {
+            test::OtherProgram other(test::holdingStock(data, moved));
+            ASSERT_TRUE(other.hear());
+            const test::ShortBusyTimeout shortWait;
+            for (int i = 0; i < 3; ++i) {
+                files.push_back(rvb(++n));
+                decodeDownload(files.back(), dropping({{abbrev, all.subspan(230 + 10 * i, 10)}}), true);
+            }
+            other.say();
+            EXPECT_EQ(other.wait(), 0);
+        }
+        const std::string first = rows("SELECT ENTRYOFFSET FROM WaitingEntries WHERE RECEIVED = '"
+                                       + files[0] + "'");
+        const std::int32_t offset = std::stoi(first);
+        if (damage == Damage::CutFile)
+            std::filesystem::resize_file(data / files[0], offset + 3);
+        else
+            db().exec("UPDATE WaitingEntries SET ENTRYOFFSET = 3 WHERE RECEIVED = '" + files[0]
+                      + "'");
+        const std::string damaged = rows("SELECT ENTRYOFFSET FROM WaitingEntries WHERE RECEIVED = '"
+                                         + files[0] + "'");
+        notifier.clear();
+        std::vector<std::string> said;
+        int errors = 0;
+        {
+            BackgroundLoad worker(*dm);
+            worker.onWaitingDays = [&](const std::string &line) { said.push_back(line); };
+            worker.Execute({});
+            errors = worker.iErrorCount;
+        }
+        EXPECT_EQ(said,
+                  (std::vector<std::string>{
+                      "Brought in the days of 2 of the 3 entries that waited for " + moved,
+                      "Set aside the entry of " + moved + " at offset "
+                          + damaged.substr(0, damaged.size() - 1) + " of " + files[0]
+                          + ": its days cannot all be read; the file is kept, so that they can "
+                            "still be brought in by hand"}));
+        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(notifier.messages().size(), 1u) << testing::PrintToString(messages());
+        std::vector<PriceFileRow> taken(all.begin(), all.begin() + 230);
+        taken.insert(taken.end(), all.begin() + 240, all.end());
+        expectTable(moved, taken, test::expectedColumns(parameters, taken), "2ZASX");
+        EXPECT_EQ(rows("SELECT RECEIVED, SETASIDE FROM WaitingEntries"), files[0] + ",1;");
+        EXPECT_TRUE(std::filesystem::exists(data / files[0]));
+        EXPECT_FALSE(std::filesystem::exists(data / files[1]));
+        EXPECT_FALSE(std::filesystem::exists(data / files[2]));
+
+        // Set aside, it is not taken again, and its file stays.
+        notifier.clear();
+        said.clear();
+        BackgroundLoad again(*dm);
+        again.onWaitingDays = [&](const std::string &line) { said.push_back(line); };
+        again.Execute({});
+        EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
+        EXPECT_EQ(again.iErrorCount, 0);
+        EXPECT_TRUE(std::filesystem::exists(data / files[0]));
+        db().exec("DELETE FROM WaitingEntries");
+    }
+}
+
+// A decode killed while it waits for a stock another program holds has queued its received file but
+// taken in neither that stock's days nor those of the stocks after it: the next start's worker takes
+// the file in again, the stocks after it at once, the held one once it is free (after the next
+// download dropped it, in its delisted list), and only then does the file go.
+TEST_F(BackgroundWorkerTest, AReplyWhoseDecodeWasKilledIsTakenInAgain)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"AMC", "AMD"}, 230);
+    const std::string waiting = "SELECT ABBREVPFO, RECEIVED FROM WaitingEntries";
+    save(data / rvb(1),
+         dropping({{"AMC", all.subspan(230)}, {"AMD", all.subspan(230)}}).bytes());
     {
         test::OtherProgram other(test::holdingStock(data, "AMCASX"));
         ASSERT_TRUE(other.hear());
+        ASSERT_TRUE(decodeDyingAt("stock lock: waiting for its holder", 1, rvb(1)));
+        EXPECT_EQ(rows(waiting), "," + rvb(1) + ";");
         const test::ShortBusyTimeout shortWait;
-        replies::ReplyBuilder listing;
-        listing.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
-        listing.stock("AMC", "", 0).stock("REF", "", 0).endStockList().endCatalogue();
-        decodeDownload(rvb(1), pricesOf(listing, {{"AMC", all.subspan(230)}}), true);
+        const std::vector<std::string> seen = run();
+        EXPECT_EQ(tableRows("AMDASX"), tableRows(reference));
+        EXPECT_EQ(rows(waiting), "AMCASX," + rvb(1) + ";");
+        EXPECT_TRUE(std::filesystem::exists(data / rvb(1)));
         other.say();
         EXPECT_EQ(other.wait(), 0);
     }
     decodeDownload(rvb(2), dropping({}), true);
-    ASSERT_EQ(rows("SELECT ABBREVPFO, RECEIVED FROM WaitingEntries"), "AMC2ZASX," + rvb(1) + ";");
     notifier.clear();
-
     run();
     EXPECT_EQ(tableRows("AMC2ZASX", "2ZASX"), tableRows(reference));
+    EXPECT_EQ(tableRows("AMD2ZASX", "2ZASX"), tableRows(reference));
+    EXPECT_EQ(rows(waiting), "");
     EXPECT_FALSE(std::filesystem::exists(data / rvb(1)));
     EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
 }

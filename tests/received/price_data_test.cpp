@@ -762,9 +762,9 @@ TEST(PriceCsv, NumbersAsTheFilesWriteThem)
 }
 
 // Another program holds a stock through a download (a short busy timeout): the decoder gives up on
-// it once for both its entries, says so and goes on with the other stocks. The stock's row keeps its
-// received day and its files stay as they were, so the download ends with errors, and the next one,
-// from the stock's Day1, brings its days.
+// it once for both its entries, says that they wait for the background worker and goes on with the
+// other stocks. The stock's row keeps its received day and its files stay as they were, so the
+// download ends with errors, and the next one, from the stock's Day1, brings its days too.
 TEST_F(PriceDataTest, ADownloadGivesUpOnAStockAnotherProgramHoldsAndTheNextOneBringsItsDays)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
@@ -789,8 +789,10 @@ TEST_F(PriceDataTest, ADownloadGivesUpOnAStockAnotherProgramHoldsAndTheNextOneBr
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{"Loading ASX stocks",
                                         "The stock BASX is held by another program (waited 20 ms): "
-                                        "its days are left out of this download, for the next one "
-                                        "to ask for again"}));
+                                        "its days wait in "
+                                            + (data / "rec.rvb").string()
+                                            + " for the background worker, which brings them in "
+                                              "once the stock is free"}));
     EXPECT_EQ(mainPfoField("AASX", "DAY1").toFloat(), days.back().date);
     EXPECT_EQ(rows("SELECT * FROM mainPFO WHERE ABBREVPFO = 'BASX'"), rowOfB);
     EXPECT_EQ(fileBytes(filesOf("BASX").tdf), tdfOfB);

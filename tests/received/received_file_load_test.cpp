@@ -328,8 +328,8 @@ TEST_F(ReceivedFileLoadTest, AMoveWaitsForAStockAnotherProgramHoldsWithoutKeepin
 }
 
 // A stock another program holds through the load (a short busy timeout) is passed over and named:
-// its row keeps its received day, so that the next download asks for its days again; the other
-// stocks take theirs, and the load ends with errors.
+// its days wait for the background worker and its row keeps its received day; the other stocks take
+// theirs, and the load ends with errors.
 TEST_F(ReceivedFileLoadTest, AStockAnotherProgramHoldsIsPassedOverAndTheLoadEndsWithErrors)
 {
     for (const char *abbrev : {"A", "B"})
@@ -345,10 +345,14 @@ TEST_F(ReceivedFileLoadTest, AStockAnotherProgramHoldsIsPassedOverAndTheLoadEnds
     }
     other.say();
     EXPECT_EQ(other.wait(), 0);
-    EXPECT_NE(std::find(steps.lines.begin(),
-                        steps.lines.end(),
-                        "The stock BNZSE is held by another program (waited 20 ms): its days are "
-                        "left out of this download, for the next one to ask for again"),
+    EXPECT_NE(std::find_if(steps.lines.begin(),
+                           steps.lines.end(),
+                           [](const std::string &line) {
+                               return line.starts_with("The stock BNZSE is held by another "
+                                                       "program (waited 20 ms): its days wait in ")
+                                      && line.ends_with(" for the background worker, which brings "
+                                                        "them in once the stock is free");
+                           }),
               steps.lines.end())
         << testing::PrintToString(steps.lines);
     EXPECT_EQ(steps.lines.back(), "Complete with errors...");
