@@ -260,6 +260,45 @@ std::optional<std::string> movingAbbreviation(Database &main,
     return std::nullopt;
 }
 
+// The day on which the stock's row shows it updated since the day it was chosen by; none when it is
+// still not updated since then, has no row, or was not chosen by a day.
+std::optional<DayNumber> updatedSince(const std::optional<StockListRow> &row,
+                                      std::optional<DayNumber> chosenBy)
+{
+    if (!row || !chosenBy || notUpdatedSince(row->updated, *chosenBy))
+        return std::nullopt;
+    return row->updated;
+}
+
+StockMove updatedMeanwhile(StockMoveSite &site,
+                           StockMove move,
+                           const std::string &listCode,
+                           DayNumber updated)
+{
+    move.result = StockMove::Result::UpdatedMeanwhile;
+    site.log(move.fromKey + " stays in " + listCode + ": it was updated on " + yyyymmdd(updated)
+             + " after it was chosen");
+    return move;
+}
+
+// Records the move unless the stock's row, read again in the same write transaction, shows it updated
+// since the day it was chosen by; then returns that day, and nothing is recorded. A download's
+// catalogue marks its stocks updated without their locks: only the main database's write lock keeps
+// it from coming between the check and the record. A download that comes after the record finds the
+// stock's row still in place, and its days follow the stock once the move lets go of its locks.
+std::optional<DayNumber> recordUnlessUpdatedSince(Database &main,
+                                                  const RecordedStockMove &m,
+                                                  std::optional<DayNumber> chosenBy)
+{
+    Transaction t(main);
+    if (const std::optional<DayNumber> updated = updatedSince(stockListRow(main, m.fromKey),
+                                                              chosenBy))
+        return updated;
+    recordStockMove(main, m);
+    t.commit();
+    return std::nullopt;
+}
+
 StockMove notFinished(StockMoveSite &site, const RecordedStockMove &m, const std::exception &e)
 {
     StockMove move{m.fromKey, m.toKey, StockMove::Result::Stayed, {}};
@@ -281,7 +320,7 @@ StockMove finishRecorded(StockMoveSite &site, const RecordedStockMove &m, Notifi
 
 // The move under both keys' locks, which it takes and lets go of. What was read of the stock before
 // the locks were had only names them: the row, and any record of a move, are read again under them,
-// and so is the day rule the stock was chosen by.
+// and so is the day rule the stock was chosen by, once more in the transaction that records the move.
 StockMove moveUnderLocks(StockMoveSite &site,
                          const std::string &abbrevPfo,
                          const DelistedList &list,
@@ -313,15 +352,9 @@ StockMove moveUnderLocks(StockMoveSite &site,
         }
         if (!row)
             return stayed(site, move, "it is not in the stock list");
-        if (unlessUpdatedSince && !notUpdatedSince(row->updated, *unlessUpdatedSince)) {
-            move.result = StockMove::Result::UpdatedMeanwhile;
-            site.log(m.fromKey + " stays in " + row->listCode + ": it was updated on "
-                     + yyyymmdd(*row->updated) + " after it was chosen");
-            return move;
-        }
-        if (movingAbbreviation(site.main, m.fromKey, list) != abbrev)
-            return stayed(site, move, "its abbreviation changed while the move waited for it");
         m.fromCode = row->listCode;
+        if (const std::optional<DayNumber> updated = updatedSince(row, unlessUpdatedSince))
+            return updatedMeanwhile(site, move, m.fromCode, *updated);
         const StockMoveFiles files = stockMoveFiles(site.dataDirectory, m);
         site.releaseTable(files.to.table);
         // The new key's waiting days go into its table first: the moving stock's days are newer,
@@ -334,7 +367,11 @@ StockMove moveUnderLocks(StockMoveSite &site,
         Aliases aliases(site.registry);
         if (!aliases.exists(m.toCode))
             aliases.add(m.toCode, files.to.table.parent_path().string());
-        recordStockMove(site.main, m);
+        faultPoint("delisting: recording the move");
+        if (const std::optional<DayNumber> updated = recordUnlessUpdatedSince(site.main,
+                                                                              m,
+                                                                              unlessUpdatedSince))
+            return updatedMeanwhile(site, move, m.fromCode, *updated);
     } catch (const std::exception &e) {
         return stayed(site, move, exceptionText(e) + ". It stays in " + m.fromCode);
     }

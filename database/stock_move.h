@@ -76,10 +76,13 @@ struct StockMove
 // whose move a process left unfinished has it finished. With unlessUpdatedSince (the delisting by
 // date, which chose the stock by notUpdatedSince), a stock whose row then shows it updated since that
 // day (a download listed it meanwhile) stays, logged "<key> stays in <code>: it was updated on
-// <yyyymmdd> after it was chosen" (UpdatedMeanwhile). A stock that cannot move (a lock not had, a
-// file that cannot move, days waiting for the new key that cannot be brought in, a key too long)
-// stays as it was and the reason is logged. Throws when the main database fails before the move began. Called outside any write
-// transaction on the main database: a stock's holder may need the write lock before it lets go.
+// <yyyymmdd> after it was chosen" (UpdatedMeanwhile). The last look at the row and the record of the
+// move are one write transaction: a download that lists the stock before the record keeps it where
+// it is, and one after the record finds the move under way, whose locks its days wait for. A stock
+// that cannot move (a lock not had, a file that cannot move, days waiting for the new key that cannot
+// be brought in, a key too long) stays as it was and the reason is logged. Throws when the main
+// database fails before the move began. Called outside any write transaction on the main database: a
+// stock's holder may need the write lock before it lets go.
 StockMove moveToDelistedList(StockMoveSite &site,
                              const std::string &abbrevPfo,
                              const DelistedList &list,

@@ -1,9 +1,12 @@
 // Delisting by date: which stocks move, their new keys, the delisted list made once, a key in use that
-// the moving stock joins, an unknown service, and a stock a download updates while its move waits.
+// the moving stock joins, an unknown service, and a stock a download updates while its move waits or
+// just before it is recorded.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "maintenance/delisting.h"
@@ -20,12 +23,13 @@ namespace {
 
 const DayNumber kCutOff = dayNumberFromDate(2024, 1, 10);
 
-// What the test does where this program starts to wait for a stock's lock (the first time).
-std::function<void()> atTheWait;
-void stepInAtTheWait(std::string_view point)
+// What the test does where this program reaches the point (the first time).
+std::string_view stepInPoint;
+std::function<void()> atThePoint;
+void stepInAtThePoint(std::string_view point)
 {
-    if (point == "stock lock: waiting for its holder" && atTheWait)
-        std::exchange(atTheWait, nullptr)();
+    if (point == stepInPoint && atThePoint)
+        std::exchange(atThePoint, nullptr)();
 }
 
 class DelistingTest : public MaintenanceFixture
@@ -43,9 +47,9 @@ protected:
     {
         return rows("SELECT CODE, DESCRIP, SERVICE FROM PFOList WHERE CODE = '1ZNZSE'");
     }
-    // The body of another program with a data module of its own that holds the key's lock, says so,
-    // and once it hears decodes the reply as its download does (the clock's day is the download's),
-    // says so and lets go; 0 when the reply was decoded to its end without a box.
+    // The body of another program with a data module of its own that holds the key's lock (none:
+    // no lock), says so, and once it hears decodes the reply as its download does (the clock's day is
+    // the download's), says so and lets go; 0 when the reply was decoded to its end without a box.
     std::function<int(OtherProgram &)> downloadingWhileHolding(std::string key,
                                                                std::vector<std::uint8_t> reply)
     {
@@ -55,7 +59,9 @@ protected:
             MainThread ownMainThread;
             TQuillbarrowDataModule module(
                 DataModuleEnvironment{data, boxes, clock, ownRegistry, ownMainThread});
-            const StockLocks::Held held = module.stockLocks().lock(key);
+            std::optional<StockLocks::Held> held;
+            if (!key.empty())
+                held.emplace(module.stockLocks().lock(key));
             self.say();
             if (!self.hear())
                 return 2;
@@ -68,6 +74,64 @@ protected:
             self.say();
             return stopped || !boxes.messages().empty() ? 3 : 0;
         };
+    }
+    // AIR (with a day, a "Stock" row, a portfolio line and a transaction) and DEAD, both never
+    // updated, are delisted by day 0; where the delisting reaches the point the first time, another
+    // program holding the key's lock (none: no lock) decodes a reply that lists AIR. AIR stays as the
+    // download left it, marked updated on the download's day, without a box and not counted as moved;
+    // DEAD, which the reply does not list, still moves.
+    void expectAStockTheDownloadListsStays(std::string_view point, const std::string &heldKey)
+    {
+        const PriceFileRow day = priceDay(kCutOff - 1, 1, 1, 1, 1, 1);
+        const std::string air = addListedStock("NZSE", "AIR", {day});
+        addCommonRow("NZSE", "AIR", day);
+        addList(30, "P001", -2, "Mine");
+        addContent("P001", air);
+        addTransaction(air, "B", kCutOff - 5, 100, 1.0, 0, "P001");
+        addListedStock("NZSE", "DEAD");
+        const auto stored = [&] {
+            return rows("SELECT * FROM mainPFO WHERE ABBREV = 'AIR'") + rows("SELECT * FROM Trans")
+                   + rows("SELECT * FROM PFO") + commonRows() + ownRows("NZSE", air)
+                   + ownRows("1ZNZSE", "AIR1ZNZSE");
+        };
+        replies::ReplyBuilder reply;
+        reply.header(5, 1)
+            .service("NZSE",
+                     1,
+                     "New Zealand Stock Exchange",
+                     groupNames(),
+                     static_cast<float>(clock.today()))
+            .stock("AIR", "Air New Zealand", 1)
+            .endStockList()
+            .endCatalogue()
+            .endPrices();
+        OtherProgram download(downloadingWhileHolding(heldKey, reply.bytes()));
+        ASSERT_TRUE(download.hear());
+        std::string downloaded;
+        stepInPoint = point;
+        atThePoint = [&] {
+            download.say();
+            download.hear();
+            downloaded = stored();
+        };
+        setFaultHook(stepInAtThePoint);
+        const Delisting result = DelistAppropriate(*dm, 1, 0);
+        setFaultHook(nullptr);
+        EXPECT_EQ(download.wait(), 0);
+
+        EXPECT_EQ(mainPfoField(air, "UPDATED").toFloat(), clock.today());
+        EXPECT_EQ(stored(), downloaded);
+        ASSERT_EQ(result.updatedMeanwhile.size(), 1u);
+        EXPECT_EQ(result.updatedMeanwhile[0].oldKey, air);
+        ASSERT_EQ(result.moved.size(), 1u);
+        EXPECT_EQ(result.moved[0].oldKey + ">" + result.moved[0].newKey, "DEADNZSE>DEAD1ZNZSE");
+        EXPECT_TRUE(result.stayed.empty());
+        EXPECT_TRUE(notifier.messages().empty());
+        EXPECT_EQ(progressTexts(log, clock),
+                  (std::vector<std::string>{
+                      "Transferring AIRNZSE to ZDELISTED",
+                      "AIRNZSE stays in NZSE: it was updated on 20240305 after it was chosen",
+                      "Transferring DEADNZSE to ZDELISTED"}));
     }
 };
 
@@ -156,60 +220,17 @@ TEST_F(DelistingTest, TheMoveWaitsForTheHolderOfTheNewKey)
     EXPECT_EQ(ownRows("1ZNZSE", "OLD1ZNZSE"), "45300,1,1,1,1,1;");
 }
 
-// A download that lists a chosen stock while the delisting waits for the stock's lock marks it updated
-// on its day: the stock stays as the download left it, with its days, transaction and portfolio line,
-// without a box and not counted as moved. A chosen stock that the download does not list still moves.
+// A download that lists a chosen stock while the delisting waits for the stock's lock.
 TEST_F(DelistingTest, AStockADownloadListsWhileItsMoveWaitsStays)
 {
-    const PriceFileRow day = priceDay(kCutOff - 1, 1, 1, 1, 1, 1);
-    const std::string air = addListedStock("NZSE", "AIR", {day});
-    addCommonRow("NZSE", "AIR", day);
-    addList(30, "P001", -2, "Mine");
-    addContent("P001", air);
-    addTransaction(air, "B", kCutOff - 5, 100, 1.0, 0, "P001");
-    addListedStock("NZSE", "DEAD");
-    const auto stored = [&] {
-        return rows("SELECT * FROM mainPFO WHERE ABBREV = 'AIR'") + rows("SELECT * FROM Trans")
-               + rows("SELECT * FROM PFO") + commonRows() + ownRows("NZSE", air)
-               + ownRows("1ZNZSE", "AIR1ZNZSE");
-    };
-    replies::ReplyBuilder reply;
-    reply.header(5, 1)
-        .service("NZSE",
-                 1,
-                 "New Zealand Stock Exchange",
-                 groupNames(),
-                 static_cast<float>(clock.today()))
-        .stock("AIR", "Air New Zealand", 1)
-        .endStockList()
-        .endCatalogue()
-        .endPrices();
-    OtherProgram download(downloadingWhileHolding("AIR1ZNZSE", reply.bytes()));
-    ASSERT_TRUE(download.hear());
-    std::string downloaded;
-    atTheWait = [&] {
-        download.say();
-        download.hear();
-        downloaded = stored();
-    };
-    setFaultHook(stepInAtTheWait);
-    const Delisting result = DelistAppropriate(*dm, 1, 0);
-    setFaultHook(nullptr);
-    EXPECT_EQ(download.wait(), 0);
+    expectAStockTheDownloadListsStays("stock lock: waiting for its holder", "AIR1ZNZSE");
+}
 
-    EXPECT_EQ(mainPfoField(air, "UPDATED").toFloat(), clock.today());
-    EXPECT_EQ(stored(), downloaded);
-    ASSERT_EQ(result.updatedMeanwhile.size(), 1u);
-    EXPECT_EQ(result.updatedMeanwhile[0].oldKey, air);
-    ASSERT_EQ(result.moved.size(), 1u);
-    EXPECT_EQ(result.moved[0].oldKey + ">" + result.moved[0].newKey, "DEADNZSE>DEAD1ZNZSE");
-    EXPECT_TRUE(result.stayed.empty());
-    EXPECT_TRUE(notifier.messages().empty());
-    EXPECT_EQ(progressTexts(log, clock),
-              (std::vector<std::string>{
-                  "Transferring AIRNZSE to ZDELISTED",
-                  "AIRNZSE stays in NZSE: it was updated on 20240305 after it was chosen",
-                  "Transferring DEADNZSE to ZDELISTED"}));
+// A download that lists a chosen stock once the delisting holds its locks and has looked at its row
+// again, just before the move is recorded: the catalogue marks the stock updated without its locks.
+TEST_F(DelistingTest, AStockADownloadListsJustBeforeItsMoveIsRecordedStays)
+{
+    expectAStockTheDownloadListsStays("delisting: recording the move", "");
 }
 
 } // namespace
