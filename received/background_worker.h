@@ -5,8 +5,10 @@
 // service and the offset of the next stock's ABBREV) and the next run resumes there. A file in which a
 // stock failed stays queued, to be walked again; the entry of a stock that the stock list does not hold
 // can never be taken in and is dropped, said once, as is a queue entry whose file is missing or cannot
-// be opened or read. At the end of a run the queue is rewritten under its lock with what the run did
-// (entries added meanwhile kept), and the received files that nothing refers to any more are removed.
+// be opened or read. After the walk the received files whose decode did not end are taken in again and
+// the days waiting for stocks that another program held are brought in (WaitingEntry). At the end of a
+// run the queue is rewritten under its lock with what the run did (entries added meanwhile kept), and
+// the received files that nothing refers to any more are removed.
 // The worker writes its log to "backgrnd.err" in the data directory, shows its first three errors in
 // boxes on the main thread, and reaches the data module's tables only through MainThread::runBlocking.
 #pragma once
@@ -78,8 +80,9 @@ public:
     // is done (the file is missing, no received file, or cannot be opened or read), with the line that
     // the log gives it: "Dropped the queue entry <name>: <why>" (for qbtool and tests).
     std::function<void(const std::string &line)> onEntryDropped;
-    // Called on the worker's thread for each stock whose waiting entries the run brought in or dropped
-    // (takeWaitingEntries), with the line that the log gives it (for qbtool and tests).
+    // Called on the worker's thread with each line that the log gives what became of the received
+    // files taken in again and of the stocks' waiting entries (takeUnfinishedDecodes,
+    // takeWaitingEntries): brought in, set aside or dropped (for qbtool and tests).
     std::function<void(const std::string &line)> onWaitingDays;
 
     // ---- the frame ----
@@ -190,7 +193,7 @@ private:
     // are dropped.
     void takeWaitingEntries();
     void takeWaitingEntriesOf(const std::vector<WaitingEntry> &entries);
-    // Logs what became of a stock's waiting entries and tells onWaitingDays.
+    // Logs what became of a received file or a stock's waiting entries and tells onWaitingDays.
     void tellWaitingDays(const std::string &line);
     // What became of the entries of one stock.
     struct WaitingDaysTaken

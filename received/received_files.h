@@ -85,9 +85,9 @@ struct ReceivedFilesRemoval
 };
 // Removes the data directory's received files (QueuedFileKind::ReceivedFile) that no entry of the queue
 // names, no pending list (nor copy of one set aside) points into, that are not among `waiting` (the
-// files of the entries waiting for held stocks, receivedFilesOfWaitingEntries, read before the queue's
-// lock was taken: a file recorded since is held by the download or loader that recorded it) and that no
-// one holds as in use. The caller holds the queue's lock.
+// files that the account of what received files still owe names, receivedFilesOfWaitingEntries, read
+// before the queue's lock was taken: a file recorded since is held by the download or loader that
+// recorded it) and that no one holds as in use. The caller holds the queue's lock.
 // Nothing is removed when the queue or a ".tdf" cannot be read.
 ReceivedFilesRemoval removeUnreferencedReceivedFiles(
     const std::filesystem::path &dataDirectory,

@@ -5,11 +5,14 @@
 // that could not be read is named on stderr with the file it is kept as. A stock that another program
 // holds past the busy timeout is printed "<ABBREVPFO> held", named on stderr and left, with its
 // received file queued, for the next run; a queue that another program holds past it is named on
-// stderr and left as it is. The days that waited for stocks another program held when they arrived
-// are then brought in or dropped, a line for each stock ("Brought in the days that waited for
-// <ABBREVPFO>", "Dropped the days waiting for <ABBREVPFO>: <why>"), and what is left of them, if any,
-// is printed as "waiting: <n> entries". The exit status is 1 after such a queue, a dropped entry, a held
-// stock or queue, or an error the worker reported.
+// stderr and left as it is. Then the received files whose decode did not end are taken in again
+// ("<file> was not taken in whole: its <n> entries are taken in again"), and the days that wait for
+// stocks another program held when they arrived are brought in, a line for what became of each
+// stock's entries ("Brought in the days that waited for <ABBREVPFO>", "Brought in the days of <n> of
+// the <m> entries that waited for <ABBREVPFO>", "Set aside the entry of <ABBREVPFO> at offset <o> of
+// <file>: ...", "Dropped ..."); what still waits, if any, is printed as "waiting: <n> entries", and
+// the entries set aside as "set aside: <n> entries". The exit status is 1 after such a queue, a dropped
+// entry, a held stock or queue, or an error the worker reported.
 #include <cstdio>
 #include <stop_token>
 #include <string>
@@ -17,8 +20,8 @@
 #include "command.h"
 #include "data_module_session.h"
 #include "options.h"
-#include "received/background_worker.h"
 #include "database/waiting_entries.h"
+#include "received/background_worker.h"
 #include "received/queue_file.h"
 
 namespace qbtool {
@@ -76,8 +79,11 @@ int runBackground(Context &context)
         std::printf("queue: damaged\n");
         break;
     }
-    if (const std::size_t waiting = qb::waitingEntries(session.dm().mainDatabase()).size())
+    qb::Database &main = session.dm().mainDatabase();
+    if (const std::size_t waiting = qb::waitingEntries(main).size())
         std::printf("waiting: %zu entries\n", waiting);
+    if (const std::size_t setAside = qb::entriesSetAside(main).size())
+        std::printf("set aside: %zu entries\n", setAside);
     return worker.iErrorCount == 0 && worker.queueSetAside.empty() && dropped == 0 ? 0 : 1;
 }
 

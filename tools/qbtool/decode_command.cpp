@@ -4,8 +4,8 @@
 // the delisting check and the reconciliation. A file outside DIR is copied in under its own name
 // first (refused when another file has that name there). Prints every log line without its date; exit 1 when
 // decoding stopped, days were left out (damaged day records, or a stock another program held past the
-// busy timeout, whose days the next download asks for again or, for a stock of a delisted list, the
-// background worker brings in once it is free) or a stock could not move to its delisted list.
+// busy timeout, whose days wait for the background worker, which brings them in once it is free) or a
+// stock could not move to its delisted list.
 #include <cstdio>
 #include <optional>
 #include <string>

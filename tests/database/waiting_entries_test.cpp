@@ -1,0 +1,68 @@
+// The account of what received files owe the tables: a table an earlier version made takes the field
+// added since with its records kept, and each kind of record is read where it belongs.
+#include "database/waiting_entries.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/database.h"
+#include "platform/table_def.h"
+#include "temp_dir.h"
+
+namespace qb {
+namespace {
+
+TEST(WaitingEntries, AnEarlierTableKeepsItsEntriesAndEachKindOfRecordIsReadWhereItBelongs)
+{
+    test::TempDir dir;
+    Database main(dir / "Quillbarrow.db");
+    // As an earlier version made it: no field for entries set aside.
+    createTable(main,
+                {kWaitingEntriesTable,
+                 {{"ABBREVPFO", FieldType::String, 20},
+                  {"RECEIVED", FieldType::String, 255},
+                  {"ENTRYOFFSET", FieldType::Integer, 0}},
+                 {{"", {"ABBREVPFO", "RECEIVED", "ENTRYOFFSET"}, ixPrimary}}});
+    main.exec("INSERT INTO WaitingEntries VALUES ('AMC2ZASX', 'a.rvb', 40)");
+    makeWaitingEntries(main);
+    EXPECT_GE(readTableDef(main, kWaitingEntriesTable).fieldIndex("SETASIDE"), 0);
+    EXPECT_EQ(waitingEntries(main), (std::vector<WaitingEntry>{{"AMC2ZASX", "a.rvb", 40}}));
+
+    recordWaitingEntry(main, {"AMCASX", "b.rvb", 50});
+    recordWaitingEntry(main, {"AMCASX", "c.rvb", 60});
+    recordUnfinishedDecode(main, "d.rvb");
+    setWaitingEntriesAside(main, {{"AMCASX", "c.rvb", 60}});
+    // Recorded again, as a worker that takes an unfinished file in again does, it stays set aside.
+    recordWaitingEntry(main, {"AMCASX", "c.rvb", 60});
+    EXPECT_EQ(waitingEntries(main),
+              (std::vector<WaitingEntry>{{"AMC2ZASX", "a.rvb", 40}, {"AMCASX", "b.rvb", 50}}));
+    EXPECT_EQ(waitingEntriesOf(main, "AMCASX"),
+              (std::vector<WaitingEntry>{{"AMCASX", "b.rvb", 50}}));
+    EXPECT_TRUE(waitingEntriesOf(main, "").empty());
+    EXPECT_EQ(entriesSetAside(main), (std::vector<WaitingEntry>{{"AMCASX", "c.rvb", 60}}));
+    EXPECT_EQ(unfinishedDecodes(main), std::vector<std::string>{"d.rvb"});
+    EXPECT_EQ(receivedFilesOfWaitingEntries(main, dir.path()),
+              (std::set<std::filesystem::path>{dir / "a.rvb",
+                                               dir / "b.rvb",
+                                               dir / "c.rvb",
+                                               dir / "d.rvb"}));
+
+    // A stock that moves onto a key that waits for the same entry already has it once.
+    recordWaitingEntry(main, {"AMC2ZASX", "b.rvb", 50});
+    {
+        Transaction t(main);
+        rekeyWaitingEntries(main, "AMCASX", "AMC2ZASX");
+        t.commit();
+    }
+    EXPECT_EQ(waitingEntries(main),
+              (std::vector<WaitingEntry>{{"AMC2ZASX", "a.rvb", 40}, {"AMC2ZASX", "b.rvb", 50}}));
+    EXPECT_EQ(unfinishedDecodes(main), std::vector<std::string>{"d.rvb"});
+
+    dropUnfinishedDecode(main, "d.rvb");
+    dropWaitingEntries(main, waitingEntries(main));
+    EXPECT_TRUE(unfinishedDecodes(main).empty());
+    EXPECT_TRUE(waitingEntries(main).empty());
+    EXPECT_EQ(entriesSetAside(main), (std::vector<WaitingEntry>{{"AMC2ZASX", "c.rvb", 60}}));
+}
+
+} // namespace
+} // namespace qb
