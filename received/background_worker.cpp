@@ -8,9 +8,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "analysis/pending_list.h"
-#include "analysis/pending_reader.h"
-#include "analysis/state_file.h"
 #include "analysis/stock_files.h"
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
@@ -22,12 +19,8 @@
 #include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/errors.h"
-#include "platform/fault_point.h"
 #include "platform/notifier.h"
-#include "platform/progress_sink.h"
 #include "platform/registry.h"
-#include "platform/table.h"
-#include "platform/table_def.h"
 #include "received/update_failure_words.h"
 
 namespace qb {

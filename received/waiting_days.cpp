@@ -5,8 +5,8 @@
 
 #include "analysis/pending_list.h"
 #include "analysis/pending_reader.h"
+#include "analysis/state_file.h"
 #include "analysis/stock_lock.h"
-#include "analysis/stock_price_table.h"
 #include "analysis/update_failures.h"
 #include "database/data_module.h"
 #include "database/list_rows.h"
