@@ -597,8 +597,8 @@ TEST_F(LoadStockTableTest, AStockHeldThroughTheRecalculationKeepsItsWorkAndTheQu
 
 // Another program takes the main database's write lock as the recalculated rows are to be stored,
 // and keeps it past the busy timeout: no row is stored, a box says so, the run ends "Complete with
-// errors..." and the queue stays with its received file; the next run stores every row and lets the
-// queue go.
+// errors..." and the queue stays with its received file; the stock list keeps its earlier summaries,
+// not marked calculated (nothing is copied back). The next run stores every row and lets the queue go.
 test::OtherProgram *writeLocker = nullptr;
 void takeWritesWhenTheWorkersEnd(std::string_view point)
 {
@@ -617,8 +617,9 @@ TEST_F(LoadStockTableTest, RowsThatCannotBeStoredFailTheRunAndKeepTheQueue)
     ASSERT_TRUE(recalculate(key));
     receive("20240101120001.rvb", "JBH", std::span(days).subspan(100));
     addPricedStock("ANZ", days);
-    db().exec("UPDATE mainPFO SET fMa1Short = -7");
+    db().exec("UPDATE mainPFO SET fMa1Short = -7, CALCD = 0");
     const std::string before = rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO");
+    db().exec("UPDATE mainPFO SET CALCD = 1");
     notifier.clear();
     {
         test::OtherProgram other([&](test::OtherProgram &self) {
