@@ -162,7 +162,7 @@ void copyLoaderColumns(Database &db)
 
 } // namespace
 
-void TQuillbarrowDataModule::ResynchTables(bool resynchViews, bool copyBack)
+void TQuillbarrowDataModule::ResynchTables(bool resynchViews, bool copyBack, Notifier &reports)
 {
     try {
         try {
@@ -171,7 +171,7 @@ void TQuillbarrowDataModule::ResynchTables(bool resynchViews, bool copyBack)
             MainPFOTable.Refresh();
             MainPFOTable.Last();
         } catch (const std::exception &e) {
-            env_.notifier.error("QuillbarrowDataModule::ResynchTables BatchMove", exceptionText(e));
+            reports.error("QuillbarrowDataModule::ResynchTables BatchMove", exceptionText(e));
         }
         MainPFOTable.Close();
         MainPFOTable.setIndexName("");
@@ -184,7 +184,7 @@ void TQuillbarrowDataModule::ResynchTables(bool resynchViews, bool copyBack)
             env_.hooks->ReDisplayTreeView(*this);
         }
     } catch (const std::exception &e) {
-        env_.notifier.error("QuillbarrowDataModule::ResynchTables", exceptionText(e));
+        reports.error("QuillbarrowDataModule::ResynchTables", exceptionText(e));
     }
 }
 

@@ -57,11 +57,25 @@ std::string directoryText(const std::filesystem::path &dir)
     return text;
 }
 
+// The environment with its boxes sent through `reports`, every other service as given.
+DataModuleEnvironment reportingThrough(DataModuleEnvironment env, Notifier &reports)
+{
+    return DataModuleEnvironment{.dataDirectory = std::move(env.dataDirectory),
+                                 .notifier = reports,
+                                 .clock = env.clock,
+                                 .registry = env.registry,
+                                 .mainThread = env.mainThread,
+                                 .locale = std::move(env.locale),
+                                 .hooks = env.hooks,
+                                 .monotonicClock = env.monotonicClock};
+}
+
 } // namespace
 
 TQuillbarrowDataModule::TQuillbarrowDataModule(DataModuleEnvironment env)
     : Deadline(env.monotonicClock ? *env.monotonicClock : steadyClock())
-    , env_(std::move(env))
+    , reported_(env.notifier)
+    , env_(reportingThrough(std::move(env), reported_))
 {
     guarded(env_.notifier, "Quillbarrow Data Module Creation Error", [&] { runConstructorSteps(); });
     ProgressListBox = nullptr;

@@ -120,8 +120,9 @@ public:
     bool bBackgroundLoading() const;
     // Copies the recalculation worker's stock list "LoadmainPFO" back into mainPFO (only the columns it
     // owns; nothing without copyBack, for a loader that wrote mainPFO itself), reopens mainPFO and
-    // PFOList, and with resynchViews rebuilds the stock view's tree.
-    void ResynchTables(bool resynchViews, bool copyBack = true);
+    // PFOList, and with resynchViews rebuilds the stock view's tree. Its failures are reported through
+    // `reports` (the loader's, which counts them as errors of its run).
+    void ResynchTables(bool resynchViews, bool copyBack, Notifier &reports);
     void DisplayFirstTimeMess();
 
     // ---- stock price tables, calculation states and recalculation (data_module_stocks.cpp) ----
@@ -267,6 +268,10 @@ public:
     // What start-up created, opened or set aside, one line each (for qbtool and tests).
     const std::vector<std::string> &startLog() const { return startLog_; }
     Notifier &notifier() { return env_.notifier; }
+    // The error boxes the data module has shown so far, its own and those shown through notifier(): a
+    // routine made of the data module's steps compares the count before and after it to tell whether
+    // it met an error.
+    int errorsReported() const { return reported_.errors(); }
     Registry &registry() { return env_.registry; }
     const Clock &clock() const { return env_.clock; }
     // How the user writes numbers and dates.
@@ -355,6 +360,8 @@ private:
     // "regen1.csv" in the data directory, opened for the stock that the trace setting names.
     UniqueFile openRecalculationTrace(const std::string &abbrevPfo);
 
+    // Counts the boxes on their way to the environment's notifier, which env_ names in its place.
+    WatchingNotifier reported_;
     DataModuleEnvironment env_;
     std::vector<std::string> startLog_;
     bool startStopped_ = false;

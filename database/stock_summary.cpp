@@ -91,6 +91,11 @@ void clearStockCalculated(Database &db, const std::string &abbrevPfo)
         .run();
 }
 
+void clearEveryStockCalculated(Database &db)
+{
+    db.exec("UPDATE mainPFO SET CALCD = 0 WHERE CALCD <> 0");
+}
+
 void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, const std::filesystem::path &table)
 {
     Database prices(table, Database::Mode::ReadOnly);

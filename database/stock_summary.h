@@ -38,6 +38,8 @@ void writeReceivedSummary(Database &db,
 std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo);
 // Clears CALCD (writing nothing when it is clear already).
 void clearStockCalculated(Database &db, const std::string &abbrevPfo);
+// Clears CALCD of every stock (writing nothing where it is clear already).
+void clearEveryStockCalculated(Database &db);
 // RECDATE and PRICE from the last day of the stock's table (left as they are when it holds no day):
 // for a stock whose table took days from elsewhere than a download (a merge of two histories, days
 // that waited for it), which need not end on the day its row shows.

@@ -17,6 +17,9 @@ namespace qb {
 
 void TotalRecalculation(TQuillbarrowDataModule &dm, ProgressSink &list)
 {
+    // The data module's steps report their failures themselves: the errors counted on their way to
+    // the user decide the last line.
+    const int errorsBefore = dm.errorsReported();
     try {
         std::vector<std::pair<std::string, std::string>> stocks;
         Statement s(mainDatabaseOf(dm), "SELECT ABBREVPFO, PFOCODE FROM mainPFO ORDER BY ABBREVPFO");
@@ -33,7 +36,8 @@ void TotalRecalculation(TQuillbarrowDataModule &dm, ProgressSink &list)
     } catch (const std::exception &e) {
         dm.notifier().error("Total Recalculation", exceptionText(e));
     }
-    addListLine(list, "Complete");
+    addListLine(list,
+                dm.errorsReported() > errorsBefore ? "Complete with errors..." : "Complete");
 }
 
 void TestTransmitToFile(TQuillbarrowDataModule &dm, ProgressSink &list)

@@ -8,7 +8,7 @@ class ProgressSink;
 class TQuillbarrowDataModule;
 
 // Brings every stock of the main stock list up to date and recalculates it, adding its key to `list`
-// before it, then "Complete".
+// before it, then "Complete", or "Complete with errors..." when any step reported an error.
 void TotalRecalculation(TQuillbarrowDataModule &dm, ProgressSink &list);
 
 // Writes the test request "com2x.rcv" of every stock: adds the RECEIVED of the list "NZSE" to `list`

@@ -10,6 +10,7 @@
 #include "database/registry_keys.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
+#include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
@@ -49,7 +50,11 @@ private:
     Notifier &notifier_;
 };
 
-// LoadmainPFO anew as a copy of mainPFO, keyed by ABBREVPFO, in one transaction.
+// LoadmainPFO anew as a copy of mainPFO, keyed by ABBREVPFO, and then every stock of mainPFO marked not
+// calculated, in one transaction: the run rewrites the stocks' state files before their rows are
+// copied back, and a summary that is not copied back (the rows not stored, the main database held by
+// another program at the copy back, a crash) no longer matches them. The copy keeps each stock's
+// CALCD, which the copy back gives back to the stocks the run did not recalculate.
 void copyMainPfo(Database &db)
 {
     TableDef copy = mainPfoTableDef();
@@ -65,6 +70,7 @@ void copyMainPfo(Database &db)
     createTable(db, copy);
     db.exec("INSERT INTO " + quoteName(kLoadMainPfoTable) + " (" + columns + ") SELECT " + columns
             + " FROM " + quoteName(kMainPfoTable));
+    clearEveryStockCalculated(db);
     transaction.commit();
 }
 
@@ -91,29 +97,16 @@ void LoadStockTable::Execute(std::stop_token stop)
     stop_ = std::move(stop);
     synchronised("LoadStockTable StopBackGroundLoad Exception type ",
                  [&] { dataModule_.StopBackGroundLoadAndWait(); });
-    const bool recalculation = sFileName.empty();
     bool recalculationRan = false;
     if (OpenQuillDb()) {
-        if (recalculation) {
+        if (sFileName.empty()) {
             recalculationRan = true;
-            synchronised("SetWaitButton Exception type ", [&] {
-                if (view_)
-                    view_->SetWaitButton();
-            });
+            SetWaitButton();
             RecalculateTechniques();
         } else {
             LoadReceivedFile();
+            HandBackTables(dataModule_.notifier());
         }
-        synchronised("SetWaitButton Exception type ", [&] {
-            if (view_)
-                view_->SetWaitButton();
-        });
-        DeleteQuillDb();
-        faultPoint("loader: changes saved, not copied back");
-        // A received file's load wrote mainPFO itself: a copy back would undo what the main thread
-        // changed since.
-        synchronised("LoadStockTable ResynchTables Exception type ",
-                     [&] { dataModule_.ResynchTables(bResynchViews, recalculation); });
     } else {
         DeleteQuillDb();
     }
@@ -137,10 +130,7 @@ void LoadStockTable::LoadReceivedFile()
         return count.step() ? count.columnInteger(0) : 0;
     };
     const bool firstTime = stockCount() == 0;
-    synchronised("SetWaitButton Exception type ", [&] {
-        if (view_)
-            view_->SetWaitButton();
-    });
+    SetWaitButton();
     MainThreadNotifier boxes(dataModule_.mainThread(), dataModule_.notifier());
     try {
         bLoaded = ReadReceivedFile(LoaderConnection{*main_,
@@ -300,6 +290,7 @@ std::string LoadStockTable::traceStock()
 
 void LoadStockTable::RecalculateTechniques()
 {
+    DisplayMessage("Calculating...Please wait");
     LoadAdvancedSelection(*registry_, rTechniqueParameters);
     TotalRecalculationSetup setup;
     setup.dataDirectory = sDatabaseDirectory;
@@ -307,8 +298,37 @@ void LoadStockTable::RecalculateTechniques()
     setup.threads = iThreads;
     setup.traceStock = traceStock();
     setup.locks = &dataModule_.stockLocks();
-    MainThreadNotifier boxes(dataModule_.mainThread(), dataModule_.notifier());
+    MainThreadNotifier shown(dataModule_.mainThread(), dataModule_.notifier());
+    // Whatever failed (a stock's work, the walk, the rows' store, the flush, the queue, the copy
+    // back) was reported as an error: the errors counted on their way to the user decide the last
+    // line.
+    WatchingNotifier boxes(shown);
     recalculated = recalculateTechniques(*main_, *registry_, setup, *this, boxes);
+    HandBackTables(boxes);
+    const bool errors = boxes.errors() > 0;
+    recalculated.complete = recalculated.complete && !errors;
+    DisplayMessage(errors ? "Complete with errors..." : "Complete");
+}
+
+void LoadStockTable::HandBackTables(Notifier &reports)
+{
+    SetWaitButton();
+    DeleteQuillDb();
+    faultPoint("loader: changes saved, not copied back");
+    // A received file's load wrote mainPFO itself, and a recalculation whose rows were not stored has
+    // nothing to hand back: a copy back would undo what the main thread changed since, and give
+    // stocks whose state files the run rewrote their CALCD back.
+    const bool copyBack = sFileName.empty() && recalculated.rowsStored;
+    synchronised("LoadStockTable ResynchTables Exception type ",
+                 [&] { dataModule_.ResynchTables(bResynchViews, copyBack, reports); });
+}
+
+void LoadStockTable::SetWaitButton()
+{
+    synchronised("SetWaitButton Exception type ", [&] {
+        if (view_)
+            view_->SetWaitButton();
+    });
 }
 
 // ---- the controller ----

@@ -62,9 +62,13 @@ public:
 
     // ---- the database steps ----
     // Opens the loader's connection and settings store under the session name "iLoad<n>"; for the
-    // recalculation copies mainPFO to LoadmainPFO in one transaction. False after a report.
+    // recalculation copies mainPFO to LoadmainPFO and marks every stock of mainPFO not calculated, in
+    // one transaction. False after a report.
     bool OpenQuillDb();
     void DeleteQuillDb();
+    // The recalculation of every stock, from its first line to its last: the work, then the tables
+    // handed back (its rows copied into mainPFO), then "Complete", or "Complete with errors..." when
+    // any of it reported an error.
     void RecalculateTechniques();
     // Loads the received file named to the constructor, writing mainPFO directly; notes whether the
     // first-time message is due (the load gave an empty stock list its first stocks).
@@ -85,8 +89,8 @@ public:
     TechniqueParameters rTechniqueParameters{};
     // Log lines with their date and time (qbtool prints them without).
     bool bDatedLines = true;
-    // What the last recalculation did, and whether the received file loaded without errors (for qbtool
-    // and the benchmarks).
+    // What the last recalculation did (not complete after any error it reported, the copy back's
+    // included), and whether the received file loaded without errors (for qbtool and the benchmarks).
     TotalRecalculationResult recalculated;
     bool bLoaded = false;
 
@@ -94,6 +98,11 @@ private:
     // Runs call on the main thread; an exception there is logged as prefix + its kind and "Error: " +
     // its message.
     void synchronised(const std::string &prefix, const std::function<void()> &call);
+    // The Cancel button reads "Wait...".
+    void SetWaitButton();
+    // Closes the loader's connection and has the main thread take the stock list back (for the
+    // recalculation, its rows copied into mainPFO); failures go to reports.
+    void HandBackTables(Notifier &reports);
     // The setting naming the stock traced into "regen.csv"; empty when unset.
     std::string traceStock();
 

@@ -101,6 +101,17 @@ std::filesystem::path keepQueueAside(const std::filesystem::path &queue)
     return aside;
 }
 
+std::string queueDamagedText(std::int64_t damagedAt)
+{
+    return std::string(kQueueFileName) + " cannot be read at offset " + std::to_string(damagedAt)
+           + "; it is kept aside";
+}
+
+std::string queueKeptAsideText(const std::filesystem::path &aside)
+{
+    return std::string("Kept the damaged ") + kQueueFileName + " as " + aside.string();
+}
+
 QueueAddition queueReceivedFile(const std::filesystem::path &dataDirectory,
                                 const std::string &receivedName)
 {

@@ -62,6 +62,10 @@ void writeQueue(const std::filesystem::path &dataDirectory, const std::vector<Qu
 // Moves a damaged queue aside as "activerec.fil.bad", or "activerec.fil.bad2", ... when that is taken,
 // and returns where; the caller holds the queue's lock. Throws FileError when it could not.
 std::filesystem::path keepQueueAside(const std::filesystem::path &queue);
+// What the worker's log and the total recalculation say of a damaged queue: where its reading
+// stopped, and where it was kept aside.
+std::string queueDamagedText(std::int64_t damagedAt);
+std::string queueKeptAsideText(const std::filesystem::path &aside);
 
 struct QueueAddition
 {

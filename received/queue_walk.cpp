@@ -86,8 +86,7 @@ std::vector<QueueEntry> BackgroundLoad::readQueueAtStart()
     if (readQueue(queue, entries, &damagedAt) == QueueRead::Damaged) {
         // The entries before the damage are worked through; the file is kept aside when the queue is
         // written again.
-        WriteLog("activerec.fil cannot be read at offset " + std::to_string(damagedAt)
-                 + "; it is kept aside");
+        WriteLog(queueDamagedText(damagedAt));
         WriteLog("Reading activerec.fil caused the previous error");
     }
     return entries;
@@ -163,7 +162,7 @@ void BackgroundLoad::finishQueue(const std::vector<QueueEntry> &read,
             const std::vector<QueueEntry> merged = mergeQueue(now, read, after);
             if (state == QueueRead::Damaged) {
                 queueSetAside = keepQueueAside(queue);
-                WriteLog("Kept the damaged activerec.fil as " + queueSetAside.string());
+                WriteLog(queueKeptAsideText(queueSetAside));
             }
             if (state == QueueRead::Damaged || merged != now) {
                 if (merged.empty()) {

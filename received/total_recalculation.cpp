@@ -392,12 +392,17 @@ void replay(const std::vector<Report> &reports, LoaderSteps &steps, Notifier &bo
     }
 }
 
-// Once every pending list was followed: the queue goes (one that cannot be read whole is kept aside as
-// ".bad"), and with it the received files of downloads that nothing refers to any more; whatever else
-// a queue names is left alone.
-void emptyQueue(Database &main, const std::filesystem::path &dataDirectory, Notifier &boxes)
+// Once every pending list was followed: the queue goes, and with it the received files of downloads
+// that nothing refers to any more; whatever else a queue names is left alone. A queue that cannot be
+// read whole is kept aside (keepQueueAside), logged and reported as an error once its lock is let go.
+void emptyQueue(Database &main,
+                const std::filesystem::path &dataDirectory,
+                LoaderSteps &steps,
+                Notifier &boxes)
 {
     const std::filesystem::path queue = dataDirectory / kQueueFileName;
+    std::optional<std::int64_t> damagedAt;
+    std::filesystem::path aside;
     std::vector<std::string> failures;
     try {
         // Read before the queue's lock is taken, which no holder keeps while it waits for the main
@@ -406,11 +411,11 @@ void emptyQueue(Database &main, const std::filesystem::path &dataDirectory, Noti
                                                                                      dataDirectory);
         const FileLock lock = lockQueue(dataDirectory);
         std::vector<QueueEntry> entries;
-        const QueueRead read = readQueue(queue, entries);
+        std::int64_t offset = 0;
+        const QueueRead read = readQueue(queue, entries, &offset);
         if (read == QueueRead::Damaged) {
-            std::filesystem::path aside = queue;
-            aside += ".bad";
-            std::filesystem::rename(queue, aside);
+            aside = keepQueueAside(queue);
+            damagedAt = offset;
         } else if (read == QueueRead::Read) {
             std::filesystem::remove(queue);
         }
@@ -420,16 +425,21 @@ void emptyQueue(Database &main, const std::filesystem::path &dataDirectory, Noti
     } catch (const std::exception &e) {
         failures.push_back(exceptionText(e));
     }
+    if (damagedAt) {
+        steps.DisplayMessage(queueDamagedText(*damagedAt));
+        boxes.error("LoadStockTable RecalculateTechniques 1 Error", queueKeptAsideText(aside));
+    }
     for (const std::string &failure : failures)
         boxes.error("LoadStockTable RecalculateTechniques 1 Error", failure);
 }
 
-// The run between its first line and its last: every error it meets is reported through boxes.
-TotalRecalculationResult recalculateAll(Database &main,
-                                        Registry &registry,
-                                        const TotalRecalculationSetup &setup,
-                                        LoaderSteps &steps,
-                                        Notifier &boxes)
+} // namespace
+
+TotalRecalculationResult recalculateTechniques(Database &main,
+                                               Registry &registry,
+                                               const TotalRecalculationSetup &setup,
+                                               LoaderSteps &steps,
+                                               Notifier &boxes)
 {
     TotalRecalculationResult result;
     std::vector<StockRowUpdate> rows; // written once the workers have ended
@@ -531,14 +541,16 @@ TotalRecalculationResult recalculateAll(Database &main,
     untold.passOn(boxes);
     faultPoint("total recalculation: workers ended");
     const std::string notStored = storeRows(main, rows, steps);
-    if (!notStored.empty()) {
-        // The stocks keep their rows as they were; the queue stays, with the received files, and the
-        // next recalculation does the work again.
+    result.rowsStored = notStored.empty();
+    if (!result.rowsStored) {
+        // The stocks keep their earlier summaries, which the loader marked not calculated as it
+        // began; the queue stays, with the received files, and the next recalculation does the work
+        // again.
         result.complete = false;
         boxes.error("LoadStockTable RecalculateTechniques Error",
                     "The recalculated stocks could not be stored: " + notStored
-                        + ". Nothing was changed in the stock list and the received files stay "
-                          "queued; run the recalculation again.");
+                        + ". The stock list keeps its earlier summaries, marked not calculated, and "
+                          "the received files stay queued; run the recalculation again.");
     }
     try {
         // The states were saved without a flush each: one flush of the disk for them all, which also
@@ -546,29 +558,10 @@ TotalRecalculationResult recalculateAll(Database &main,
         syncFileSystemOf(setup.dataDirectory);
         // The received files hold nothing the tables lack once every pending list was followed.
         if (!failed && result.complete && pendingComplete)
-            emptyQueue(main, setup.dataDirectory, boxes);
+            emptyQueue(main, setup.dataDirectory, steps, boxes);
     } catch (const std::exception &e) {
         boxes.error("LoadStockTable RecalculateTechniques Error", exceptionText(e));
     }
-    return result;
-}
-
-} // namespace
-
-TotalRecalculationResult recalculateTechniques(Database &main,
-                                               Registry &registry,
-                                               const TotalRecalculationSetup &setup,
-                                               LoaderSteps &steps,
-                                               Notifier &boxes)
-{
-    steps.DisplayMessage("Calculating...Please wait");
-    // Whatever failed (a stock's work, the walk, the rows' store, the flush, the queue) was reported
-    // as an error: the errors counted on their way to the user decide the last line.
-    WatchingNotifier reported(boxes);
-    TotalRecalculationResult result = recalculateAll(main, registry, setup, steps, reported);
-    const bool errors = reported.errors() > 0;
-    result.complete = result.complete && !errors;
-    steps.DisplayMessage(errors ? "Complete with errors..." : "Complete");
     return result;
 }
 

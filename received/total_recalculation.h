@@ -37,7 +37,8 @@ struct TotalRecalculationResult
 {
     std::size_t stocks = 0; // the rows done
     std::size_t days = 0;   // the day rows fed
-    bool complete = false;  // every row done (no stop request) and stored, and no error reported
+    bool complete = false;  // every row done (no stop request) and stored
+    bool rowsStored = true; // false: the rows done could not be stored in LoadmainPFO
 };
 
 // Works on the rows of LoadmainPFO in `main` (the loader's connection, in no transaction) in key order,
@@ -48,10 +49,10 @@ struct TotalRecalculationResult
 // the queue stays. A stock whose lock another holder keeps past the bound keeps its row and pending
 // list, and the queue stays.
 // Log lines and progress go to steps, which is asked between stocks whether to stop (from any of the
-// threads); boxes go to `boxes`, from the calling thread. The last line is "Complete", or "Complete
-// with errors..." once the run has reported an error box (a stock's work, the walk, the rows' store,
-// the flush of the disk or the queue); a stop alone is no error. The registry gets the aliases of
-// lists whose directory is made.
+// threads); boxes go to `boxes`, from the calling thread: every failure (a stock's work, the walk, the
+// rows' store, the flush of the disk, the queue held, damaged or not emptied) is reported there as an
+// error, for the caller, which writes the run's first and last lines, to count. A stop alone is no
+// error. The registry gets the aliases of lists whose directory is made.
 TotalRecalculationResult recalculateTechniques(Database &main,
                                                Registry &registry,
                                                const TotalRecalculationSetup &setup,

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "database/data_module.h"
-#include "database/schema.h"
 #include "database/settings_records.h"
+#include "database/stock_summary.h"
 #include "platform/errors.h"
 #include "platform/number_format.h"
 
@@ -300,9 +300,7 @@ bool ApplyTechniqueParameters(TQuillbarrowDataModule &dm,
                               LoaderView &view)
 {
     try {
-        Statement(*dm.QuillbarrowDb, std::string("UPDATE ") + kMainPfoTable + " SET CALCD = :calcd")
-            .bind("calcd", Value(false))
-            .run();
+        clearEveryStockCalculated(*dm.QuillbarrowDb);
     } catch (const std::exception &e) {
         dm.notifier().error("Quillbarrow", exceptionText(e));
         return false;

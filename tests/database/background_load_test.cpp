@@ -246,7 +246,7 @@ TEST_F(BackgroundLoadTest, TheRecalculationWorkersListIsCopiedBackOnlyInTheColum
     dm->MainPFOTable.setIndexName("");
     dm->PFOListTable.setIndexName("");
 
-    dm->ResynchTables(false);
+    dm->ResynchTables(false, true, dm->notifier());
     EXPECT_TRUE(notifier.messages().empty());
     Query q(db,
             "SELECT ABBREVPFO, CALCD, iRsiShort, fMacdLong, RECDATE, DAY1, PRICE, STOPLOSS FROM "
@@ -268,11 +268,11 @@ TEST_F(BackgroundLoadTest, TheRecalculationWorkersListIsCopiedBackOnlyInTheColum
     EXPECT_EQ(dm->PFOListTable.indexName(), "PFOListCode");
     EXPECT_TRUE(workers.views.empty());
 
-    dm->ResynchTables(true);
+    dm->ResynchTables(true, true, dm->notifier());
     EXPECT_EQ(workers.views, (std::vector<std::string>{"reload tree", "redisplay"}));
 
     dropTable(db, kLoadMainPfoTable);
-    dm->ResynchTables(false);
+    dm->ResynchTables(false, true, dm->notifier());
     ASSERT_EQ(notifier.messages().size(), 1u);
     EXPECT_EQ(notifier.messages()[0].caption, "QuillbarrowDataModule::ResynchTables BatchMove");
     EXPECT_EQ(rowCount(db, kMainPfoTable), 2);

@@ -2,8 +2,8 @@
 // controller, a database it cannot open, and the recalculation of every stock (what it leaves against
 // the full recalculation of one stock, the same result on any number of worker threads (std::jthread
 // each), a stock without files, tables that cannot be made or opened, the trace, the queue and a stop
-// request, a crash after a pending list was set aside, no box shown while a stock is held, and the last
-// line after an error).
+// request, a crash after a pending list was set aside, no box shown while a stock is held, a copy back
+// that another program keeps from the stock list, a damaged queue, and the last line after an error).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -597,8 +597,8 @@ TEST_F(LoadStockTableTest, AStockHeldThroughTheRecalculationKeepsItsWorkAndTheQu
 
 // Another program takes the main database's write lock as the recalculated rows are to be stored,
 // and keeps it past the busy timeout: no row is stored, a box says so, the run ends "Complete with
-// errors..." and the queue stays with its received file; the next run stores every row and lets the
-// queue go.
+// errors..." and the queue stays with its received file; the stock list keeps its earlier summaries,
+// not marked calculated (nothing is copied back). The next run stores every row and lets the queue go.
 test::OtherProgram *writeLocker = nullptr;
 void takeWritesWhenTheWorkersEnd(std::string_view point)
 {
@@ -617,8 +617,9 @@ TEST_F(LoadStockTableTest, RowsThatCannotBeStoredFailTheRunAndKeepTheQueue)
     ASSERT_TRUE(recalculate(key));
     receive("20240101120001.rvb", "JBH", std::span(days).subspan(100));
     addPricedStock("ANZ", days);
-    db().exec("UPDATE mainPFO SET fMa1Short = -7");
+    db().exec("UPDATE mainPFO SET fMa1Short = -7, CALCD = 0");
     const std::string before = rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO");
+    db().exec("UPDATE mainPFO SET CALCD = 1");
     notifier.clear();
     {
         test::OtherProgram other([&](test::OtherProgram &self) {
@@ -659,6 +660,80 @@ TEST_F(LoadStockTableTest, RowsThatCannotBeStoredFailTheRunAndKeepTheQueue)
     EXPECT_NE(mainPfoField(key, "fMa1Short").toFloat(), -7);
     EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
     EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+}
+
+// Another connection takes the main database's write lock once the loader has stored its rows, and
+// keeps it past the busy timeout while they are to be copied back into the stock list.
+void blockTheCopyBack(std::string_view point)
+{
+    if (point == "loader: changes saved, not copied back") {
+        blocker = std::make_unique<Database>(blockedDatabase);
+        blocker->exec("BEGIN IMMEDIATE");
+    }
+}
+
+// A copy back that another program keeps from the stock list is an error of the run, told before its
+// last line; the stock list keeps its earlier summary, not marked calculated.
+TEST_F(LoadStockTableTest, AStockListHeldAtTheCopyBackFailsTheRunAndMarksNoStaleSummaryCalculated)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/JBH.csv", 100);
+    const std::string key = addPricedStock("JBH", days);
+    ASSERT_TRUE(recalculate(key));
+    db().exec("UPDATE mainPFO SET fMa1Short = -7"); // the summary the run replaces
+    ASSERT_EQ(mainPfoField(key, "CALCD").toInteger(), 1);
+    const test::ShortBusyTimeout shortWait;
+    restart(); // the data module's connection, which copies the rows back, waits briefly too
+    notifier.clear();
+    std::vector<std::size_t> linesAtBoxes;
+    notifier.onShow = [&](const RecordingNotifier::Message &) {
+        linesAtBoxes.push_back(view.lines.size());
+    };
+
+    blockedDatabase = data / kMainDatabaseFile;
+    setFaultHook(blockTheCopyBack);
+    const std::shared_ptr<LoadStockTable> run = runLoader();
+    setFaultHook(nullptr);
+    blocker.reset();
+    notifier.onShow = nullptr;
+
+    EXPECT_FALSE(run->recalculated.complete);
+    ASSERT_EQ(messages().size(), 1u) << testing::PrintToString(messages());
+    EXPECT_TRUE(messages()[0].starts_with("QuillbarrowDataModule::ResynchTables BatchMove: Exception "
+                                          "type DatabaseBusy"))
+        << messages()[0];
+    EXPECT_EQ(linesAtBoxes, std::vector<std::size_t>{view.lines.size() - 1});
+    EXPECT_EQ(undatedLines().back(), "Complete with errors...");
+    EXPECT_EQ(mainPfoField(key, "fMa1Short").toFloat(), -7);
+    EXPECT_EQ(mainPfoField(key, "CALCD").toInteger(), 0);
+}
+
+// A queue that cannot be read is kept aside as the background worker keeps it (under a name of its
+// own when one is kept already), named in the log and in a box, and the run ends with errors.
+TEST_F(LoadStockTableTest, ADamagedQueueIsKeptAsideNamedAndFailsTheRun)
+{
+    const std::string damaged("gone.rvb\0\0\0\0\0\0\0\0\0x", 18);
+    std::ofstream(data / kQueueFileName, std::ios::binary) << damaged;
+    std::ofstream(data / "activerec.fil.bad") << "kept before";
+    notifier.clear();
+
+    const std::shared_ptr<LoadStockTable> run = runLoader();
+    EXPECT_FALSE(run->recalculated.complete);
+    const std::filesystem::path kept = data / "activerec.fil.bad2";
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"LoadStockTable RecalculateTechniques 1 Error: Kept the "
+                                       "damaged activerec.fil as "
+                                       + kept.string()});
+    const std::vector<std::string> lines = undatedLines();
+    EXPECT_NE(std::find(lines.begin(),
+                        lines.end(),
+                        "activerec.fil cannot be read at offset 17; it is kept aside"),
+              lines.end())
+        << testing::PrintToString(lines);
+    EXPECT_EQ(lines.back(), "Complete with errors...");
+    EXPECT_FALSE(std::filesystem::exists(data / kQueueFileName));
+    EXPECT_EQ(fileBytes(kept), std::vector<std::uint8_t>(damaged.begin(), damaged.end()));
+    EXPECT_EQ(fileBytes(data / "activerec.fil.bad"),
+              std::vector<std::uint8_t>({'k', 'e', 'p', 't', ' ', 'b', 'e', 'f', 'o', 'r', 'e'}));
 }
 
 TEST_F(LoadStockTableTest, OneThreadAndSeveralLeaveTheSameFilesAndRows)

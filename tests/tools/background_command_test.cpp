@@ -1,6 +1,7 @@
 // qbtool background and dump-queue as a script uses them: a decoded download queued, one run stopped
 // after its first stock with the queue pointing at the next stock's entry, and a second run that ends
-// the queue; a damaged queue named where it is kept; the entries a run drops said with their reasons.
+// the queue; a damaged queue named where it is kept, by the worker and by total-recalc; the entries a
+// run drops said with their reasons.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -70,6 +71,24 @@ TEST_F(BackgroundCommand, ADamagedQueueIsNamedWhereItIsKept)
         std::ifstream in(path(kept), std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << kept;
     }
+}
+
+// The total recalculation keeps a damaged queue aside as the worker does and names it, and the run
+// ends "Complete with errors..." and with status 1.
+TEST_F(BackgroundCommand, TheTotalRecalculationNamesADamagedQueueAndEndsWithOne)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    const std::string damaged("gone.rvb\0\0\0\0\0\0\0\0\0x", 18);
+    std::ofstream(path("data/activerec.fil"), std::ios::binary) << damaged;
+    const Outcome run = qbtool("total-recalc" + data());
+    EXPECT_EQ(run.status, 1) << run.output;
+    for (const std::string &said :
+         {std::string("activerec.fil cannot be read at offset 17; it is kept aside"),
+          "Kept the damaged activerec.fil as " + path("data/activerec.fil.bad"),
+          std::string("Complete with errors...")})
+        EXPECT_NE(run.output.find(said), std::string::npos) << said << " in " << run.output;
+    std::ifstream in(path("data/activerec.fil.bad"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
 
 // Queue entries whose work cannot be done are dropped: the run says which and why, and ends with

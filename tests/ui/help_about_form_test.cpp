@@ -1,7 +1,7 @@
 // The about box and its maintenance menu: the lock at every opening, the menu's items, the commands
 // that show the log or the date panel, the days the panel hands over, the version-1 transactions of a
-// folder, and the main window's commands that reach the maintenance routines. With pictures of the box
-// and of the password dialog.
+// folder, the last line of Total Recalculation, and the main window's commands that reach the
+// maintenance routines. With pictures of the box and of the password dialog.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,6 +22,7 @@
 #include "main_form_support.h"
 #include "maintenance/maintenance_lock.h"
 #include "maintenance/version1_files_support.h"
+#include "platform/access_support.h"
 #include "ui/date_picker.h"
 #include "ui/dialog_parts.h"
 #include "ui/link/dcb_form.h"
@@ -393,6 +394,29 @@ TEST_F(HelpAboutFormTest, DeleteAllDataEndsWithItsBox)
     unlock();
     trigger("DeleteAllDataandAllTables1");
     EXPECT_EQ(messages(), std::vector<std::string>{"Delete All Data: Complete"});
+}
+
+// Total Recalculation counts the errors its stocks' steps report: a clean run ends "Complete", one
+// with a stock that another program holds "Complete with errors...".
+TEST_F(HelpAboutFormTest, TotalRecalculationEndsWithErrorsAfterAnyItsStocksReported)
+{
+    addStock("ASX", "BHP", "BHP Group");
+    const std::string key = "BHPASX";
+    unlock();
+    trigger("TotalRecalculation1");
+    EXPECT_EQ(logLines(), (std::vector<std::string>{key, "Complete"}));
+    EXPECT_TRUE(messages().empty()) << messages().front();
+
+    StockLocks otherProgram(mainThread, data);
+    const StockLocks::Held held = otherProgram.lock(key);
+    const qb::test::ShortBusyTimeout shortWait;
+    form->ListBox1->clear();
+    trigger("TotalRecalculation1");
+    EXPECT_EQ(logLines(), (std::vector<std::string>{key, "Complete with errors..."}));
+    ASSERT_FALSE(messages().empty());
+    for (const std::string &shown : messages())
+        EXPECT_NE(shown.find("The stock " + key + " is held by another program"), std::string::npos)
+            << shown;
 }
 
 class MaintenanceCommandsTest : public test::MainFormFixture

@@ -1,7 +1,8 @@
 // qbtool total-recalc --data-dir DIR [--threads N]: the recalculation of every technique of every stock
 // as the loader runs it (N threads, default one per core); prints the loader's lines, then the day rows
-// fed, the time and the rate. The exit status is 1 after a stop, an error reported, or rows that could
-// not be stored (another program held the main database past the busy timeout).
+// fed, the time and the rate. The exit status is 1 after a stop, an error reported (a damaged queue kept
+// aside among them), or rows that could not be stored or copied back (another program held the main
+// database past the busy timeout).
 #include <chrono>
 #include <cstdio>
 #include <memory>
