@@ -223,7 +223,8 @@ public:
     bool NewOtherInvestmentPortfolio(std::string &code, const std::string &description);
     // Adds the stock of mainPFO to the portfolio: 0 added, 1 not stored, 2 no such stock.
     int NewPortfolioAbbrev(const std::string &portfolioCode, const std::string &abbrevPfo);
-    // Adds a row for ABBREV + listCode without looking for one already there: 0 added, 1 not stored.
+    // Adds a row for the stock that ABBREV names in the list (its key by the one rule, stockKeyIn)
+    // without looking for one already there: 0 added, 1 not stored.
     int AppendPortfolioAbbrev(const std::string &portfolioCode,
                               const std::string &listCode,
                               const std::string &abbrev);

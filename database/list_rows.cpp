@@ -90,4 +90,9 @@ std::optional<StockList> listOfStock(Database &db, const std::string &abbrevPfo)
     return stockListOf(db, *code);
 }
 
+std::string stockKeyInList(Database &db, const std::string &code, std::string_view abbreviation)
+{
+    return stockKeyIn(stockListOf(db, code), abbreviation);
+}
+
 } // namespace qb

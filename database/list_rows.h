@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/stock_key.h"
@@ -44,5 +45,7 @@ std::optional<ListRow> findListByCode(Database &db, const std::string &code);
 StockList stockListOf(Database &db, const std::string &code);
 // The list of the stock's row of the main stock list; none when it has no row.
 std::optional<StockList> listOfStock(Database &db, const std::string &abbrevPfo);
+// The key that the abbreviation names in the list of that code (stockKeyIn over stockListOf).
+std::string stockKeyInList(Database &db, const std::string &code, std::string_view abbreviation);
 
 } // namespace qb

@@ -3,9 +3,11 @@
 #include "database/portfolio_store.h"
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "database/list_rows.h"
 #include "database/schema.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -269,8 +271,10 @@ bool PortfolioStore::newSelectionList(std::string &code,
 
 namespace {
 
+// A stock as a portfolio line names it: its key, its list and its abbreviation.
 struct ListedStock
 {
+    std::string abbrevPfo;
     std::string listCode;
     std::string abbrev;
 };
@@ -281,22 +285,31 @@ std::optional<ListedStock> listedStock(Database &db, const std::string &abbrevPf
     stock.bind(1, Value(abbrevPfo));
     std::optional<ListedStock> found;
     if (stock.step())
-        found = ListedStock{stock.column(0).toText(), stock.column(1).toText()};
+        found = ListedStock{abbrevPfo, stock.column(0).toText(), stock.column(1).toText()};
     stock.reset();
     return found;
 }
 
-void appendContentRow(Database &db,
-                      const std::string &portfolioCode,
-                      const std::string &listCode,
-                      const std::string &abbrev)
+void appendContentRow(Database &db, const std::string &portfolioCode, const ListedStock &stock)
 {
     appendRow(db,
               kPfoTable,
               {{"PFO", Value(portfolioCode)},
-               {"PFOCODE", Value(listCode)},
-               {"ABBREV", Value(abbrev)},
-               {"ABBREVPFO", Value(abbrev + listCode)}});
+               {"PFOCODE", Value(stock.listCode)},
+               {"ABBREV", Value(stock.abbrev)},
+               {"ABBREVPFO", Value(stock.abbrevPfo)}});
+}
+
+// Runs the append of a portfolio line: 0 added, 1 not stored (the failure reported).
+int reportedAppend(Notifier &notifier, const std::function<void()> &append)
+{
+    try {
+        append();
+        return 0;
+    } catch (const std::exception &e) {
+        notifier.error("Portfolio Contents Post Error", exceptionText(e));
+        return 1;
+    }
 }
 
 void reportUnknownStock(Notifier &notifier, const std::string &abbrevPfo)
@@ -313,7 +326,7 @@ int PortfolioStore::addStock(const std::string &portfolioCode, const std::string
         reportUnknownStock(notifier_, abbrevPfo);
         return 2;
     }
-    return appendStock(portfolioCode, stock->listCode, stock->abbrev);
+    return reportedAppend(notifier_, [&] { appendContentRow(db_, portfolioCode, *stock); });
 }
 
 int PortfolioStore::addStocksNotHeld(const std::string &portfolioCode,
@@ -330,7 +343,7 @@ int PortfolioStore::addStocksNotHeld(const std::string &portfolioCode,
             } else if (!exists(db_,
                                "SELECT 1 FROM PFO WHERE ABBREVPFO = ?1 AND PFO = ?2",
                                {Value(abbrevPfo), Value(portfolioCode)})) {
-                appendContentRow(db_, portfolioCode, stock->listCode, stock->abbrev);
+                appendContentRow(db_, portfolioCode, *stock);
                 ++added;
             }
         }
@@ -348,13 +361,11 @@ int PortfolioStore::appendStock(const std::string &portfolioCode,
                                 const std::string &listCode,
                                 const std::string &abbrev)
 {
-    try {
-        appendContentRow(db_, portfolioCode, listCode, abbrev);
-        return 0;
-    } catch (const std::exception &e) {
-        notifier_.error("Portfolio Contents Post Error", exceptionText(e));
-        return 1;
-    }
+    return reportedAppend(notifier_, [&] {
+        appendContentRow(db_,
+                         portfolioCode,
+                         {stockKeyInList(db_, listCode, abbrev), listCode, abbrev});
+    });
 }
 
 bool PortfolioStore::removeStock(const std::string &portfolioCode, const std::string &abbrevPfo)

@@ -50,7 +50,8 @@ public:
     // number added; -1 after a reported failure, when nothing is stored.
     int addStocksNotHeld(const std::string &portfolioCode,
                          const std::vector<std::string> &abbrevPfos);
-    // Adds a row for abbrev + listCode without looking for one already there: 0 added, 1 not stored.
+    // Adds a row for the stock that the abbreviation names in the list (its key by stockKeyIn's rule)
+    // without looking for one already there: 0 added, 1 not stored.
     int appendStock(const std::string &portfolioCode,
                     const std::string &listCode,
                     const std::string &abbrev);

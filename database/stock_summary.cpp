@@ -96,9 +96,16 @@ void clearEveryStockCalculated(Database &db)
     db.exec("UPDATE mainPFO SET CALCD = 0 WHERE CALCD <> 0");
 }
 
-void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, const std::filesystem::path &table)
+void takeLastDayOfTable(Database &db,
+                        const std::string &abbrevPfo,
+                        const std::filesystem::path &table)
 {
     Database prices(table, Database::Mode::ReadOnly);
+    takeLastDayOfTable(db, abbrevPfo, prices);
+}
+
+void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, Database &prices)
+{
     Statement last(prices,
                    "SELECT STKDATE, CLOSE FROM " + quoteName(kFileTableName)
                        + " ORDER BY STKDATE DESC LIMIT 1");

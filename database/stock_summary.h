@@ -43,7 +43,11 @@ void clearEveryStockCalculated(Database &db);
 // RECDATE and PRICE from the last day of the stock's table (left as they are when it holds no day):
 // for a stock whose table took days from elsewhere than a download (a merge of two histories, days
 // that waited for it), which need not end on the day its row shows.
-void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, const std::filesystem::path &table);
+void takeLastDayOfTable(Database &db,
+                        const std::string &abbrevPfo,
+                        const std::filesystem::path &table);
+// The same through a connection to the stock's table, which sees the changes it has not committed yet.
+void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, Database &prices);
 // Moves RECDATE and DAY1 back to the day where they are empty (NULL or no day) or lie after it (never
 // forward), so that
 // the next download asks for the stock's days from it again; throws DatabaseError when the stock has no

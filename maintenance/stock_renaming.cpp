@@ -10,6 +10,7 @@
 #include "analysis/stock_price_table.h"
 #include "database/data_module.h"
 #include "database/pending_price_rows.h"
+#include "database/stock_summary.h"
 #include "maintenance/module_access.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -101,8 +102,9 @@ void moveCommonRows(Database &db,
 }
 
 // The from stock's rows merged into the to stock's table (open in Stock1) and "Stock" and "Trans"
-// moved: the common rows move in one transaction with the record of the merged rows, which the to
-// stock's table commits after it; a to stock that gained or changed a day is then completed.
+// moved: the common rows and the to stock's RECDATE and PRICE change in one transaction with the
+// record of the merged rows, which the to stock's table commits after it; a to stock that gained or
+// changed a day is then completed.
 void moveStock(TQuillbarrowDataModule &dm,
                const std::string &from,
                const std::string &to,
@@ -117,6 +119,9 @@ void moveStock(TQuillbarrowDataModule &dm,
     {
         Transaction mainChanges(main);
         moveCommonRows(main, from, to, toRow);
+        // The to stock's last price and day are its merged table's last day's: the from stock's, or a
+        // later one of the to stock's own.
+        takeLastDayOfTable(main, to, own);
         recordPendingPriceRows(main, {to, toRow.listCode, merged});
         mainChanges.commit();
     }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "database/data_module.h"
+#include "database/list_rows.h"
 #include "database/schema.h"
 #include "database/transaction_amounts.h"
 #include "database/transaction_rule.h"
@@ -303,7 +304,7 @@ bool addShare(TQuillbarrowDataModule &dm,
         "INSERT INTO mainPFO (ABBREVPFO, PFOCODE, ABBREV, DESCRIP, RECDATE, DAY1, PRICE) "
         "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE NOT EXISTS "
         "(SELECT 1 FROM mainPFO WHERE ABBREVPFO = ?1)");
-    insert.bind(1, Value(abbrev + kVersion1List)).bind(2, Value(kVersion1List));
+    insert.bind(1, Value(stockKeyInList(db, kVersion1List, abbrev))).bind(2, Value(kVersion1List));
     insert.bind(3, Value(abbrev)).bind(4, Value(description));
     insert.bindDouble(5, YyyymmddToDate(recordField(record, 197, 8)));
     insert.bindDouble(6, YyyymmddToDate(recordField(record, 209, 8)));

@@ -126,8 +126,7 @@ void TNewStockPriceForm::SetStock(const std::string &abbrevPfo)
         env_.dm.notifier().error(abbrevPfo, "Unable to locate abbrevpfo for New prices");
         return;
     }
-    abbrev_ = stock->abbrev;
-    listCode_ = stock->listCode;
+    abbrevPfo_ = abbrevPfo;
     setWindowTitle(fromSingleByte(stock->description));
 }
 
@@ -139,8 +138,7 @@ void TNewStockPriceForm::FormCloseQuery(int result, bool &canClose)
         env_.dm,
         [&] {
             return AddDayPrices(env_.dm,
-                                abbrev_,
-                                listCode_,
+                                abbrevPfo_,
                                 {toSingleByte(Edit1->text()),
                                  toSingleByte(Edit2->text()),
                                  toSingleByte(Edit3->text()),

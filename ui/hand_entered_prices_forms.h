@@ -63,8 +63,7 @@ protected:
 
 private:
     DialogEnvironment env_;
-    std::string abbrev_;
-    std::string listCode_;
+    std::string abbrevPfo_; // the stock's key; empty when SetStock found no stock
 };
 
 } // namespace qb::ui

@@ -1,4 +1,4 @@
-// The Find search through the lists and their groups.
+// The Find search through the tree's lists and their groups.
 #include "view/find_in_tree.h"
 
 #include <algorithm>
@@ -6,6 +6,30 @@
 namespace qb {
 
 namespace {
+
+// A group node of the tree with the list row it stands for.
+struct SearchedGroup
+{
+    const ListRow *list = nullptr;
+    int group = 0;
+};
+
+// The tree's group nodes in the order it shows them (investmentTreeLayout). A node whose list has no
+// row, the delisted node without a "ZDELISTED" row, holds no stocks and is left out.
+std::vector<SearchedGroup> groupsInTreeOrder(const std::vector<ListRow> &lists)
+{
+    std::vector<SearchedGroup> groups;
+    for (const TreeNode &node : investmentTreeLayout(lists)) {
+        if (node.kind != TreeNodeKind::Group)
+            continue;
+        const auto list = std::find_if(lists.begin(), lists.end(), [&](const ListRow &row) {
+            return row.pfoIndex == node.pfoIndex;
+        });
+        if (list != lists.end())
+            groups.push_back({&*list, node.group});
+    }
+    return groups;
+}
 
 // The key's 1-based place in the list's group, in key order.
 std::optional<int> positionIn(Database &db, const ListRow &list, int group, const std::string &key)
@@ -17,21 +41,6 @@ std::optional<int> positionIn(Database &db, const ListRow &list, int group, cons
     if (at == stocks.end())
         return std::nullopt;
     return static_cast<int>(at - stocks.begin()) + 1;
-}
-
-// The first of the list's named groups after `after` that holds the key.
-std::optional<FoundStock> searchGroupsAfter(Database &db,
-                                            const ListRow &list,
-                                            int after,
-                                            const std::string &key)
-{
-    for (int group = after + 1; group <= kLastGroupNumber; ++group) {
-        if (list.groupName(group).empty())
-            continue;
-        if (const std::optional<int> position = positionIn(db, list, group, key))
-            return FoundStock{&list, group, *position};
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -49,16 +58,20 @@ StockSearch findStockInLists(Database &db,
 
     StockSearch search;
     const std::optional<int> here = positionIn(db, *first, start.group, key);
-    if (here && !(start.stockPosition > 0 && *here == start.stockPosition))
+    if (here && !(start.stockPosition > 0 && *here == start.stockPosition)) {
         search.found = FoundStock{&*first, start.group, *here};
-    else
-        search.found = searchGroupsAfter(db, *first, start.group, key);
-
-    for (auto list = first + 1; !search.found && list != lists.end(); ++list) {
-        if (const std::optional<int> position = positionIn(db, *list, 0, key))
-            search.found = FoundStock{&*list, 0, *position};
-        else
-            search.found = searchGroupsAfter(db, *list, 0, key);
+        return search;
+    }
+    // On from the start's list node: its later named groups, then the nodes after it in the tree.
+    const std::vector<SearchedGroup> groups = groupsInTreeOrder(lists);
+    auto next = std::find_if(groups.begin(), groups.end(), [&](const SearchedGroup &g) {
+        return g.list == &*first && g.group == 0;
+    });
+    for (; next != groups.end() && !search.found; ++next) {
+        if (next->list == &*first && next->group <= start.group)
+            continue;
+        if (const std::optional<int> position = positionIn(db, *next->list, next->group, key))
+            search.found = FoundStock{next->list, next->group, *position};
     }
     return search;
 }

@@ -1,7 +1,8 @@
 // Where the investment tree's Find goes next: from the list (and group) of the selected node, through
-// the lists in table order, each first as a whole and then by its named groups, to the first list
-// or group that holds the stock. The selected stock's own place is passed over, so that a repeated
-// Find moves on to the stock's next occurrence.
+// the lists in the order the tree shows them (the services, the delisted node and the delisted lists
+// under it, the other investments, the portfolios, the search results), each first as a whole and
+// then by its named groups, to the first list or group that holds the stock. The selected stock's
+// own place is passed over, so that a repeated Find moves on to the stock's next occurrence.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,8 @@ struct StockSearch
     std::optional<FoundStock> found;
 };
 
-// Searches `lists` (readListRows) for the key, from the start on.
+// Searches the tree that `lists` (readListRows) make for the key, from the start on; the lists and
+// groups before the start are not searched.
 StockSearch findStockInLists(Database &db,
                              const std::vector<ListRow> &lists,
                              const TreePlace &start,

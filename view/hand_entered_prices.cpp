@@ -7,6 +7,7 @@
 #include "analysis/stock_files.h"
 #include "analysis/trading_day.h"
 #include "database/data_module.h"
+#include "database/list_rows.h"
 #include "database/portfolio_store.h"
 #include "database/schema.h"
 #include "platform/errors.h"
@@ -28,6 +29,16 @@ bool namesOneFile(const std::string &abbreviation)
         const auto byte = static_cast<unsigned char>(c);
         return byte == ' ' || byte == '/' || byte == '\\' || byte < 0x20 || byte == 0x7f;
     });
+}
+
+// The refusal for a stock whose row lacks what its table is found by; none when the row has it.
+std::optional<Refusal> unpricedStock(const std::optional<PricedStock> &stock)
+{
+    if (!stock || stock->listCode.empty())
+        return Refusal{kPricesCaption, "No Portfolio specified"};
+    if (stock->abbrev.empty())
+        return Refusal{kPricesCaption, "No Abbrev specified"};
+    return std::nullopt;
 }
 
 bool stockExists(Database &db, const std::string &abbrevPfo)
@@ -62,8 +73,8 @@ std::optional<Refusal> AddOtherInvestment(TQuillbarrowDataModule &dm,
                        "Please enter an abbreviation without blanks, \"/\" or \"\\\""};
     if (description.empty())
         return Refusal{kInvestmentCaption, "Please enter a description"};
-    abbrevPfo = abbreviation + kOtherInvestmentsList;
     Database &db = dm.mainDatabase();
+    abbrevPfo = stockKeyInList(db, kOtherInvestmentsList, abbreviation);
     if (stockExists(db, abbrevPfo))
         return Refusal{kInvestmentCaption, "Please enter a unique abbreviation"};
     appendRow(db,
@@ -86,8 +97,7 @@ std::optional<PricedStock> findPricedStock(TQuillbarrowDataModule &dm, const std
 }
 
 std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
-                                    const std::string &abbrev,
-                                    const std::string &listCode,
+                                    const std::string &abbrevPfo,
                                     const DayPriceEntries &entries)
 {
     const LocaleFormat &locale = dm.locale();
@@ -131,32 +141,35 @@ std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
     double stored[4] = {};
     for (std::size_t i = 0; i < std::size(stored); ++i)
         stored[i] = storedPrice(price[i]);
-    if (listCode.empty())
-        return Refusal{kPricesCaption, "No Portfolio specified"};
-    if (abbrev.empty())
-        return Refusal{kPricesCaption, "No Abbrev specified"};
+    if (std::optional<Refusal> refusal = unpricedStock(findPricedStock(dm, abbrevPfo)))
+        return refusal;
 
-    const std::string abbrevPfo = abbrev + listCode;
-    const auto table = stockFilePath(dm.sDataDirectory, listCode, abbrevPfo, ".db");
-    const auto qb = stockFilePath(dm.sDataDirectory, listCode, abbrevPfo, ".qb");
-    if (!table || !qb)
-        throw FormatError("The stock " + abbrevPfo + " names no file");
+    std::optional<std::filesystem::path> stateFile; // the stock's ".qb"
     {
         const StockLocks::Held held = dm.stockLocks().lock(abbrevPfo);
+        // The row read again once the stock is had: it may have moved or gone meanwhile, and a day
+        // goes only into the table that the stock's row leads to.
+        const std::optional<PricedStock> stock = findPricedStock(dm, abbrevPfo);
+        if (std::optional<Refusal> refusal = unpricedStock(stock))
+            return refusal;
+        const auto table = stockFilePath(dm.sDataDirectory, stock->listCode, abbrevPfo, ".db");
+        stateFile = stockFilePath(dm.sDataDirectory, stock->listCode, abbrevPfo, ".qb");
+        if (!table || !stateFile)
+            throw FormatError("The stock " + abbrevPfo + " names no file");
         // The named stock's own table, whatever Stock1 was open on.
         if (!dm.OpenStock1(table->string()))
             throw DatabaseError("The price table of " + abbrevPfo + " could not be opened");
-        Table &stock = dm.Stock1;
-        if (stock.Locate("STKDATE", {Value(day)}))
+        Table &prices = dm.Stock1;
+        if (prices.Locate("STKDATE", {Value(day)}))
             return Refusal{kPricesCaption, "Please enter a unique date"};
-        stock.Append();
-        stock.FieldByName("STKDATE").setDateTime(day);
-        stock.FieldByName("OPEN").setFloat(stored[0]);
-        stock.FieldByName("LOW").setFloat(stored[1]);
-        stock.FieldByName("HIGH").setFloat(stored[2]);
-        stock.FieldByName("CLOSE").setFloat(stored[3]);
-        stock.FieldByName("VOLUME").setInteger(volume);
-        stock.Post();
+        prices.Append();
+        prices.FieldByName("STKDATE").setDateTime(day);
+        prices.FieldByName("OPEN").setFloat(stored[0]);
+        prices.FieldByName("LOW").setFloat(stored[1]);
+        prices.FieldByName("HIGH").setFloat(stored[2]);
+        prices.FieldByName("CLOSE").setFloat(stored[3]);
+        prices.FieldByName("VOLUME").setInteger(volume);
+        prices.Post();
     }
     Statement latest(dm.mainDatabase(),
                      "UPDATE mainPFO SET RECDATE = :dtDate, PRICE = :cuClose WHERE ABBREVPFO = "
@@ -165,7 +178,7 @@ std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
         .bind(":cuClose", Value(stored[3]))
         .bind(":sAbbrevPfo", Value(abbrevPfo));
     latest.run();
-    dm.RecalculateStock1(abbrevPfo, qb->string());
+    dm.RecalculateStock1(abbrevPfo, stateFile->string());
     dm.ReconcileStockTransactions(abbrevPfo);
     return std::nullopt;
 }

@@ -31,7 +31,8 @@ std::optional<Refusal> AddOtherInvestment(TQuillbarrowDataModule &dm,
                                           const std::string &description,
                                           std::string &abbrevPfo);
 
-// The stock of the price dialog: what the dialog keeps of its row.
+// The row of the stock whose prices are entered: its list and abbreviation, and the description that
+// becomes the dialog's caption.
 struct PricedStock
 {
     std::string abbrev;
@@ -48,14 +49,14 @@ struct DayPriceEntries
 
 // Checks the entries in the dialog's order (the date in the locale's form, a date more than 3650 days
 // ahead taken as last century's; the prices as 32-bit floats; the volume a whole number; the day by
-// the rule of every price table, tradingDayFault, its time of day dropped; a stock; a date the stock's
-// table does not hold yet), then appends the day with its prices to the nearest ten-thousandth to the
-// named stock's own price table (made when it has none), sets the stock's RECDATE and PRICE when the
-// day is its latest, recalculates the stock and reconciles its transactions. A database failure
-// throws.
+// the rule of every price table, tradingDayFault, its time of day dropped; a stock row with a list and
+// an abbreviation; a date the stock's table does not hold yet), then appends the day with its prices
+// to the nearest ten-thousandth to the own price table of the stock of that key (made when it has
+// none), sets the stock's RECDATE and PRICE when the day is its latest, recalculates the stock and
+// reconciles its transactions. The stock's row is read again under its lock: a stock that moved or
+// went meanwhile is refused, and nothing is written. A database failure throws.
 std::optional<Refusal> AddDayPrices(TQuillbarrowDataModule &dm,
-                                    const std::string &abbrev,
-                                    const std::string &listCode,
+                                    const std::string &abbrevPfo,
                                     const DayPriceEntries &entries);
 
 } // namespace qb

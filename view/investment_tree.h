@@ -40,7 +40,7 @@ struct TreeNode
 // "Stocks" (the data services in table order, then the delisted node with the delisted lists in the
 // reverse of table order), "Other Investments", "Portfolios", and "Selection" when a search run
 // exists. A list's named groups are its first children, n = 1 to 32. Rows of any other SERVICE get
-// no node. Without rows: the three top nodes.
+// no node. Without rows: the three top nodes. Find walks the group nodes in this order.
 std::vector<TreeNode> investmentTreeLayout(const std::vector<ListRow> &rows);
 
 // A stock node's text, and the key it stands for (its text up to the first blank).

@@ -1,5 +1,5 @@
-// Portfolios and groups: codes of new lists, contents, STOP and START, the deletes and the links they
-// clear, and the repair of the list after a key violation.
+// Portfolios and groups: codes of new lists, contents (a moved stock's lines under its key), STOP and
+// START, the deletes and the links they clear, and the repair of the list after a key violation.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -115,6 +115,28 @@ TEST_F(PortfoliosTest, StocksAreAddedAsOftenAsAskedButStopAndStartOnce)
     EXPECT_EQ(rows("SELECT DISTINCT PFO FROM PFO ORDER BY PFO"), "P001;START;");
     EXPECT_EQ(dm->DeleteStartGainPortfolio(), 1);
     EXPECT_EQ(rows("SELECT CODE FROM PFOList WHERE SERVICE < 0"), "P001;");
+}
+
+// A moved stock keeps its abbreviation with its blanks ("AB ") under the key its delisted list gives it
+// (AB2ZASX): its portfolio lines carry that key, by whichever way they are added, so that the
+// regeneration of the transactions finds them and adds none.
+TEST_F(PortfoliosTest, AMovedStocksLinesCarryItsKey)
+{
+    addList(9, "2ZASX", 0, "ASX delisted");
+    db().exec("INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV) VALUES('AB2ZASX', '2ZASX', 'AB ')");
+    std::string code;
+    ASSERT_TRUE(dm->NewPortfolio(code, "Mine"));
+    EXPECT_EQ(dm->NewPortfolioAbbrev(code, "AB2ZASX"), 0);
+    EXPECT_EQ(dm->AppendPortfolioAbbrev(code, "2ZASX", "AB "), 0);
+    addTransaction("AB2ZASX", "B", dayNumberFromDate(2024, 2, 1), 100, 2.0, 0, code);
+    const std::string lines = "P001,2ZASX,AB ,AB2ZASX;P001,2ZASX,AB ,AB2ZASX;";
+    EXPECT_EQ(rows("SELECT PFO, PFOCODE, ABBREV, ABBREVPFO FROM PFO ORDER BY \"INDEX\""), lines);
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(dm->RegenerateTransactions().reAdded, 0);
+        EXPECT_EQ(rows("SELECT PFO, PFOCODE, ABBREV, ABBREVPFO FROM PFO ORDER BY \"INDEX\""), lines);
+    }
+    EXPECT_EQ(messages(),
+              std::vector<std::string>(2, "Regenerating Transactions: Successful Completion"));
 }
 
 class PortfolioDeletesTest : public PortfoliosTest

@@ -1,9 +1,11 @@
-// Renaming a stock: the merge of the own tables, "Stock" and "Trans" moved in one transaction, a
-// renaming that dies between its commits finished at the next start, the refusals before anything is
-// written, and a failure that leaves both tables as they were.
+// Renaming a stock: the merge of the own tables, "Stock" and "Trans" moved in one transaction, the to
+// stock's last price and day taken from its merged table, a renaming that dies between its commits
+// finished at the next start, the refusals before anything is written, and a failure that leaves
+// both tables as they were.
 #include <gtest/gtest.h>
 
 #include "database/pending_price_rows.h"
+#include "database/reconciliation.h"
 #include "maintenance/stock_renaming.h"
 #include "maintenance_fixture_support.h"
 #include "platform/database.h"
@@ -61,6 +63,38 @@ TEST_F(StockRenamingTest, TheFromStocksDataMovesOntoTheToStock)
     EXPECT_EQ(ownRows("ASX", to), "45327,1,1,1,1,10;45328,2,2,2,2,20;45329,6,6,6,6,60;");
 }
 
+// The to stock's last price and day are its merged table's last day's, whether that day is the from
+// stock's (a delisted copy renamed onto its listing again, which has no days) or a later one of the
+// to stock's own; the holding moved with the trades is worth its quantity at that price.
+TEST_F(StockRenamingTest, TheToStockTakesTheLastDayOfItsMergedTable)
+{
+    const std::string copy = addListedStock("1ZNZSE",
+                                            "S0004",
+                                            {priceDay(kDay1, 1, 1, 1, 1, 10),
+                                             priceDay(kDay2, 1.5, 1.5, 1.5, 1.5, 20)});
+    const std::string listing = addListedStock("NZSE", "S0004");
+    addTransaction(copy, "B", kDay1, 300, 1.0);
+    const struct
+    {
+        std::string from, to;
+        std::string lastDay; // "RECDATE,PRICE;"
+        double worth;
+    } cases[] = {
+        {copy, listing, "45328,1.5;", 300 * 1.5},
+        {from, to, "45329,6;", 100 * 6.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        ASSERT_TRUE(ChangeStockName(*dm, c.from, c.to));
+        EXPECT_EQ(rows("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREVPFO = '" + c.to + "'"),
+                  c.lastDay);
+        EXPECT_EQ(workOutStockHolding(db(), c.to, std::nullopt, [] {}).worth,
+                  Currency::fromDouble(c.worth));
+        // No recalculation is started.
+        EXPECT_EQ(mainPfoField(c.to, "CALCD").toInteger(), 0);
+    }
+}
+
 // A renaming that dies after one of its commits: the next start merges what the to stock's table
 // lacks, so that its transactions and its prices are on the same stock, as an uninterrupted renaming
 // leaves them.
@@ -91,6 +125,8 @@ TEST_F(StockRenamingTest, ARenamingThatDiesBetweenItsStepsIsFinishedAtTheNextSta
                   t + ",45328;");
         EXPECT_EQ(rows("SELECT ABBREVPFO FROM Trans WHERE ABBREV = 'T" + suffix + "'"), t + ";");
         EXPECT_EQ(mainPfoField(t, "CALCD").toInteger(), 0);
+        EXPECT_EQ(rows("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREVPFO = '" + t + "'"),
+                  "45329,6;");
         EXPECT_FALSE(hasStateFiles("ASX", t));
         EXPECT_EQ(ownRows("NZSE", f), "45327,1,1,1,1,10;45328,2,2,2,2,20;");
         EXPECT_FALSE(tableExists(db(), kPendingPriceRowsTable));
@@ -124,14 +160,14 @@ TEST_F(StockRenamingTest, RefusalsComeBeforeAnythingIsWritten)
 
 TEST_F(StockRenamingTest, AFailureInTransLeavesStockAndTransAsTheyWere)
 {
-    const std::string before = movedRows();
+    const std::string before = movedRows() + rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO");
     db().exec(
         "CREATE TRIGGER refuse BEFORE UPDATE ON Trans BEGIN SELECT RAISE(ABORT, 'held'); END");
     const std::string ownBefore = ownRows("ASX", to);
     EXPECT_FALSE(ChangeStockName(*dm, from, to));
     ASSERT_EQ(notifier.messages().size(), 1u);
     EXPECT_EQ(notifier.messages()[0].caption, "Change Name Error");
-    EXPECT_EQ(movedRows(), before);
+    EXPECT_EQ(movedRows() + rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO"), before);
     EXPECT_EQ(ownRows("ASX", to), ownBefore);
     EXPECT_TRUE(hasStateFiles("ASX", to));
 }

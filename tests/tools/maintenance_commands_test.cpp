@@ -1,6 +1,7 @@
 // qbtool's maintenance subcommands as a script uses them: the copies and last days, a split, a rename,
-// delisting, the list clean-up, the deletion of the services' files and of a single table, and the
-// menu's password and day code.
+// delisting (and the key of a moved stock, which its days and portfolio lines follow), the list
+// clean-up, the deletion of the services' files and of a single table, and the menu's password and
+// day code.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,6 +42,36 @@ TEST_F(MaintenanceCommands, RoutinesPrintWhatTheyDid)
     EXPECT_EQ(qbtool("delete-service-data" + data()).output.substr(0, 8), "deleted ");
     EXPECT_EQ(qbtool("delete-tables" + data() + " pfolist").output,
               "deleted PFOList\nprogram ends\n");
+}
+
+// A stock whose abbreviation ends in a blank ("AB ") keeps its key once it has moved (AB2ZASX): a day
+// entered goes into that key's table, and its portfolio line stores that key, so that the
+// regeneration of the transactions finds the line and adds none.
+TEST_F(MaintenanceCommands, AMovedStocksKeyLeadsToItsTableAndItsPortfolioLine)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " ASX 'AB ' 'AB Ltd' 2 20240102").status, 0);
+    const Outcome moved = qbtool("delist" + data() + " 2");
+    ASSERT_NE(moved.output.find("AB ASX -> AB2ZASX\nmoved 1\n"), std::string::npos) << moved.output;
+
+    const Outcome added = qbtool("price add" + data() + " AB2ZASX 20240201 2.3 2.2 2.4 2.345 1000");
+    EXPECT_EQ(added.output, "added\n");
+    EXPECT_EQ(added.status, 0);
+    EXPECT_EQ(qbtool("sql " + path("data/2ZASX/AB2ZASX.db") + " 'SELECT CLOSE FROM data'").output,
+              "CLOSE\n2.345\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/2ZASX/AB 2ZASX.db"));
+
+    ASSERT_EQ(qbtool("portfolio new" + data() + " Mine").output, "P001\n");
+    ASSERT_EQ(qbtool("trans add" + data() + " AB2ZASX B 20240202 100 2.3 10 --portfolio P001").status,
+              0);
+    for (int run = 0; run < 2; ++run) {
+        const Outcome regenerated = qbtool("regenerate" + data() + " transactions");
+        EXPECT_NE(regenerated.output.find("re-added 0\n"), std::string::npos) << regenerated.output;
+    }
+    EXPECT_EQ(qbtool("sql " + path("data/Quillbarrow.db")
+                     + " 'SELECT PFO, PFOCODE, ABBREV, ABBREVPFO FROM PFO'")
+                  .output,
+              "PFO|PFOCODE|ABBREV|ABBREVPFO\nP001|2ZASX|AB |AB2ZASX\n");
 }
 
 // A routine that reports an error ends with exit status 1, whatever it printed before.

@@ -1,5 +1,6 @@
 // qbtool tree, find-stock and findex as a script uses them, on a data directory of its own: the tree
-// with and without its stocks, Find's answers and exit status, and a node value's bits both ways.
+// with and without its stocks, Find's answers and exit status (a delisted stock in no portfolio
+// included), and a node value's bits both ways.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +45,20 @@ TEST_F(TreeCommands, TreeAndFindStock)
     EXPECT_EQ(none.output, "not found\n");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(qbtool("find-stock" + data() + " BHPASX --from NOPE").status, 2);
+}
+
+// Find walks the lists in the order the tree shows them: a delisted stock that is in no portfolio is
+// found from the tree's root and from every list node before its list.
+TEST_F(TreeCommands, FindStockReachesADelistedStockInNoPortfolio)
+{
+    ASSERT_EQ(qbtool("init" + data()).status, 0);
+    ASSERT_EQ(qbtool("stock add" + data() + " NZSE S0002 'Sample two' 1 20191213").status, 0);
+    ASSERT_EQ(qbtool("delist" + data() + " 1").status, 0);
+    for (const char *from : {"", " --from ASX", " --from NZSE", " --from ZDELISTED"}) {
+        const qb::test::Outcome found = qbtool("find-stock" + data() + " S00021ZNZSE" + from);
+        EXPECT_EQ(found.output, "1ZNZSE 0 1\n") << from;
+        EXPECT_EQ(found.status, 0) << from;
+    }
 }
 
 TEST_F(TreeCommands, FindexBothWays)

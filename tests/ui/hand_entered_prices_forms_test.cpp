@@ -99,6 +99,52 @@ TEST_F(HandEnteredPricesFormsTest, StockPriceStaysOpenUntilTheEntriesPass)
     EXPECT_EQ(unknown.result(), QDialog::Rejected);
 }
 
+// A stock moved to a delisted list keeps its abbreviation with its blanks ("AB ") under its new key:
+// the day goes into the table of that key and the dialog closes. A stock gone while the dialog was
+// open is refused, and the dialog stays open with nothing written.
+TEST_F(HandEnteredPricesFormsTest, StockPriceGoesIntoTheTableOfTheStocksKey)
+{
+    addList(9, "2ZASX", 0, "ASX delisted");
+    db().exec("INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP) "
+              "VALUES('AB2ZASX', '2ZASX', 'AB ', 'AB Ltd')");
+    const auto enter = [](TNewStockPriceForm &form, const char *date) {
+        form.show();
+        QLineEdit *const entries[]
+            = {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6};
+        const char *const texts[] = {date, "2.3", "2.2", "2.4", "2.345", "1000"};
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            QTest::keyClicks(entries[i], texts[i]);
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    };
+    const std::filesystem::path table = data / "2ZASX" / "AB2ZASX.db";
+    const auto days = [&] {
+        Database prices(table);
+        return qb::test::queryRows(prices, "SELECT STKDATE, CLOSE FROM data");
+    };
+
+    const std::filesystem::path stray = data / "2ZASX" / "AB 2ZASX.db";
+    TNewStockPriceForm form(env);
+    form.SetStock("AB2ZASX");
+    enter(form, "1/2/2024");
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    ASSERT_TRUE(std::filesystem::exists(table));
+    EXPECT_EQ(days(), Value(dayNumberFromDate(2024, 2, 1)).toText() + ",2.345;");
+    EXPECT_FALSE(std::filesystem::exists(stray));
+    EXPECT_EQ(rows("SELECT PRICE, CALCD FROM mainPFO"), "2.345,1;");
+
+    TNewStockPriceForm gone(env);
+    gone.SetStock("AB2ZASX");
+    db().exec("DELETE FROM mainPFO");
+    enter(gone, "2/2/2024");
+    EXPECT_TRUE(gone.isVisible());
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Error Loading New Prices: No Portfolio specified"});
+    EXPECT_EQ(days(), Value(dayNumberFromDate(2024, 2, 1)).toText() + ",2.345;");
+    EXPECT_FALSE(std::filesystem::exists(stray));
+}
+
 TEST_F(HandEnteredPricesFormsTest, StockPriceRefusesADayThatCannotHaveBeenTraded)
 {
     addStock("OINV", "Gold", "Gold coins");

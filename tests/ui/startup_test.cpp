@@ -797,6 +797,44 @@ TEST_F(StartupTest, AfterTheMaintenanceMenusDelistingTheTreeNamesNoKeyThatIsGone
     EXPECT_EQ(start(), 0);
 }
 
+// The main window's Find from the tree's root reaches a delisted stock that is in no portfolio: the
+// tree shows the delisted lists after the services, and Find walks the lists in the tree's order.
+TEST_F(StartupTest, FindFromTheRootReachesADelistedStockInNoPortfolio)
+{
+    setAccount(5);
+    accept();
+    loop = [this](TMainForm &form) {
+        {
+            Database db(data / "Quillbarrow.db");
+            db.exec(
+                "INSERT INTO PFOList(CODE, DESCRIP, SERVICE) VALUES('1ZNZSE', 'NZSE delisted', 0)");
+            db.exec("INSERT INTO mainPFO(ABBREVPFO, PFOCODE, ABBREV, DESCRIP) "
+                    "VALUES('S00021ZNZSE', '1ZNZSE', 'S0002', 'Sample two')");
+        }
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        view->ReloadTree();
+        ASSERT_EQ(view->selectedNode(), view->pStocksNode);
+        dialogs.script([](QDialog &dialog) {
+            auto &find = dynamic_cast<TFindStockDialog &>(dialog);
+            dialog.show();
+            QTest::keyClicks(find.ComboBox1, "s00021znzse");
+            QTest::keyClick(find.ComboBox1, Qt::Key_Return);
+            return dialog.result();
+        });
+        activate(form);
+        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(dialogs.runs, 2); // the conditions, then Find
+        ASSERT_NE(view->selectedNode(), nullptr);
+        ASSERT_EQ(view->selectedNode()->text(0).toStdString(), "S00021ZNZSE Sample two");
+        EXPECT_EQ(view->selectedNode()->parent()->text(0).toStdString(), "NZSE delisted");
+        EXPECT_TRUE(notifier.messages().empty()) << notifier.messages().front();
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
+}
+
 // The window types for which Qt's X11 platform sets WM_TRANSIENT_FOR, which window managers keep
 // above the owner (a plain window gets no hint, whatever its Qt parent).
 bool x11KeepsAboveOwner(Qt::WindowType type)

@@ -471,20 +471,33 @@ TEST_F(ViewQuillbarrowTest, NewPortfolioTwiceSelectsTheSecond)
               "Investment");
 }
 
-TEST_F(ViewQuillbarrowTest, FindReachesDelistedListsAndNamedGroups)
+TEST_F(ViewQuillbarrowTest, FindWalksTheListsInTheTreesOrder)
 {
     // Delisted lists stand under the delisted node in reverse order: 2ZASX before 1ZNZSE.
     addList(9, "2ZASX", 0, "ASX delisted");
     addStock("2ZASX", "FFF", "FFF Ltd");
     makeView();
     EXPECT_EQ(children("ZDELISTED Delisted Stocks"), (QStringList{"ASX delisted", "NZSE delisted"}));
-    select("NZSE delisted");
+    // A delisted stock in no portfolio, from the root and every node before its list.
+    for (const char *start : {"Stocks",
+                              "ASX Australia",
+                              "Banks",
+                              "NZSE New Zealand",
+                              "ZDELISTED Delisted Stocks",
+                              "ASX delisted"}) {
+        select(start);
+        EXPECT_TRUE(view->FindStockInTree("EEE1ZNZSE")) << start;
+        ASSERT_EQ(view->selectedNode()->text(0), "EEE1ZNZSE EEE Ltd") << start;
+        EXPECT_EQ(view->selectedNode()->parent()->text(0), "NZSE delisted") << start;
+    }
+    select("ZDELISTED Delisted Stocks");
     EXPECT_TRUE(view->FindStockInTree("FFF2ZASX"));
-    EXPECT_EQ(view->selectedNode()->text(0), "FFF2ZASX FFF Ltd");
+    ASSERT_EQ(view->selectedNode()->text(0), "FFF2ZASX FFF Ltd");
     EXPECT_EQ(view->selectedNode()->parent()->text(0), "ASX delisted");
-    // Lists before the start are not searched.
-    select("Stocks");
-    EXPECT_FALSE(view->FindStockInTree("EEE1ZNZSE"));
+    // Lists before the start are not searched, and the selection stays.
+    select("NZSE delisted");
+    EXPECT_FALSE(view->FindStockInTree("FFF2ZASX"));
+    EXPECT_EQ(view->selectedNode()->text(0), "NZSE delisted");
 
     select("ASX Australia");
     EXPECT_TRUE(view->FindStockInTree("CCCASX"));

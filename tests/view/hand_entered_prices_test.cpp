@@ -68,7 +68,7 @@ protected:
     }
     std::optional<Refusal> add(DayPriceEntries entries, const std::string &abbrev = "Gold")
     {
-        return AddDayPrices(*dm, abbrev, "OINV", entries);
+        return AddDayPrices(*dm, abbrev + "OINV", entries);
     }
     std::filesystem::path file(const std::string &key, const char *extension)
     {
@@ -122,14 +122,17 @@ TEST_F(DayPricesTest, ChecksTheEntriesInOrder)
     };
     for (const auto &[e, refusal] : cases)
         EXPECT_EQ(add(e), refusal) << refusal.text;
-    // The date is checked before the stock.
-    EXPECT_EQ(AddDayPrices(*dm, "Gold", "", with(&DayPriceEntries::date, "")),
+    // The date is checked before the stock: one without a row has no list, one whose row has no
+    // abbreviation none either.
+    EXPECT_EQ(AddDayPrices(*dm, "NoneOINV", with(&DayPriceEntries::date, "")),
               (Refusal{"Error Loading New Data", "Please enter a unique date"}));
-    EXPECT_EQ(AddDayPrices(*dm, "Gold", "", good),
+    EXPECT_EQ(AddDayPrices(*dm, "NoneOINV", good),
               (Refusal{"Error Loading New Prices", "No Portfolio specified"}));
-    EXPECT_EQ(AddDayPrices(*dm, "", "OINV", good),
+    addStock("OINV", "");
+    EXPECT_EQ(AddDayPrices(*dm, "OINV", good),
               (Refusal{"Error Loading New Prices", "No Abbrev specified"}));
     EXPECT_TRUE(days("GoldOINV").empty());
+    EXPECT_FALSE(std::filesystem::exists(file("NoneOINV", ".db")));
 }
 
 TEST_F(DayPricesTest, RefusesADayThatCannotHaveBeenTraded)

@@ -60,7 +60,7 @@ std::string newStockKey(qb::TQuillbarrowDataModule &dm,
         return static_cast<std::size_t>(
             stocks.fields[static_cast<std::size_t>(stocks.fieldIndex(field))].size);
     };
-    const std::string key = abbreviation + listCode;
+    const std::string key = qb::stockKeyInList(dm.mainDatabase(), listCode, abbreviation);
     if (!qb::isPrintableText(abbreviation))
         throw qb::FormatError("The abbreviation holds a character that is not printable text");
     if (abbreviation.empty() || abbreviation.size() > size("ABBREV"))

@@ -48,10 +48,10 @@ private:
 // nullopt when no list has that code.
 std::optional<int> listRowOf(qb::Database &db, const std::string &code);
 
-// The key ABBREV + CODE of a stock in the list CODE, checked before anything is written: the list must
-// exist, the abbreviation must be printable text (single-byte, each byte one character), and the
-// abbreviation and the key must fit their columns and name the stock's files. Throws
-// FormatError saying what does not fit.
+// The key that ABBREV names in the list CODE (by the one rule, stockKeyIn), checked before anything
+// is written: the list must exist, the abbreviation must be printable text (single-byte, each byte
+// one character), and the abbreviation and the key must fit their columns and name the stock's
+// files. Throws FormatError saying what does not fit.
 std::string newStockKey(qb::TQuillbarrowDataModule &dm,
                         const std::string &abbreviation,
                         const std::string &listCode);

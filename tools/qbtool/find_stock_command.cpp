@@ -1,8 +1,9 @@
 // qbtool find-stock: where the investment tree's Find goes from a node.
 //   find-stock --data-dir DIR KEY [--from CODE[:N] [--at I]]
 // The search starts at the list CODE (its named group N), or at its I-th stock; by default at the
-// first list of the list table. Prints "CODE N P" (the list, its group and the stock's 1-based place
-// in the group's list), or "not found" with exit status 1.
+// tree's first list node, where Find from the root "Stocks" starts. Prints "CODE N P" (the list, its
+// group and the stock's 1-based place in the group's list), or "not found" with exit status 1.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -45,11 +46,15 @@ int runFindStock(Context &context)
     const std::vector<qb::ListRow> lists = qb::readListRows(session.db());
     qb::TreePlace start{0, static_cast<int>(*group), static_cast<int>(*at)};
     if (from.empty()) {
-        if (lists.empty()) {
+        const std::vector<qb::TreeNode> tree = qb::investmentTreeLayout(lists);
+        const auto first = std::find_if(tree.begin(), tree.end(), [](const qb::TreeNode &node) {
+            return node.kind == qb::TreeNodeKind::Group;
+        });
+        if (first == tree.end()) {
             std::printf("not found\n");
             return 1;
         }
-        start.pfoIndex = lists.front().pfoIndex;
+        start.pfoIndex = first->pfoIndex;
     } else if (const std::optional<qb::ListRow> list = qb::findListByCode(session.db(), from)) {
         start.pfoIndex = list->pfoIndex;
     } else {

@@ -30,14 +30,10 @@ int runPrice(Context &context)
 
     DataModuleSession session(context, dir);
     qb::TQuillbarrowDataModule &dm = session.dm();
-    const std::optional<qb::PricedStock> stock = qb::findPricedStock(dm, args[0]);
-    if (!stock)
+    if (!qb::findPricedStock(dm, args[0]))
         dm.notifier().error(args[0], "Unable to locate abbrevpfo for New prices");
     const std::optional<qb::Refusal> refusal
-        = qb::AddDayPrices(dm,
-                           stock ? stock->abbrev : "",
-                           stock ? stock->listCode : "",
-                           {date, args[2], args[3], args[4], args[5], args[6]});
+        = qb::AddDayPrices(dm, args[0], {date, args[2], args[3], args[4], args[5], args[6]});
     if (refusal) {
         std::printf("%s\n", refusal->text.c_str());
         return 1;
