@@ -1200,13 +1200,17 @@ TEST_F(BackgroundWorkerTest, AMoveKilledAtAnyStepIsFinishedAtTheNextStart)
     }
 }
 
-// A reply of the ASX service that lists REF alone, with the days of the stocks.
-replies::ReplyBuilder dropping(
+// A reply of the ASX service that lists the stocks named (in key order), with the days of the stocks
+// given.
+replies::ReplyBuilder listing(
+    const std::vector<std::string> &listed,
     const std::vector<std::pair<std::string, std::span<const PriceFileRow>>> &stocks)
 {
     replies::ReplyBuilder reply;
     reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
-    reply.stock("REF", "", 0).endStockList().endCatalogue().priceSection(kAsx);
+    for (const std::string &abbrev : listed)
+        reply.stock(abbrev, "", 0);
+    reply.endStockList().endCatalogue().priceSection(kAsx);
     for (const auto &[abbrev, days] : stocks) {
         std::vector<DayRecord> records;
         for (const PriceFileRow &day : days)
@@ -1215,6 +1219,13 @@ replies::ReplyBuilder dropping(
     }
     reply.endPriceSection().endPrices();
     return reply;
+}
+
+// A reply of the ASX service that lists REF alone, with the days of the stocks.
+replies::ReplyBuilder dropping(
+    const std::vector<std::pair<std::string, std::span<const PriceFileRow>>> &stocks)
+{
+    return listing({"REF"}, stocks);
 }
 
 // Two replies whose catalogues both drop a stock, taken in the other order (a saved reply loaded
@@ -1427,27 +1438,6 @@ TEST_F(BackgroundWorkerTest, DaysForAMovedStockAnotherProgramHoldsWaitForTheWork
     EXPECT_FALSE(std::filesystem::exists(data / rvb(2)));
     EXPECT_NE(log().find("Brought in the days that waited for AMC2ZASX"), std::string::npos);
     EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
-}
-
-// A reply of the ASX service that lists the stocks named (in key order), with the days of the stocks
-// given.
-replies::ReplyBuilder listing(
-    const std::vector<std::string> &listed,
-    const std::vector<std::pair<std::string, std::span<const PriceFileRow>>> &stocks)
-{
-    replies::ReplyBuilder reply;
-    reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
-    for (const std::string &abbrev : listed)
-        reply.stock(abbrev, "", 0);
-    reply.endStockList().endCatalogue().priceSection(kAsx);
-    for (const auto &[abbrev, days] : stocks) {
-        std::vector<DayRecord> records;
-        for (const PriceFileRow &day : days)
-            records.push_back(receivedDay(day));
-        reply.prices(abbrev, records);
-    }
-    reply.endPriceSection().endPrices();
-    return reply;
 }
 
 // The days of a listed stock that another program held through a download wait for the worker, which
