@@ -115,9 +115,8 @@ void BackgroundLoad::takeUnfinishedDecode(const std::string &name)
     if (!in)
         throw FileError("Unable to open " + file->string());
     const FileEntries read = priceEntriesOf(in.get());
+    std::vector<WaitingEntry> owed;
     std::set<std::string> unknown;
-    std::size_t recorded = 0;
-    Transaction transaction(*main_);
     std::optional<std::int32_t> service;
     std::optional<std::string> code;
     for (const FileEntry &entry : read.entries) {
@@ -133,18 +132,22 @@ void BackgroundLoad::takeUnfinishedDecode(const std::string &name)
         for (const StockList &list : entryLists(entry.abbrev, *service, *code, {*file, entry.offset}))
             if (!key && listOfStock(*main_, stockKeyIn(list, entry.abbrev)))
                 key = stockKeyIn(list, entry.abbrev);
-        if (!key) {
-            const std::string listed = stockKeyIn({*code, ListKind::Service}, entry.abbrev);
-            if (unknown.insert(listed).second)
-                WriteLog("Unknown share " + listed);
-            continue;
-        }
-        recordWaitingEntry(*main_, {*key, name, entry.offset});
-        ++recorded;
+        if (key)
+            owed.push_back({*key, name, entry.offset});
+        else if (const std::string listed = stockKeyIn({*code, ListKind::Service}, entry.abbrev);
+                 unknown.insert(listed).second)
+            WriteLog("Unknown share " + listed);
     }
-    dropUnfinishedDecode(*main_, name);
-    transaction.commit();
-    tellWaitingDays(name + " was not taken in whole: its " + std::to_string(recorded)
+    // The entries and the end of the file's own record are one change: a kill between them leaves
+    // the record, and the next run takes the file in again.
+    {
+        Transaction transaction(*main_);
+        for (const WaitingEntry &entry : owed)
+            recordWaitingEntry(*main_, entry);
+        dropUnfinishedDecode(*main_, name);
+        transaction.commit();
+    }
+    tellWaitingDays(name + " was not taken in whole: its " + std::to_string(owed.size())
                     + " entries are taken in again");
     // A reply cut short (a download that ended early) ends there; its decoder met the same end.
     if (!read.damage.empty())
@@ -186,13 +189,15 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
     HeldReports untold; // told once the stock is let go
     std::string failure;
     std::vector<std::string> told;
+    // The entries of a stock the list no longer holds can never be brought in.
+    const auto dropUnlisted = [&](const std::vector<WaitingEntry> &unlisted) {
+        dropWaitingEntries(*main_, unlisted);
+        tellWaitingDays("Dropped the days waiting for " + key
+                        + ": the stock list no longer holds it");
+    };
     try {
-        if (!listOfStock(*main_, key)) {
-            dropWaitingEntries(*main_, entries);
-            tellWaitingDays("Dropped the days waiting for " + key
-                            + ": the stock list no longer holds it");
-            return;
-        }
+        if (!listOfStock(*main_, key))
+            return dropUnlisted(entries);
         // A stock held already in this run was reported once: its days wait for the next run.
         if (heldStocks_.contains(key))
             return;
@@ -203,12 +208,8 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
         const std::optional<StockList> list = listOfStock(*main_, key);
         if (waiting.empty())
             return;
-        if (!list) {
-            dropWaitingEntries(*main_, waiting);
-            tellWaitingDays("Dropped the days waiting for " + key
-                            + ": the stock list no longer holds it");
-            return;
-        }
+        if (!list)
+            return dropUnlisted(waiting);
         const WaitingDaysTaken taken = bringInWaitingDays(waiting, *list, untold);
         {
             Transaction settled(*main_);
