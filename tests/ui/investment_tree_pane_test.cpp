@@ -158,8 +158,9 @@ TEST_F(InvestmentTreePaneTest, ASecondClickRenamesOnlyAListTheUserNames)
     EXPECT_TRUE(messages().empty());
 
     clickAgain("Retirement");
+    // The edit starts on a timer, which a loaded machine may run late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 5000));
     QLineEdit *entry = editor();
-    ASSERT_NE(entry, nullptr);
     entry->selectAll();
     QTest::keyClicks(entry, "Pension");
     enter(entry);
