@@ -2,7 +2,10 @@
 // into one received file), against the data module's own update (AddToStock1IfReqd) of the same
 // stocks from the same files. Each pass starts from the same copy: 120 calculated days per stock,
 // the pending lists, the received file and the queue. Counters: received day rows per second of each
-// way, and the worker's rate as a share of the update's.
+// way, and the worker's rate as a share of the update's. And the worker's run when the file's decode
+// did not end (a download killed after its price data), so that it takes the file in again once the
+// pending lists are followed, against the same run without: the cost of finding every entry's days in
+// the tables.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include "analysis/price_file.h"
 #include "analysis/stock_files.h"
 #include "data_module_support.h"
+#include "database/waiting_entries.h"
 #include "received/background_worker.h"
 #include "received/queue_file.h"
 #include "replies/reply_builder.h"
@@ -130,6 +134,9 @@ public:
         module_.db().exec("UPDATE mainPFO SET CALCD = 0");
     }
 
+    // The received file's decode did not end.
+    void leaveDecodeUnfinished() { recordUnfinishedDecode(module_.db(), "rec.rvb"); }
+
     void runWorker()
     {
         BackgroundLoad worker(*module_.dm);
@@ -190,5 +197,33 @@ void BM_WorkerAgainstUpdate(benchmark::State &state)
     state.counters["ratio"] = updateSeconds / workerSeconds;
 }
 BENCHMARK(BM_WorkerAgainstUpdate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_WorkerTakingTheFileInAgain(benchmark::State &state)
+{
+    QueuedReply reply;
+    const auto timed = [&](bool unfinished) {
+        reply.restore();
+        if (unfinished)
+            reply.leaveDecodeUnfinished();
+        const auto start = std::chrono::steady_clock::now();
+        reply.runWorker();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double plainSeconds = 0, againSeconds = 0;
+    for (auto _ : state) {
+        plainSeconds += timed(false);
+        const double again = timed(true);
+        againSeconds += again;
+        state.SetIterationTime(again);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = plainSeconds / runs * 1000;
+    state.counters["taken_in_again_ms"] = againSeconds / runs * 1000;
+    state.counters["ratio"] = againSeconds / plainSeconds;
+}
+BENCHMARK(BM_WorkerTakingTheFileInAgain)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
