@@ -2,6 +2,8 @@
 // without a stock (no stock's key is empty); an entry set aside carries SETASIDE.
 #include "database/waiting_entries.h"
 
+#include <optional>
+
 #include "analysis/pending_list.h"
 #include "platform/database.h"
 #include "platform/table_def.h"
@@ -29,7 +31,7 @@ std::string table()
 // The records that the condition picks, by key, file and offset, in one read transaction.
 std::vector<WaitingEntry> readRecords(Database &main,
                                       const std::string &condition,
-                                      const std::string &key = {})
+                                      const std::optional<std::string> &key = {})
 {
     std::vector<WaitingEntry> entries;
     Transaction reading(main, Transaction::Kind::Read);
@@ -38,8 +40,8 @@ std::vector<WaitingEntry> readRecords(Database &main,
     Statement s(main,
                 "SELECT ABBREVPFO, RECEIVED, ENTRYOFFSET FROM " + table() + " WHERE " + condition
                     + " ORDER BY ABBREVPFO, RECEIVED, ENTRYOFFSET");
-    if (!key.empty())
-        s.bind(1, Value(key));
+    if (key)
+        s.bind(1, Value(*key));
     while (s.step())
         entries.push_back({s.column(0).toText(),
                            s.column(1).toText(),
@@ -73,18 +75,18 @@ void makeWaitingEntries(Database &main)
     addMissingFields(main, waitingEntriesDef());
 }
 
+void recordWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries)
+{
+    makeWaitingEntries(main);
+    forEachEntry(main,
+                 "INSERT OR IGNORE INTO " + table()
+                     + " (ABBREVPFO, RECEIVED, ENTRYOFFSET, SETASIDE) VALUES (?1, ?2, ?3, 0)",
+                 entries);
+}
+
 void recordWaitingEntry(Database &main, const WaitingEntry &entry)
 {
-    Transaction t(main);
-    makeWaitingEntries(main);
-    Statement(main,
-              "INSERT OR IGNORE INTO " + table()
-                  + " (ABBREVPFO, RECEIVED, ENTRYOFFSET, SETASIDE) VALUES (?1, ?2, ?3, 0)")
-        .bind(1, Value(entry.abbrevPfo))
-        .bind(2, Value(entry.receivedFile))
-        .bindInteger(3, entry.offset)
-        .run();
-    t.commit();
+    recordWaitingEntries(main, {entry});
 }
 
 void dropWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries)
@@ -104,8 +106,6 @@ std::vector<WaitingEntry> waitingEntries(Database &main)
 
 std::vector<WaitingEntry> waitingEntriesOf(Database &main, const std::string &abbrevPfo)
 {
-    if (abbrevPfo.empty())
-        return {};
     return readRecords(main, kWaiting + " AND ABBREVPFO = ?1", abbrevPfo);
 }
 

@@ -41,6 +41,7 @@ struct WaitingEntry
 void makeWaitingEntries(Database &main);
 // In a transaction of its own (a savepoint within the caller's); an entry recorded already, waiting or
 // set aside, stays as it is.
+void recordWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries);
 void recordWaitingEntry(Database &main, const WaitingEntry &entry);
 // In a transaction of its own: the entries whose days are in their tables, or can never be had.
 void dropWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries);

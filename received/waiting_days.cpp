@@ -142,8 +142,7 @@ void BackgroundLoad::takeUnfinishedDecode(const std::string &name)
     // the record, and the next run takes the file in again.
     {
         Transaction transaction(*main_);
-        for (const WaitingEntry &entry : owed)
-            recordWaitingEntry(*main_, entry);
+        recordWaitingEntries(*main_, owed);
         dropUnfinishedDecode(*main_, name);
         transaction.commit();
     }
