@@ -176,6 +176,7 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                     const StockList &list)
 {
     DayWriter writer(stock, notifier, abbrevPfo, lastDate);
+    PendingDaysApplied applied;
     const PendingListRead read = followPendingList(tdf,
                                                    dataDirectory,
                                                    abbrevPfo,
@@ -184,15 +185,20 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                                    [&](const DayRecord &day) {
                                                        if (!(day.date < dateLimit))
                                                            return DayAction::EndOfBlock;
+                                                       applied.lowestLow = std::min(applied.lowestLow,
+                                                                                    day.low);
+                                                       applied.highestHigh
+                                                           = std::max(applied.highestHigh, day.high);
                                                        return writer.write(day) ? DayAction::Next
                                                                                 : DayAction::Stop;
                                                    });
-    return {writer.lastDate(),
-            read.complete,
-            read.skipped,
-            read.leftOutAfter,
-            writer.written(),
-            writer.writeFailed()};
+    applied.lastDate = writer.lastDate();
+    applied.complete = read.complete;
+    applied.skipped = read.skipped;
+    applied.leftOutAfter = read.leftOutAfter;
+    applied.written = writer.written();
+    applied.writeFailed = writer.writeFailed();
+    return applied;
 }
 
 } // namespace qb

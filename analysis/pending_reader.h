@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ struct PendingDaysApplied
     std::optional<float> leftOutAfter; // damaged records left out: PendingListRead's
     bool written = false;              // a day was appended or corrected
     bool writeFailed = false;          // a day could not be written: the reading stopped there
+    // Of the days read (infinite when none was): for the stop-loss and start-gain alerts.
+    float lowestLow = std::numeric_limits<float>::infinity();
+    float highestHigh = -std::numeric_limits<float>::infinity();
 };
 
 // The open table left on its last row, and that row's date (0 for an empty table): the lastDate that

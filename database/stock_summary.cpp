@@ -111,7 +111,9 @@ void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, Database &pr
                        + " ORDER BY STKDATE DESC LIMIT 1");
     if (!last.step())
         return;
-    Statement(db, "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2 WHERE ABBREVPFO = ?3")
+    Statement(db,
+              "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2 WHERE ABBREVPFO = ?3 AND (RECDATE IS NOT "
+              "?1 OR PRICE IS NOT ?2)")
         .bind(1, last.column(0))
         .bind(2, last.column(1))
         .bind(3, Value(abbrevPfo))

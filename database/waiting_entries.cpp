@@ -1,5 +1,6 @@
 // The account of what received files still owe the stocks' tables. A decode not ended is a record
-// without a stock (no stock's key is empty); an entry set aside carries SETASIDE.
+// without a stock (no stock's key is empty); an entry set aside carries SETASIDE; ARRIVAL numbers the
+// received files in the order their decodes began, and an entry takes its file's number.
 #include "database/waiting_entries.h"
 
 #include <optional>
@@ -18,7 +19,8 @@ const TableDef &waitingEntriesDef()
                               {{"ABBREVPFO", FieldType::String, 20},
                                {"RECEIVED", FieldType::String, static_cast<int>(kMaxReceivedNameLength)},
                                {"ENTRYOFFSET", FieldType::Integer, 0},
-                               {"SETASIDE", FieldType::Boolean, 0}},
+                               {"SETASIDE", FieldType::Boolean, 0},
+                               {"ARRIVAL", FieldType::Integer, 0}},
                               {{"", {"ABBREVPFO", "RECEIVED", "ENTRYOFFSET"}, ixPrimary}}};
     return def;
 }
@@ -28,7 +30,13 @@ std::string table()
     return quoteName(kWaitingEntriesTable);
 }
 
-// The records that the condition picks, by key, file and offset, in one read transaction.
+// The order in which the days of a stock's entries go into its table: the order their files came (a
+// record an earlier version made, without a number, first), and within a file the order of its
+// entries.
+const std::string kArrivalOrder = "COALESCE(ARRIVAL, 0), RECEIVED, ENTRYOFFSET";
+
+// The records that the condition picks, by key, then in the order they came, in one read
+// transaction.
 std::vector<WaitingEntry> readRecords(Database &main,
                                       const std::string &condition,
                                       const std::optional<std::string> &key = {})
@@ -39,7 +47,7 @@ std::vector<WaitingEntry> readRecords(Database &main,
         return entries;
     Statement s(main,
                 "SELECT ABBREVPFO, RECEIVED, ENTRYOFFSET FROM " + table() + " WHERE " + condition
-                    + " ORDER BY ABBREVPFO, RECEIVED, ENTRYOFFSET");
+                    + " ORDER BY ABBREVPFO, " + kArrivalOrder);
     if (key)
         s.bind(1, Value(*key));
     while (s.step())
@@ -67,6 +75,9 @@ void forEachEntry(Database &main, const std::string &sql, const std::vector<Wait
 
 const std::string kOneEntry = " WHERE ABBREVPFO = ?1 AND RECEIVED = ?2 AND ENTRYOFFSET = ?3";
 
+// The number the next received file to come takes.
+const std::string kNextArrival = "(SELECT COALESCE(MAX(ARRIVAL), 0) + 1 FROM " + table() + ")";
+
 } // namespace
 
 void makeWaitingEntries(Database &main)
@@ -78,9 +89,15 @@ void makeWaitingEntries(Database &main)
 void recordWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries)
 {
     makeWaitingEntries(main);
+    // An entry takes the number of its file's decode; one recorded again comes with its file's
+    // decode of now.
     forEachEntry(main,
-                 "INSERT OR IGNORE INTO " + table()
-                     + " (ABBREVPFO, RECEIVED, ENTRYOFFSET, SETASIDE) VALUES (?1, ?2, ?3, 0)",
+                 "INSERT INTO " + table()
+                     + " (ABBREVPFO, RECEIVED, ENTRYOFFSET, SETASIDE, ARRIVAL) VALUES (?1, ?2, ?3, 0, "
+                       "COALESCE((SELECT ARRIVAL FROM "
+                     + table() + " WHERE ABBREVPFO = '' AND RECEIVED = ?2), " + kNextArrival
+                     + ")) ON CONFLICT DO UPDATE SET ARRIVAL = excluded.ARRIVAL "
+                       "WHERE COALESCE(SETASIDE, 0) = 0",
                  entries);
 }
 
@@ -109,6 +126,17 @@ std::vector<WaitingEntry> waitingEntriesOf(Database &main, const std::string &ab
     return readRecords(main, kWaiting + " AND ABBREVPFO = ?1", abbrevPfo);
 }
 
+bool daysWaitFor(Database &main, const std::string &abbrevPfo)
+{
+    if (!tableExists(main, kWaitingEntriesTable))
+        return false;
+    Statement &s = main.cached("SELECT 1 FROM " + table() + " WHERE " + kWaiting
+                               + " AND ABBREVPFO = ?1 LIMIT 1");
+    const bool waiting = s.bind(1, Value(abbrevPfo)).step();
+    s.reset();
+    return waiting;
+}
+
 std::vector<WaitingEntry> entriesSetAside(Database &main)
 {
     return readRecords(main, "ABBREVPFO <> '' AND SETASIDE = 1");
@@ -116,20 +144,43 @@ std::vector<WaitingEntry> entriesSetAside(Database &main)
 
 void recordUnfinishedDecode(Database &main, const std::string &receivedFile)
 {
-    recordWaitingEntry(main, {"", receivedFile, 0});
+    makeWaitingEntries(main);
+    Transaction t(main);
+    // A file decoded again comes now.
+    Statement(main,
+              "INSERT INTO " + table()
+                  + " (ABBREVPFO, RECEIVED, ENTRYOFFSET, SETASIDE, ARRIVAL) VALUES ('', ?1, 0, 0, "
+                  + kNextArrival + ") ON CONFLICT DO UPDATE SET ARRIVAL = excluded.ARRIVAL")
+        .bind(1, Value(receivedFile))
+        .run();
+    t.commit();
 }
 
 void dropUnfinishedDecode(Database &main, const std::string &receivedFile)
 {
-    if (tableExists(main, kWaitingEntriesTable))
-        dropWaitingEntries(main, {{"", receivedFile, 0}});
+    if (!tableExists(main, kWaitingEntriesTable))
+        return;
+    // Whatever offset a record of the file carries: a decode is recorded at 0, and no other record
+    // without a stock is ever read as an entry.
+    Transaction t(main);
+    Statement(main, "DELETE FROM " + table() + " WHERE ABBREVPFO = '' AND RECEIVED = ?1")
+        .bind(1, Value(receivedFile))
+        .run();
+    t.commit();
 }
 
 std::vector<std::string> unfinishedDecodes(Database &main)
 {
     std::vector<std::string> files;
-    for (const WaitingEntry &record : readRecords(main, "ABBREVPFO = ''"))
-        files.push_back(record.receivedFile);
+    Transaction reading(main, Transaction::Kind::Read);
+    if (!tableExists(main, kWaitingEntriesTable))
+        return files;
+    Statement s(main,
+                "SELECT RECEIVED FROM " + table()
+                    + " WHERE ABBREVPFO = '' GROUP BY RECEIVED ORDER BY MIN(COALESCE(ARRIVAL, 0)), "
+                      "RECEIVED");
+    while (s.step())
+        files.push_back(s.column(0).toText());
     return files;
 }
 

@@ -11,7 +11,9 @@
 //   a failure of its own), so any entry of it may still be owed; the worker records each of its
 //   entries as waiting once no decoder holds the file.
 // A received file is removed only while no record names it. A stock's records follow it when it moves
-// to its delisted list. The table stays once it is made: made and dropped, it would change the schema
+// to its delisted list. The received files are numbered in the order their decodes began, which is the
+// order their replies came; a stock's entries are read in that order, so that its days go into its
+// table in it. The table stays once it is made: made and dropped, it would change the schema
 // under other programs' statements.
 #pragma once
 
@@ -39,28 +41,32 @@ struct WaitingEntry
 // Makes the table when it is missing, with the fields a table of an earlier version lacks (the data
 // module's start does).
 void makeWaitingEntries(Database &main);
-// In a transaction of its own (a savepoint within the caller's); an entry recorded already, waiting or
-// set aside, stays as it is.
+// In a transaction of its own (a savepoint within the caller's); each entry takes the number of its
+// file's decode (a new one when none is recorded). An entry recorded already stays once, set aside
+// when it was; one waiting takes the number its file has now.
 void recordWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries);
 void recordWaitingEntry(Database &main, const WaitingEntry &entry);
 // In a transaction of its own: the entries whose days are in their tables, or can never be had.
 void dropWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries);
 // In a transaction of its own: the entries whose days cannot be read are kept, never to be taken again.
 void setWaitingEntriesAside(Database &main, const std::vector<WaitingEntry> &entries);
-// Every entry waiting (none set aside), by key, file and offset.
+// Every entry waiting (none set aside), by key, then in the order their files came and by offset.
 std::vector<WaitingEntry> waitingEntries(Database &main);
-// The stock's entries waiting, by file and offset.
+// The stock's entries waiting, in the order their files came and by offset.
 std::vector<WaitingEntry> waitingEntriesOf(Database &main, const std::string &abbrevPfo);
-// Every entry set aside, by key, file and offset.
+// Whether any entry waits for the stock: a later reply's days for it then wait behind.
+bool daysWaitFor(Database &main, const std::string &abbrevPfo);
+// Every entry set aside, by key, then in the order their files came and by offset.
 std::vector<WaitingEntry> entriesSetAside(Database &main);
 
 // In a transaction of its own (a savepoint within the caller's): the decode of the received file has
-// begun and not ended.
+// begun and not ended; the file takes the next number (a file decoded again, too).
 void recordUnfinishedDecode(Database &main, const std::string &receivedFile);
-// The decode of the received file has gone through its price data (or as far as its bytes can be
-// read): nothing of it is owed but its entries waiting.
+// In a transaction of its own: the decode of the received file has gone through its price data (or as
+// far as its bytes can be read): nothing of it is owed but its entries waiting. Every record of the
+// file without a stock goes, whatever offset it carries.
 void dropUnfinishedDecode(Database &main, const std::string &receivedFile);
-// The received files whose decode has not ended, by name.
+// The received files whose decode has not ended, each once, in the order they came.
 std::vector<std::string> unfinishedDecodes(Database &main);
 
 // The received files that any record names, by their full paths (none that lead outside the data

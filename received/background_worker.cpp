@@ -267,15 +267,6 @@ Notifier &BackgroundLoad::reporter()
     return *reporter_;
 }
 
-std::optional<std::string> BackgroundLoad::serviceCode(std::int32_t service)
-{
-    Statement query(*main_, "SELECT CODE FROM PFOList WHERE SERVICE = ? ORDER BY PFOINDEX LIMIT 1");
-    query.bindInteger(1, service);
-    if (!query.step())
-        return std::nullopt;
-    return query.column(0).toText();
-}
-
 // ---- the technique parameters and the stock's row ----
 
 void BackgroundLoad::CreateTechniques()

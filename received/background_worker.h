@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -155,8 +156,6 @@ private:
     WorkerStockPath updateUnderLock(const std::string &abbrev,
                                     const StockList &list,
                                     Notifier &reports);
-    // The code of the list whose SERVICE is given; nullopt when none is.
-    std::optional<std::string> serviceCode(std::int32_t service);
     // Where a price entry lies: its received file (the full path) and the offset of its ABBREV.
     struct EntryPlace
     {
@@ -176,21 +175,24 @@ private:
                         std::set<std::string> &unknown);
     void synchronised(const char *name, const std::function<void()> &call);
     // ---- the account of what received files owe the tables (waiting_days.cpp) ----
-    // Each received file whose decode did not end and that no decoder holds any more: its price
-    // entries are recorded as waiting for their stocks (entryLists' stock of each), since the decode
+    // Each received file whose decode did not end and that no decoder holds any more, in the order
+    // they came: its price entries are recorded as waiting for their stocks (takeReceivedFileInAgain,
+    // with the file's number of arrival), since the decode
     // may have stopped before it took them in, and its own record goes; a stock's entry that the
     // decode did take in is found in the table and changes nothing. What cannot be read of the file
     // is said once; entries of no stock in the list are logged "Unknown share <key>".
     void takeUnfinishedDecodes();
     void takeUnfinishedDecode(const std::string &name);
-    // The entries waiting for their stocks (WaitingEntry), by stock, whatever its list: each entry's
-    // days are taken into the table under the stock's lock as the decoder takes older days (days the
+    // The entries waiting for their stocks (WaitingEntry), by stock, whatever its list: the days its
+    // pending list holds first (an earlier reply's), then each entry's days in the order their replies
+    // came are taken into the table under the stock's lock as the decoder takes older days (days the
     // table holds corrected, others added), the stock is recalculated in full when its table changed,
-    // and its RECDATE and PRICE are its table's last day's. Each entry goes once its days are in the
-    // table, or once its received file is gone; one whose days cannot be read is set aside, its file
-    // kept. A stock whose lock another holder keeps past the bound keeps its entries for the next run,
-    // and so does one whose days could not be written; the entries of a stock the list no longer holds
-    // are dropped.
+    // and its RECDATE and PRICE are its table's last day's, whatever the run wrote. Each entry goes
+    // once its days are in the table, or once its received file is gone, and with it the stock goes on
+    // the STOP or START list when the days brought in cross its levels, as the decoder's would; one
+    // whose days cannot be read is set aside, its file kept. A stock whose lock another holder keeps
+    // past the bound keeps its entries for the next run, and so does one whose days could not be
+    // written; the entries of a stock the list no longer holds are dropped.
     void takeWaitingEntries();
     void takeWaitingEntriesOf(const std::vector<WaitingEntry> &entries);
     // Logs what became of a received file or a stock's waiting entries and tells onWaitingDays.
@@ -201,6 +203,9 @@ private:
         std::vector<WaitingEntry> in;      // their days are in the table
         std::vector<WaitingEntry> gone;    // their received file does not exist
         std::vector<WaitingEntry> damaged; // their days cannot be read
+        // Of the days brought in: for the stop-loss and start-gain alerts.
+        float lowestLow = std::numeric_limits<float>::infinity();
+        float highestHigh = -std::numeric_limits<float>::infinity();
     };
     // The entries' days into the stock's table, each entry on its own, under the stock's lock; throws
     // when the table could not be made, opened or recalculated. Failures of the entries are reported.
@@ -209,13 +214,6 @@ private:
     WaitingDaysTaken bringInWaitingDays(const std::vector<WaitingEntry> &entries,
                                         const StockList &list,
                                         Notifier &reports);
-    // The lists in which the stock of a price entry of the service is looked for, in order: the
-    // service's own, then its delisted list, where a move took the stock; the other way round when the
-    // moved stock's pending list points to the entry (its code may be listed again meanwhile).
-    std::array<StockList, 2> entryLists(const std::string &abbrev,
-                                        std::int32_t service,
-                                        const std::string &code,
-                                        const EntryPlace &entry) const;
     // The errors of the units the worker runs, counted and shown as its own.
     Notifier &reporter();
     // The queue's entries as the run starts (a damaged queue's up to the damage, which is logged).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "analysis/full_recalculation.h"
 #include "analysis/pending_list.h"
@@ -28,6 +29,7 @@
 #include "platform/file_replacement.h"
 #include "platform/table.h"
 #include "platform/table_def.h"
+#include "received/file_taken_in_again.h"
 #include "received/price_csv.h"
 #include "received/reply_decoder.h"
 
@@ -169,6 +171,10 @@ bool ReplyDecoder::AddStockValues(const ReplyItem &item)
 {
     switch (item.kind) {
     case ReplyItemKind::PriceSection:
+        if (!earlierFilesTaken_) {
+            earlierFilesTaken_ = true;
+            takeEarlierFilesInAgain();
+        }
         setUpService(item.priceService);
         return false;
     case ReplyItemKind::PriceEntry:
@@ -235,8 +241,42 @@ void ReplyDecoder::setUpService(std::int8_t service)
     }
 }
 
+void ReplyDecoder::takeEarlierFilesInAgain()
+{
+    std::vector<std::string> earlier;
+    try {
+        earlier = unfinishedDecodes(db());
+        std::erase(earlier, receivedName());
+    } catch (const std::exception &e) {
+        log("Unable to read which received files were not taken in whole: " + exceptionText(e));
+        return;
+    }
+    for (const std::string &name : earlier) {
+        try {
+            const FileTakenInAgain taken = takeReceivedFileInAgain(db(),
+                                                                   site_.dataDirectory(),
+                                                                   name,
+                                                                   [this](const std::string &line) {
+                                                                       log(line);
+                                                                   });
+            if (taken.outcome == FileTakenInAgain::Outcome::Taken)
+                log(name + " was not taken in whole: its " + std::to_string(taken.owed)
+                    + " entries wait for the background worker, and the days of this reply for "
+                      "the same stocks wait behind them");
+        } catch (const std::exception &e) {
+            // The background worker takes it in again.
+            log("Unable to take " + name + " in again: " + exceptionText(e));
+        }
+    }
+}
+
 void ReplyDecoder::endReceivedFile()
 {
+    if (entriesNotKept_ > 0) {
+        log(sReceivedFileName + " stays to be taken in again: " + std::to_string(entriesNotKept_)
+            + " of its entries could not be kept for the background worker");
+        return;
+    }
     try {
         dropUnfinishedDecode(db(), receivedName());
     } catch (const std::exception &e) {
@@ -298,8 +338,8 @@ bool ReplyDecoder::findStock()
         find.bind(1, Value(key));
         const bool found = find.step();
         if (found) {
-            s.stopLoss = static_cast<float>(find.columnDouble(0));
-            s.startGain = static_cast<float>(find.columnDouble(1));
+            s.levels = {static_cast<float>(find.columnDouble(0)),
+                        static_cast<float>(find.columnDouble(1))};
         }
         find.reset();
         if (!found)
@@ -325,7 +365,7 @@ bool ReplyDecoder::findStock()
 void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
 {
     PriceStock &s = price_;
-    s.stopLossHit = s.startGainHit = false;
+    s.crossed = {};
     s.pendingEntryWanted = true;
     s.recordDate = 0;
     s.abbrev = entry.abbrev;
@@ -420,6 +460,19 @@ void ReplyDecoder::passOverHeldStock(const StockHeld &held)
             + notKept);
 }
 
+void ReplyDecoder::waitBehindEarlierDays()
+{
+    price_.statesHeld = false;
+    const std::string notKept = keepEntryForTheWorker();
+    if (notKept.empty())
+        log(price_.abbrevPfo + ": days of an earlier reply wait for it, and its days wait in "
+            + sReceivedFileName
+            + " behind them for the background worker, which brings them in in the order they came");
+    else
+        log("The days of " + price_.abbrevPfo
+            + " could not be kept for the background worker: " + notKept);
+}
+
 void ReplyDecoder::passOverEntryOfHeldStock()
 {
     price_.statesHeld = false;
@@ -446,6 +499,7 @@ std::string ReplyDecoder::keepEntryForTheWorker()
         recordWaitingEntry(db(), {s.abbrevPfo, receivedName(), s.entryOffset});
         return {};
     } catch (const std::exception &e) {
+        ++entriesNotKept_;
         return exceptionText(e);
     }
 }
@@ -458,15 +512,16 @@ void ReplyDecoder::takeDaysUnderLock(const std::vector<DayRecord> &days)
         s.statesHeld = false;
         return;
     }
+    // Days of an earlier reply wait for the stock: this reply's go in after them.
+    if (daysWaitFor(db(), s.abbrevPfo)) {
+        waitBehindEarlierDays();
+        return;
+    }
     // States held from the entry before belong to the key they were read for.
     if (s.statesKey != s.abbrevPfo)
         s.statesHeld = false;
-    for (const DayRecord &day : days) {
-        if (s.stopLoss > 0 && !s.stopLossHit && day.low < s.stopLoss)
-            s.stopLossHit = true;
-        if (s.startGain > 0 && !s.startGainHit && day.high > s.startGain)
-            s.startGainHit = true;
-    }
+    for (const DayRecord &day : days)
+        s.crossed.take(s.levels, day.low, day.high);
     iStockValuesState = QUILL_UPDATE_STOCKVALUES_READFIRSTDATA;
     bool newData = false;
     try {
@@ -734,7 +789,7 @@ bool ReplyDecoder::WriteMainPfoValues()
             rowWanted = false;
         }
     }
-    if (!rowWanted && !s.stopLossHit && !s.startGainHit)
+    if (!rowWanted && !s.crossed.any())
         return appended;
     // The main database's write lock is held for these rows alone, not over the stock's files.
     try {
@@ -776,14 +831,8 @@ void ReplyDecoder::writeProgramLists()
 {
     PriceStock &s = price_;
     try {
-        if (s.stopLossHit) {
-            s.stopLossHit = false;
-            PortfolioStore(db(), boxes()).addToStopLossList(s.abbrevPfo);
-        }
-        if (s.startGainHit) {
-            s.startGainHit = false;
-            PortfolioStore(db(), boxes()).addToStartGainList(s.abbrevPfo);
-        }
+        PortfolioStore lists(db(), boxes());
+        listLevelsCrossed(lists, s.abbrevPfo, std::exchange(s.crossed, {}));
     } catch (const std::exception &e) {
         log("WriteMainPfoValues 3 Exception type " + exceptionKind(e) + " " + s.abbrevPfo);
         log(std::string("Error: ") + e.what());

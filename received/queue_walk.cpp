@@ -11,6 +11,7 @@
 #include "database/stock_move.h"
 #include "platform/errors.h"
 #include "received/background_worker.h"
+#include "received/file_taken_in_again.h"
 #include "received/received_files.h"
 #include "received/reply_stream.h"
 
@@ -256,7 +257,7 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
                     return FileWalk::Stopped;
                 }
                 if (!code)
-                    code = serviceCode(section);
+                    code = serviceCodeOf(*main_, section);
                 if (!code)
                     return abandonWalk("Unable to find Service " + std::to_string(section));
                 takeEntryStock(item.entry.abbrev,
@@ -284,22 +285,6 @@ BackgroundLoad::FileWalk BackgroundLoad::ReadReceivedFile(const std::filesystem:
     }
 }
 
-std::array<StockList, 2> BackgroundLoad::entryLists(const std::string &abbrev,
-                                                    std::int32_t service,
-                                                    const std::string &code,
-                                                    const EntryPlace &entry) const
-{
-    std::array<StockList, 2> lists{StockList{code, ListKind::Service},
-                                   StockList{delistedListCode(service, code), ListKind::Delisted}};
-    const std::optional<std::filesystem::path> moved = stockFilePath(sDataDirectory,
-                                                                     lists[1].code,
-                                                                     stockKeyIn(lists[1], abbrev),
-                                                                     ".tdf");
-    if (moved && pendingListPointsTo(sDataDirectory, *moved, entry.file, entry.offset))
-        std::swap(lists[0], lists[1]);
-    return lists;
-}
-
 void BackgroundLoad::takeEntryStock(const std::string &abbrev,
                                     std::int32_t service,
                                     const std::string &code,
@@ -308,7 +293,8 @@ void BackgroundLoad::takeEntryStock(const std::string &abbrev,
 {
     // The service's stock takes the entry, or, when the list holds none, the one a move took to the
     // service's delisted list.
-    const std::array<StockList, 2> lists = entryLists(abbrev, service, code, entry);
+    const std::array<StockList, 2> lists
+        = entryListsOf(sDataDirectory, abbrev, service, code, entry.file, entry.offset);
     const StockList *list = &lists[0];
     WorkerStockPath path = OpenStock1(abbrev, *list);
     if (path == WorkerStockPath::Unlisted) {

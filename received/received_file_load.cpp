@@ -187,9 +187,12 @@ private:
             return false;
         }
         ReplyFileReader reader(opened.get());
-        if (!readHeader(reader) || !AddReceivedPfoList(reader))
+        if (!readHeader(reader))
             return false;
         decoder_.sReceivedFileName = placed.path.string();
+        decoder_.RecordReceivedFile();
+        if (!AddReceivedPfoList(reader))
+            return false;
         decoder_.QueueReceivedFile();
         if (!AddStockValues(reader))
             return false;

@@ -9,6 +9,7 @@
 #include "database/settings_records.h"
 #include "database/waiting_entries.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "received/queue_file.h"
 
 namespace qb {
@@ -102,6 +103,8 @@ void ReplyDecoder::CreateTechniques()
     price_ = PriceStock{};
     leftOut_.clear();
     heldStocks_.clear();
+    entriesNotKept_ = 0;
+    earlierFilesTaken_ = false;
     // No worker may use the queue or the tables while a download writes them.
     site_.stopWorkerAndWait();
     LoadAdvancedSelection(site_.registry(), rTechniqueParameters);
@@ -216,6 +219,7 @@ void ReplyDecoder::decodeItems(std::optional<Transaction> &catalogue)
             stopDecoding();
             break;
         case ReplyItemKind::Header:
+            RecordReceivedFile();
             catalogueRows();
             takeHeader(item);
             break;
@@ -351,6 +355,14 @@ void ReplyDecoder::DeleteProgramLists()
     lists.deleteList(kStartCode);
 }
 
+void ReplyDecoder::RecordReceivedFile()
+{
+    // Until the price data is gone through, every entry of the file may still be owed to its
+    // stock's table, whatever stops this program.
+    recordUnfinishedDecode(db(), receivedName());
+    faultPoint("decoder: received file recorded");
+}
+
 void ReplyDecoder::QueueReceivedFile()
 {
     const std::filesystem::path dataDirectory = site_.dataDirectory();
@@ -358,10 +370,8 @@ void ReplyDecoder::QueueReceivedFile()
     if (!name)
         throw FileError("Unable to queue " + sReceivedFileName
                         + ": it does not lie in the data directory or its name is too long");
-    // With the catalogue's rows: until the price data is gone through, every entry of the file may
-    // still be owed to its stock's table, whatever stops this program.
-    recordUnfinishedDecode(db(), *name);
     const QueueAddition addition = queueReceivedFile(dataDirectory, *name);
+    faultPoint("decoder: received file queued");
     if (!addition.setAside.empty())
         log(std::string("Unable to read ") + kQueueFileName + ": kept as "
             + addition.setAside.filename().string());

@@ -22,6 +22,7 @@
 #include "analysis/technique_set.h"
 #include "platform/binary_io.h"
 #include "received/catalogue_tables.h"
+#include "received/level_crossings.h"
 #include "received/received_data_site.h"
 #include "received/reply_stream.h"
 #include "received/update_failure_words.h"
@@ -104,19 +105,28 @@ public:
     // ends with failure.
     bool bUpdateStopped() const { return bUpdateStopped_; }
     // Days were left out of this download: damaged day records (each logged "Damaged day record N of
-    // KEY"), or the entries of a stock that another holder kept (logged once): the download ends
-    // "Complete with errors...".
-    bool bDaysLeftOut() const { return !leftOut_.empty() || !heldStocks_.empty(); }
+    // KEY"), the entries of a stock that another holder kept (logged once), or entries that could not
+    // be kept for the background worker: the download ends "Complete with errors...".
+    bool bDaysLeftOut() const
+    {
+        return !leftOut_.empty() || !heldStocks_.empty() || entriesNotKept_ > 0;
+    }
     // A stock that the catalogue no longer lists could not move to its delisted list (it stays where
     // it was, and the reason is logged): the download ends "Complete with errors...".
     bool bStocksStayed() const { return bStocksStayed_; }
 
     // Deletes the lists "STOP" and "START", which the price data fills again.
     void DeleteProgramLists();
+    // Records that the decode of sReceivedFileName has begun and not ended (recordUnfinishedDecode),
+    // committed in a transaction of its own before anything is taken from the file: from then on the
+    // file stays, and whatever stops this program, the background worker takes it in again until the
+    // decode has gone through its price data. A download's decoder does it at the reply's header.
+    // Throws FileError when the file lies outside the data directory, DatabaseError when the record
+    // cannot be written: nothing may be taken from the file then.
+    void RecordReceivedFile();
     // Adds sReceivedFileName to the queue file, named relative to the data directory, unless it is
-    // listed there (a damaged queue is kept aside first), and records that its decode has begun and
-    // not ended (recordUnfinishedDecode), within the caller's transaction of the catalogue's rows.
-    // Throws FileError when the file lies outside the data directory or the queue cannot be written.
+    // listed there (a damaged queue is kept aside first). Throws FileError when the file lies outside
+    // the data directory or the queue cannot be written.
     void QueueReceivedFile();
 
     // After the whole reply: reads the catalogue of the received file (open for reading at its start)
@@ -198,13 +208,23 @@ private:
     void passOverHeldStock(const StockHeld &held);
     // An entry of a stock passed over, kept for the background worker.
     void passOverEntryOfHeldStock();
+    // An entry of a stock for which days of an earlier reply wait (WaitingEntry): it waits behind
+    // them, kept for the background worker, which brings a stock's days in in the order their replies
+    // came; the stock's row is left as it was, and said so.
+    void waitBehindEarlierDays();
     // Records the entry for the background worker (WaitingEntry), which brings its days in once the
     // stock is free: no later download asks for a delisted stock's days, nor for older days. The
-    // failure's text when it could not be recorded.
+    // failure's text when it could not be recorded; the received file then stays to be taken in
+    // again (entriesNotKept_).
     std::string keepEntryForTheWorker();
+    // The earlier received files whose decode did not end, and which no decoder holds, are taken in
+    // again before the first entry of this one (takeReceivedFileInAgain): the days they may still owe
+    // a stock then wait for it, and this reply's days of the stock wait behind them.
+    void takeEarlierFilesInAgain();
     // The received file has been gone through (its price data ended, or damage ends it): its record
-    // of a decode not ended goes. A decode that stops before, on a failure of its own or with this
-    // program, leaves the record, and the background worker takes the file in again.
+    // of a decode not ended goes, unless an entry of it could not be kept for the background worker.
+    // A decode that stops before, on a failure of its own or with this program, leaves the record, and
+    // the background worker takes the file in again.
     void endReceivedFile();
     // The received file's name relative to the data directory, as pending lists and waiting entries
     // record it; FileError when it lies outside or the name is too long.
@@ -250,7 +270,7 @@ private:
         StockList list; // of the stock found for the entry
         std::int32_t entryOffset = 0;
         StockFiles files;
-        float stopLoss = 0, startGain = 0;
+        StockLevels levels;
         float firstDate = 0, lastDate = 0; // F and L: the first day the states cover, the last fed
         float recordDate = 0;              // the last day the row is to show
         float lastTaken = 0;               // the last day of the stock's entries taken in so far
@@ -258,7 +278,8 @@ private:
         WeeklyBar week;
         bool statesHeld = false; // the technique set holds this stock's states after lastDate
         std::string statesKey;   // the key whose states it holds
-        bool stopLossHit = false, startGainHit = false, pendingEntryWanted = false;
+        LevelsCrossed crossed; // by the entry's days
+        bool pendingEntryWanted = false;
     };
 
     std::unique_ptr<ReceivedDataSite> ownSite_; // the data module's, for a download
@@ -271,6 +292,10 @@ private:
     std::map<std::string, std::optional<float>> leftOut_;
     // The stocks another holder kept in this download: their entries are passed over.
     std::set<std::string> heldStocks_;
+    // The entries of held stocks that could not be recorded for the background worker.
+    int entriesNotKept_ = 0;
+    // The earlier received files not taken in whole were taken in again (at the first price section).
+    bool earlierFilesTaken_ = false;
     Notifier *entryBoxes_ = nullptr;
     std::unique_ptr<TechniqueSet> techniques_;
     ReplyStream stream_;

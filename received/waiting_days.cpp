@@ -10,6 +10,7 @@
 #include "analysis/update_failures.h"
 #include "database/data_module.h"
 #include "database/list_rows.h"
+#include "database/portfolio_store.h"
 #include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -18,55 +19,14 @@
 #include "platform/table.h"
 #include "platform/table_def.h"
 #include "received/background_worker.h"
-#include "received/reply_stream.h"
+#include "received/file_taken_in_again.h"
+#include "received/level_crossings.h"
 
 namespace qb {
 
 namespace {
 
 constexpr const char *kWaitingDaysCaption = "BackgroundLoad Waiting Days Error";
-
-// A price entry of a received file: its service, abbreviation and offset.
-struct FileEntry
-{
-    std::int32_t service = 0;
-    std::string abbrev;
-    std::int32_t offset = 0;
-};
-
-struct FileEntries
-{
-    std::vector<FileEntry> entries;
-    std::string damage; // why the rest of the file cannot be read; empty when it was read to its end
-};
-
-// The price entries of the received file, as far as it can be read.
-FileEntries priceEntriesOf(std::FILE *file)
-{
-    FileEntries read;
-    ReplyFileReader reader(file);
-    std::int32_t service = 0;
-    for (;;) {
-        switch (reader.next()) {
-        case ReplyStream::Next::Failed:
-            read.damage = reader.failure().text();
-            return read;
-        case ReplyStream::Next::Item:
-            break;
-        default:
-            return read;
-        }
-        const ReplyItem &item = reader.item();
-        if (item.kind == ReplyItemKind::PriceSection)
-            service = item.priceService;
-        else if (item.kind == ReplyItemKind::PriceEntry)
-            read.entries.push_back({service,
-                                    item.entry.abbrev,
-                                    static_cast<std::int32_t>(item.offset)});
-        else if (item.kind == ReplyItemKind::EndOfPrices)
-            return read;
-    }
-}
 
 std::string entryText(const WaitingEntry &entry)
 {
@@ -101,57 +61,27 @@ void BackgroundLoad::takeUnfinishedDecodes()
 
 void BackgroundLoad::takeUnfinishedDecode(const std::string &name)
 {
-    const std::optional<std::filesystem::path> file = receivedFilePath(sDataDirectory, name);
-    if (!file || !std::filesystem::exists(*file)) {
-        dropUnfinishedDecode(*main_, name);
+    const FileTakenInAgain taken = takeReceivedFileInAgain(*main_,
+                                                           sDataDirectory,
+                                                           name,
+                                                           [this](const std::string &line) {
+                                                               WriteLog(line);
+                                                           });
+    switch (taken.outcome) {
+    case FileTakenInAgain::Outcome::Missing:
         tellWaitingDays(name + " was not taken in whole, and it no longer exists");
         return;
-    }
-    // A decoder that still works on the file holds it: its decode has not ended yet.
-    const std::optional<FileLock> unused = FileLock::tryLock(*file, FileLock::Kind::Exclusive);
-    if (!unused)
+    case FileTakenInAgain::Outcome::InUse:
         return;
-    const UniqueFile in = openFile(*file, "rb");
-    if (!in)
-        throw FileError("Unable to open " + file->string());
-    const FileEntries read = priceEntriesOf(in.get());
-    std::vector<WaitingEntry> owed;
-    std::set<std::string> unknown;
-    std::optional<std::int32_t> service;
-    std::optional<std::string> code;
-    for (const FileEntry &entry : read.entries) {
-        if (!service || *service != entry.service) {
-            service = entry.service;
-            code = serviceCode(entry.service);
-            if (!code)
-                WriteLog("Unable to find Service " + std::to_string(entry.service));
-        }
-        if (!code)
-            continue;
-        std::optional<std::string> key;
-        for (const StockList &list : entryLists(entry.abbrev, *service, *code, {*file, entry.offset}))
-            if (!key && listOfStock(*main_, stockKeyIn(list, entry.abbrev)))
-                key = stockKeyIn(list, entry.abbrev);
-        if (key)
-            owed.push_back({*key, name, entry.offset});
-        else if (const std::string listed = stockKeyIn({*code, ListKind::Service}, entry.abbrev);
-                 unknown.insert(listed).second)
-            WriteLog("Unknown share " + listed);
+    case FileTakenInAgain::Outcome::Taken:
+        break;
     }
-    // The entries and the end of the file's own record are one change: a kill between them leaves
-    // the record, and the next run takes the file in again.
-    {
-        Transaction transaction(*main_);
-        recordWaitingEntries(*main_, owed);
-        dropUnfinishedDecode(*main_, name);
-        transaction.commit();
-    }
-    tellWaitingDays(name + " was not taken in whole: its " + std::to_string(owed.size())
+    tellWaitingDays(name + " was not taken in whole: its " + std::to_string(taken.owed)
                     + " entries are taken in again");
     // A reply cut short (a download that ended early) ends there; its decoder met the same end.
-    if (!read.damage.empty())
-        tellWaitingDays(name + " ends after its " + std::to_string(read.entries.size())
-                        + " entries: " + read.damage);
+    if (!taken.damage.empty())
+        tellWaitingDays(name + " ends after its " + std::to_string(taken.entries)
+                        + " entries: " + taken.damage);
 }
 
 void BackgroundLoad::takeWaitingEntries()
@@ -211,10 +141,16 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
             return dropUnlisted(waiting);
         const WaitingDaysTaken taken = bringInWaitingDays(waiting, *list, untold);
         {
+            // The entries settle with the alerts their days raise: a kill before leaves both, and
+            // the next run brings the same days in again.
             Transaction settled(*main_);
             dropWaitingEntries(*main_, taken.in);
             dropWaitingEntries(*main_, taken.gone);
             setWaitingEntriesAside(*main_, taken.damaged);
+            LevelsCrossed crossed;
+            crossed.take(stockLevels(*main_, key), taken.lowestLow, taken.highestHigh);
+            PortfolioStore lists(*main_, untold);
+            listLevelsCrossed(lists, key, crossed);
             settled.commit();
         }
         if (taken.in.size() == waiting.size())
@@ -255,20 +191,28 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
     const StockFiles files = filesOf(key, list);
     if (!std::filesystem::exists(files.table) && !CreateStockTable(files.table))
         throw FileError(files.table.string() + " could not be made");
+    const StockToUpdate stock{files, sDataDirectory, key, list};
+    Database table(files.table);
+    // The days that an earlier reply left in the stock's pending list came before the entries: they
+    // go in first, so that a later reply's day is never undone by an earlier one's.
+    if (readPendingListFile(files.tdf).daysMayWait()
+        && update(chooseUpdateWay(false, files), table, stock, reports) == UpdatePath::Failed)
+        throw DatabaseError("The days pending for " + key + " could not be brought in before those "
+                            "that waited");
     WaitingDaysTaken taken;
     bool written = false;
-    Database table(files.table);
     {
         Transaction transaction(table);
-        Table stock(table, kFileTableName);
-        stock.Open();
-        float lastDate = lastTableDate(stock);
+        Table prices(table, kFileTableName);
+        prices.Open();
+        float lastDate = lastTableDate(prices);
+        // In the order their replies came.
         for (const WaitingEntry &entry : entries) {
             BufferWriter pending;
             writePendingEntry(pending, {entry.receivedFile, entry.offset});
             BufferReader in(pending.bytes());
             Transaction one(table);
-            const PendingDaysApplied applied = applyPendingDays(stock,
+            const PendingDaysApplied applied = applyPendingDays(prices,
                                                                 reports,
                                                                 sDataDirectory,
                                                                 in,
@@ -283,6 +227,8 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
             one.commit();
             lastDate = applied.lastDate;
             written = written || applied.written;
+            taken.lowestLow = std::min(taken.lowestLow, applied.lowestLow);
+            taken.highestHigh = std::max(taken.highestHigh, applied.highestHigh);
             const std::optional<std::filesystem::path> file = receivedFilePath(sDataDirectory,
                                                                                entry.receivedFile);
             if (applied.complete && applied.skipped == 0) {
@@ -308,11 +254,12 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
     }
     faultPoint("waiting days: written");
     // A run that died after the commit left the table without its saved states.
-    if (written || !std::filesystem::exists(files.qb)) {
-        update(UpdateWay::Recalculate, table, {files, sDataDirectory, key, list}, reports);
-        synchronised("TakeLastDayOfTable",
-                     [&] { takeLastDayOfTable(dataModule_.mainDatabase(), key, files.table); });
-    }
+    if (written || !std::filesystem::exists(files.qb))
+        update(UpdateWay::Recalculate, table, stock, reports);
+    faultPoint("waiting days: recalculated");
+    // Whatever this run wrote: one that died before this left the row on a day the table has passed.
+    synchronised("TakeLastDayOfTable",
+                 [&] { takeLastDayOfTable(dataModule_.mainDatabase(), key, files.table); });
     return taken;
 }
 

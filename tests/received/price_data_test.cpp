@@ -23,6 +23,7 @@
 #include "platform/access_support.h"
 #include "platform/day_number.h"
 #include "platform/file_lock.h"
+#include "received/background_worker.h"
 #include "received/price_csv.h"
 #include "received_file_fixture.h"
 
@@ -764,7 +765,8 @@ TEST(PriceCsv, NumbersAsTheFilesWriteThem)
 // Another program holds a stock through a download (a short busy timeout): the decoder gives up on
 // it once for both its entries, says that they wait for the background worker and goes on with the
 // other stocks. The stock's row keeps its received day and its files stay as they were, so the
-// download ends with errors, and the next one, from the stock's Day1, brings its days too.
+// download ends with errors. The next one, from the stock's Day1, brings its days again: they wait
+// behind the first reply's, and the worker brings both in.
 TEST_F(PriceDataTest, ADownloadGivesUpOnAStockAnotherProgramHoldsAndTheNextOneBringsItsDays)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
@@ -800,9 +802,19 @@ TEST_F(PriceDataTest, ADownloadGivesUpOnAStockAnotherProgramHoldsAndTheNextOneBr
     other.say();
     EXPECT_EQ(other.wait(), 0);
 
+    host.lines.clear();
     ASSERT_FALSE(download(priceReply({{"B", received(all.subspan(50))}}), "next.rvb"));
     EXPECT_FALSE(decoder.bDaysLeftOut());
-    EXPECT_EQ(update("BASX"), UpdatePath::Incremental);
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{"Loading ASX stocks",
+                                        "BASX: days of an earlier reply wait for it, and its days "
+                                        "wait in "
+                                            + (data / "next.rvb").string()
+                                            + " behind them for the background worker, which "
+                                              "brings them in in the order they came"}));
+    EXPECT_EQ(tableRows("BASX").size(), 50u);
+    dm->Stock1.Close();
+    BackgroundLoad(*dm).Execute({});
     expectSameAs(reference, "BASX");
 }
 

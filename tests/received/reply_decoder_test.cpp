@@ -292,8 +292,11 @@ TEST_F(ReplyDecoderTest, AReceivedFileOutsideTheDataDirectoryIsNotQueued)
     EXPECT_TRUE(decode(replies::buildReply("version 5\naccount 1").bytes()));
     ASSERT_EQ(host.lines.size(), 2u);
     EXPECT_EQ(host.lines[0], "TInternetDownload::UpdateDataWithRxBuffer Exception type FileError");
-    EXPECT_TRUE(host.lines[1].starts_with("Error (5) Unable to queue " + decoder.sReceivedFileName))
+    // Refused before anything is taken from it: it could not be recorded as not taken in whole.
+    EXPECT_TRUE(host.lines[1].starts_with("Error (0) " + decoder.sReceivedFileName
+                                          + " does not lie in the data directory"))
         << host.lines[1];
+    EXPECT_EQ(GetAccountId(registry), 0);
     EXPECT_FALSE(std::filesystem::exists(data / "activerec.fil"));
 }
 
