@@ -177,7 +177,7 @@ std::vector<std::string> unfinishedDecodes(Database &main)
         return files;
     Statement s(main,
                 "SELECT RECEIVED FROM " + table()
-                    + " WHERE ABBREVPFO = '' GROUP BY RECEIVED ORDER BY MIN(COALESCE(ARRIVAL, 0)), "
+                    + " WHERE ABBREVPFO = '' GROUP BY RECEIVED ORDER BY COALESCE(MIN(ARRIVAL), 0), "
                       "RECEIVED");
     while (s.step())
         files.push_back(s.column(0).toText());

@@ -64,5 +64,36 @@ TEST(WaitingEntries, AnEarlierTableKeepsItsEntriesAndEachKindOfRecordIsReadWhere
     EXPECT_EQ(entriesSetAside(main), (std::vector<WaitingEntry>{{"AMC2ZASX", "c.rvb", 60}}));
 }
 
+// A stock's entries are read in the order their received files came, whatever the files' names, and
+// by offset within a file; a file's records without a stock are listed once and all go with the end
+// of its decode, whatever offset one carries.
+TEST(WaitingEntries, EntriesAreReadInTheOrderTheirFilesCame)
+{
+    test::TempDir dir;
+    Database main(dir / "Quillbarrow.db");
+    EXPECT_FALSE(daysWaitFor(main, "AMCASX"));
+    recordUnfinishedDecode(main, "z.rvb");
+    recordUnfinishedDecode(main, "a.rvb");
+    recordWaitingEntry(main, {"AMCASX", "a.rvb", 10});
+    recordWaitingEntry(main, {"AMCASX", "z.rvb", 90});
+    recordWaitingEntry(main, {"AMCASX", "z.rvb", 50});
+    recordWaitingEntry(main, {"AMDASX", "b.rvb", 20}); // of no decode recorded: it comes now
+    const std::vector<WaitingEntry> inOrder{{"AMCASX", "z.rvb", 50},
+                                            {"AMCASX", "z.rvb", 90},
+                                            {"AMCASX", "a.rvb", 10}};
+    EXPECT_EQ(waitingEntriesOf(main, "AMCASX"), inOrder);
+    EXPECT_TRUE(daysWaitFor(main, "AMCASX"));
+    EXPECT_FALSE(daysWaitFor(main, "AMEASX"));
+    std::vector<WaitingEntry> all = inOrder;
+    all.push_back({"AMDASX", "b.rvb", 20});
+    EXPECT_EQ(waitingEntries(main), all);
+
+    main.exec("INSERT INTO WaitingEntries (ABBREVPFO, RECEIVED, ENTRYOFFSET) VALUES ('', 'a.rvb', 40)");
+    EXPECT_EQ(unfinishedDecodes(main), (std::vector<std::string>{"z.rvb", "a.rvb"}));
+    dropUnfinishedDecode(main, "a.rvb");
+    EXPECT_EQ(unfinishedDecodes(main), std::vector<std::string>{"z.rvb"});
+    EXPECT_EQ(waitingEntries(main), all);
+}
+
 } // namespace
 } // namespace qb

@@ -1621,6 +1621,196 @@ TEST_F(BackgroundWorkerTest, AReplyWhoseDecodeWasKilledIsTakenInAgain)
     EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
 }
 
+// A stock's days go into its table in the order their replies came. Reply A's days wait for the
+// worker (another program held the stock, or A's decode was killed while it waited for it); reply B,
+// later, sends the same days with one corrected, as a service corrects a stored day. B's days wait
+// behind A's, and the worker brings A's in first: the stock ends with B's correction and every day.
+TEST_F(BackgroundWorkerTest, DaysTakenInLateNeverUndoALaterReply)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    std::vector<PriceFileRow> corrected = days;
+    PriceFileRow &day = corrected[250];
+    day.close = day.close == day.high ? day.low : day.high;
+    const std::span<const PriceFileRow> first(days), later(corrected);
+    enum class Delay { Held, DecodeKilled };
+    const std::string reference = calculatedStocks(later, {"AMC", "AMD"}, 230);
+    const std::string waiting = "SELECT ABBREVPFO FROM WaitingEntries";
+    int n = 0;
+    for (const Delay delay : {Delay::Held, Delay::DecodeKilled}) {
+        const std::string abbrev = delay == Delay::Held ? "AMC" : "AMD", key = abbrev + "ASX";
+        SCOPED_TRACE(abbrev);
+        const std::string a = rvb(++n), b = rvb(++n);
+        {
+            test::OtherProgram other(test::holdingStock(data, key));
+            ASSERT_TRUE(other.hear());
+            const test::ShortBusyTimeout shortWait;
+            const replies::ReplyBuilder replyA = listing({"AMC", "AMD", "REF"},
+                                                         {{abbrev, first.subspan(230)}});
+            if (delay == Delay::Held) {
+                decodeDownload(a, replyA, true);
+                ASSERT_EQ(rows(waiting), key + ";");
+            } else {
+                save(data / a, replyA.bytes());
+                ASSERT_TRUE(decodeDyingAt("stock lock: waiting for its holder", 1, a));
+                ASSERT_EQ(rows(waiting), ";"); // the decode of A, not ended
+            }
+            other.say();
+            EXPECT_EQ(other.wait(), 0);
+        }
+        const std::vector<std::string> said
+            = decodeDownload(b, listing({"AMC", "AMD", "REF"}, {{abbrev, later.subspan(230)}}), true);
+        EXPECT_NE(std::find(said.begin(),
+                            said.end(),
+                            key + ": days of an earlier reply wait for it, and its days wait in "
+                                + (data / b).string()
+                                + " behind them for the background worker, which brings them in "
+                                  "in the order they came"),
+                  said.end())
+            << testing::PrintToString(said);
+        EXPECT_EQ(rows(waiting), key + ";" + key + ";");
+        notifier.clear();
+        run();
+        EXPECT_EQ(tableRows(key), tableRows(reference));
+        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
+        EXPECT_EQ(mainPfoField(key, "PRICE").toFloat(), days.back().close);
+        EXPECT_EQ(rows(waiting), "");
+        EXPECT_FALSE(std::filesystem::exists(data / a));
+        EXPECT_FALSE(std::filesystem::exists(data / b));
+        EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
+    }
+}
+
+// A received file is in the account of what it owes the tables from before anything is taken from
+// it until its decode has gone through its price data. Reply A drops AMC and carries its last 30
+// days, the only copy of them: a decode killed just after the file is recorded, or once it is queued
+// within the catalogue's uncommitted rows, or one that could not record the entry of AMC, which
+// another program held, leaves the file to be taken in again. The next start's worker, and a reply
+// that no longer lists AMC, bring every day to it in its delisted list.
+TEST_F(BackgroundWorkerTest, AReceivedFileIsInTheAccountFromBeforeAnythingIsTakenFromIt)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    enum class Stop { KilledOnceRecorded, KilledOnceQueued, EntryNotRecorded };
+    const std::string reference = calculatedStocks(all, {"AMC", "AMD", "AME"}, 230);
+    int n = 0;
+    for (const Stop stop : {Stop::KilledOnceRecorded, Stop::KilledOnceQueued, Stop::EntryNotRecorded}) {
+        const std::string abbrev = stop == Stop::KilledOnceRecorded ? "AMC"
+                                   : stop == Stop::KilledOnceQueued ? "AMD"
+                                                                    : "AME";
+        SCOPED_TRACE(abbrev);
+        const std::string a = rvb(++n);
+        std::vector<std::string> others{"AMC", "AMD", "AME", "REF"};
+        std::erase(others, abbrev);
+        const replies::ReplyBuilder replyA = listing(others, {{abbrev, all.subspan(230)}});
+        save(data / a, replyA.bytes());
+        if (stop == Stop::EntryNotRecorded) {
+            db().exec("CREATE TRIGGER refused BEFORE INSERT ON WaitingEntries WHEN NEW.ABBREVPFO "
+                      "<> '' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+            test::OtherProgram other(test::holdingStock(data, abbrev + "ASX"));
+            ASSERT_TRUE(other.hear());
+            const test::ShortBusyTimeout shortWait;
+            decodeDownload(a, replyA, true);
+            other.say();
+            EXPECT_EQ(other.wait(), 0);
+            db().exec("DROP TRIGGER refused");
+        } else {
+            ASSERT_TRUE(decodeDyingAt(stop == Stop::KilledOnceRecorded
+                                          ? "decoder: received file recorded"
+                                          : "decoder: received file queued",
+                                      1,
+                                      a));
+        }
+        EXPECT_EQ(rows("SELECT ABBREVPFO, RECEIVED FROM WaitingEntries"), "," + a + ";");
+        run();
+        decodeDownload(rvb(++n), listing(others, {}), true);
+        run();
+        const std::string moved = abbrev + "2ZASX";
+        EXPECT_EQ(tableRows(moved, "2ZASX"), tableRows(reference));
+        EXPECT_EQ(mainPfoField(moved, "RECDATE").toFloat(), days.back().date);
+        EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
+        EXPECT_FALSE(std::filesystem::exists(data / a));
+    }
+}
+
+// Once a stock's waiting days are in, its row shows its table's last day whatever the run wrote: a
+// worker killed after it recalculated the stock, or a decode killed once it wrote the stock's pending
+// list and before its row, leave the row on an earlier day and price, and the next start's worker
+// sets both.
+TEST_F(BackgroundWorkerTest, AStocksRowFollowsItsTableAfterAKill)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    enum class Kill { WorkerRecalculated, DecoderWroteThePendingList };
+    const std::string reference = calculatedStocks(all, {"AMC", "AMD"}, 230);
+    int n = 0;
+    for (const Kill kill : {Kill::WorkerRecalculated, Kill::DecoderWroteThePendingList}) {
+        const std::string abbrev = kill == Kill::WorkerRecalculated ? "AMC" : "AMD";
+        const std::string key = abbrev + "ASX";
+        SCOPED_TRACE(abbrev);
+        const std::string file = rvb(++n);
+        const replies::ReplyBuilder reply = listing({"AMC", "AMD", "REF"},
+                                                    {{abbrev, all.subspan(230)}});
+        if (kill == Kill::WorkerRecalculated) {
+            {
+                test::OtherProgram other(test::holdingStock(data, key));
+                ASSERT_TRUE(other.hear());
+                const test::ShortBusyTimeout shortWait;
+                decodeDownload(file, reply, true);
+                other.say();
+                EXPECT_EQ(other.wait(), 0);
+            }
+            ASSERT_TRUE(dieAt("waiting days: recalculated", 1, [](TQuillbarrowDataModule &module) {
+                BackgroundLoad(module).Execute({});
+            }));
+        } else {
+            save(data / file, reply.bytes());
+            ASSERT_TRUE(decodeDyingAt("decoder: pending list written", 1, file));
+        }
+        ASSERT_NE(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
+        run();
+        EXPECT_EQ(tableRows(key), tableRows(reference));
+        EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
+        EXPECT_EQ(mainPfoField(key, "PRICE").toFloat(), days.back().close);
+        EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
+    }
+}
+
+// Days that another program held through a download fill the STOP and START lists when the worker
+// brings them in, as the decoder's do when nothing holds the stock: AMC's stop-loss level lies just
+// above the lowest low of its new days, its start-gain level just below their highest high.
+TEST_F(BackgroundWorkerTest, DaysBroughtInLateFillTheStopAndStartListsAsTheDecodersDo)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::span<const PriceFileRow> newDays = all.subspan(230);
+    float lowest = newDays.front().low, highest = newDays.front().high;
+    for (const PriceFileRow &day : newDays) {
+        lowest = std::min(lowest, static_cast<float>(day.low));
+        highest = std::max(highest, static_cast<float>(day.high));
+    }
+    calculatedStocks(all, {"AMC"}, 230);
+    db().exec("UPDATE mainPFO SET STOPLOSS = " + std::to_string(lowest + 0.01) + ", STARTGAIN = "
+              + std::to_string(highest - 0.01) + " WHERE ABBREVPFO = 'AMCASX'");
+    const std::string lists = "SELECT PFO FROM PFO WHERE ABBREVPFO = 'AMCASX' ORDER BY PFO";
+    const replies::ReplyBuilder reply = listing({"AMC", "REF"}, {{"AMC", newDays}});
+    decodeDownload(rvb(1), reply, true);
+    EXPECT_EQ(rows(lists), "START;STOP;");
+    run();
+
+    {
+        test::OtherProgram other(test::holdingStock(data, "AMCASX"));
+        ASSERT_TRUE(other.hear());
+        const test::ShortBusyTimeout shortWait;
+        decodeDownload(rvb(2), reply, true);
+        EXPECT_EQ(rows(lists), "");
+        other.say();
+        EXPECT_EQ(other.wait(), 0);
+    }
+    run();
+    EXPECT_EQ(rows(lists), "START;STOP;");
+    EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
+}
+
 // Another program holds the queue's lock past the busy timeout: the worker, a download, the loading
 // of a received file and the total recalculation each give up at the bound and say that another
 // program holds the queue (the loader's two jobs end with errors); the queue stays as it was, with its
