@@ -42,6 +42,26 @@ void renamePortfolioCodes(Database &db, const std::map<std::string, std::string>
     db.exec("DROP TABLE temp.qb_code_map");
 }
 
+void movePortfolioLines(Database &db,
+                        const std::string &fromKey,
+                        const std::string &toKey,
+                        const std::string &toListCode)
+{
+    Statement(db,
+              "DELETE FROM PFO WHERE ABBREVPFO = :from AND PFO IN (SELECT PFO FROM PFO WHERE "
+              "ABBREVPFO = :to)")
+        .bind(":from", Value(fromKey))
+        .bind(":to", Value(toKey))
+        .run();
+    Statement(db,
+              "UPDATE PFO SET ABBREVPFO = :to, PFOCODE = :code, ABBREV = COALESCE((SELECT ABBREV "
+              "FROM mainPFO WHERE ABBREVPFO = :to), ABBREV) WHERE ABBREVPFO = :from")
+        .bind(":from", Value(fromKey))
+        .bind(":to", Value(toKey))
+        .bind(":code", Value(toListCode))
+        .run();
+}
+
 namespace {
 
 std::string upper(std::string text)

@@ -26,6 +26,14 @@ std::string portfolioCode(std::int64_t n);
 // new code), so that a code that is both renamed and the new name of another list never merges two
 // lists. Runs inside the caller's transaction.
 void renamePortfolioCodes(Database &db, const std::map<std::string, std::string> &newCodes);
+// The portfolio lines of the stock `fromKey` move to the stock `toKey` of the list `toListCode`, taking
+// the abbreviation of its row of the stock list (keeping their own when it has none), so that the
+// transactions that move to it stay in their portfolios; a portfolio that holds both keys keeps one
+// line, the to stock's. A second run finds nothing left to move. Runs inside the caller's transaction.
+void movePortfolioLines(Database &db,
+                        const std::string &fromKey,
+                        const std::string &toKey,
+                        const std::string &toListCode);
 
 class PortfolioStore
 {

@@ -16,6 +16,7 @@
 #include "analysis/stock_update.h"
 #include "analysis/update_failures.h"
 #include "database/list_rows.h"
+#include "database/portfolio_store.h"
 #include "database/reconciliation.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
@@ -160,9 +161,7 @@ void moveRows(Database &main, const RecordedStockMove &m)
             + (m.merged ? ", CALCD = 0" : "") + " WHERE ABBREVPFO = :from");
     }
     run("UPDATE Trans SET ABBREVPFO = :to, PFOCODE = :code WHERE ABBREVPFO = :from");
-    run("DELETE FROM PFO WHERE ABBREVPFO = :from AND PFO IN (SELECT PFO FROM PFO WHERE ABBREVPFO "
-        "= :to)");
-    run("UPDATE PFO SET ABBREVPFO = :to, PFOCODE = :code WHERE ABBREVPFO = :from");
+    movePortfolioLines(main, m.fromKey, m.toKey, m.toCode);
     run("DELETE FROM Stock WHERE ABBREVPFO = :to AND STKDATE IN (SELECT STKDATE FROM Stock WHERE "
         "ABBREVPFO = :from)");
     run("UPDATE Stock SET ABBREVPFO = :to, PFOCODE = :code WHERE ABBREVPFO = :from");

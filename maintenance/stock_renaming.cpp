@@ -10,6 +10,7 @@
 #include "analysis/stock_price_table.h"
 #include "database/data_module.h"
 #include "database/pending_price_rows.h"
+#include "database/portfolio_store.h"
 #include "database/stock_summary.h"
 #include "maintenance/module_access.h"
 #include "platform/database.h"
@@ -76,7 +77,7 @@ std::vector<PriceTableRow> rowsThatChange(Database &to, std::vector<PriceTableRo
     return rows;
 }
 
-// "Stock" and "Trans" move to the to stock, within the caller's transaction.
+// "Stock", "Trans" and the portfolio lines move to the to stock, within the caller's transaction.
 void moveCommonRows(Database &db,
                     const std::string &from,
                     const std::string &to,
@@ -99,12 +100,13 @@ void moveCommonRows(Database &db,
             .bind(":from", Value(from))
             .run();
     }
+    movePortfolioLines(db, from, to, toRow.listCode);
 }
 
-// The from stock's rows merged into the to stock's table (open in Stock1) and "Stock" and "Trans"
-// moved: the common rows and the to stock's RECDATE and PRICE change in one transaction with the
-// record of the merged rows, which the to stock's table commits after it; a to stock that gained or
-// changed a day is then completed.
+// The from stock's rows merged into the to stock's table (open in Stock1) and "Stock", "Trans" and
+// the portfolio lines moved: these rows and the to stock's RECDATE and PRICE change in one
+// transaction with the record of the merged rows, which the to stock's table commits after it; a to
+// stock that gained or changed a day is then completed.
 void moveStock(TQuillbarrowDataModule &dm,
                const std::string &from,
                const std::string &to,

@@ -1,7 +1,8 @@
 // Renaming a stock: the data of one stock (the "from" stock) moves onto another that exists (the "to"
 // stock): its own price table's rows are merged into the to stock's table, and its rows of "Stock" and
-// "Trans" take the to stock's key, list and abbreviation. The from stock keeps its row of the stock
-// list and its own table.
+// "Trans" and its portfolio lines take the to stock's key, list and abbreviation, so that every
+// transaction stays in its portfolio. The from stock keeps its row of the stock list and its own
+// table.
 #pragma once
 
 #include <string>
@@ -13,12 +14,13 @@ class TQuillbarrowDataModule;
 // True when the data moved ("Transaction and Stock data updated."). The from stock's days replace the
 // to stock's days of the same dates (running it again changes nothing); "Stock" and "Trans" move, the
 // from stock's rows of "Stock" replacing the to stock's rows of the same dates, and the to stock's
-// RECDATE and PRICE become its merged table's last day's. The moves of "Stock" and "Trans" and the
-// to stock's row commit in one transaction with the record of the to stock's merged days, which its
-// table commits after (a process that dies in between has them written at the next start); a to
-// stock that gained or changed a day is then marked for recalculation, none is started. Both stocks'
-// locks are held throughout. A failure before the commits shows "Change Name Error" and changes
-// nothing.
+// RECDATE and PRICE become its merged table's last day's. The from stock's portfolio lines move to
+// the to stock, a portfolio that holds both keeping one line. The moves of "Stock", "Trans" and the
+// portfolio lines and the to stock's row commit in one transaction with the record of the to stock's
+// merged days, which its table commits after (a process that dies in between has them written at the
+// next start); a to stock that gained or changed a day is then marked for recalculation, none is
+// started. Both stocks' locks are held throughout. A failure before the commits shows "Change Name
+// Error" and changes nothing.
 bool ChangeStockName(TQuillbarrowDataModule &dm,
                      const std::string &sAbbrevPfoFrom,
                      const std::string &sAbbrevPfoTo);

@@ -1,14 +1,17 @@
-// Renaming a stock: the merge of the own tables, "Stock" and "Trans" moved in one transaction, the to
-// stock's last price and day taken from its merged table, a renaming that dies between its commits
-// finished at the next start, the refusals before anything is written, and a failure that leaves
-// both tables as they were.
+// Renaming a stock: the merge of the own tables, "Stock", "Trans" and the portfolio lines moved in one
+// transaction, the to stock's last price and day taken from its merged table, the trades kept in their
+// portfolios through the next reconciliation, a renaming that dies between its commits finished at
+// the next start, the refusals before anything is written, and a failure that leaves both tables as
+// they were.
 #include <gtest/gtest.h>
 
 #include "database/pending_price_rows.h"
 #include "database/reconciliation.h"
+#include "database/schema.h"
 #include "maintenance/stock_renaming.h"
 #include "maintenance_fixture_support.h"
 #include "platform/database.h"
+#include "view/financial_overview.h"
 
 namespace qb::test {
 namespace {
@@ -38,7 +41,16 @@ protected:
     {
         return commonRows() + "|" + rows("SELECT ABBREV, ABBREVPFO, PFOCODE FROM Trans");
     }
-    std::string from, to;
+    // A copy of a stock in a delisted list, with days, and the stock listed again, without any.
+    void addDelistedCopy()
+    {
+        copy = addListedStock("1ZNZSE",
+                              "S0004",
+                              {priceDay(kDay1, 1, 1, 1, 1, 10),
+                               priceDay(kDay2, 1.5, 1.5, 1.5, 1.5, 20)});
+        listing = addListedStock("NZSE", "S0004");
+    }
+    std::string from, to, copy, listing;
 };
 
 TEST_F(StockRenamingTest, TheFromStocksDataMovesOntoTheToStock)
@@ -68,11 +80,7 @@ TEST_F(StockRenamingTest, TheFromStocksDataMovesOntoTheToStock)
 // to stock's own; the holding moved with the trades is worth its quantity at that price.
 TEST_F(StockRenamingTest, TheToStockTakesTheLastDayOfItsMergedTable)
 {
-    const std::string copy = addListedStock("1ZNZSE",
-                                            "S0004",
-                                            {priceDay(kDay1, 1, 1, 1, 1, 10),
-                                             priceDay(kDay2, 1.5, 1.5, 1.5, 1.5, 20)});
-    const std::string listing = addListedStock("NZSE", "S0004");
+    addDelistedCopy();
     addTransaction(copy, "B", kDay1, 300, 1.0);
     const struct
     {
@@ -93,6 +101,55 @@ TEST_F(StockRenamingTest, TheToStockTakesTheLastDayOfItsMergedTable)
         // No recalculation is started.
         EXPECT_EQ(mainPfoField(c.to, "CALCD").toInteger(), 0);
     }
+}
+
+// The portfolio lines move with the trades, so that the reconciliation a download runs next keeps
+// every trade in its portfolio: a portfolio that held the from stock holds the to stock, one that held
+// both keeps one line, and a delisted copy renamed onto its listing again takes its line along.
+TEST_F(StockRenamingTest, TradesStayInTheirPortfoliosThroughTheNextReconciliation)
+{
+    addDelistedCopy();
+    const struct
+    {
+        std::string code;
+        std::vector<std::string> held;
+        std::string bought, worth; // the portfolio's overview after the reconciliation
+    } portfolios[] = {
+        {"P001", {from}, "200.00", "1200.00"},
+        {"P002", {from, to}, "150.00", "360.00"},
+        {"P003", {copy}, "300.00", "450.00"},
+    };
+    std::int64_t pfoIndex = 30;
+    for (const auto &p : portfolios) {
+        addList(pfoIndex++, p.code, ServiceKind::UserPortfolio, "Mine");
+        for (const std::string &stock : p.held)
+            addContent(p.code, stock);
+    }
+    addTransaction(from, "B", kDay1, 200, 1.0, 0, "P001");
+    addTransaction(from, "B", kDay2, 50, 2.0, 0, "P002");
+    addTransaction(to, "B", kDay2, 10, 5.0, 0, "P002");
+    addTransaction(copy, "B", kDay1, 300, 1.0, 0, "P003");
+
+    ASSERT_TRUE(ChangeStockName(*dm, from, to));
+    ASSERT_TRUE(ChangeStockName(*dm, copy, listing));
+    dm->ReconcileTransactions(log);
+
+    EXPECT_EQ(rows("SELECT ABBREVPFO, AUXPFOCODE FROM Trans ORDER BY \"INDEX\""),
+              to + ",;" + to + ",P001;" + to + ",P002;" + to + ",P002;" + listing + ",P003;");
+    EXPECT_EQ(rows("SELECT PFO, PFOCODE, ABBREV, ABBREVPFO, QUANTITY, BOUGHTFOR FROM PFO ORDER BY "
+                   "PFO"),
+              "P001,ASX,TWO," + to + ",200,200;P002,ASX,TWO," + to + ",60,150;P003,NZSE,S0004,"
+                  + listing + ",300,300;");
+    for (const auto &p : portfolios) {
+        SCOPED_TRACE(p.code);
+        const OverviewLabels shown = groupFinancialOverview(db(),
+                                                            notifier,
+                                                            {p.code, ServiceKind::UserPortfolio, 0});
+        EXPECT_EQ(shown.bought, p.bought);
+        EXPECT_EQ(shown.worth, p.worth);
+    }
+    EXPECT_EQ(messages(),
+              std::vector<std::string>(2, "Name Change: Transaction and Stock data updated."));
 }
 
 // A renaming that dies after one of its commits: the next start merges what the to stock's table
@@ -158,18 +215,30 @@ TEST_F(StockRenamingTest, RefusalsComeBeforeAnythingIsWritten)
     }
 }
 
-TEST_F(StockRenamingTest, AFailureInTransLeavesStockAndTransAsTheyWere)
+// A failure in "Trans" or in the portfolio lines leaves every row and the to stock's table as they were.
+TEST_F(StockRenamingTest, AFailureInTransOrThePortfolioLinesChangesNothing)
 {
-    const std::string before = movedRows() + rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO");
-    db().exec(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON Trans BEGIN SELECT RAISE(ABORT, 'held'); END");
+    addList(30, "P001", ServiceKind::UserPortfolio, "Mine");
+    addContent("P001", from);
+    const auto stored = [&] {
+        return movedRows() + rows("SELECT * FROM PFO")
+               + rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO");
+    };
+    const std::string before = stored();
     const std::string ownBefore = ownRows("ASX", to);
-    EXPECT_FALSE(ChangeStockName(*dm, from, to));
-    ASSERT_EQ(notifier.messages().size(), 1u);
-    EXPECT_EQ(notifier.messages()[0].caption, "Change Name Error");
-    EXPECT_EQ(movedRows() + rows("SELECT * FROM mainPFO ORDER BY ABBREVPFO"), before);
-    EXPECT_EQ(ownRows("ASX", to), ownBefore);
-    EXPECT_TRUE(hasStateFiles("ASX", to));
+    for (const std::string table : {"Trans", "PFO"}) {
+        SCOPED_TRACE(table);
+        notifier.clear();
+        db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON " + table
+                  + " BEGIN SELECT RAISE(ABORT, 'held'); END");
+        EXPECT_FALSE(ChangeStockName(*dm, from, to));
+        ASSERT_EQ(notifier.messages().size(), 1u);
+        EXPECT_EQ(notifier.messages()[0].caption, "Change Name Error");
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(ownRows("ASX", to), ownBefore);
+        EXPECT_TRUE(hasStateFiles("ASX", to));
+        db().exec("DROP TRIGGER refuse");
+    }
 }
 
 } // namespace

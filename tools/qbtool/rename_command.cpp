@@ -22,7 +22,8 @@ int runRename(Context &context)
 
 QB_COMMAND(kRenameName,
            kRenameUsage,
-           "moves the prices, common rows and transactions of one stock onto another",
+           "moves the prices, common rows, transactions and portfolio lines of one stock onto "
+           "another",
            runRename);
 
 } // namespace
