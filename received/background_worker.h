@@ -176,11 +176,11 @@ private:
     void synchronised(const char *name, const std::function<void()> &call);
     // ---- the account of what received files owe the tables (waiting_days.cpp) ----
     // Each received file whose decode did not end and that no decoder holds any more, in the order
-    // they came: its price entries are recorded as waiting for their stocks (takeReceivedFileInAgain,
-    // with the file's number of arrival), since the decode
-    // may have stopped before it took them in, and its own record goes; a stock's entry that the
-    // decode did take in is found in the table and changes nothing. What cannot be read of the file
-    // is said once; entries of no stock in the list are logged "Unknown share <key>".
+    // they came: its price entries are recorded as waiting for their stocks, in the file's place in
+    // that order (takeReceivedFileInAgain), since the decode may have stopped before it took them in,
+    // and its own record goes; a stock's entry that the decode did take in is found in the table and
+    // changes nothing. What cannot be read of the file is said once; entries of no stock in the list
+    // are logged "Unknown share <key>".
     void takeUnfinishedDecodes();
     void takeUnfinishedDecode(const std::string &name);
     // The entries waiting for their stocks (WaitingEntry), by stock, whatever its list: the days its

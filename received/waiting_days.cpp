@@ -258,8 +258,7 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
         update(UpdateWay::Recalculate, table, stock, reports);
     faultPoint("waiting days: recalculated");
     // Whatever this run wrote: one that died before this left the row on a day the table has passed.
-    synchronised("TakeLastDayOfTable",
-                 [&] { takeLastDayOfTable(dataModule_.mainDatabase(), key, files.table); });
+    takeLastDayOfTable(*main_, key, table);
     return taken;
 }
 
