@@ -5,6 +5,7 @@
 
 #include "link/block_crc.h"
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 
 namespace qb {
 
@@ -134,6 +135,7 @@ bool BlockLink::StoreRxBuffer(ReceivedFile *file)
             DisplayMessage("Error writing to " + file->name);
             return false;
         }
+        faultPoint("download: block written");
     }
     if (Consumer) {
         Consumer->UpdateDataWithRxBuffer(RxBuffer, ReceivedByteTotal);

@@ -190,6 +190,15 @@ UniqueFile InternetDownloadCourse::openReceivedFile()
         why = exceptionText(e);
     }
     decoder_.sReceivedFileName = ReceivedFileName;
+    // In the account before its first block is written, with the queue let go: whatever stops this
+    // program, what the file comes to hold stays until it is taken in.
+    try {
+        if (file)
+            decoder_.RecordReceivedFile();
+    } catch (const std::exception &e) {
+        file.reset();
+        why = exceptionText(e);
+    }
     // Told with the queue let go: the box waits for the user.
     if (!file) {
         link_.DisplayMessage(why.empty() ? "Unable to open " + ReceivedFileName + " for writing."

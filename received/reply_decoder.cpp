@@ -105,6 +105,7 @@ void ReplyDecoder::CreateTechniques()
     heldStocks_.clear();
     entriesNotKept_ = 0;
     earlierFilesTaken_ = false;
+    recordedFile_.clear();
     // No worker may use the queue or the tables while a download writes them.
     site_.stopWorkerAndWait();
     LoadAdvancedSelection(site_.registry(), rTechniqueParameters);
@@ -357,9 +358,12 @@ void ReplyDecoder::DeleteProgramLists()
 
 void ReplyDecoder::RecordReceivedFile()
 {
+    if (recordedFile_ == sReceivedFileName)
+        return;
     // Until the price data is gone through, every entry of the file may still be owed to its
     // stock's table, whatever stops this program.
     recordUnfinishedDecode(db(), receivedName());
+    recordedFile_ = sReceivedFileName;
     faultPoint("decoder: received file recorded");
 }
 

@@ -120,9 +120,10 @@ public:
     // Records that the decode of sReceivedFileName has begun and not ended (recordUnfinishedDecode),
     // committed in a transaction of its own before anything is taken from the file: from then on the
     // file stays, and whatever stops this program, the background worker takes it in again until the
-    // decode has gone through its price data. A download's decoder does it at the reply's header.
-    // Throws FileError when the file lies outside the data directory, DatabaseError when the record
-    // cannot be written: nothing may be taken from the file then.
+    // decode has gone through its price data. The download records its received file as it makes it;
+    // the decoder does it at the reply's header unless it was done for this file since
+    // CreateTechniques. Throws FileError when the file lies outside the data directory,
+    // DatabaseError when the record cannot be written: nothing may be taken from the file then.
     void RecordReceivedFile();
     // Adds sReceivedFileName to the queue file, named relative to the data directory, unless it is
     // listed there (a damaged queue is kept aside first). Throws FileError when the file lies outside
@@ -296,6 +297,8 @@ private:
     int entriesNotKept_ = 0;
     // The earlier received files not taken in whole were taken in again (at the first price section).
     bool earlierFilesTaken_ = false;
+    // The received file recorded as not taken in whole since CreateTechniques.
+    std::string recordedFile_;
     Notifier *entryBoxes_ = nullptr;
     std::unique_ptr<TechniqueSet> techniques_;
     ReplyStream stream_;

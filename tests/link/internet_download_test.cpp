@@ -15,6 +15,7 @@
 #include "link_support.h"
 #include "other_program.h"
 #include "platform/access_support.h"
+#include "platform/fault_point.h"
 #include "platform/query.h"
 #include "platform/registry.h"
 #include "received/decoder_support.h"
@@ -171,6 +172,28 @@ TEST_F(InternetDownloadTest, AReplyIsStoredDecodedQueuedAndHandedToTheWorker)
     EXPECT_EQ(std::filesystem::path(received), data / "20240305120000-2.rvb");
     EXPECT_EQ(receivedBytes(data / "20240305120000.rvb"), first);
     EXPECT_TRUE(contains(receivedBytes(data / "activerec.fil"), "20240305120000-2.rvb"));
+}
+
+// The received file is in the account of what received files owe the tables before its first block is
+// decoded, so that a download killed at any point leaves it to be taken in again; the record goes
+// once the decode has gone through the price data.
+TEST_F(InternetDownloadTest, TheReceivedFileIsRecordedBeforeItsFirstBlockIsDecoded)
+{
+    static Database *main = nullptr;
+    static std::vector<std::string> *recorded = nullptr;
+    std::vector<std::string> seen;
+    main = &db();
+    recorded = &seen;
+    setFaultHook([](std::string_view point) {
+        if (point == "download: block written" && recorded->empty())
+            recorded->push_back(
+                test::queryRows(*main, "SELECT ABBREVPFO, RECEIVED FROM WaitingEntries"));
+    });
+    const bool complete = connect(marketOptions());
+    setFaultHook(nullptr);
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(seen, std::vector<std::string>{",20240305120000.rvb;"});
+    EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
 }
 
 TEST_F(InternetDownloadTest, TheRequestHoldsTheStocksOfTheGrid)
