@@ -13,7 +13,6 @@
 // boxes on the main thread, and reaches the data module's tables only through MainThread::runBlocking.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -6,9 +6,7 @@
 
 #include "analysis/pending_list.h"
 #include "analysis/state_file.h"
-#include "analysis/stock_files.h"
 #include "analysis/stock_key.h"
-#include "database/stock_move.h"
 #include "platform/errors.h"
 #include "received/background_worker.h"
 #include "received/file_taken_in_again.h"

@@ -15,7 +15,6 @@
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/fault_point.h"
-#include "platform/file_lock.h"
 #include "platform/table.h"
 #include "platform/table_def.h"
 #include "received/background_worker.h"
