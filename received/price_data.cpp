@@ -462,24 +462,20 @@ void ReplyDecoder::passOverHeldStock(const StockHeld &held)
 
 void ReplyDecoder::waitBehindEarlierDays()
 {
-    price_.statesHeld = false;
-    const std::string notKept = keepEntryForTheWorker();
-    if (notKept.empty())
+    if (passOverEntryOfHeldStock())
         log(price_.abbrevPfo + ": days of an earlier reply wait for it, and its days wait in "
             + sReceivedFileName
             + " behind them for the background worker, which brings them in in the order they came");
-    else
-        log("The days of " + price_.abbrevPfo
-            + " could not be kept for the background worker: " + notKept);
 }
 
-void ReplyDecoder::passOverEntryOfHeldStock()
+bool ReplyDecoder::passOverEntryOfHeldStock()
 {
     price_.statesHeld = false;
     const std::string notKept = keepEntryForTheWorker();
     if (!notKept.empty())
         log("The days of " + price_.abbrevPfo
             + " could not be kept for the background worker: " + notKept);
+    return notKept.empty();
 }
 
 std::string ReplyDecoder::receivedName() const

@@ -207,8 +207,9 @@ private:
     // The stock is passed over for the rest of the download, its row left as it was, and said so:
     // its entries are kept for the background worker (keepEntryForTheWorker).
     void passOverHeldStock(const StockHeld &held);
-    // An entry of a stock passed over, kept for the background worker.
-    void passOverEntryOfHeldStock();
+    // An entry of a stock passed over, kept for the background worker; false (said) when it could not
+    // be kept.
+    bool passOverEntryOfHeldStock();
     // An entry of a stock for which days of an earlier reply wait (WaitingEntry): it waits behind
     // them, kept for the background worker, which brings a stock's days in in the order their replies
     // came; the stock's row is left as it was, and said so.
