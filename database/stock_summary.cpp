@@ -111,9 +111,13 @@ void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, Database &pr
                        + " ORDER BY STKDATE DESC LIMIT 1");
     if (!last.step())
         return;
-    Statement(db,
-              "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2 WHERE ABBREVPFO = ?3 AND (RECDATE IS NOT "
-              "?1 OR PRICE IS NOT ?2)")
+    // DAY1 goes with RECDATE, as a download's decode sets both, unless it lies before RECDATE: the
+    // user moved it back there to have those days sent again, and the next download's decode sets it.
+    Statement(
+        db,
+        "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2, DAY1 = CASE WHEN DAY1 < RECDATE THEN DAY1 "
+        "ELSE ?1 END WHERE ABBREVPFO = ?3 AND (RECDATE IS NOT ?1 OR PRICE IS NOT ?2 OR (DAY1 IS "
+        "NOT ?1 AND NOT IFNULL(DAY1 < RECDATE, 0)))")
         .bind(1, last.column(0))
         .bind(2, last.column(1))
         .bind(3, Value(abbrevPfo))

@@ -40,10 +40,11 @@ std::optional<bool> stockCalculated(Database &db, const std::string &abbrevPfo);
 void clearStockCalculated(Database &db, const std::string &abbrevPfo);
 // Clears CALCD of every stock (writing nothing where it is clear already).
 void clearEveryStockCalculated(Database &db);
-// RECDATE and PRICE from the last day of the stock's table (left as they are when it holds no day, and
-// not written when they are that day's already):
-// for a stock whose table took days from elsewhere than a download (a merge of two histories, days
-// that waited for it), which need not end on the day its row shows.
+// RECDATE and PRICE from the last day of the stock's table, and DAY1 with RECDATE unless it lies
+// before RECDATE (moved back by the user); left as they are when the table holds no day, and not
+// written when they are that day's already: for a stock whose table took days from elsewhere than a
+// download's decode (a merge of two histories, days that waited for it), which need not end on the
+// day its row shows, so that the row ends as that decode leaves it.
 void takeLastDayOfTable(Database &db,
                         const std::string &abbrevPfo,
                         const std::filesystem::path &table);

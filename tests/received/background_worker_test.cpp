@@ -1672,6 +1672,7 @@ TEST_F(BackgroundWorkerTest, DaysTakenInLateNeverUndoALaterReply)
         run();
         EXPECT_EQ(tableRows(key), tableRows(reference));
         EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
         EXPECT_EQ(mainPfoField(key, "PRICE").toFloat(), days.back().close);
         EXPECT_EQ(rows(waiting), "");
         EXPECT_FALSE(std::filesystem::exists(data / a));
@@ -1770,9 +1771,49 @@ TEST_F(BackgroundWorkerTest, AStocksRowFollowsItsTableAfterAKill)
         run();
         EXPECT_EQ(tableRows(key), tableRows(reference));
         EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
         EXPECT_EQ(mainPfoField(key, "PRICE").toFloat(), days.back().close);
         EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
     }
+}
+
+// Days that another program held through a download leave RECDATE and DAY1 on their last day once the
+// worker brings them in, as the decoder leaves the row of a stock nothing held (AME), so that the next
+// download asks from there; a DAY1 that the user moved back before RECDATE, to have those days sent
+// again, stays for the next download's decode.
+TEST_F(BackgroundWorkerTest, DaysBroughtInLateSetDay1AsTheDecodersDoUnlessTheUserMovedItBack)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days), newDays = all.subspan(230);
+    calculatedStocks(all, {"AMC", "AMD", "AME"}, 230);
+    const double movedBack = days[200].date;
+    db().exec("UPDATE mainPFO SET DAY1 = " + std::to_string(movedBack)
+              + " WHERE ABBREVPFO = 'AMDASX'");
+    {
+        test::OtherProgram amc(test::holdingStock(data, "AMCASX"));
+        test::OtherProgram amd(test::holdingStock(data, "AMDASX"));
+        ASSERT_TRUE(amc.hear());
+        ASSERT_TRUE(amd.hear());
+        const test::ShortBusyTimeout shortWait;
+        decodeDownload(rvb(1),
+                       listing({"AMC", "AMD", "AME", "REF"},
+                               {{"AMC", newDays}, {"AMD", newDays}, {"AME", newDays}}),
+                       true);
+        amc.say();
+        amd.say();
+        EXPECT_EQ(amc.wait(), 0);
+        EXPECT_EQ(amd.wait(), 0);
+    }
+    const std::string last = std::to_string(static_cast<int>(days.back().date));
+    const std::string received = "SELECT ABBREVPFO, RECDATE, DAY1 FROM mainPFO WHERE ABBREVPFO IN "
+                                 "('AMCASX', 'AMDASX', 'AMEASX') ORDER BY ABBREVPFO";
+    ASSERT_NE(mainPfoField("AMCASX", "RECDATE").toFloat(), days.back().date);
+    run();
+    EXPECT_EQ(rows(received),
+              "AMCASX," + last + "," + last + ";AMDASX," + last + ","
+                  + std::to_string(static_cast<int>(movedBack)) + ";AMEASX," + last + "," + last
+                  + ";");
+    EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
 }
 
 // Days that another program held through a download fill the STOP and START lists when the worker
