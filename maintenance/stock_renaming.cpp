@@ -8,9 +8,11 @@
 #include "analysis/stock_files.h"
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
+#include "analysis/update_failures.h"
 #include "database/data_module.h"
 #include "database/pending_price_rows.h"
 #include "database/portfolio_store.h"
+#include "database/reconciliation.h"
 #include "database/stock_summary.h"
 #include "maintenance/module_access.h"
 #include "platform/database.h"
@@ -104,14 +106,16 @@ void moveCommonRows(Database &db,
 }
 
 // The from stock's rows merged into the to stock's table (open in Stock1) and "Stock", "Trans" and
-// the portfolio lines moved: these rows and the to stock's RECDATE and PRICE change in one
-// transaction with the record of the merged rows, which the to stock's table commits after it; a to
-// stock that gained or changed a day is then completed.
+// the portfolio lines moved: these rows, the to stock's RECDATE, DAY1 and PRICE and both stocks'
+// holdings change in one transaction with the record of the merged rows, which the to stock's table
+// commits after it; a to stock that gained or changed a day is then completed. The reconciliation's
+// boxes go to `reports`.
 void moveStock(TQuillbarrowDataModule &dm,
                const std::string &from,
                const std::string &to,
                const RenamedStockRow &toRow,
-               const std::vector<PriceTableRow> &fromRows)
+               const std::vector<PriceTableRow> &fromRows,
+               Notifier &reports)
 {
     Database &own = dm.Stock1.database();
     Database &main = mainDatabaseOf(dm);
@@ -124,6 +128,11 @@ void moveStock(TQuillbarrowDataModule &dm,
         // The to stock's last price and day are its merged table's last day's: the from stock's, or a
         // later one of the to stock's own.
         takeLastDayOfTable(main, to, own);
+        // The trades moved: both stocks' rows and the to stock's portfolio lines (one where a
+        // portfolio held both) show them at once, worked out as the reconciliation of the same
+        // trades works them out, at the merged table's last price.
+        for (const std::string &stock : {from, to})
+            reconcileStockTransactions(main, reports, stock);
         recordPendingPriceRows(main, {to, toRow.listCode, merged});
         mainChanges.commit();
     }
@@ -167,7 +176,9 @@ bool ChangeStockName(TQuillbarrowDataModule &dm,
         const std::vector<PriceTableRow> rows = fromStockRows(dm, sAbbrevPfoFrom, fromQb);
         if (!openStockForPrices(dm, sAbbrevPfoTo, toQb))
             throw DatabaseError("The table of " + sAbbrevPfoTo + " could not be opened");
-        moveStock(dm, sAbbrevPfoFrom, sAbbrevPfoTo, *toRow, rows);
+        HeldReports reconciled; // told once nothing holds the database
+        moveStock(dm, sAbbrevPfoFrom, sAbbrevPfoTo, *toRow, rows, reconciled);
+        reconciled.passOn(notifier);
     } catch (const std::exception &e) {
         notifier.error("Change Name Error", exceptionText(e));
         return false;

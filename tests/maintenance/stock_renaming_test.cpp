@@ -1,8 +1,8 @@
 // Renaming a stock: the merge of the own tables, "Stock", "Trans" and the portfolio lines moved in one
 // transaction, the to stock's last price and day taken from its merged table, the trades kept in their
-// portfolios through the next reconciliation, a renaming that dies between its commits finished at
-// the next start, the refusals before anything is written, and a failure that leaves both tables as
-// they were.
+// portfolios through the next reconciliation and shown there at once, a renaming that dies between
+// its commits finished at the next start, the refusals before anything is written, and a failure that
+// leaves both tables as they were.
 #include <gtest/gtest.h>
 
 #include "database/pending_price_rows.h"
@@ -85,16 +85,16 @@ TEST_F(StockRenamingTest, TheToStockTakesTheLastDayOfItsMergedTable)
     const struct
     {
         std::string from, to;
-        std::string lastDay; // "RECDATE,PRICE;"
+        std::string lastDay; // "RECDATE,DAY1,PRICE;"
         double worth;
     } cases[] = {
-        {copy, listing, "45328,1.5;", 300 * 1.5},
-        {from, to, "45329,6;", 100 * 6.0},
+        {copy, listing, "45328,45328,1.5;", 300 * 1.5},
+        {from, to, "45329,45329,6;", 100 * 6.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.to);
         ASSERT_TRUE(ChangeStockName(*dm, c.from, c.to));
-        EXPECT_EQ(rows("SELECT RECDATE, PRICE FROM mainPFO WHERE ABBREVPFO = '" + c.to + "'"),
+        EXPECT_EQ(rows("SELECT RECDATE, DAY1, PRICE FROM mainPFO WHERE ABBREVPFO = '" + c.to + "'"),
                   c.lastDay);
         EXPECT_EQ(workOutStockHolding(db(), c.to, std::nullopt, [] {}).worth,
                   Currency::fromDouble(c.worth));
@@ -150,6 +150,52 @@ TEST_F(StockRenamingTest, TradesStayInTheirPortfoliosThroughTheNextReconciliatio
     }
     EXPECT_EQ(messages(),
               std::vector<std::string>(2, "Name Change: Transaction and Stock data updated."));
+}
+
+// Right after the renaming, and after the next start, both stocks' rows and every portfolio line show
+// what the reconciliation of the same trades makes of them: P001 held both stocks and keeps one line
+// of every trade of either, P002 held only the from stock, and the from stock holds nothing.
+TEST_F(StockRenamingTest, HoldingsShowTheMovedTradesAtOnce)
+{
+    addList(30, "P001", ServiceKind::UserPortfolio, "Both");
+    addList(31, "P002", ServiceKind::UserPortfolio, "From");
+    addContent("P001", from);
+    addContent("P001", to);
+    addContent("P002", from);
+    addTransaction(from, "B", kDay1, 1000, 1.0, 0, "P001");
+    addTransaction(to, "B", kDay2, 500, 5.0, 0, "P001");
+    addTransaction(from, "B", kDay2, 40, 2.0, 0, "P002");
+    addTransaction(from, "D", kDay2, 0, 25.0, 0, "P002");
+    dm->ReconcileTransactions(log);
+    const auto holdings = [&] {
+        std::string shown;
+        for (const char *code : {"P001", "P002"}) {
+            const OverviewLabels o = groupFinancialOverview(db(),
+                                                            notifier,
+                                                            {code, ServiceKind::UserPortfolio, 0});
+            shown += std::string(code) + ":" + o.bought + "," + o.worth + "," + o.dividends + ","
+                     + o.gain + "," + o.rate + ";";
+        }
+        return shown
+               + rows("SELECT PFO, ABBREVPFO, QUANTITY, BOUGHTFOR, DIVIDEND, SOLDFOR, IRR FROM PFO "
+                      "ORDER BY PFO")
+               + rows("SELECT ABBREVPFO, QUANTITY, BOUGHTFOR, DIVIDEND, SOLDFOR, IRR FROM mainPFO "
+                      "ORDER BY ABBREVPFO");
+    };
+
+    ASSERT_TRUE(ChangeStockName(*dm, from, to));
+    const std::string afterRenaming = holdings();
+    restart();
+    const std::string afterStart = holdings();
+    dm->ReconcileTransactions(log);
+    const std::string reconciled = holdings();
+    EXPECT_EQ(afterRenaming, reconciled);
+    EXPECT_EQ(afterStart, reconciled);
+    EXPECT_EQ(rows("SELECT PFO, QUANTITY FROM PFO ORDER BY PFO"), "P001,1500;P002,40;");
+    EXPECT_EQ(rows("SELECT ABBREVPFO, QUANTITY FROM mainPFO ORDER BY ABBREVPFO"),
+              from + ",0;" + to + ",1640;");
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Name Change: Transaction and Stock data updated."});
 }
 
 // A renaming that dies after one of its commits: the next start merges what the to stock's table
