@@ -89,16 +89,17 @@ void makeWaitingEntries(Database &main)
 void recordWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries)
 {
     makeWaitingEntries(main);
-    // An entry takes the number of its file's decode; one recorded again comes with its file's
-    // decode of now.
-    forEachEntry(main,
-                 "INSERT INTO " + table()
-                     + " (ABBREVPFO, RECEIVED, ENTRYOFFSET, SETASIDE, ARRIVAL) VALUES (?1, ?2, ?3, 0, "
-                       "COALESCE((SELECT ARRIVAL FROM "
-                     + table() + " WHERE ABBREVPFO = '' AND RECEIVED = ?2), " + kNextArrival
-                     + ")) ON CONFLICT DO UPDATE SET ARRIVAL = excluded.ARRIVAL "
-                       "WHERE COALESCE(SETASIDE, 0) = 0",
-                 entries);
+    // An entry takes the number of its file's decode (a decode an earlier version recorded, without
+    // a number, came first); one recorded again comes with its file's decode of now.
+    forEachEntry(
+        main,
+        "INSERT INTO " + table()
+            + " (ABBREVPFO, RECEIVED, ENTRYOFFSET, SETASIDE, ARRIVAL) VALUES (?1, ?2, ?3, 0, "
+              "COALESCE((SELECT COALESCE(ARRIVAL, 0) FROM "
+            + table() + " WHERE ABBREVPFO = '' AND RECEIVED = ?2), " + kNextArrival
+            + ")) ON CONFLICT DO UPDATE SET ARRIVAL = excluded.ARRIVAL "
+              "WHERE COALESCE(SETASIDE, 0) = 0",
+        entries);
 }
 
 void recordWaitingEntry(Database &main, const WaitingEntry &entry)
@@ -167,6 +168,15 @@ void dropUnfinishedDecode(Database &main, const std::string &receivedFile)
         .bind(1, Value(receivedFile))
         .run();
     t.commit();
+}
+
+bool decodeUnfinished(Database &main, const std::string &receivedFile)
+{
+    if (!tableExists(main, kWaitingEntriesTable))
+        return false;
+    Statement s(main,
+                "SELECT 1 FROM " + table() + " WHERE ABBREVPFO = '' AND RECEIVED = ?1 LIMIT 1");
+    return s.bind(1, Value(receivedFile)).step();
 }
 
 std::vector<std::string> unfinishedDecodes(Database &main)

@@ -42,7 +42,8 @@ struct WaitingEntry
 // module's start does).
 void makeWaitingEntries(Database &main);
 // In a transaction of its own (a savepoint within the caller's); each entry takes the number of its
-// file's decode (a new one when none is recorded). An entry recorded already stays once, set aside
+// file's decode (a new one when none is recorded; the first when an earlier version recorded it
+// without one). An entry recorded already stays once, set aside
 // when it was; one waiting takes the number its file has now.
 void recordWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries);
 void recordWaitingEntry(Database &main, const WaitingEntry &entry);
@@ -66,6 +67,8 @@ void recordUnfinishedDecode(Database &main, const std::string &receivedFile);
 // far as its bytes can be read): nothing of it is owed but its entries waiting. Every record of the
 // file without a stock goes, whatever offset it carries.
 void dropUnfinishedDecode(Database &main, const std::string &receivedFile);
+// Whether the decode of the received file is recorded as not ended.
+bool decodeUnfinished(Database &main, const std::string &receivedFile);
 // The received files whose decode has not ended, each once, in the order they came.
 std::vector<std::string> unfinishedDecodes(Database &main);
 

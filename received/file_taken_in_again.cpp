@@ -99,8 +99,11 @@ FileTakenInAgain takeReceivedFileInAgain(Database &main,
     FileTakenInAgain taken;
     const std::optional<std::filesystem::path> file = receivedFilePath(dataDirectory, name);
     if (!file || !std::filesystem::exists(*file)) {
+        Transaction transaction(main);
+        taken.outcome = decodeUnfinished(main, name) ? FileTakenInAgain::Outcome::Missing
+                                                     : FileTakenInAgain::Outcome::TakenByAnother;
         dropUnfinishedDecode(main, name);
-        taken.outcome = FileTakenInAgain::Outcome::Missing;
+        transaction.commit();
         return taken;
     }
     // A decoder that still works on the file holds it: its decode has not ended yet.
@@ -116,6 +119,7 @@ FileTakenInAgain takeReceivedFileInAgain(Database &main,
     taken.entries = read.entries.size();
     taken.damage = read.damage;
     std::vector<WaitingEntry> owed;
+    std::vector<std::string> lines; // told once the file is taken
     std::set<std::string> unknown;
     std::optional<std::int32_t> service;
     std::optional<std::string> code;
@@ -124,7 +128,7 @@ FileTakenInAgain takeReceivedFileInAgain(Database &main,
             service = entry.service;
             code = serviceCodeOf(main, entry.service);
             if (!code)
-                log("Unable to find Service " + std::to_string(entry.service));
+                lines.push_back("Unable to find Service " + std::to_string(entry.service));
         }
         if (!code)
             continue;
@@ -137,16 +141,38 @@ FileTakenInAgain takeReceivedFileInAgain(Database &main,
             owed.push_back({*key, name, entry.offset});
         else if (const std::string listed = stockKeyIn({*code, ListKind::Service}, entry.abbrev);
                  unknown.insert(listed).second)
-            log("Unknown share " + listed);
+            lines.push_back("Unknown share " + listed);
     }
     taken.owed = owed.size();
     // The entries and the end of the file's own record are one change: a kill between them leaves
     // the record, and the file is taken in again. The entries take the file's number.
     Transaction transaction(main);
+    // Looked for again under the write lock: another taker (a worker, or a decoder of another
+    // program) may have taken the file in since its record was read, and its entries keep their
+    // place, whether they still wait or their days are in.
+    if (!decodeUnfinished(main, name)) {
+        taken.outcome = FileTakenInAgain::Outcome::TakenByAnother;
+        return taken;
+    }
     recordWaitingEntries(main, owed);
     dropUnfinishedDecode(main, name);
     transaction.commit();
+    for (const std::string &line : lines)
+        log(line);
     return taken;
+}
+
+std::string takenByAnotherLine(const std::string &name)
+{
+    return name + " was taken in again by another program meanwhile: its entries keep their place";
+}
+
+std::string nothingOwedLine(const std::string &name, const FileTakenInAgain &taken)
+{
+    return name + " was not taken in whole: "
+           + (taken.entries == 0 ? std::string("it has no price entries")
+                                 : "none of its " + std::to_string(taken.entries)
+                                       + " entries is of a stock of the lists");
 }
 
 } // namespace qb

@@ -36,9 +36,10 @@ std::array<StockList, 2> entryListsOf(const std::filesystem::path &dataDirectory
 struct FileTakenInAgain
 {
     enum class Outcome {
-        Taken,   // its entries recorded, its record gone
-        Missing, // the file no longer exists: its record went
-        InUse,   // a decoder holds it: its decode has not ended yet, and nothing changed
+        Taken,          // its entries recorded, its record gone
+        Missing,        // the file no longer exists: its record went
+        InUse,          // a decoder holds it: its decode has not ended yet, and nothing changed
+        TakenByAnother, // its record went before this take had the write lock: nothing changed
     };
     Outcome outcome = Outcome::Taken;
     std::size_t entries = 0; // the price entries read
@@ -47,7 +48,8 @@ struct FileTakenInAgain
 };
 
 // Takes the received file (named relative to the data directory) in again: every entry of a stock
-// that entryListsOf finds in the stock list is recorded for it. Lines for the log: "Unable to find
+// that entryListsOf finds in the stock list is recorded for it, in the same write transaction that
+// finds the file's record and drops it. Lines for the log, once the file is taken: "Unable to find
 // Service <n>" once per service of no list, "Unknown share <key>" once per key of no stock. Throws
 // FileError when the file does not open, DatabaseError when the records cannot be written (nothing
 // changed then).
@@ -55,5 +57,11 @@ FileTakenInAgain takeReceivedFileInAgain(Database &main,
                                          const std::filesystem::path &dataDirectory,
                                          const std::string &name,
                                          const std::function<void(const std::string &)> &log);
+
+// The log's line for a file another taker had taken in before this take had the write lock.
+std::string takenByAnotherLine(const std::string &name);
+// The log's line for a file taken in that owes no stock anything: it had no price entries (a
+// download stopped before them), or none of a stock of the lists.
+std::string nothingOwedLine(const std::string &name, const FileTakenInAgain &taken);
 
 } // namespace qb

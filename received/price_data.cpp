@@ -259,10 +259,14 @@ void ReplyDecoder::takeEarlierFilesInAgain()
                                                                    [this](const std::string &line) {
                                                                        log(line);
                                                                    });
-            if (taken.outcome == FileTakenInAgain::Outcome::Taken)
+            if (taken.outcome == FileTakenInAgain::Outcome::Taken && taken.owed > 0)
                 log(name + " was not taken in whole: its " + std::to_string(taken.owed)
                     + " entries wait for the background worker, and the days of this reply for "
                       "the same stocks wait behind them");
+            else if (taken.outcome == FileTakenInAgain::Outcome::Taken)
+                log(nothingOwedLine(name, taken));
+            else if (taken.outcome == FileTakenInAgain::Outcome::TakenByAnother)
+                log(takenByAnotherLine(name));
         } catch (const std::exception &e) {
             // The background worker takes it in again.
             log("Unable to take " + name + " in again: " + exceptionText(e));

@@ -72,11 +72,16 @@ void BackgroundLoad::takeUnfinishedDecode(const std::string &name)
         return;
     case FileTakenInAgain::Outcome::InUse:
         return;
+    case FileTakenInAgain::Outcome::TakenByAnother:
+        tellWaitingDays(takenByAnotherLine(name));
+        return;
     case FileTakenInAgain::Outcome::Taken:
         break;
     }
-    tellWaitingDays(name + " was not taken in whole: its " + std::to_string(taken.owed)
-                    + " entries are taken in again");
+    tellWaitingDays(taken.owed == 0
+                        ? nothingOwedLine(name, taken)
+                        : name + " was not taken in whole: its " + std::to_string(taken.owed)
+                              + " entries are taken in again");
     // A reply cut short (a download that ended early) ends there; its decoder met the same end.
     if (!taken.damage.empty())
         tellWaitingDays(name + " ends after its " + std::to_string(taken.entries)

@@ -1,5 +1,6 @@
-// The account of what received files owe the tables: a table an earlier version made takes the field
-// added since with its records kept, and each kind of record is read where it belongs.
+// The account of what received files owe the tables: a table an earlier version made takes the fields
+// added since with its records kept, each kind of record is read where it belongs, and entries are
+// read in the order their files came.
 #include "database/waiting_entries.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,29 @@ TEST(WaitingEntries, AnEarlierTableKeepsItsEntriesAndEachKindOfRecordIsReadWhere
     EXPECT_TRUE(unfinishedDecodes(main).empty());
     EXPECT_TRUE(waitingEntries(main).empty());
     EXPECT_EQ(entriesSetAside(main), (std::vector<WaitingEntry>{{"AMC2ZASX", "c.rvb", 60}}));
+}
+
+// A decode that a version before the numbering recorded came before every file numbered since: the
+// entries taken from it come first too.
+TEST(WaitingEntries, TheEntriesOfADecodeRecordedWithoutANumberComeFirst)
+{
+    test::TempDir dir;
+    Database main(dir / "Quillbarrow.db");
+    createTable(main,
+                {kWaitingEntriesTable,
+                 {{"ABBREVPFO", FieldType::String, 20},
+                  {"RECEIVED", FieldType::String, 255},
+                  {"ENTRYOFFSET", FieldType::Integer, 0},
+                  {"SETASIDE", FieldType::Boolean, 0}},
+                 {{"", {"ABBREVPFO", "RECEIVED", "ENTRYOFFSET"}, ixPrimary}}});
+    main.exec("INSERT INTO WaitingEntries VALUES ('', 'old.rvb', 0, 0)");
+    makeWaitingEntries(main);
+    recordUnfinishedDecode(main, "new.rvb");
+    recordWaitingEntry(main, {"AMCASX", "new.rvb", 10});
+    EXPECT_EQ(unfinishedDecodes(main), (std::vector<std::string>{"old.rvb", "new.rvb"}));
+    recordWaitingEntries(main, {{"AMCASX", "old.rvb", 90}}); // as its file is taken in again
+    EXPECT_EQ(waitingEntriesOf(main, "AMCASX"),
+              (std::vector<WaitingEntry>{{"AMCASX", "old.rvb", 90}, {"AMCASX", "new.rvb", 10}}));
 }
 
 // A stock's entries are read in the order their received files came, whatever the files' names, and

@@ -26,6 +26,7 @@
 #include "database/settings_records.h"
 #include "database/stock_fixture_support.h"
 #include "database/stock_move.h"
+#include "database/waiting_entries.h"
 #include "decoder_support.h"
 #include "other_program.h"
 #include "platform/access_support.h"
@@ -33,6 +34,7 @@
 #include "platform/fault_point.h"
 #include "platform/table_def.h"
 #include "received/background_worker.h"
+#include "received/file_taken_in_again.h"
 #include "received/load_stock_table.h"
 #include "received/queue_file.h"
 #include "received/received_files.h"
@@ -1679,6 +1681,76 @@ TEST_F(BackgroundWorkerTest, DaysTakenInLateNeverUndoALaterReply)
         EXPECT_FALSE(std::filesystem::exists(data / b));
         EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
     }
+}
+
+// A received file that two takers take in again one after the other: the worker of one program read
+// reply A as not taken in whole, and before its take a decoder of another program, decoding reply B,
+// took A in first. The second take finds A taken and records nothing, so that A's entry keeps its
+// place before B's, which waits behind it, and B's correction stands; once A's days are in and its
+// file is gone, a take finds it taken too.
+TEST_F(BackgroundWorkerTest, AFileTakenInAgainTwiceKeepsItsPlace)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    std::vector<PriceFileRow> corrected = days;
+    PriceFileRow &day = corrected[250];
+    day.close = day.close == day.high ? day.low : day.high;
+    const std::span<const PriceFileRow> first(days), later(corrected);
+    const std::string reference = calculatedStocks(later, {"AMC"}, 230);
+    const std::string a = rvb(1), b = rvb(2);
+    save(data / a, listing({"AMC", "REF"}, {{"AMC", first.subspan(230)}}).bytes());
+    ASSERT_TRUE(decodeDyingAt("decoder: received file recorded", 1, a));
+    ASSERT_EQ(unfinishedDecodes(db()), std::vector<std::string>{a}); // as the worker reads them
+    decodeDownload(b, listing({"AMC", "REF"}, {{"AMC", later.subspan(230)}}), true);
+    const std::string arrivals = "SELECT ABBREVPFO, RECEIVED, ARRIVAL FROM WaitingEntries ORDER BY "
+                                 "ARRIVAL";
+    const std::string inOrder = "AMCASX," + a + ",1;AMCASX," + b + ",2;";
+    ASSERT_EQ(rows(arrivals), inOrder);
+
+    std::vector<std::string> logged;
+    const auto log = [&](const std::string &line) { logged.push_back(line); };
+    EXPECT_EQ(takeReceivedFileInAgain(db(), data, a, log).outcome,
+              FileTakenInAgain::Outcome::TakenByAnother);
+    EXPECT_EQ(rows(arrivals), inOrder);
+    run();
+    EXPECT_EQ(tableRows("AMCASX"), tableRows(reference));
+    EXPECT_EQ(rows(arrivals), "");
+    EXPECT_FALSE(std::filesystem::exists(data / a));
+    EXPECT_EQ(takeReceivedFileInAgain(db(), data, a, log).outcome,
+              FileTakenInAgain::Outcome::TakenByAnother);
+    EXPECT_TRUE(logged.empty()) << testing::PrintToString(logged);
+    EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
+}
+
+// A download stopped before its price data left a received file with no price entries: the next
+// decode takes it in again and says that it had none, and nothing waits for the worker.
+TEST_F(BackgroundWorkerTest, AFileTakenInAgainWithoutPriceEntriesOwesNothing)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"AMC"}, 40);
+    const std::string a = rvb(1);
+    replies::ReplyBuilder catalogue;
+    catalogue.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
+    catalogue.stock("AMC", "", 0).stock("REF", "", 0).endStockList().endCatalogue();
+    save(data / a, catalogue.bytes());
+    ASSERT_TRUE(decodeDyingAt("decoder: received file recorded", 1, a));
+    const std::vector<std::string> said = decodeDownload(rvb(2),
+                                                         listing({"AMC", "REF"},
+                                                                 {{"AMC", all.subspan(40)}}),
+                                                         true);
+    EXPECT_NE(std::find(said.begin(),
+                        said.end(),
+                        a + " was not taken in whole: it has no price entries"),
+              said.end())
+        << testing::PrintToString(said);
+    EXPECT_EQ(std::count_if(said.begin(),
+                            said.end(),
+                            [](const std::string &line) { return line.find("wait") != line.npos; }),
+              0)
+        << testing::PrintToString(said);
+    EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
+    run();
+    EXPECT_EQ(tableRows("AMCASX"), tableRows(reference));
 }
 
 // A received file is in the account of what it owes the tables from before anything is taken from
