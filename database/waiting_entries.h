@@ -43,8 +43,8 @@ struct WaitingEntry
 void makeWaitingEntries(Database &main);
 // In a transaction of its own (a savepoint within the caller's); each entry takes the number of its
 // file's decode (a new one when none is recorded; the first when an earlier version recorded it
-// without one). An entry recorded already stays once, set aside
-// when it was; one waiting takes the number its file has now.
+// without one). An entry recorded already stays once, set aside when it was; one waiting takes the
+// number its file has now.
 void recordWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries);
 void recordWaitingEntry(Database &main, const WaitingEntry &entry);
 // In a transaction of its own: the entries whose days are in their tables, or can never be had.

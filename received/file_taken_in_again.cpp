@@ -164,7 +164,9 @@ FileTakenInAgain takeReceivedFileInAgain(Database &main,
 
 std::string takenByAnotherLine(const std::string &name)
 {
-    return name + " was taken in again by another program meanwhile: its entries keep their place";
+    return name
+           + " was taken in again meanwhile by another decode or background worker: its entries "
+             "keep their place";
 }
 
 std::string nothingOwedLine(const std::string &name, const FileTakenInAgain &taken)
