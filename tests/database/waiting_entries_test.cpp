@@ -12,17 +12,25 @@
 namespace qb {
 namespace {
 
+// The table as an earlier version made it: the key's fields and the later fields given.
+void createEarlierTable(Database &main, const std::vector<FieldDef> &later)
+{
+    std::vector<FieldDef> fields{{"ABBREVPFO", FieldType::String, 20},
+                                 {"RECEIVED", FieldType::String, 255},
+                                 {"ENTRYOFFSET", FieldType::Integer, 0}};
+    fields.insert(fields.end(), later.begin(), later.end());
+    createTable(main,
+                {kWaitingEntriesTable,
+                 fields,
+                 {{"", {"ABBREVPFO", "RECEIVED", "ENTRYOFFSET"}, ixPrimary}}});
+}
+
 TEST(WaitingEntries, AnEarlierTableKeepsItsEntriesAndEachKindOfRecordIsReadWhereItBelongs)
 {
     test::TempDir dir;
     Database main(dir / "Quillbarrow.db");
     // As an earlier version made it: no field for entries set aside.
-    createTable(main,
-                {kWaitingEntriesTable,
-                 {{"ABBREVPFO", FieldType::String, 20},
-                  {"RECEIVED", FieldType::String, 255},
-                  {"ENTRYOFFSET", FieldType::Integer, 0}},
-                 {{"", {"ABBREVPFO", "RECEIVED", "ENTRYOFFSET"}, ixPrimary}}});
+    createEarlierTable(main, {});
     main.exec("INSERT INTO WaitingEntries VALUES ('AMC2ZASX', 'a.rvb', 40)");
     makeWaitingEntries(main);
     EXPECT_GE(readTableDef(main, kWaitingEntriesTable).fieldIndex("SETASIDE"), 0);
@@ -71,13 +79,7 @@ TEST(WaitingEntries, TheEntriesOfADecodeRecordedWithoutANumberComeFirst)
 {
     test::TempDir dir;
     Database main(dir / "Quillbarrow.db");
-    createTable(main,
-                {kWaitingEntriesTable,
-                 {{"ABBREVPFO", FieldType::String, 20},
-                  {"RECEIVED", FieldType::String, 255},
-                  {"ENTRYOFFSET", FieldType::Integer, 0},
-                  {"SETASIDE", FieldType::Boolean, 0}},
-                 {{"", {"ABBREVPFO", "RECEIVED", "ENTRYOFFSET"}, ixPrimary}}});
+    createEarlierTable(main, {{"SETASIDE", FieldType::Boolean, 0}});
     main.exec("INSERT INTO WaitingEntries VALUES ('', 'old.rvb', 0, 0)");
     makeWaitingEntries(main);
     recordUnfinishedDecode(main, "new.rvb");

@@ -74,6 +74,14 @@ public:
     std::vector<std::string> lines;
 };
 
+// The days as a later reply sends them after the service corrected the close of one of them.
+std::vector<PriceFileRow> withCorrectedClose(std::vector<PriceFileRow> days, std::size_t corrected)
+{
+    PriceFileRow &day = days[corrected];
+    day.close = day.close == day.high ? day.low : day.high;
+    return days;
+}
+
 // The name a download gives the received file it makes at 12:00:n on 1 January 2024.
 std::string rvb(int n)
 {
@@ -1630,9 +1638,7 @@ TEST_F(BackgroundWorkerTest, AReplyWhoseDecodeWasKilledIsTakenInAgain)
 TEST_F(BackgroundWorkerTest, DaysTakenInLateNeverUndoALaterReply)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
-    std::vector<PriceFileRow> corrected = days;
-    PriceFileRow &day = corrected[250];
-    day.close = day.close == day.high ? day.low : day.high;
+    const std::vector<PriceFileRow> corrected = withCorrectedClose(days, 250);
     const std::span<const PriceFileRow> first(days), later(corrected);
     enum class Delay { Held, DecodeKilled };
     const std::string reference = calculatedStocks(later, {"AMC", "AMD"}, 230);
@@ -1691,9 +1697,7 @@ TEST_F(BackgroundWorkerTest, DaysTakenInLateNeverUndoALaterReply)
 TEST_F(BackgroundWorkerTest, AFileTakenInAgainTwiceKeepsItsPlace)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
-    std::vector<PriceFileRow> corrected = days;
-    PriceFileRow &day = corrected[250];
-    day.close = day.close == day.high ? day.low : day.high;
+    const std::vector<PriceFileRow> corrected = withCorrectedClose(days, 250);
     const std::span<const PriceFileRow> first(days), later(corrected);
     const std::string reference = calculatedStocks(later, {"AMC"}, 230);
     const std::string a = rvb(1), b = rvb(2);
