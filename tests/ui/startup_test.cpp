@@ -25,9 +25,12 @@
 #include <QWindow>
 #include <fstream>
 #include <optional>
+#include <tuple>
 
 #include "database/data_version.h"
+#include "database/reconciliation.h"
 #include "database/registry_keys.h"
+#include "database/transaction_amounts.h"
 #include "graph/graph.h"
 #include "graph/graph_support.h"
 #include "link/link_support.h"
@@ -36,9 +39,11 @@
 #include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/main_thread.h"
+#include "platform/progress_sink.h"
 #include "platform/registry.h"
 #include "platform/table_def.h"
 #include "temp_dir.h"
+#include "ui/change_stock_name.h"
 #include "ui/disclaimer_form.h"
 #include "ui/find_stock_dialog.h"
 #include "ui/graph/graph_widget.h"
@@ -144,6 +149,22 @@ void showStock(TViewQuillbarrow &view, const std::string &abbrev)
         view.selectNode(found.front());
     }
     ASSERT_EQ(view.shownStock(), abbrev + "ASX");
+}
+
+// A click on the tree's node of that text, shown as the user opens the nodes above it.
+void clickNode(TViewQuillbarrow &view, const QString &text)
+{
+    const auto found = view.TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+    for (QTreeWidgetItem *above = found.front()->parent(); above; above = above->parent())
+        view.TreeView1->expandItem(above);
+    view.TreeView1->scrollToItem(found.front());
+    // On its text's first letters: the pane may be narrower than the whole text.
+    const QRect line = view.TreeView1->visualItemRect(found.front());
+    QTest::mouseClick(view.TreeView1->viewport(),
+                      Qt::LeftButton,
+                      {},
+                      {line.left() + 8, line.center().y()});
 }
 
 class StartupTest : public ::testing::Test
@@ -731,24 +752,9 @@ TEST_F(StartupTest, AfterTheMaintenanceMenusDelistingTheTreeNamesNoKeyThatIsGone
         ASSERT_NE(view, nullptr);
         view->ReloadTree();
         view->PageControl1->setCurrentWidget(view->Data);
-        // A click on the node, shown as the user opens the nodes above it.
-        const auto click = [view](const QString &text) {
-            const auto found = view->TreeView1->findItems(text,
-                                                          Qt::MatchExactly | Qt::MatchRecursive);
-            ASSERT_FALSE(found.isEmpty()) << text.toStdString();
-            for (QTreeWidgetItem *above = found.front()->parent(); above; above = above->parent())
-                view->TreeView1->expandItem(above);
-            view->TreeView1->scrollToItem(found.front());
-            // On its text's first letters: the pane may be narrower than the whole text.
-            const QRect line = view->TreeView1->visualItemRect(found.front());
-            QTest::mouseClick(view->TreeView1->viewport(),
-                              Qt::LeftButton,
-                              {},
-                              {line.left() + 8, line.center().y()});
-        };
         view->TreeView1->expandItem(view->pPortfoliosNode);
-        click("My shares");
-        click("S0004NZSE Sample four");
+        clickNode(*view, "My shares");
+        clickNode(*view, "S0004NZSE Sample four");
         ASSERT_EQ(view->shownStock(), "S0004NZSE");
 
         QStringList log;
@@ -786,11 +792,101 @@ TEST_F(StartupTest, AfterTheMaintenanceMenusDelistingTheTreeNamesNoKeyThatIsGone
         EXPECT_TRUE(
             view->TreeView1->findItems("S0004NZSE ", Qt::MatchStartsWith | Qt::MatchRecursive)
                 .isEmpty());
-        click("My shares");
-        click("S00041ZNZSE Sample four");
+        clickNode(*view, "My shares");
+        clickNode(*view, "S00041ZNZSE Sample four");
         EXPECT_EQ(view->shownStock(), "S00041ZNZSE");
         EXPECT_EQ(test::column(*view->DataGrid->model(), 0).size(), 30);
         EXPECT_TRUE(notifier.messages().empty()) << notifier.messages().front();
+        notifier.script({Answer::Yes});
+        form.close();
+    };
+    EXPECT_EQ(start(), 0);
+}
+
+// Change Stock Name moves AMC onto APA, which "My shares" holds too: once its box is closed the tree
+// shows the portfolio holding APA alone, and its Financial page counts the 1,000 shares that moved
+// with the 500 it had, at the last close of 30, as Reconcile Transactions would.
+TEST_F(StartupTest, AfterARenamingThePortfolioShowsEveryTradeAtOnce)
+{
+    setAccount(5);
+    accept();
+    loop = [this](TMainForm &form) {
+        addPricedStocks(data, {"AMC", "APA"});
+        {
+            Database db(data / "Quillbarrow.db");
+            db.exec("INSERT INTO PFOList(CODE, DESCRIP, SERVICE) VALUES('P001', 'My shares', -2)");
+            const DayNumber last = qb::test::weekdays(qb::test::kMonday, 6).back();
+            for (const auto &[abbrev, quantity, price] :
+                 {std::tuple{"AMC", 1000, 1.0}, std::tuple{"APA", 500, 5.0}}) {
+                const std::string key = std::string(abbrev) + "ASX";
+                Statement(db, "UPDATE mainPFO SET PRICE = 30, RECDATE = :d WHERE ABBREVPFO = :k")
+                    .bind(":d", Value(last))
+                    .bind(":k", Value(key))
+                    .run();
+                Statement(db,
+                          "INSERT INTO PFO(PFO, PFOCODE, ABBREV, ABBREVPFO) "
+                          "VALUES('P001', 'ASX', :a, :k)")
+                    .bind(":a", Value(abbrev))
+                    .bind(":k", Value(key))
+                    .run();
+                const TransactionAmounts bought = transactionAmounts(TransType::Buy,
+                                                                     quantity,
+                                                                     Currency::fromDouble(price),
+                                                                     Currency{},
+                                                                     Currency{});
+                Statement(db,
+                          "INSERT INTO Trans(TRNDATE, ABBREVPFO, TRANSTYPE, QUANTITY, UNITPRICE, "
+                          "COMM, BOUGHTFOR, SOLDFOR, EFFB4TAX, AUXPFOCODE) "
+                          "VALUES(:d, :k, 'B', :q, :p, 0, :b, 0, :e, 'P001')")
+                    .bind(":d", Value(last - 20))
+                    .bind(":k", Value(key))
+                    .bind(":q", Value(quantity))
+                    .bind(":p", Value(price))
+                    .bind(":b", Value(bought.boughtFor.toDouble()))
+                    .bind(":e", Value(bought.effB4Tax.toDouble()))
+                    .run();
+            }
+            RecordingProgressSink sink;
+            ProgressListReconciliationReport report(sink);
+            reconcileTransactions(db, report);
+        }
+        auto *view = form.findChild<TViewQuillbarrow *>();
+        ASSERT_NE(view, nullptr);
+        view->ReloadTree();
+        view->PageControl1->setCurrentWidget(view->Financial);
+        const auto shown = [view] {
+            return (view->Label7->text() + " " + view->Label9->text() + " " + view->Label11->text())
+                .toStdString();
+        };
+        // The stocks the tree shows under the portfolio.
+        const auto portfolioNodes = [view] {
+            const auto found = view->TreeView1->findItems("My shares",
+                                                          Qt::MatchExactly | Qt::MatchRecursive);
+            std::string texts;
+            for (int i = 0; !found.isEmpty() && i < found.front()->childCount(); ++i)
+                texts += found.front()->child(i)->text(0).toStdString() + ";";
+            return texts;
+        };
+        view->TreeView1->expandItem(view->pPortfoliosNode);
+        clickNode(*view, "My shares");
+        EXPECT_EQ(portfolioNodes(), "AMCASX Shares of AMC;APAASX Shares of APA;");
+        const std::string before = shown();
+        EXPECT_EQ(before, "3500.00 45000.00 1185.7% (41500.00)");
+
+        dialogs.script([](QDialog &dialog) {
+            auto &names = dynamic_cast<TChangeStockName &>(dialog);
+            const int result = test::pressKey(dialog, Qt::Key_Return);
+            EXPECT_EQ(names.fromText(), "AMCASX Shares of AMC");
+            EXPECT_EQ(names.toText(), "APAASX Shares of APA");
+            return result;
+        });
+        notifier.script({Answer::Yes});
+        form.menuBar()->findChild<QAction *>("ChangeStockName1")->trigger();
+        EXPECT_EQ(notifier.messages().back(), "Name Change: Transaction and Stock data updated.");
+
+        clickNode(*view, "My shares");
+        EXPECT_EQ(portfolioNodes(), "APAASX Shares of APA;");
+        EXPECT_EQ(shown(), before);
         notifier.script({Answer::Yes});
         form.close();
     };

@@ -1,6 +1,7 @@
 // The maintenance routines as the main window's targets.
 #include "ui/maintenance/maintenance_targets.h"
 
+#include "database/data_module.h"
 #include "maintenance/splits.h"
 #include "maintenance/stock_renaming.h"
 #include "ui/dialog_runner.h"
@@ -29,7 +30,11 @@ void addMaintenanceTargets(MainFormTargets &targets,
         dialogs.run(about);
     };
     targets.changeStockName = [module](const std::string &from, const std::string &to) {
-        ChangeStockName(*module, from, to);
+        // As after a download: no node shows a portfolio line that moved to the to stock, and the
+        // pages show the holdings worked out again.
+        if (ChangeStockName(*module, from, to))
+            if (DataModuleHooks *hooks = module->hooks())
+                hooks->ReloadTree(*module);
     };
     targets.applySplitCapitalisation = [module](const SplitsRequest &request) {
         ApplySplitCapitalisation(*module,
