@@ -159,9 +159,9 @@ PendingListOutcome applyPendingList(Database &db, const StockToUpdate &stock, No
                                                                 stock.abbrevPfo,
                                                                 stock.list);
             if (applied.leftOutAfter) {
-                const float from = *applied.leftOutAfter > 0.0f ? *applied.leftOutAfter : lastDate;
-                if (from > 0.0f)
-                    leftOutFrom = std::trunc(from);
+                if (const float from = askAgainAfterLeftOut(*applied.leftOutAfter, lastDate);
+                    from > 0.0f)
+                    leftOutFrom = from;
             }
             if (applied.complete) {
                 if (applied.skipped > 0)

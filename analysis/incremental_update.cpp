@@ -289,10 +289,10 @@ std::optional<PendingUpdate> attemptUpdate(Database &table,
     if (scan.leftOutAfter) {
         // The damaged records left out are asked for again, from the day before the earliest, before
         // the list leaves the .tdf.
-        const float from = *scan.leftOutAfter > 0.0f ? *scan.leftOutAfter : saved.lastDate;
+        const float from = askAgainAfterLeftOut(*scan.leftOutAfter, saved.lastDate);
         try {
             if (from > 0.0f)
-                askAgain(std::trunc(from));
+                askAgain(from);
         } catch (const std::exception &e) {
             reportPendingListKept(notifier, stock.abbrevPfo, files.tdf, e);
             return PendingUpdate{UpdatePath::Failed, std::nullopt};

@@ -194,6 +194,12 @@ bool plausibleDay(const DayRecord &day)
            == DayFault::None;
 }
 
+float askAgainAfterLeftOut(float leftOutAfter, float lastDate)
+{
+    const float from = leftOutAfter > 0.0f ? leftOutAfter : lastDate;
+    return from > 0.0f ? std::trunc(from) : 0.0f;
+}
+
 PendingListRead followPendingList(BinaryReader &tdf,
                                   const std::filesystem::path &dataDirectory,
                                   const std::string &abbrevPfo,

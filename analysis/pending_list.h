@@ -99,6 +99,11 @@ struct PendingListRead
     std::optional<float> leftOutAfter;
 };
 
+// The day from which a stock's days are asked for again after damaged records were left out of them:
+// the whole day before the earliest (leftOutAfter), or, when none was read before it, the stock's last
+// day before them (lastDate); 0 when it had none.
+float askAgainAfterLeftOut(float leftOutAfter, float lastDate);
+
 // Follows the pending list that tdf stands at, handing every day of every entry's block to onDay. An
 // entry whose received file does not open (or whose name leads outside the data directory), or whose
 // offset lies beyond the end of its file, is skipped and counted: its days cannot be had. A block must

@@ -34,10 +34,15 @@ void appendDay(Table &stock, const DayRecord &r)
 class DayWriter
 {
 public:
-    DayWriter(Table &stock, Notifier &notifier, const std::string &abbrevPfo, float lastDate)
+    DayWriter(Table &stock,
+              Notifier &notifier,
+              const std::string &abbrevPfo,
+              float lastDate,
+              const DaySpans &laterReplies)
         : stock_(stock)
         , notifier_(notifier)
         , abbrevPfo_(abbrevPfo)
+        , laterReplies_(laterReplies)
         , last_(lastDate)
     {}
     float lastDate() const { return last_; }
@@ -88,7 +93,8 @@ private:
         }
     }
 
-    // A day the table may hold: its prices are corrected when they differ; a missing day is appended.
+    // A day the table may hold: its prices are corrected when they differ, unless a later reply
+    // carried it; a missing day is appended.
     bool correctDay(const DayRecord &r)
     {
         if (!stock_.Locate("STKDATE", {Value(static_cast<double>(r.date))})) {
@@ -100,6 +106,8 @@ private:
             written_ = true;
             return true;
         }
+        if (laterReplies_.carry(r.date))
+            return true;
         // Prices are compared and corrected as the table stores them, so that the days fed when
         // they arrived are the days a recalculation reads.
         const double open = storedPrice(r.open), close = storedPrice(r.close),
@@ -153,6 +161,7 @@ private:
     Table &stock_;
     Notifier &notifier_;
     const std::string &abbrevPfo_;
+    const DaySpans &laterReplies_;
     float last_;
     bool written_ = false;
     bool failed_ = false;
@@ -173,9 +182,10 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                     float dateLimit,
                                     float lastDate,
                                     const std::string &abbrevPfo,
-                                    const StockList &list)
+                                    const StockList &list,
+                                    const DaySpans &laterReplies)
 {
-    DayWriter writer(stock, notifier, abbrevPfo, lastDate);
+    DayWriter writer(stock, notifier, abbrevPfo, lastDate, laterReplies);
     PendingDaysApplied applied;
     const PendingListRead read = followPendingList(tdf,
                                                    dataDirectory,
@@ -189,6 +199,7 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                                                                     day.low);
                                                        applied.highestHigh
                                                            = std::max(applied.highestHigh, day.high);
+                                                       widen(applied.carried, day.date);
                                                        return writer.write(day) ? DayAction::Next
                                                                                 : DayAction::Stop;
                                                    });

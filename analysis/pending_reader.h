@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/day_spans.h"
 #include "analysis/stock_key.h"
 
 namespace qb {
@@ -25,6 +26,7 @@ struct PendingDaysApplied
     std::optional<float> leftOutAfter; // damaged records left out: PendingListRead's
     bool written = false;              // a day was appended or corrected
     bool writeFailed = false;          // a day could not be written: the reading stopped there
+    std::optional<DaySpan> carried;    // the first and last of the days read (none: none was)
     // Of the days read (infinite when none was): for the stop-loss and start-gain alerts.
     float lowestLow = std::numeric_limits<float>::infinity();
     float highestHigh = -std::numeric_limits<float>::infinity();
@@ -35,7 +37,8 @@ struct PendingDaysApplied
 float lastTableDate(Table &stock);
 
 // tdf stands at the first entry of the pending list; days dated on or after dateLimit are left out;
-// lastDate is the table's last date: later days are appended, others looked up and corrected. The list
+// lastDate is the table's last date: later days are appended, others looked up and corrected, except
+// those that later replies carried (laterReplies), which the table keeps as they are. The list
 // is followed by followPendingList (entries without their received days skipped and counted, damaged
 // records left out; a block of another stock stops the reading). Failures are reported through the notifier
 // with the texts and captions of this reader; the days written before stay written.
@@ -46,6 +49,7 @@ PendingDaysApplied applyPendingDays(Table &stock,
                                     float dateLimit,
                                     float lastDate,
                                     const std::string &abbrevPfo,
-                                    const StockList &list);
+                                    const StockList &list,
+                                    const DaySpans &laterReplies = {});
 
 } // namespace qb

@@ -243,6 +243,20 @@ float lastDayOf(Database &db)
     return static_cast<float>(std::trunc(date));
 }
 
+float lastDayOutside(Database &db, const DaySpans &spans)
+{
+    Statement &days = db.cached("SELECT STKDATE FROM " + quoteName(kFileTableName)
+                                + " ORDER BY STKDATE DESC, rowid DESC");
+    double date = 0.0;
+    while (days.step())
+        if (!spans.carry(days.columnDouble(0))) {
+            date = days.columnDouble(0);
+            break;
+        }
+    days.reset();
+    return static_cast<float>(std::trunc(date));
+}
+
 bool updateIndicatorsInPassing(Database &db,
                                const std::function<void(const PriceRow &, IndicatorRow &)> &onRow)
 {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/day_spans.h"
 #include "analysis/technique_set.h"
 
 namespace qb {
@@ -49,6 +50,9 @@ void deleteRow(Database &db, std::int64_t rowid);
 
 // The whole day number of the table's last row in date order (0 for an empty table).
 float lastDayOf(Database &db);
+// The whole day number of the table's last row in date order that the spans do not carry (0 when
+// none).
+float lastDayOutside(Database &db, const DaySpans &spans);
 
 // Feeds every row to onRow within one UPDATE of the whole table, which writes the twenty indicator
 // columns from the values onRow gives each row as it passes: no read before and no statement per row.

@@ -9,6 +9,7 @@
 
 #include "analysis/full_recalculation.h"
 #include "analysis/pending_list.h"
+#include "analysis/price_rows.h"
 #include "analysis/state_file.h"
 #include "analysis/stock_lock.h"
 #include "analysis/stock_key.h"
@@ -18,6 +19,7 @@
 #include "database/list_rows.h"
 #include "database/portfolio_store.h"
 #include "database/reconciliation.h"
+#include "database/reply_day_spans.h"
 #include "database/schema.h"
 #include "database/settings_records.h"
 #include "database/stock_move_files.h"
@@ -166,6 +168,7 @@ void moveRows(Database &main, const RecordedStockMove &m)
         "ABBREVPFO = :from)");
     run("UPDATE Stock SET ABBREVPFO = :to, PFOCODE = :code WHERE ABBREVPFO = :from");
     rekeyWaitingEntries(main, m.fromKey, m.toKey);
+    moveReplyDays(main, m.fromKey, m.toKey);
     if (!findListByCode(main, m.toCode))
         appendRow(main,
                   kPfoListTable,
@@ -227,7 +230,11 @@ StockMove completeMove(
     faultPoint("delisting: rows moved");
     if (m.merged) {
         recalculate(site, files.to, m.toKey, m.toCode, reports);
-        takeLastDayOfTable(site.main, m.toKey, files.to.table);
+        // The merged history and the moving stock's pending days are in the table now: a RECDATE
+        // before its last day marks days left out (of the moving stock's, or of its pending list),
+        // and DAY1 stays at them, as it does at the day the replaced row asked from.
+        Database table(files.to.table);
+        takeLastDayOfTable(site.main, m.toKey, table, {lastDayOf(table), {}, m.askAgainFrom});
     }
     reconcileStockTransactions(site.main, reports, m.toKey);
     dropRecord(site.main, m.fromKey);
@@ -337,7 +344,8 @@ StockMove moveUnderLocks(StockMoveSite &site,
                       "the new key is longer than " + std::to_string(kStockKeyWidth)
                           + " characters");
     std::optional<TwoStockLocks> held;
-    RecordedStockMove m{abbrevPfo, list.serviceCode, move.toKey, list.code, list.description, false};
+    RecordedStockMove m{
+        abbrevPfo, list.serviceCode, move.toKey, list.code, list.description, false, {}};
     bool joinsRow = false;
     try {
         held.emplace(lockInKeyOrder(site.locks, m.fromKey, m.toKey));
@@ -363,6 +371,10 @@ StockMove moveUnderLocks(StockMoveSite &site,
         if (m.merged && !bringInWaitingDays(site, files.to, m.toKey, m.toCode, reports))
             throw DatabaseError("the days waiting for " + m.toKey
                                 + " could not be brought into its table");
+        if (m.merged && fs::exists(files.to.table)) {
+            Database table(files.to.table, Database::Mode::ReadOnly);
+            m.askAgainFrom = askAgainFrom(site.main, m.toKey, lastDayOf(table));
+        }
         Aliases aliases(site.registry);
         if (!aliases.exists(m.toCode))
             aliases.add(m.toCode, files.to.table.parent_path().string());

@@ -16,12 +16,13 @@ const TableDef &journalDef()
                                {"TOKEY", FieldType::String, 20},
                                {"TOCODE", FieldType::String, 10},
                                {"DESCRIP", FieldType::String, 50},
-                               {"MERGED", FieldType::Boolean, 0}},
+                               {"MERGED", FieldType::Boolean, 0},
+                               {"ASKAGAIN", FieldType::DateTime, 0}},
                               {{"", {"FROMKEY"}, ixPrimary}}};
     return def;
 }
 
-constexpr const char *kColumns = "FROMKEY, FROMCODE, TOKEY, TOCODE, DESCRIP, MERGED";
+constexpr const char *kColumns = "FROMKEY, FROMCODE, TOKEY, TOCODE, DESCRIP, MERGED, ASKAGAIN";
 
 RecordedStockMove recordOf(const Statement &s)
 {
@@ -30,7 +31,9 @@ RecordedStockMove recordOf(const Statement &s)
             s.column(2).toText(),
             s.column(3).toText(),
             s.column(4).toText(),
-            s.columnInteger(5) != 0};
+            s.columnInteger(5) != 0,
+            s.columnIsNull(6) ? std::nullopt
+                              : std::optional(static_cast<float>(s.columnDouble(6)))};
 }
 
 } // namespace
@@ -38,6 +41,7 @@ RecordedStockMove recordOf(const Statement &s)
 void makeStockMoveJournal(Database &main)
 {
     createTableIfMissing(main, journalDef());
+    addMissingFields(main, journalDef());
 }
 
 void recordStockMove(Database &main, const RecordedStockMove &move)
@@ -46,13 +50,14 @@ void recordStockMove(Database &main, const RecordedStockMove &move)
     makeStockMoveJournal(main);
     Statement(main,
               std::string("INSERT OR REPLACE INTO ") + quoteName(kStockMovesTable) + " (" + kColumns
-                  + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                  + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
         .bind(1, Value(move.fromKey))
         .bind(2, Value(move.fromCode))
         .bind(3, Value(move.toKey))
         .bind(4, Value(move.toCode))
         .bind(5, Value(move.listDescription))
         .bindInteger(6, move.merged ? 1 : 0)
+        .bind(7, move.askAgainFrom ? Value(static_cast<double>(*move.askAgainFrom)) : Value())
         .run();
     t.commit();
 }

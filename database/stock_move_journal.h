@@ -21,9 +21,13 @@ struct RecordedStockMove
     std::string toKey, toCode;     // and after it
     std::string listDescription;   // the DESCRIP of the delisted list's row, made when missing
     bool merged = false;           // the stock's days were merged into a table the new key had
+    // The day from which the row of the new key, which the moving stock's replaces, asked for its
+    // days again (askAgainFrom) before the move: the merged row keeps asking from it.
+    std::optional<float> askAgainFrom;
 };
 
-// Makes the table of the records when it is missing (the data module's start does).
+// Makes the table of the records when it is missing, with the fields a table of an earlier version
+// lacks (the data module's start does).
 void makeStockMoveJournal(Database &main);
 // In a transaction of its own; the record replaces one of the same stock.
 void recordStockMove(Database &main, const RecordedStockMove &move);

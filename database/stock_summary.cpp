@@ -1,6 +1,8 @@
 // The stock's row of the main stock list by its key.
 #include "database/stock_summary.h"
 
+#include <algorithm>
+
 #include "database/schema.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -96,32 +98,108 @@ void clearEveryStockCalculated(Database &db)
     db.exec("UPDATE mainPFO SET CALCD = 0 WHERE CALCD <> 0");
 }
 
-void takeLastDayOfTable(Database &db,
-                        const std::string &abbrevPfo,
-                        const std::filesystem::path &table)
+LeftOutDays earlierOf(LeftOutDays a, LeftOutDays b)
 {
-    Database prices(table, Database::Mode::ReadOnly);
-    takeLastDayOfTable(db, abbrevPfo, prices);
+    if (!(a.dayBefore > 0) || !(b.dayBefore > 0))
+        return {};
+    return {std::min(a.dayBefore, b.dayBefore)};
 }
 
-void takeLastDayOfTable(Database &db, const std::string &abbrevPfo, Database &prices)
+std::optional<double> receivedDayWithin(double last, const std::optional<LeftOutDays> &leftOut)
+{
+    if (!leftOut)
+        return last;
+    if (!(leftOut->dayBefore > 0))
+        return std::nullopt;
+    return std::min(last, static_cast<double>(leftOut->dayBefore));
+}
+
+std::optional<float> askAgainFrom(std::optional<double> recDate,
+                                  std::optional<double> day1,
+                                  double tableLastDay)
+{
+    const double received = recDate && *recDate > 0 ? *recDate : 0;
+    const std::optional<double> first = day1 && *day1 > 0 ? day1 : std::nullopt;
+    std::optional<double> from;
+    if (received < tableLastDay)
+        from = first && (!(received > 0) || *first < received) ? first
+               : received > 0                                   ? std::optional(received)
+                                                                : std::nullopt;
+    else if (received > 0 && first && *first < received)
+        from = first;
+    return from ? std::optional(static_cast<float>(*from)) : std::nullopt;
+}
+
+namespace {
+
+struct ReceivedRow
+{
+    std::optional<double> recDate, day1;
+};
+
+std::optional<ReceivedRow> receivedRow(Database &db, const std::string &abbrevPfo)
+{
+    Statement &read = db.cached("SELECT RECDATE, DAY1 FROM mainPFO WHERE ABBREVPFO = ?1");
+    read.bind(1, Value(abbrevPfo));
+    std::optional<ReceivedRow> row;
+    if (read.step()) {
+        const auto day = [&](int column) {
+            return read.columnIsNull(column) ? std::nullopt
+                                             : std::optional(read.columnDouble(column));
+        };
+        row = ReceivedRow{day(0), day(1)};
+    }
+    read.reset();
+    return row;
+}
+
+Value dayValue(std::optional<double> day)
+{
+    return day ? Value(*day) : Value();
+}
+
+} // namespace
+
+std::optional<float> askAgainFrom(Database &db, const std::string &abbrevPfo, double tableLastDay)
+{
+    const std::optional<ReceivedRow> row = receivedRow(db, abbrevPfo);
+    return row ? askAgainFrom(row->recDate, row->day1, tableLastDay) : std::nullopt;
+}
+
+void takeLastDayOfTable(Database &db,
+                        const std::string &abbrevPfo,
+                        Database &prices,
+                        const DaysTakenIn &taken)
 {
     Statement last(prices,
                    "SELECT STKDATE, CLOSE FROM " + quoteName(kFileTableName)
                        + " ORDER BY STKDATE DESC LIMIT 1");
     if (!last.step())
         return;
-    // DAY1 goes with RECDATE, as a download's decode sets both, unless it lies before RECDATE: the
-    // user moved it back there to have those days sent again, and the next download's decode sets it.
-    Statement(
-        db,
-        "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2, DAY1 = CASE WHEN DAY1 < RECDATE THEN DAY1 "
-        "ELSE ?1 END WHERE ABBREVPFO = ?3 AND (RECDATE IS NOT ?1 OR PRICE IS NOT ?2 OR (DAY1 IS "
-        "NOT ?1 AND NOT IFNULL(DAY1 < RECDATE, 0)))")
-        .bind(1, last.column(0))
+    // The row is read again under the write lock: the user may have moved its DAY1 meanwhile.
+    Transaction transaction(db);
+    const std::optional<ReceivedRow> row = receivedRow(db, abbrevPfo);
+    if (!row)
+        return;
+    std::optional<double> recDate = row->recDate, day1 = row->day1;
+    if (const std::optional<double> received = receivedDayWithin(last.columnDouble(0),
+                                                                 taken.leftOut)) {
+        recDate = received;
+        day1 = received;
+    }
+    for (const std::optional<float> from :
+         {askAgainFrom(row->recDate, row->day1, taken.lastDayBefore), taken.askAgainFrom})
+        if (from && (!day1 || *from < *day1))
+            day1 = *from;
+    Statement(db,
+              "UPDATE mainPFO SET RECDATE = ?1, PRICE = ?2, DAY1 = ?3 WHERE ABBREVPFO = ?4 AND "
+              "(RECDATE IS NOT ?1 OR PRICE IS NOT ?2 OR DAY1 IS NOT ?3)")
+        .bind(1, dayValue(recDate))
         .bind(2, last.column(1))
-        .bind(3, Value(abbrevPfo))
+        .bind(3, dayValue(day1))
+        .bind(4, Value(abbrevPfo))
         .run();
+    transaction.commit();
 }
 
 void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day)

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analysis/pending_list.h"
+#include "database/reply_day_spans.h"
 #include "platform/database.h"
 #include "platform/table_def.h"
 
@@ -75,8 +76,22 @@ void forEachEntry(Database &main, const std::string &sql, const std::vector<Wait
 
 const std::string kOneEntry = " WHERE ABBREVPFO = ?1 AND RECEIVED = ?2 AND ENTRYOFFSET = ?3";
 
-// The number the next received file to come takes.
-const std::string kNextArrival = "(SELECT COALESCE(MAX(ARRIVAL), 0) + 1 FROM " + table() + ")";
+// The number the next received file to come takes: after every number the account and the days of
+// the replies still kept (ReplyDaySpans) know, so that no later file takes a number before theirs.
+const std::string kNextArrival = "(SELECT COALESCE(MAX(n), 0) + 1 FROM (SELECT MAX(ARRIVAL) AS n FROM "
+                                 + table() + " UNION ALL SELECT MAX(ARRIVAL) FROM "
+                                 + quoteName(kReplyDaySpansTable) + "))";
+
+// The highest number that the statement's records carry (0 for one an earlier version recorded
+// without one); none when it reads none.
+std::optional<std::int64_t> arrivalRead(Statement &s)
+{
+    std::optional<std::int64_t> arrival;
+    if (s.step() && !s.columnIsNull(0))
+        arrival = s.columnInteger(0);
+    s.reset();
+    return arrival;
+}
 
 } // namespace
 
@@ -84,6 +99,7 @@ void makeWaitingEntries(Database &main)
 {
     createTableIfMissing(main, waitingEntriesDef());
     addMissingFields(main, waitingEntriesDef());
+    makeReplyDaySpans(main);
 }
 
 void recordWaitingEntries(Database &main, const std::vector<WaitingEntry> &entries)
@@ -168,6 +184,25 @@ void dropUnfinishedDecode(Database &main, const std::string &receivedFile)
         .bind(1, Value(receivedFile))
         .run();
     t.commit();
+}
+
+std::optional<std::int64_t> decodeArrival(Database &main, const std::string &receivedFile)
+{
+    if (!tableExists(main, kWaitingEntriesTable))
+        return std::nullopt;
+    Statement &s = main.cached("SELECT MAX(COALESCE(ARRIVAL, 0)) FROM " + table()
+                               + " WHERE ABBREVPFO = '' AND RECEIVED = ?1");
+    s.bind(1, Value(receivedFile));
+    return arrivalRead(s);
+}
+
+std::optional<std::int64_t> entryArrival(Database &main, const WaitingEntry &entry)
+{
+    if (!tableExists(main, kWaitingEntriesTable))
+        return std::nullopt;
+    Statement &s = main.cached("SELECT MAX(COALESCE(ARRIVAL, 0)) FROM " + table() + kOneEntry);
+    s.bind(1, Value(entry.abbrevPfo)).bind(2, Value(entry.receivedFile)).bindInteger(3, entry.offset);
+    return arrivalRead(s);
 }
 
 bool decodeUnfinished(Database &main, const std::string &receivedFile)

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ void recordUnfinishedDecode(Database &main, const std::string &receivedFile);
 // far as its bytes can be read): nothing of it is owed but its entries waiting. Every record of the
 // file without a stock goes, whatever offset it carries.
 void dropUnfinishedDecode(Database &main, const std::string &receivedFile);
+// The number the received file took as its decode began (0: an earlier version recorded it without
+// one); none when its decode is not recorded as not ended.
+std::optional<std::int64_t> decodeArrival(Database &main, const std::string &receivedFile);
+// The number an entry waiting took from its file (0 as above); none when it is not recorded.
+std::optional<std::int64_t> entryArrival(Database &main, const WaitingEntry &entry);
 // Whether the decode of the received file is recorded as not ended.
 bool decodeUnfinished(Database &main, const std::string &receivedFile);
 // The received files whose decode has not ended, each once, in the order they came.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/stock_files.h"
+#include "analysis/price_rows.h"
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/update_failures.h"
@@ -13,6 +14,7 @@
 #include "database/pending_price_rows.h"
 #include "database/portfolio_store.h"
 #include "database/reconciliation.h"
+#include "database/reply_day_spans.h"
 #include "database/stock_summary.h"
 #include "maintenance/module_access.h"
 #include "platform/database.h"
@@ -39,25 +41,32 @@ std::optional<RenamedStockRow> findStockToRename(Database &db, const std::string
     return RenamedStockRow{s.column(0).toText(), s.column(1).toText()};
 }
 
-// Every row of the from stock's own table, its pending days brought in first; none when it has no
-// table.
-std::vector<PriceTableRow> fromStockRows(TQuillbarrowDataModule &dm,
-                                         const std::string &abbrevPfo,
-                                         const std::filesystem::path &qb)
+// The from stock's days that move: every row of its own table, its pending days brought in first
+// (none when it has no table), and the day from which its row asks for its days again.
+struct FromStockDays
+{
+    std::vector<PriceTableRow> rows;
+    std::optional<float> askAgainFrom;
+};
+
+FromStockDays fromStockDays(TQuillbarrowDataModule &dm,
+                            const std::string &abbrevPfo,
+                            const std::filesystem::path &qb)
 {
     const StockFiles files = stockFilesOf(qb, abbrevPfo);
     if (std::filesystem::exists(files.tdf) && !dm.AddToStock1IfReqd(abbrevPfo, qb.string()))
         throw DatabaseError("The days waiting for " + abbrevPfo + " could not be brought in");
-    std::vector<PriceTableRow> rows;
+    FromStockDays days;
     if (!std::filesystem::exists(files.table))
-        return rows;
+        return days;
     Database from(files.table, Database::Mode::ReadOnly);
     Statement s(from,
                 "SELECT " + priceTableColumns() + " FROM " + quoteName(kFileTableName)
                     + " ORDER BY STKDATE");
     while (s.step())
-        rows.push_back(priceTableRow(s));
-    return rows;
+        days.rows.push_back(priceTableRow(s));
+    days.askAgainFrom = askAgainFrom(mainDatabaseOf(dm), abbrevPfo, lastDayOf(from));
+    return days;
 }
 
 // The rows that would change the to stock's table: those not equal in every column to its row of
@@ -106,28 +115,32 @@ void moveCommonRows(Database &db,
 }
 
 // The from stock's rows merged into the to stock's table (open in Stock1) and "Stock", "Trans" and
-// the portfolio lines moved: these rows, the to stock's RECDATE, DAY1 and PRICE and both stocks'
-// holdings change in one transaction with the record of the merged rows, which the to stock's table
-// commits after it; a to stock that gained or changed a day is then completed. The reconciliation's
-// boxes go to `reports`.
+// the portfolio lines moved: these rows, the to stock's RECDATE, DAY1 and PRICE, the days replies
+// carried for the from stock and both stocks' holdings change in one transaction with the record of
+// the merged rows, which the to stock's table commits after it; a to stock that gained or changed a
+// day is then completed. The reconciliation's boxes go to `reports`.
 void moveStock(TQuillbarrowDataModule &dm,
                const std::string &from,
                const std::string &to,
                const RenamedStockRow &toRow,
-               const std::vector<PriceTableRow> &fromRows,
+               const FromStockDays &fromDays,
                Notifier &reports)
 {
     Database &own = dm.Stock1.database();
     Database &main = mainDatabaseOf(dm);
     Transaction ownChanges(own);
-    const std::vector<PriceTableRow> merged = rowsThatChange(own, fromRows);
+    const float lastDayBefore = lastDayOf(own);
+    const std::vector<PriceTableRow> merged = rowsThatChange(own, fromDays.rows);
     writePriceTableRows(own, merged);
     {
         Transaction mainChanges(main);
         moveCommonRows(main, from, to, toRow);
         // The to stock's last price and day are its merged table's last day's: the from stock's, or a
-        // later one of the to stock's own.
-        takeLastDayOfTable(main, to, own);
+        // later one of the to stock's own. Its DAY1 stays where either stock's row was left to ask
+        // for days again, so that no day left out of a download is lost.
+        takeLastDayOfTable(main, to, own, {lastDayBefore, {}, fromDays.askAgainFrom});
+        // The from stock's days are the to stock's too: no earlier reply's day replaces them.
+        copyReplyDays(main, from, to);
         // The trades moved: both stocks' rows and the to stock's portfolio lines (one where a
         // portfolio held both) show them at once, worked out as the reconciliation of the same
         // trades works them out, at the merged table's last price.
@@ -173,7 +186,7 @@ bool ChangeStockName(TQuillbarrowDataModule &dm,
         const TwoStockLocks held = lockInKeyOrder(dm.stockLocks(), sAbbrevPfoFrom, sAbbrevPfoTo);
         const std::filesystem::path fromQb = stockQbPath(dm, fromRow->listCode, sAbbrevPfoFrom);
         const std::filesystem::path toQb = stockQbPath(dm, toRow->listCode, sAbbrevPfoTo);
-        const std::vector<PriceTableRow> rows = fromStockRows(dm, sAbbrevPfoFrom, fromQb);
+        const FromStockDays rows = fromStockDays(dm, sAbbrevPfoFrom, fromQb);
         if (!openStockForPrices(dm, sAbbrevPfoTo, toQb))
             throw DatabaseError("The table of " + sAbbrevPfoTo + " could not be opened");
         HeldReports reconciled; // told once nothing holds the database

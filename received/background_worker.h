@@ -22,8 +22,10 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysis/day_spans.h"
 #include "analysis/incremental_update.h"
 #include "analysis/price_rows.h"
 #include "analysis/stock_files.h"
@@ -202,6 +204,9 @@ private:
         std::vector<WaitingEntry> in;      // their days are in the table
         std::vector<WaitingEntry> gone;    // their received file does not exist
         std::vector<WaitingEntry> damaged; // their days cannot be read
+        // The days each entry read carried, with its reply's number: recorded as its reply's once
+        // the entries settle.
+        std::vector<std::pair<std::int64_t, DaySpan>> carried;
         // Of the days brought in: for the stop-loss and start-gain alerts.
         float lowestLow = std::numeric_limits<float>::infinity();
         float highestHigh = -std::numeric_limits<float>::infinity();

@@ -118,6 +118,18 @@ FileTakenInAgain takeReceivedFileInAgain(Database &main,
     const FileEntries read = priceEntriesOf(in.get());
     taken.entries = read.entries.size();
     taken.damage = read.damage;
+    // The entries and the end of the file's own record are one change: a kill between them leaves
+    // the record, and the file is taken in again. The entries take the file's number.
+    Transaction transaction(main);
+    // Looked for again under the write lock: another taker (a worker, or a decoder of another
+    // program) may have taken the file in since its record was read, and its entries keep their
+    // place, whether they still wait or their days are in.
+    if (!decodeUnfinished(main, name)) {
+        taken.outcome = FileTakenInAgain::Outcome::TakenByAnother;
+        return taken;
+    }
+    // Each entry's stock is looked up under the write lock too: a stock another program moved to its
+    // delisted list meanwhile is found there, where its days go.
     std::vector<WaitingEntry> owed;
     std::vector<std::string> lines; // told once the file is taken
     std::set<std::string> unknown;
@@ -144,16 +156,6 @@ FileTakenInAgain takeReceivedFileInAgain(Database &main,
             lines.push_back("Unknown share " + listed);
     }
     taken.owed = owed.size();
-    // The entries and the end of the file's own record are one change: a kill between them leaves
-    // the record, and the file is taken in again. The entries take the file's number.
-    Transaction transaction(main);
-    // Looked for again under the write lock: another taker (a worker, or a decoder of another
-    // program) may have taken the file in since its record was read, and its entries keep their
-    // place, whether they still wait or their days are in.
-    if (!decodeUnfinished(main, name)) {
-        taken.outcome = FileTakenInAgain::Outcome::TakenByAnother;
-        return taken;
-    }
     recordWaitingEntries(main, owed);
     dropUnfinishedDecode(main, name);
     transaction.commit();

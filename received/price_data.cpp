@@ -17,6 +17,7 @@
 #include "analysis/stock_price_table.h"
 #include "analysis/update_failures.h"
 #include "database/portfolio_store.h"
+#include "database/reply_day_spans.h"
 #include "database/stock_move.h"
 #include "database/stock_summary.h"
 #include "database/waiting_entries.h"
@@ -68,7 +69,8 @@ bool tableHasRows(const std::filesystem::path &table)
 }
 
 // Writes one received day into the stock's table: a stored day is rewritten only when a price (as the
-// table stores it) or the volume differs; a missing day is appended with 0 in its indicator columns.
+// table stores it) or the volume differs, and a later reply did not carry it (laterReplies); a missing
+// day is appended with 0 in its indicator columns.
 // A received day whose row could not be appended, or whose stored row could not be corrected.
 class DayNotWritten : public DatabaseError
 {
@@ -93,7 +95,7 @@ void runWrite(Statement &write, bool appending)
     }
 }
 
-void writeDay(Database &db, const DayRecord &r)
+void writeDay(Database &db, const DayRecord &r, const DaySpans &laterReplies)
 {
     const double open = storedPrice(r.open), low = storedPrice(r.low), high = storedPrice(r.high),
                  close = storedPrice(r.close);
@@ -102,9 +104,10 @@ void writeDay(Database &db, const DayRecord &r)
     find.bindDouble(1, r.date);
     if (find.step()) {
         const std::int64_t rowid = find.columnInteger(0);
-        const bool same = find.columnDouble(1) == open && find.columnDouble(2) == low
-                          && find.columnDouble(3) == high && find.columnDouble(4) == close
-                          && find.columnInteger(5) == r.volume;
+        const bool same = laterReplies.carry(r.date)
+                          || (find.columnDouble(1) == open && find.columnDouble(2) == low
+                              && find.columnDouble(3) == high && find.columnDouble(4) == close
+                              && find.columnInteger(5) == r.volume);
         find.reset();
         if (same)
             return;
@@ -283,6 +286,7 @@ void ReplyDecoder::endReceivedFile()
     }
     try {
         dropUnfinishedDecode(db(), receivedName());
+        dropReplyDaysNoLongerNeeded(db());
     } catch (const std::exception &e) {
         // The background worker goes through the file again and finds its days in the tables.
         log("Unable to record that " + sReceivedFileName + " was taken in whole: " + exceptionText(e));
@@ -371,6 +375,7 @@ void ReplyDecoder::takeEntry(const ReplyPriceEntry &entry, std::int64_t offset)
     PriceStock &s = price_;
     s.crossed = {};
     s.pendingEntryWanted = true;
+    s.carried.reset();
     s.recordDate = 0;
     s.abbrev = entry.abbrev;
     s.entryOffset = static_cast<std::int32_t>(offset);
@@ -492,6 +497,21 @@ std::string ReplyDecoder::receivedName() const
     return *name;
 }
 
+std::optional<std::int64_t> ReplyDecoder::replyNumber()
+{
+    if (!replyNumberRead_) {
+        replyNumber_ = decodeArrival(db(), receivedName());
+        replyNumberRead_ = true;
+    }
+    return replyNumber_;
+}
+
+DaySpans ReplyDecoder::daysOfLaterReplies()
+{
+    const std::optional<std::int64_t> number = replyNumber();
+    return number ? qb::daysOfLaterReplies(db(), price_.abbrevPfo, *number) : DaySpans{};
+}
+
 std::string ReplyDecoder::keepEntryForTheWorker()
 {
     const PriceStock &s = price_;
@@ -520,8 +540,10 @@ void ReplyDecoder::takeDaysUnderLock(const std::vector<DayRecord> &days)
     // States held from the entry before belong to the key they were read for.
     if (s.statesKey != s.abbrevPfo)
         s.statesHeld = false;
-    for (const DayRecord &day : days)
+    for (const DayRecord &day : days) {
         s.crossed.take(s.levels, day.low, day.high);
+        widen(s.carried, day.date);
+    }
     iStockValuesState = QUILL_UPDATE_STOCKVALUES_READFIRSTDATA;
     bool newData = false;
     try {
@@ -660,7 +682,7 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
                                                         price_.list);
     // Its damaged records are left out, as they were when they arrived.
     if (applied.leftOutAfter)
-        leaveOut(*applied.leftOutAfter > 0 ? *applied.leftOutAfter : lastDate);
+        leaveOut(askAgainAfterLeftOut(*applied.leftOutAfter, lastDate));
     // The entries skipped now are dropped with the list when the .tdf is replaced: it is kept first.
     if (applied.complete && applied.skipped > 0)
         reportSkippedEntries(boxes(),
@@ -672,14 +694,14 @@ bool ReplyDecoder::LoadTdfFileNewData(Database &stockDb)
 
 void ReplyDecoder::leaveOut(float dayBefore)
 {
-    capReceivedDay(dayBefore > 0 ? std::optional<float>(std::trunc(dayBefore)) : std::nullopt);
+    capReceivedDay({dayBefore > 0 ? std::trunc(dayBefore) : 0.0f});
 }
 
-void ReplyDecoder::capReceivedDay(std::optional<float> cap)
+void ReplyDecoder::capReceivedDay(LeftOutDays left)
 {
-    const auto [at, added] = leftOut_.try_emplace(price_.abbrevPfo, cap);
-    if (!added && at->second)
-        at->second = cap ? std::min(*at->second, *cap) : cap;
+    const auto [at, added] = leftOut_.try_emplace(price_.abbrevPfo, left);
+    if (!added)
+        at->second = earlierOf(at->second, left);
 }
 
 void ReplyDecoder::moveLeftOut(const std::string &from)
@@ -704,12 +726,14 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
     try {
         if (!std::filesystem::exists(files.table))
             makeStockPriceTable(site_.dataDirectory(), files.table, nullptr);
+        // Read under the stock's lock, which another decode of a later reply held while it wrote.
+        const DaySpans laterReplies = daysOfLaterReplies();
         Database stockDb(files.table);
         Transaction transaction(stockDb);
         listApplied = LoadTdfFileNewData(stockDb);
         try {
             for (const DayRecord &day : days)
-                writeDay(stockDb, day);
+                writeDay(stockDb, day, laterReplies);
         } catch (const DayNotWritten &e) {
             // The indexes are rebuilt and the days written again, corrected where they are stored.
             if (e.appending()) {
@@ -724,7 +748,7 @@ void ReplyDecoder::writeOldDays(const std::vector<DayRecord> &days)
             }
             RegenerateStockIndexes(stockDb);
             for (const DayRecord &day : days)
-                writeDay(stockDb, day);
+                writeDay(stockDb, day, laterReplies);
         }
         readPriceRows(stockDb, priceRows_, false);
         std::vector<PriceRow> &rows = priceRows_.rows;
@@ -809,11 +833,17 @@ void ReplyDecoder::writeMainPfoRow()
     const PriceStock &s = price_;
     try {
         // Never past a day left out of this download, so that the next one asks for it again.
-        std::optional<float> day = s.recordDate;
-        if (const auto left = leftOut_.find(s.abbrevPfo); left != leftOut_.end())
-            day = left->second ? std::optional<float>(std::min(s.recordDate, *left->second))
-                               : std::nullopt;
-        writeReceivedSummary(db(), s.abbrevPfo, day, s.price, techniques_->Summary());
+        const auto left = leftOut_.find(s.abbrevPfo);
+        const std::optional<double> day
+            = receivedDayWithin(s.recordDate,
+                                left != leftOut_.end() ? std::optional(left->second) : std::nullopt);
+        writeReceivedSummary(db(),
+                             s.abbrevPfo,
+                             day ? std::optional(static_cast<float>(*day)) : std::nullopt,
+                             s.price,
+                             techniques_->Summary());
+        if (const std::optional<std::int64_t> number = replyNumber(); number && s.carried)
+            recordReplyDays(db(), s.abbrevPfo, *number, *s.carried);
     } catch (const std::exception &e) {
         logRowFailure(e);
     }

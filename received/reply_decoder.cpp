@@ -106,6 +106,7 @@ void ReplyDecoder::CreateTechniques()
     entriesNotKept_ = 0;
     earlierFilesTaken_ = false;
     recordedFile_.clear();
+    replyNumberRead_ = false;
     // No worker may use the queue or the tables while a download writes them.
     site_.stopWorkerAndWait();
     LoadAdvancedSelection(site_.registry(), rTechniqueParameters);

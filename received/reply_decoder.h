@@ -15,11 +15,13 @@
 #include <span>
 #include <string>
 
+#include "analysis/day_spans.h"
 #include "analysis/price_rows.h"
 #include "analysis/stock_files.h"
 #include "analysis/stock_lock.h"
 #include "analysis/technique_parameters.h"
 #include "analysis/technique_set.h"
+#include "database/stock_summary.h"
 #include "platform/binary_io.h"
 #include "received/catalogue_tables.h"
 #include "received/level_crossings.h"
@@ -231,6 +233,12 @@ private:
     // The received file's name relative to the data directory, as pending lists and waiting entries
     // record it; FileError when it lies outside or the name is too long.
     std::string receivedName() const;
+    // The number the received file took as its decode began (recordUnfinishedDecode): the days that
+    // replies numbered after it carried stay as they are in the tables, and the days this one's
+    // entries carry are recorded under it (recordReplyDays). None when its decode is not recorded.
+    std::optional<std::int64_t> replyNumber();
+    // The days that replies after this one carried for the current stock.
+    DaySpans daysOfLaterReplies();
     // Where the boxes of the entry being taken go: held until its stock is let go.
     Notifier &boxes() { return entryBoxes_ ? *entryBoxes_ : site_.notifier(); }
     // The entry's stock and its files: the service's stock of its abbreviation, else the one of the
@@ -243,8 +251,8 @@ private:
     // A damaged record of the current stock was left out after the day given (0: before any day of
     // the stock in this download): its RECDATE and DAY1 reach no further in this download.
     void leaveOut(float dayBefore);
-    // The current stock's received day reaches no further than cap (none: it stays as it was).
-    void capReceivedDay(std::optional<float> cap);
+    // The current stock's received day reaches no further than the day before what was left out.
+    void capReceivedDay(LeftOutDays left);
     // What was left out of the entries of the stock under another key goes with it to its key now.
     void moveLeftOut(const std::string &from);
     // The week open at the last day fed, from the stock's rows and pending days of that week.
@@ -282,6 +290,7 @@ private:
         std::string statesKey;   // the key whose states it holds
         LevelsCrossed crossed; // by the entry's days
         bool pendingEntryWanted = false;
+        std::optional<DaySpan> carried; // the entry's days, once the stock took them
     };
 
     std::unique_ptr<ReceivedDataSite> ownSite_; // the data module's, for a download
@@ -290,8 +299,8 @@ private:
     PriceStock price_;
     PriceTableRows priceRows_;
     // The stocks whose damaged day records were left out in this download, with the day their RECDATE
-    // and DAY1 may reach at most (none: they stay as they were).
-    std::map<std::string, std::optional<float>> leftOut_;
+    // and DAY1 may reach at most.
+    std::map<std::string, LeftOutDays> leftOut_;
     // The stocks another holder kept in this download: their entries are passed over.
     std::set<std::string> heldStocks_;
     // The entries of held stocks that could not be recorded for the background worker.
@@ -300,6 +309,8 @@ private:
     bool earlierFilesTaken_ = false;
     // The received file recorded as not taken in whole since CreateTechniques.
     std::string recordedFile_;
+    std::optional<std::int64_t> replyNumber_;
+    bool replyNumberRead_ = false; // once per decode
     Notifier *entryBoxes_ = nullptr;
     std::unique_ptr<TechniqueSet> techniques_;
     ReplyStream stream_;

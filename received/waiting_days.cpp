@@ -11,6 +11,7 @@
 #include "database/data_module.h"
 #include "database/list_rows.h"
 #include "database/portfolio_store.h"
+#include "database/reply_day_spans.h"
 #include "database/stock_summary.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -148,6 +149,8 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
             // The entries settle with the alerts their days raise: a kill before leaves both, and
             // the next run brings the same days in again.
             Transaction settled(*main_);
+            for (const auto &[arrival, days] : taken.carried)
+                recordReplyDays(*main_, key, arrival, days);
             dropWaitingEntries(*main_, taken.in);
             dropWaitingEntries(*main_, taken.gone);
             setWaitingEntriesAside(*main_, taken.damaged);
@@ -155,6 +158,7 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
             crossed.take(stockLevels(*main_, key), taken.lowestLow, taken.highestHigh);
             PortfolioStore lists(*main_, untold);
             listLevelsCrossed(lists, key, crossed);
+            dropReplyDaysNoLongerNeeded(*main_);
             settled.commit();
         }
         if (taken.in.size() == waiting.size())
@@ -203,6 +207,8 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
         && update(chooseUpdateWay(false, files), table, stock, reports) == UpdatePath::Failed)
         throw DatabaseError("The days pending for " + key + " could not be brought in before those "
                             "that waited");
+    std::optional<LeftOutDays> leftOut;
+    float lastTaken = 0; // the last day of the entries read so far, as a decoder counts it
     WaitingDaysTaken taken;
     bool written = false;
     {
@@ -212,6 +218,9 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
         float lastDate = lastTableDate(prices);
         // In the order their replies came.
         for (const WaitingEntry &entry : entries) {
+            // The days that replies after this one carried stay as they are.
+            const std::int64_t arrival = entryArrival(*main_, entry).value_or(0);
+            const DaySpans laterReplies = daysOfLaterReplies(*main_, key, arrival);
             BufferWriter pending;
             writePendingEntry(pending, {entry.receivedFile, entry.offset});
             BufferReader in(pending.bytes());
@@ -223,12 +232,23 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
                                                                 kNoDate,
                                                                 lastDate,
                                                                 key,
-                                                                list);
+                                                                list,
+                                                                laterReplies);
             if (applied.writeFailed) {
                 one.rollback();
                 break; // the rest waits with it for the next run
             }
             one.commit();
+            // Its damaged records are left out, and the row's received day reaches no further, as a
+            // decoder of the same entries leaves them.
+            if (applied.leftOutAfter) {
+                const LeftOutDays left{askAgainAfterLeftOut(*applied.leftOutAfter, lastTaken)};
+                leftOut = leftOut ? earlierOf(*leftOut, left) : left;
+            }
+            if (applied.carried) {
+                taken.carried.push_back({arrival, *applied.carried});
+                lastTaken = applied.carried->last;
+            }
             lastDate = applied.lastDate;
             written = written || applied.written;
             taken.lowestLow = std::min(taken.lowestLow, applied.lowestLow);
@@ -257,12 +277,19 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
         transaction.commit();
     }
     faultPoint("waiting days: written");
+    // The row takes the days before the recalculation, which moves it back only. Whatever this run
+    // wrote: one that died after the commit left the row on a day the table has passed, and the
+    // entries waiting, which carry the same days again. The table's last day before them is its last
+    // of the days they did not carry (so that a run after such a death finds it too): a RECDATE
+    // before it marks days left out of a download, asked for again.
+    DaySpans entriesDays;
+    for (const auto &[arrival, days] : taken.carried)
+        entriesDays.spans.push_back(days);
+    takeLastDayOfTable(*main_, key, table, {lastDayOutside(table, entriesDays), leftOut, {}});
     // A run that died after the commit left the table without its saved states.
     if (written || !std::filesystem::exists(files.qb))
         update(UpdateWay::Recalculate, table, stock, reports);
     faultPoint("waiting days: recalculated");
-    // Whatever this run wrote: one that died before this left the row on a day the table has passed.
-    takeLastDayOfTable(*main_, key, table);
     return taken;
 }
 

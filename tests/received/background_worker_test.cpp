@@ -1810,24 +1810,24 @@ TEST_F(BackgroundWorkerTest, AReceivedFileIsInTheAccountFromBeforeAnythingIsTake
 }
 
 // Once a stock's waiting days are in, its row shows its table's last day whatever the run wrote: a
-// worker killed after it recalculated the stock, or a decode killed once it wrote the stock's pending
-// list and before its row, leave the row on an earlier day and price, and the next start's worker
-// sets both.
+// worker killed once it wrote the days into the stock's table, or a decode killed once it wrote the
+// stock's pending list and before its row, leave the row on an earlier day and price, and the next
+// start's worker sets both, DAY1 with them.
 TEST_F(BackgroundWorkerTest, AStocksRowFollowsItsTableAfterAKill)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    enum class Kill { WorkerRecalculated, DecoderWroteThePendingList };
+    enum class Kill { WorkerWroteTheDays, DecoderWroteThePendingList };
     const std::string reference = calculatedStocks(all, {"AMC", "AMD"}, 230);
     int n = 0;
-    for (const Kill kill : {Kill::WorkerRecalculated, Kill::DecoderWroteThePendingList}) {
-        const std::string abbrev = kill == Kill::WorkerRecalculated ? "AMC" : "AMD";
+    for (const Kill kill : {Kill::WorkerWroteTheDays, Kill::DecoderWroteThePendingList}) {
+        const std::string abbrev = kill == Kill::WorkerWroteTheDays ? "AMC" : "AMD";
         const std::string key = abbrev + "ASX";
         SCOPED_TRACE(abbrev);
         const std::string file = rvb(++n);
         const replies::ReplyBuilder reply = listing({"AMC", "AMD", "REF"},
                                                     {{abbrev, all.subspan(230)}});
-        if (kill == Kill::WorkerRecalculated) {
+        if (kill == Kill::WorkerWroteTheDays) {
             {
                 test::OtherProgram other(test::holdingStock(data, key));
                 ASSERT_TRUE(other.hear());
@@ -1836,7 +1836,7 @@ TEST_F(BackgroundWorkerTest, AStocksRowFollowsItsTableAfterAKill)
                 other.say();
                 EXPECT_EQ(other.wait(), 0);
             }
-            ASSERT_TRUE(dieAt("waiting days: recalculated", 1, [](TQuillbarrowDataModule &module) {
+            ASSERT_TRUE(dieAt("waiting days: written", 1, [](TQuillbarrowDataModule &module) {
                 BackgroundLoad(module).Execute({});
             }));
         } else {
