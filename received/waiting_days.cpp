@@ -274,18 +274,21 @@ BackgroundLoad::WaitingDaysTaken BackgroundLoad::bringInWaitingDays(
             ClearCalcd(key);
             std::filesystem::remove(files.qb);
         }
+        // The row takes the days as a download's decode would, whatever this run wrote, before they
+        // are committed, so that no later step (a recalculation, a run after a death) reads a row
+        // that no longer tells what it asked for: a death in between leaves a row that shows days its
+        // table lacks, as a decode's pending days do, and the entries, still waiting, bring them in
+        // again. The table's last day before them is its last of the days they do not carry (a
+        // decode that died once it wrote them into the pending list left them in the table too): a
+        // RECDATE before it marks days left out of a download, asked for again.
+        DaySpans entriesDays;
+        for (const auto &[arrival, days] : taken.carried)
+            entriesDays.spans.push_back(days);
+        takeLastDayOfTable(*main_, key, table, {lastDayOutside(table, entriesDays), leftOut, {}});
+        faultPoint("waiting days: row taken");
         transaction.commit();
     }
     faultPoint("waiting days: written");
-    // The row takes the days before the recalculation, which moves it back only. Whatever this run
-    // wrote: one that died after the commit left the row on a day the table has passed, and the
-    // entries waiting, which carry the same days again. The table's last day before them is its last
-    // of the days they did not carry (so that a run after such a death finds it too): a RECDATE
-    // before it marks days left out of a download, asked for again.
-    DaySpans entriesDays;
-    for (const auto &[arrival, days] : taken.carried)
-        entriesDays.spans.push_back(days);
-    takeLastDayOfTable(*main_, key, table, {lastDayOutside(table, entriesDays), leftOut, {}});
     // A run that died after the commit left the table without its saved states.
     if (written || !std::filesystem::exists(files.qb))
         update(UpdateWay::Recalculate, table, stock, reports);

@@ -210,6 +210,55 @@ TEST_F(StockMoveTest, TheRowOfAMergedStockKeepsWhatEitherRowHeld)
     }
 }
 
+// The merged row's DAY1 stays where either row was left to ask for days again, so that the next
+// download asks for them: the listing again's RECDATE stood before its table's last day (a download
+// left day 51 out, and the days after it came in through its pending list), or the delisted row's
+// DAY1 was moved back before its RECDATE; also when the move dies once its rows moved, the delisted
+// row gone, and the next start finishes it. Without either, DAY1 goes with RECDATE to the merged
+// history's last day.
+TEST_F(StockMoveTest, TheMergedRowKeepsTheDayEitherRowAskedForAgain)
+{
+    const struct
+    {
+        const char *name;
+        std::size_t againReceived, delistedDay1; // day indexes: RECDATE of the listing again, DAY1
+                                                 // of the delisted row
+        bool dies;
+        std::size_t day1After;
+    } cases[] = {
+        {"neither", 59, 39, false, 59},
+        {"a day left out of the listing again", 50, 39, false, 50},
+        {"the delisted row's DAY1 moved back", 59, 5, false, 5},
+        {"the delisted row's DAY1 moved back, the move dying", 59, 5, true, 5},
+    };
+    const auto setDays = [this](const std::string &key, std::size_t received, std::size_t day1) {
+        db().exec("UPDATE mainPFO SET RECDATE = " + std::to_string(days[received].date)
+                  + ", DAY1 = " + std::to_string(days[day1].date) + " WHERE ABBREVPFO = '" + key
+                  + "'");
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(move(pricedStock("BHP", 0, 40)).result, StockMove::Result::Moved);
+        setDays("BHP2ZASX", 39, c.delistedDay1);
+        const std::string key = pricedStock("BHP", 30, 30);
+        setDays(key, c.againReceived, c.againReceived);
+        if (c.dies) {
+            ASSERT_TRUE(dieAt("delisting: rows moved", 1, [&](TQuillbarrowDataModule &module) {
+                StockMoveSite site = stockMoveSiteOf(module, [](const std::string &) {});
+                moveToDelistedList(site, key, kDelisted);
+            }));
+            EXPECT_EQ(rows("SELECT COUNT(*) FROM StockMoves"), "0;"); // finished at the start
+        } else {
+            ASSERT_EQ(move(key).result, StockMove::Result::Merged);
+        }
+        EXPECT_EQ(rows("SELECT RECDATE, DAY1 FROM mainPFO WHERE ABBREVPFO = 'BHP2ZASX'"),
+                  std::to_string(static_cast<int>(days[59].date)) + ","
+                      + std::to_string(static_cast<int>(days[c.day1After].date)) + ";");
+        db().exec("DELETE FROM mainPFO; DELETE FROM Trans");
+        fs::remove_all(data / "2ZASX");
+    }
+}
+
 OtherProgram *mover = nullptr;
 void moveWhileThisOneWaits(std::string_view point)
 {

@@ -103,6 +103,39 @@ TEST_F(StockRenamingTest, TheToStockTakesTheLastDayOfItsMergedTable)
     }
 }
 
+// The to stock's DAY1 stays where either stock's row was left to ask for days again, so that the next
+// download asks for them: the to stock's RECDATE stood before its table's last day (a download left a
+// day out, and the days after it came in through its pending list), or the from stock's DAY1 was
+// moved back before its RECDATE. Its RECDATE and PRICE are its merged table's last day's all the
+// same.
+TEST_F(StockRenamingTest, TheToStockKeepsTheDayEitherRowAskedForAgain)
+{
+    const auto setDays = [this](const std::string &key, DayNumber received, DayNumber day1) {
+        Statement(db(), "UPDATE mainPFO SET RECDATE = ?1, DAY1 = ?2 WHERE ABBREVPFO = ?3")
+            .bindDouble(1, received)
+            .bindDouble(2, day1)
+            .bind(3, Value(key))
+            .run();
+    };
+    const struct
+    {
+        const char *name;
+        DayNumber toReceived, fromDay1, toDay1After;
+    } cases[] = {
+        {"a day left out of the to stock", kDay2, kDay2, kDay2},
+        {"the from stock's DAY1 moved back", kDay3, kDay1, kDay1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setDays(to, c.toReceived, c.toReceived);
+        setDays(from, kDay2, c.fromDay1);
+        ASSERT_TRUE(ChangeStockName(*dm, from, to));
+        EXPECT_EQ(rows("SELECT RECDATE, DAY1, PRICE FROM mainPFO WHERE ABBREVPFO = '" + to + "'"),
+                  std::to_string(static_cast<int>(kDay3)) + ","
+                      + std::to_string(static_cast<int>(c.toDay1After)) + ",6;");
+    }
+}
+
 // The portfolio lines move with the trades, so that the reconciliation a download runs next keeps
 // every trade in its portfolio: a portfolio that held the from stock holds the to stock, one that held
 // both keeps one line, and a delisted copy renamed onto its listing again takes its line along.

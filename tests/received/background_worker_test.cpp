@@ -168,16 +168,55 @@ protected:
                        bool thenDelist = false)
     {
         return dieAt(point, hit, [&](TQuillbarrowDataModule &module) {
-            test::RecordingHost host;
-            ReplyDecoder decoder(module, host);
-            decoder.sReceivedFileName = (data / file).string();
-            decoder.CreateTechniques();
-            const std::vector<std::uint8_t> bytes = fileBytes(data / file);
-            const std::span<const std::uint8_t> whole(bytes);
-            decodeBlocks(decoder, std::span(&whole, 1));
-            if (thenDelist)
-                decoder.CheckForDelistedStocks(openFile(data / file, "rb").get());
+            decodeSaved(module, file, thenDelist);
         });
+    }
+    // Decodes the received file as a download does, on the data module given; true when decoding
+    // stopped.
+    bool decodeSaved(TQuillbarrowDataModule &module, const std::string &file, bool thenDelist)
+    {
+        test::RecordingHost host;
+        ReplyDecoder decoder(module, host);
+        decoder.sReceivedFileName = (data / file).string();
+        decoder.CreateTechniques();
+        const std::vector<std::uint8_t> bytes = fileBytes(data / file);
+        const std::span<const std::uint8_t> whole(bytes);
+        const bool stopped = decodeBlocks(decoder, std::span(&whole, 1));
+        if (thenDelist)
+            decoder.CheckForDelistedStocks(openFile(data / file, "rb").get());
+        return stopped;
+    }
+    // The body of another program that decodes the received file with a data module of its own, as a
+    // download there does (holding the file in use), and ends with 0 when decoding did not stop. It
+    // says when it first starts to wait for a stock that another holder keeps; with dieThere it then
+    // waits to hear and dies there, as under a kill.
+    std::function<int(test::OtherProgram &)> decodingInAnotherProgram(const std::string &file,
+                                                                      bool dieThere)
+    {
+        return [this, file, dieThere](test::OtherProgram &self) {
+            const FileLock inUse = holdReceivedFile(data / file);
+            decodingProgram = &self;
+            dieAtItsWait = dieThere;
+            setFaultHook(&waitsForAHeldStock);
+            Registry ownRegistry(dir / "registry.db");
+            RecordingNotifier messages;
+            TQuillbarrowDataModule module(
+                DataModuleEnvironment{data, messages, clock, ownRegistry, mainThread});
+            return decodeSaved(module, file, true) ? 1 : 0;
+        };
+    }
+    static inline test::OtherProgram *decodingProgram = nullptr;
+    static inline bool dieAtItsWait = false;
+    static void waitsForAHeldStock(std::string_view point)
+    {
+        if (!decodingProgram || point != "stock lock: waiting for its holder")
+            return;
+        test::OtherProgram &self = *std::exchange(decodingProgram, nullptr);
+        self.say();
+        if (dieAtItsWait) {
+            self.hear();
+            ::kill(::getpid(), SIGKILL);
+        }
     }
 
     // Decodes a reply of new days for the stocks as a download does, into the received file.
@@ -1210,25 +1249,40 @@ TEST_F(BackgroundWorkerTest, AMoveKilledAtAnyStepIsFinishedAtTheNextStart)
     }
 }
 
-// A reply of the ASX service that lists the stocks named (in key order), with the days of the stocks
-// given.
-replies::ReplyBuilder listing(
+// A reply of the ASX service that lists the stocks named (in key order), with the day records of the
+// stocks given.
+replies::ReplyBuilder listingRecords(
     const std::vector<std::string> &listed,
-    const std::vector<std::pair<std::string, std::span<const PriceFileRow>>> &stocks)
+    const std::vector<std::pair<std::string, std::vector<DayRecord>>> &stocks)
 {
     replies::ReplyBuilder reply;
     reply.header(5, 1).service("ASX", kAsx, "Australia", {}, 45000);
     for (const std::string &abbrev : listed)
         reply.stock(abbrev, "", 0);
     reply.endStockList().endCatalogue().priceSection(kAsx);
-    for (const auto &[abbrev, days] : stocks) {
-        std::vector<DayRecord> records;
-        for (const PriceFileRow &day : days)
-            records.push_back(receivedDay(day));
+    for (const auto &[abbrev, records] : stocks)
         reply.prices(abbrev, records);
-    }
     reply.endPriceSection().endPrices();
     return reply;
+}
+
+std::vector<DayRecord> records(std::span<const PriceFileRow> days)
+{
+    std::vector<DayRecord> records;
+    for (const PriceFileRow &day : days)
+        records.push_back(receivedDay(day));
+    return records;
+}
+
+// The same with the days of the stocks given.
+replies::ReplyBuilder listing(
+    const std::vector<std::string> &listed,
+    const std::vector<std::pair<std::string, std::span<const PriceFileRow>>> &stocks)
+{
+    std::vector<std::pair<std::string, std::vector<DayRecord>>> received;
+    for (const auto &[abbrev, days] : stocks)
+        received.emplace_back(abbrev, records(days));
+    return listingRecords(listed, received);
 }
 
 // A reply of the ASX service that lists REF alone, with the days of the stocks.
@@ -1809,25 +1863,26 @@ TEST_F(BackgroundWorkerTest, AReceivedFileIsInTheAccountFromBeforeAnythingIsTake
     }
 }
 
-// Once a stock's waiting days are in, its row shows its table's last day whatever the run wrote: a
-// worker killed once it wrote the days into the stock's table, or a decode killed once it wrote the
-// stock's pending list and before its row, leave the row on an earlier day and price, and the next
-// start's worker sets both, DAY1 with them.
+// Once a stock's waiting days are in, its row shows its table's last day, DAY1 with it, whatever step
+// a kill stopped: a worker killed once it set the row from the days, before they were committed, leaves
+// a row that shows days its table lacks, as pending days do; a decode killed once it wrote the stock's
+// pending list and before its row leaves the row on an earlier day and price. The next start's worker
+// brings the days in and sets the row as the run without the kill does.
 TEST_F(BackgroundWorkerTest, AStocksRowFollowsItsTableAfterAKill)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    enum class Kill { WorkerWroteTheDays, DecoderWroteThePendingList };
+    enum class Kill { WorkerTookTheRow, DecoderWroteThePendingList };
     const std::string reference = calculatedStocks(all, {"AMC", "AMD"}, 230);
     int n = 0;
-    for (const Kill kill : {Kill::WorkerWroteTheDays, Kill::DecoderWroteThePendingList}) {
-        const std::string abbrev = kill == Kill::WorkerWroteTheDays ? "AMC" : "AMD";
+    for (const Kill kill : {Kill::WorkerTookTheRow, Kill::DecoderWroteThePendingList}) {
+        const std::string abbrev = kill == Kill::WorkerTookTheRow ? "AMC" : "AMD";
         const std::string key = abbrev + "ASX";
         SCOPED_TRACE(abbrev);
         const std::string file = rvb(++n);
         const replies::ReplyBuilder reply = listing({"AMC", "AMD", "REF"},
                                                     {{abbrev, all.subspan(230)}});
-        if (kill == Kill::WorkerWroteTheDays) {
+        if (kill == Kill::WorkerTookTheRow) {
             {
                 test::OtherProgram other(test::holdingStock(data, key));
                 ASSERT_TRUE(other.hear());
@@ -1836,14 +1891,16 @@ TEST_F(BackgroundWorkerTest, AStocksRowFollowsItsTableAfterAKill)
                 other.say();
                 EXPECT_EQ(other.wait(), 0);
             }
-            ASSERT_TRUE(dieAt("waiting days: written", 1, [](TQuillbarrowDataModule &module) {
+            ASSERT_TRUE(dieAt("waiting days: row taken", 1, [](TQuillbarrowDataModule &module) {
                 BackgroundLoad(module).Execute({});
             }));
+            ASSERT_EQ(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
+            ASSERT_EQ(tableRows(key).size(), 230u);
         } else {
             save(data / file, reply.bytes());
             ASSERT_TRUE(decodeDyingAt("decoder: pending list written", 1, file));
+            ASSERT_NE(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
         }
-        ASSERT_NE(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
         run();
         EXPECT_EQ(tableRows(key), tableRows(reference));
         EXPECT_EQ(mainPfoField(key, "RECDATE").toFloat(), days.back().date);
@@ -1890,6 +1947,211 @@ TEST_F(BackgroundWorkerTest, DaysBroughtInLateSetDay1AsTheDecodersDoUnlessTheUse
                   + std::to_string(static_cast<int>(movedBack)) + ";AMEASX," + last + "," + last
                   + ";");
     EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
+}
+
+// A day record that cannot be a trading day (day 231's: its low above its high) is left out, and the
+// row's received day stays before it, so that the next download asks for it again, whichever path
+// brings the reply in: a free decode (AMC), the worker for a stock another program held through the
+// decode (AMD, whose row ends as AMC's), and the worker for a later reply's days that another program
+// held, after the update of the first reply's pending list left the day out (AME). The next download,
+// from each stock's DAY1, brings the day: every stock ends with all the days, as REF holds them.
+TEST_F(BackgroundWorkerTest, ADayLeftOutIsAskedForAgainWhicheverPathBringsItsReplyIn)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::span<const PriceFileRow> all(days);
+    const std::string reference = calculatedStocks(all, {"AMC", "AMD", "AME"}, 230);
+    const std::vector<std::string> listed{"AMC", "AMD", "AME", "REF"};
+    std::vector<DayRecord> first = records(all.subspan(230, 20));
+    first[1].low = first[1].high * 2;
+    const std::string dayBefore = std::to_string(static_cast<int>(days[230].date));
+    const std::string received = "SELECT ABBREVPFO, RECDATE, DAY1 FROM mainPFO WHERE ABBREVPFO IN "
+                                 "('AMCASX', 'AMDASX', 'AMEASX') ORDER BY ABBREVPFO";
+    {
+        test::OtherProgram amd(test::holdingStock(data, "AMDASX"));
+        ASSERT_TRUE(amd.hear());
+        const test::ShortBusyTimeout shortWait;
+        decodeDownload(rvb(1),
+                       listingRecords(listed, {{"AMC", first}, {"AMD", first}, {"AME", first}}),
+                       true);
+        amd.say();
+        EXPECT_EQ(amd.wait(), 0);
+    }
+    run();
+    {
+        test::OtherProgram ame(test::holdingStock(data, "AMEASX"));
+        ASSERT_TRUE(ame.hear());
+        const test::ShortBusyTimeout shortWait;
+        decodeDownload(rvb(2), listing(listed, {{"AME", all.subspan(250)}}), true);
+        ame.say();
+        EXPECT_EQ(ame.wait(), 0);
+    }
+    run();
+    EXPECT_EQ(rows(received),
+              "AMCASX," + dayBefore + "," + dayBefore + ";AMDASX," + dayBefore + "," + dayBefore
+                  + ";AMEASX," + std::to_string(static_cast<int>(days.back().date)) + ","
+                  + dayBefore + ";");
+
+    // The next download, from each stock's DAY1.
+    std::vector<std::pair<std::string, std::span<const PriceFileRow>>> fromDay1;
+    for (const char *abbrev : {"AMC", "AMD", "AME"}) {
+        const double day1 = mainPfoField(std::string(abbrev) + "ASX", "DAY1").toFloat();
+        std::size_t from = 0;
+        while (days[from].date < day1)
+            ++from;
+        fromDay1.emplace_back(abbrev, all.subspan(from));
+    }
+    decodeDownload(rvb(3), listing(listed, fromDay1), true);
+    run();
+    for (const char *key : {"AMCASX", "AMDASX", "AMEASX"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(tableRows(key), tableRows(reference));
+        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
+    }
+    EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
+}
+
+// A stock that a reply's catalogue lists for the first time takes its days through the worker when
+// another program held it through the decode, and its row ends as a free decode of the same reply
+// leaves its twin's (NWA): RECDATE and DAY1 on its last day, not on the day 180 days back from which
+// the catalogue asked for it; also when a worker dies once it set the row, before the days were
+// committed, and the next one brings them in again.
+TEST_F(BackgroundWorkerTest, ANewStocksFirstDaysThroughTheWorkerSetItsRowAsAFreeDecodeDoes)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    clock.set(days.back().date + 1); // the catalogue asks for the new stocks from before the first day
+    const std::string row = "SELECT RECDATE, DAY1, PRICE FROM mainPFO WHERE ABBREVPFO = ";
+    int n = 0;
+    for (const bool workerDies : {false, true}) {
+        SCOPED_TRACE(workerDies ? "the worker dies once it set the row" : "held");
+        const std::string twin = workerDies ? "NWB" : "NWA", held = workerDies ? "NXB" : "NXA";
+        {
+            test::OtherProgram other(test::holdingStock(data, held + "ASX"));
+            ASSERT_TRUE(other.hear());
+            const test::ShortBusyTimeout shortWait;
+            decodeDownload(rvb(++n), listing({twin, held}, {{twin, all}, {held, all}}), true);
+            other.say();
+            EXPECT_EQ(other.wait(), 0);
+        }
+        ASSERT_TRUE(mainPfoField(held + "ASX", "RECDATE").isNull());
+        if (workerDies) {
+            ASSERT_TRUE(dieAt("waiting days: row taken", 1, [](TQuillbarrowDataModule &module) {
+                BackgroundLoad(module).Execute({});
+            }));
+        }
+        run();
+        EXPECT_EQ(rows(row + "'" + held + "ASX'"), rows(row + "'" + twin + "ASX'"));
+        EXPECT_EQ(mainPfoField(held + "ASX", "DAY1").toFloat(), days.back().date);
+        EXPECT_EQ(tableRows(held + "ASX"), tableRows(twin + "ASX"));
+    }
+}
+
+// A stock's day that a later reply sent is never replaced by an earlier reply's, whatever holds the
+// earlier reply's received file and however the two decodes overlap. Reply B, later, corrects the
+// close of day 250 of the days reply A sends:
+// - A's decode died while it waited for a held AMC, and B is decoded while another program holds A's
+//   file (its worker taking it in again, say);
+// - A's decode, in another program, waits for a held AAD when B is decoded here, and then goes on to
+//   AMD;
+// - A's decode, in another program, took AAE's and AME's days and waits for a held APE when B is
+//   decoded here; it then dies, and the worker takes A in again, the entries it took included.
+// The stock B corrected ends with B's close and every day once, as REF holds them; A's other stocks
+// with all their days.
+TEST_F(BackgroundWorkerTest, AnEarlierReplyNeverReplacesALaterOnesDayWhateverHoldsItsFile)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
+    const std::vector<PriceFileRow> corrected = withCorrectedClose(days, 250);
+    const std::span<const PriceFileRow> first(days), later(corrected);
+    const std::vector<std::string> listed{"AAD", "AAE", "AMC", "AMD", "AME", "APE", "REF"};
+    const std::string reference = calculatedStocks(later,
+                                                   {"AMC", "AAD", "AMD", "AAE", "AME", "APE"},
+                                                   230);
+    enum class Overlap { FileHeld, DecodesAtOnce, DecodeDiesAfterTakingTheDay };
+    const struct
+    {
+        Overlap overlap;
+        std::vector<std::string> sentByA;
+        std::string correctedByB, heldDuringA;
+    } cases[] = {
+        {Overlap::FileHeld, {"AMC"}, "AMC", "AMC"},
+        {Overlap::DecodesAtOnce, {"AAD", "AMD"}, "AMD", "AAD"},
+        {Overlap::DecodeDiesAfterTakingTheDay, {"AAE", "AME", "APE"}, "AME", "APE"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.correctedByB);
+        const std::string a = rvb(++n), b = rvb(++n);
+        std::vector<std::pair<std::string, std::span<const PriceFileRow>>> sent;
+        for (const std::string &abbrev : c.sentByA)
+            sent.emplace_back(abbrev, first.subspan(230));
+        save(data / a, listing(listed, sent).bytes());
+        const replies::ReplyBuilder replyB = listing(listed,
+                                                     {{c.correctedByB, later.subspan(230)}});
+        if (c.overlap == Overlap::FileHeld) {
+            {
+                test::OtherProgram holder(test::holdingStock(data, c.heldDuringA + "ASX"));
+                ASSERT_TRUE(holder.hear());
+                ASSERT_TRUE(decodeDyingAt("stock lock: waiting for its holder", 1, a));
+                holder.say();
+                EXPECT_EQ(holder.wait(), 0);
+            }
+            test::OtherProgram fileHolder(test::holdingFileLock(data / a));
+            ASSERT_TRUE(fileHolder.hear());
+            decodeDownload(b, replyB, true);
+            fileHolder.say();
+            EXPECT_EQ(fileHolder.wait(), 0);
+        } else {
+            const bool dies = c.overlap == Overlap::DecodeDiesAfterTakingTheDay;
+            test::OtherProgram holder(test::holdingStock(data, c.heldDuringA + "ASX"));
+            ASSERT_TRUE(holder.hear());
+            test::OtherProgram decodeA(decodingInAnotherProgram(a, dies));
+            ASSERT_TRUE(decodeA.hear()); // it waits for the held stock
+            decodeDownload(b, replyB, true);
+            if (dies)
+                decodeA.say(); // it dies
+            holder.say();
+            EXPECT_EQ(holder.wait(), 0);
+            EXPECT_EQ(decodeA.wait(), dies ? -1 : 0);
+        }
+        notifier.clear();
+        run();
+        const std::string key = c.correctedByB + "ASX";
+        EXPECT_EQ(tableRows(key), tableRows(reference));
+        EXPECT_EQ(mainPfoField(key, "PRICE").toFloat(), days.back().close);
+        for (const std::string &abbrev : c.sentByA)
+            EXPECT_EQ(tableRows(abbrev + "ASX").size(), days.size()) << abbrev;
+        EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
+        EXPECT_TRUE(notifier.messages().empty()) << testing::PrintToString(messages());
+    }
+}
+
+// A received file taken in again looks each entry's stock up under its write transaction: a move of
+// the stock to its delisted list by another program, which commits while the take waits for the
+// write lock, leaves the entry under the stock's key in the delisted list, where its days go.
+TEST_F(BackgroundWorkerTest, AFileTakenInAgainFindsAStockAnotherProgramMovedMeanwhile)
+{
+    const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
+    const std::span<const PriceFileRow> all(days);
+    calculatedStocks(all, {"AMC"}, 40);
+    addList(40, "2ZASX", ServiceKind::Delisted, "Delisted Australia");
+    const std::string a = rvb(1);
+    save(data / a, listing({"AMC", "REF"}, {{"AMC", all.subspan(40)}}).bytes());
+    ASSERT_TRUE(decodeDyingAt("decoder: received file recorded", 1, a));
+    test::OtherProgram mover([this](test::OtherProgram &self) {
+        Database main(data / kMainDatabaseFile);
+        Transaction moving(main);
+        main.exec("UPDATE mainPFO SET ABBREVPFO = 'AMC2ZASX', PFOCODE = '2ZASX' WHERE ABBREVPFO = "
+                  "'AMCASX'");
+        self.say();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        moving.commit();
+        return 0;
+    });
+    ASSERT_TRUE(mover.hear());
+    EXPECT_EQ(takeReceivedFileInAgain(db(), data, a, [](const std::string &) {}).outcome,
+              FileTakenInAgain::Outcome::Taken);
+    EXPECT_EQ(mover.wait(), 0);
+    EXPECT_EQ(rows("SELECT ABBREVPFO, RECEIVED FROM WaitingEntries"), "AMC2ZASX," + a + ";");
 }
 
 // Days that another program held through a download fill the STOP and START lists when the worker
