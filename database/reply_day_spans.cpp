@@ -49,6 +49,18 @@ void recordReplyDays(Database &main,
     t.commit();
 }
 
+bool earlierReplyOwed(Database &main, std::int64_t arrival)
+{
+    if (!tableExists(main, kWaitingEntriesTable))
+        return false;
+    Statement &s = main.cached("SELECT 1 FROM " + quoteName(kWaitingEntriesTable)
+                               + " WHERE COALESCE(SETASIDE, 0) = 0 AND COALESCE(ARRIVAL, 0) < ?1 "
+                                 "LIMIT 1");
+    const bool owed = s.bindInteger(1, arrival).step();
+    s.reset();
+    return owed;
+}
+
 DaySpans daysOfLaterReplies(Database &main, const std::string &abbrevPfo, std::int64_t arrival)
 {
     DaySpans later;

@@ -26,6 +26,10 @@ void recordReplyDays(Database &main,
                      const std::string &abbrevPfo,
                      std::int64_t arrival,
                      const DaySpan &days);
+// Whether a reply numbered before `arrival` may still bring days (the account names its received
+// file): only then are the days the reply numbered `arrival` carries worth recording. No reply numbered
+// before it comes to be owed later: every decode that begins takes a number after the others'.
+bool earlierReplyOwed(Database &main, std::int64_t arrival);
 // The days that replies numbered after `arrival` carried for the stock.
 DaySpans daysOfLaterReplies(Database &main, const std::string &abbrevPfo, std::int64_t arrival);
 // Within the caller's transaction: the stock's spans go with it to its new key (moveTo), or are

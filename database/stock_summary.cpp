@@ -120,14 +120,14 @@ std::optional<float> askAgainFrom(std::optional<double> recDate,
 {
     const double received = recDate && *recDate > 0 ? *recDate : 0;
     const std::optional<double> first = day1 && *day1 > 0 ? day1 : std::nullopt;
-    std::optional<double> from;
-    if (received < tableLastDay)
-        from = first && (!(received > 0) || *first < received) ? first
-               : received > 0                                   ? std::optional(received)
-                                                                : std::nullopt;
-    else if (received > 0 && first && *first < received)
-        from = first;
-    return from ? std::optional(static_cast<float>(*from)) : std::nullopt;
+    const bool movedBack = received > 0 && first && *first < received;
+    if (received < tableLastDay) {
+        // Behind the table's days: from RECDATE, or from a DAY1 before it.
+        if (movedBack || (!(received > 0) && first))
+            return static_cast<float>(*first);
+        return received > 0 ? std::optional(static_cast<float>(received)) : std::nullopt;
+    }
+    return movedBack ? std::optional(static_cast<float>(*first)) : std::nullopt;
 }
 
 namespace {

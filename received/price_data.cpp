@@ -506,6 +506,15 @@ std::optional<std::int64_t> ReplyDecoder::replyNumber()
     return replyNumber_;
 }
 
+bool ReplyDecoder::replyDaysWanted()
+{
+    if (!replyDaysWanted_) {
+        const std::optional<std::int64_t> number = replyNumber();
+        replyDaysWanted_ = number && earlierReplyOwed(db(), *number);
+    }
+    return *replyDaysWanted_;
+}
+
 DaySpans ReplyDecoder::daysOfLaterReplies()
 {
     const std::optional<std::int64_t> number = replyNumber();
@@ -842,8 +851,8 @@ void ReplyDecoder::writeMainPfoRow()
                              day ? std::optional(static_cast<float>(*day)) : std::nullopt,
                              s.price,
                              techniques_->Summary());
-        if (const std::optional<std::int64_t> number = replyNumber(); number && s.carried)
-            recordReplyDays(db(), s.abbrevPfo, *number, *s.carried);
+        if (s.carried && replyDaysWanted())
+            recordReplyDays(db(), s.abbrevPfo, *replyNumber(), *s.carried);
     } catch (const std::exception &e) {
         logRowFailure(e);
     }

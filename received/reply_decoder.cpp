@@ -107,6 +107,7 @@ void ReplyDecoder::CreateTechniques()
     earlierFilesTaken_ = false;
     recordedFile_.clear();
     replyNumberRead_ = false;
+    replyDaysWanted_.reset();
     // No worker may use the queue or the tables while a download writes them.
     site_.stopWorkerAndWait();
     LoadAdvancedSelection(site_.registry(), rTechniqueParameters);

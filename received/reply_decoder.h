@@ -237,6 +237,9 @@ private:
     // replies numbered after it carried stay as they are in the tables, and the days this one's
     // entries carry are recorded under it (recordReplyDays). None when its decode is not recorded.
     std::optional<std::int64_t> replyNumber();
+    // Whether the days this reply's entries carry are recorded under its number: while an earlier
+    // reply may still bring days (earlierReplyOwed), which cannot become so later in the decode.
+    bool replyDaysWanted();
     // The days that replies after this one carried for the current stock.
     DaySpans daysOfLaterReplies();
     // Where the boxes of the entry being taken go: held until its stock is let go.
@@ -310,7 +313,8 @@ private:
     // The received file recorded as not taken in whole since CreateTechniques.
     std::string recordedFile_;
     std::optional<std::int64_t> replyNumber_;
-    bool replyNumberRead_ = false; // once per decode
+    bool replyNumberRead_ = false;         // once per decode
+    std::optional<bool> replyDaysWanted_; // once per decode
     Notifier *entryBoxes_ = nullptr;
     std::unique_ptr<TechniqueSet> techniques_;
     ReplyStream stream_;

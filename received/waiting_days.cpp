@@ -150,7 +150,8 @@ void BackgroundLoad::takeWaitingEntriesOf(const std::vector<WaitingEntry> &entri
             // the next run brings the same days in again.
             Transaction settled(*main_);
             for (const auto &[arrival, days] : taken.carried)
-                recordReplyDays(*main_, key, arrival, days);
+                if (earlierReplyOwed(*main_, arrival))
+                    recordReplyDays(*main_, key, arrival, days);
             dropWaitingEntries(*main_, taken.in);
             dropWaitingEntries(*main_, taken.gone);
             setWaitingEntriesAside(*main_, taken.damaged);
