@@ -1949,63 +1949,88 @@ TEST_F(BackgroundWorkerTest, DaysBroughtInLateSetDay1AsTheDecodersDoUnlessTheUse
     EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
 }
 
-// A day record that cannot be a trading day (day 231's: its low above its high) is left out, and the
-// row's received day stays before it, so that the next download asks for it again, whichever path
-// brings the reply in: a free decode (AMC), the worker for a stock another program held through the
-// decode (AMD, whose row ends as AMC's), and the worker for a later reply's days that another program
-// held, after the update of the first reply's pending list left the day out (AME). The next download,
-// from each stock's DAY1, brings the day: every stock ends with all the days, as REF holds them.
+// A day record that cannot be a trading day (its low above its high) is left out of a reply of days
+// 230 to 249, and the row's received day stays before it, so that the next download asks for it
+// again, whichever path brings the reply in: a free decode (AMC, and AMF, whose first record is the
+// damaged one: its row stays as it was), the worker for a stock another program held through the
+// decode (AMD and AMG, whose rows end as theirs), and the worker for a later reply's days that another
+// program held, after the update of the first reply's pending list left the day out (AME). The next
+// download, from each stock's DAY1, brings the day: every stock ends with all the days, as REF holds.
 TEST_F(BackgroundWorkerTest, ADayLeftOutIsAskedForAgainWhicheverPathBringsItsReplyIn)
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 260);
     const std::span<const PriceFileRow> all(days);
-    const std::string reference = calculatedStocks(all, {"AMC", "AMD", "AME"}, 230);
-    const std::vector<std::string> listed{"AMC", "AMD", "AME", "REF"};
-    std::vector<DayRecord> first = records(all.subspan(230, 20));
-    first[1].low = first[1].high * 2;
-    const std::string dayBefore = std::to_string(static_cast<int>(days[230].date));
-    const std::string received = "SELECT ABBREVPFO, RECDATE, DAY1 FROM mainPFO WHERE ABBREVPFO IN "
-                                 "('AMCASX', 'AMDASX', 'AMEASX') ORDER BY ABBREVPFO";
+    const struct
     {
-        test::OtherProgram amd(test::holdingStock(data, "AMDASX"));
-        ASSERT_TRUE(amd.hear());
-        const test::ShortBusyTimeout shortWait;
-        decodeDownload(rvb(1),
-                       listingRecords(listed, {{"AMC", first}, {"AMD", first}, {"AME", first}}),
-                       true);
-        amd.say();
-        EXPECT_EQ(amd.wait(), 0);
+        std::string abbrev;
+        std::size_t damaged, dayBefore; // of the days
+        bool heldThroughTheReply, laterReplyHeld;
+        std::size_t receivedAfter; // RECDATE's day once the worker ran
+    } stocks[] = {
+        {"AMC", 231, 230, false, false, 230},
+        {"AMD", 231, 230, true, false, 230},
+        {"AME", 231, 230, false, true, 259},
+        {"AMF", 230, 229, false, false, 229},
+        {"AMG", 230, 229, true, false, 229},
+    };
+    std::vector<std::string> listed{"REF"};
+    for (const auto &stock : stocks)
+        listed.push_back(stock.abbrev);
+    const std::string reference = calculatedStocks(all,
+                                                   std::vector(listed.begin() + 1, listed.end()),
+                                                   230);
+    const auto key = [](const std::string &abbrev) { return abbrev + "ASX"; };
+    const auto whileHeld = [&](bool laterReply, const std::function<void()> &decode) {
+        std::vector<std::unique_ptr<test::OtherProgram>> holders;
+        for (const auto &stock : stocks)
+            if (laterReply ? stock.laterReplyHeld : stock.heldThroughTheReply) {
+                holders.push_back(std::make_unique<test::OtherProgram>(
+                    test::holdingStock(data, key(stock.abbrev))));
+                ASSERT_TRUE(holders.back()->hear());
+            }
+        {
+            const test::ShortBusyTimeout shortWait;
+            decode();
+        }
+        for (const auto &holder : holders) {
+            holder->say();
+            EXPECT_EQ(holder->wait(), 0);
+        }
+    };
+    std::vector<std::pair<std::string, std::vector<DayRecord>>> first;
+    for (const auto &stock : stocks) {
+        std::vector<DayRecord> received = records(all.subspan(230, 20));
+        received[stock.damaged - 230].low = received[stock.damaged - 230].high * 2;
+        first.emplace_back(stock.abbrev, received);
     }
+    whileHeld(false, [&] { decodeDownload(rvb(1), listingRecords(listed, first), true); });
     run();
-    {
-        test::OtherProgram ame(test::holdingStock(data, "AMEASX"));
-        ASSERT_TRUE(ame.hear());
-        const test::ShortBusyTimeout shortWait;
+    whileHeld(true, [&] {
         decodeDownload(rvb(2), listing(listed, {{"AME", all.subspan(250)}}), true);
-        ame.say();
-        EXPECT_EQ(ame.wait(), 0);
-    }
+    });
     run();
-    EXPECT_EQ(rows(received),
-              "AMCASX," + dayBefore + "," + dayBefore + ";AMDASX," + dayBefore + "," + dayBefore
-                  + ";AMEASX," + std::to_string(static_cast<int>(days.back().date)) + ","
-                  + dayBefore + ";");
+    for (const auto &stock : stocks) {
+        SCOPED_TRACE(stock.abbrev);
+        EXPECT_EQ(mainPfoField(key(stock.abbrev), "RECDATE").toFloat(),
+                  days[stock.receivedAfter].date);
+        EXPECT_EQ(mainPfoField(key(stock.abbrev), "DAY1").toFloat(), days[stock.dayBefore].date);
+    }
 
     // The next download, from each stock's DAY1.
     std::vector<std::pair<std::string, std::span<const PriceFileRow>>> fromDay1;
-    for (const char *abbrev : {"AMC", "AMD", "AME"}) {
-        const double day1 = mainPfoField(std::string(abbrev) + "ASX", "DAY1").toFloat();
+    for (const auto &stock : stocks) {
+        const double day1 = mainPfoField(key(stock.abbrev), "DAY1").toFloat();
         std::size_t from = 0;
         while (days[from].date < day1)
             ++from;
-        fromDay1.emplace_back(abbrev, all.subspan(from));
+        fromDay1.emplace_back(stock.abbrev, all.subspan(from));
     }
     decodeDownload(rvb(3), listing(listed, fromDay1), true);
     run();
-    for (const char *key : {"AMCASX", "AMDASX", "AMEASX"}) {
-        SCOPED_TRACE(key);
-        EXPECT_EQ(tableRows(key), tableRows(reference));
-        EXPECT_EQ(mainPfoField(key, "DAY1").toFloat(), days.back().date);
+    for (const auto &stock : stocks) {
+        SCOPED_TRACE(stock.abbrev);
+        EXPECT_EQ(tableRows(key(stock.abbrev)), tableRows(reference));
+        EXPECT_EQ(mainPfoField(key(stock.abbrev), "DAY1").toFloat(), days.back().date);
     }
     EXPECT_EQ(rows("SELECT * FROM WaitingEntries"), "");
 }
