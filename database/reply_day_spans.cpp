@@ -70,8 +70,8 @@ DaySpans daysOfLaterReplies(Database &main, const std::string &abbrevPfo, std::i
                                + " WHERE ABBREVPFO = ?1 AND ARRIVAL > ?2");
     s.bind(1, Value(abbrevPfo)).bindInteger(2, arrival);
     while (s.step())
-        later.spans.push_back({static_cast<float>(s.columnDouble(0)),
-                               static_cast<float>(s.columnDouble(1))});
+        later.spans.push_back(
+            {static_cast<float>(s.columnDouble(0)), static_cast<float>(s.columnDouble(1))});
     s.reset();
     return later;
 }
@@ -92,8 +92,8 @@ void copyReplyDays(Database &main, const std::string &fromKey, const std::string
         return;
     Statement(main,
               "INSERT INTO " + spansTable()
-                  + " (ABBREVPFO, ARRIVAL, FIRSTDAY, LASTDAY) SELECT ?2, ARRIVAL, FIRSTDAY, LASTDAY "
-                    "FROM "
+                  + " (ABBREVPFO, ARRIVAL, FIRSTDAY, LASTDAY) SELECT ?2, ARRIVAL, FIRSTDAY, "
+                    "LASTDAY FROM "
                   + spansTable() + " WHERE ABBREVPFO = ?1")
         .bind(1, Value(fromKey))
         .bind(2, Value(toKey))
@@ -106,10 +106,9 @@ void dropReplyDaysNoLongerNeeded(Database &main)
         return;
     // The earliest reply still owed: every span of a reply up to it came after every reply owed.
     Transaction t(main);
-    main.cached("DELETE FROM " + spansTable() + " WHERE ARRIVAL <= COALESCE((SELECT MIN(COALESCE(ARRIVAL, "
-                "0)) FROM "
-                + quoteName(kWaitingEntriesTable)
-                + " WHERE COALESCE(SETASIDE, 0) = 0), ARRIVAL)")
+    main.cached("DELETE FROM " + spansTable()
+                + " WHERE ARRIVAL <= COALESCE((SELECT MIN(COALESCE(ARRIVAL, 0)) FROM "
+                + quoteName(kWaitingEntriesTable) + " WHERE COALESCE(SETASIDE, 0) = 0), ARRIVAL)")
         .run();
     t.commit();
 }

@@ -11,8 +11,8 @@
 #include "analysis/pending_list.h"
 #include "analysis/price_rows.h"
 #include "analysis/state_file.h"
-#include "analysis/stock_lock.h"
 #include "analysis/stock_key.h"
+#include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/stock_update.h"
 #include "analysis/update_failures.h"
@@ -344,8 +344,8 @@ StockMove moveUnderLocks(StockMoveSite &site,
                       "the new key is longer than " + std::to_string(kStockKeyWidth)
                           + " characters");
     std::optional<TwoStockLocks> held;
-    RecordedStockMove m{
-        abbrevPfo, list.serviceCode, move.toKey, list.code, list.description, false, {}};
+    RecordedStockMove
+        m{abbrevPfo, list.serviceCode, move.toKey, list.code, list.description, false, {}};
     bool joinsRow = false;
     try {
         held.emplace(lockInKeyOrder(site.locks, m.fromKey, m.toKey));

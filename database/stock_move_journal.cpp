@@ -32,8 +32,7 @@ RecordedStockMove recordOf(const Statement &s)
             s.column(3).toText(),
             s.column(4).toText(),
             s.columnInteger(5) != 0,
-            s.columnIsNull(6) ? std::nullopt
-                              : std::optional(static_cast<float>(s.columnDouble(6)))};
+            s.columnIsNull(6) ? std::nullopt : std::optional(static_cast<float>(s.columnDouble(6)))};
 }
 
 } // namespace

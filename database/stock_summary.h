@@ -69,9 +69,9 @@ std::optional<float> askAgainFrom(Database &db, const std::string &abbrevPfo, do
 // for it, or another history merged into it.
 struct DaysTakenIn
 {
-    float lastDayBefore = 0;               // the table's last day before they came in (0: none)
-    std::optional<LeftOutDays> leftOut;    // day records left out of them
-    std::optional<float> askAgainFrom;     // a merged history's (askAgainFrom), kept too
+    float lastDayBefore = 0;            // the table's last day before they came in (0: none)
+    std::optional<LeftOutDays> leftOut; // day records left out of them
+    std::optional<float> askAgainFrom;  // a merged history's (askAgainFrom), kept too
 };
 // RECDATE and PRICE from the last day of the stock's table, within the days left out, and DAY1 with
 // RECDATE unless its row, as it stood before the days came in, or a merged history asks from earlier

@@ -78,9 +78,9 @@ const std::string kOneEntry = " WHERE ABBREVPFO = ?1 AND RECEIVED = ?2 AND ENTRY
 
 // The number the next received file to come takes: after every number the account and the days of
 // the replies still kept (ReplyDaySpans) know, so that no later file takes a number before theirs.
-const std::string kNextArrival = "(SELECT COALESCE(MAX(n), 0) + 1 FROM (SELECT MAX(ARRIVAL) AS n FROM "
-                                 + table() + " UNION ALL SELECT MAX(ARRIVAL) FROM "
-                                 + quoteName(kReplyDaySpansTable) + "))";
+const std::string kNextArrival
+    = "(SELECT COALESCE(MAX(n), 0) + 1 FROM (SELECT MAX(ARRIVAL) AS n FROM " + table()
+      + " UNION ALL SELECT MAX(ARRIVAL) FROM " + quoteName(kReplyDaySpansTable) + "))";
 
 // The highest number that the statement's records carry (0 for one an earlier version recorded
 // without one); none when it reads none.

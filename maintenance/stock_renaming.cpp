@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/stock_files.h"
 #include "analysis/price_rows.h"
+#include "analysis/stock_files.h"
 #include "analysis/stock_lock.h"
 #include "analysis/stock_price_table.h"
 #include "analysis/update_failures.h"

@@ -49,8 +49,9 @@ struct FileTakenInAgain
 
 // Takes the received file (named relative to the data directory) in again: every entry of a stock
 // that entryListsOf finds in the stock list is recorded for it; the stocks are looked up, and the
-// entries recorded, in the same write transaction that finds the file's record and drops it. Lines for the log, once the file is taken: "Unable to find
-// Service <n>" once per service of no list, "Unknown share <key>" once per key of no stock. Throws
+// entries recorded, in the same write transaction that finds the file's record and drops it. Lines
+// for the log, once the file is taken: "Unable to find Service <n>" once per service of no list,
+// "Unknown share <key>" once per key of no stock. Throws
 // FileError when the file does not open, DatabaseError when the records cannot be written (nothing
 // changed then).
 FileTakenInAgain takeReceivedFileInAgain(Database &main,

@@ -843,9 +843,10 @@ void ReplyDecoder::writeMainPfoRow()
     try {
         // Never past a day left out of this download, so that the next one asks for it again.
         const auto left = leftOut_.find(s.abbrevPfo);
-        const std::optional<double> day
-            = receivedDayWithin(s.recordDate,
-                                left != leftOut_.end() ? std::optional(left->second) : std::nullopt);
+        const std::optional<double> day = receivedDayWithin(s.recordDate,
+                                                            left != leftOut_.end()
+                                                                ? std::optional(left->second)
+                                                                : std::nullopt);
         writeReceivedSummary(db(),
                              s.abbrevPfo,
                              day ? std::optional(static_cast<float>(*day)) : std::nullopt,

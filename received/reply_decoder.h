@@ -313,7 +313,7 @@ private:
     // The received file recorded as not taken in whole since CreateTechniques.
     std::string recordedFile_;
     std::optional<std::int64_t> replyNumber_;
-    bool replyNumberRead_ = false;         // once per decode
+    bool replyNumberRead_ = false;        // once per decode
     std::optional<bool> replyDaysWanted_; // once per decode
     Notifier *entryBoxes_ = nullptr;
     std::unique_ptr<TechniqueSet> techniques_;

@@ -2044,7 +2044,8 @@ TEST_F(BackgroundWorkerTest, ANewStocksFirstDaysThroughTheWorkerSetItsRowAsAFree
 {
     const std::vector<PriceFileRow> days = test::realHistory("asx/BHP.csv", 60);
     const std::span<const PriceFileRow> all(days);
-    clock.set(days.back().date + 1); // the catalogue asks for the new stocks from before the first day
+    // The catalogue asks for the new stocks from 180 days back: before the first day.
+    clock.set(days.back().date + 1);
     const std::string row = "SELECT RECDATE, DAY1, PRICE FROM mainPFO WHERE ABBREVPFO = ";
     int n = 0;
     for (const bool workerDies : {false, true}) {
@@ -2110,8 +2111,7 @@ TEST_F(BackgroundWorkerTest, AnEarlierReplyNeverReplacesALaterOnesDayWhateverHol
         for (const std::string &abbrev : c.sentByA)
             sent.emplace_back(abbrev, first.subspan(230));
         save(data / a, listing(listed, sent).bytes());
-        const replies::ReplyBuilder replyB = listing(listed,
-                                                     {{c.correctedByB, later.subspan(230)}});
+        const replies::ReplyBuilder replyB = listing(listed, {{c.correctedByB, later.subspan(230)}});
         if (c.overlap == Overlap::FileHeld) {
             {
                 test::OtherProgram holder(test::holdingStock(data, c.heldDuringA + "ASX"));
