@@ -1,7 +1,8 @@
 // The move of a stock to its delisted list on its own: a file that cannot move leaves the stock as it
 // was and says why (a later move, the obstacle gone, succeeds), a merge whose writes fail puts back
-// what moved, a new key another program holds past the busy timeout leaves the stock where it was,
-// and a stock another program moved first is said to be moved by it, once.
+// what moved, the merged row keeps the day either row asked for again, a new key another program
+// holds past the busy timeout leaves the stock where it was, and a stock another program moved first
+// is said to be moved by it, once.
 #include <gtest/gtest.h>
 
 #include <filesystem>

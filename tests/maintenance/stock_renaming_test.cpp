@@ -1,8 +1,9 @@
 // Renaming a stock: the merge of the own tables, "Stock", "Trans" and the portfolio lines moved in one
-// transaction, the to stock's last price and day taken from its merged table, the trades kept in their
-// portfolios through the next reconciliation and shown there at once, a renaming that dies between
-// its commits finished at the next start, the refusals before anything is written, and a failure that
-// leaves both tables as they were.
+// transaction, the to stock's last price and day taken from its merged table (DAY1 kept where either
+// stock's row asked for days again), the trades kept in their portfolios through the next
+// reconciliation and shown there at once, a renaming that dies between its commits finished at the
+// next start, the refusals before anything is written, and a failure that leaves both tables as they
+// were.
 #include <gtest/gtest.h>
 
 #include "database/pending_price_rows.h"

@@ -1,7 +1,9 @@
 // The background worker on real files: its walk over the queue (what each kind of entry and received
 // file leaves behind, the resume position of a stop and the run that continues from it), the way each
-// stock is brought up to date (a decoded download of new days included), and its error counter and
-// log.
+// stock is brought up to date (a decoded download of new days included), the days that waited for
+// held stocks and the received files taken in again (in the order their replies came, a later reply's
+// day never replaced by an earlier one's, the row's received day never past a day left out), and its
+// error counter and log.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
