@@ -32,8 +32,8 @@ void recordReplyDays(Database &main,
 bool earlierReplyOwed(Database &main, std::int64_t arrival);
 // The days that replies numbered after `arrival` carried for the stock.
 DaySpans daysOfLaterReplies(Database &main, const std::string &abbrevPfo, std::int64_t arrival);
-// Within the caller's transaction: the stock's spans go with it to its new key (moveTo), or are
-// copied to the key its history was merged into (copyTo), which keeps its own.
+// Within the caller's transaction: the stock's spans go with it to its new key (moveReplyDays), or
+// are copied to the key its history was merged into, which keeps its own (copyReplyDays).
 void moveReplyDays(Database &main, const std::string &fromKey, const std::string &toKey);
 void copyReplyDays(Database &main, const std::string &fromKey, const std::string &toKey);
 // In a transaction of its own: drops the spans that no reply still owed came before.

@@ -83,9 +83,8 @@ void takeLastDayOfTable(Database &db,
                         Database &prices,
                         const DaysTakenIn &taken);
 // Moves RECDATE and DAY1 back to the day where they are empty (NULL or no day) or lie after it (never
-// forward), so that
-// the next download asks for the stock's days from it again; throws DatabaseError when the stock has no
-// row.
+// forward), so that the next download asks for the stock's days from it again; throws DatabaseError
+// when the stock has no row.
 void moveReceivedDayBack(Database &db, const std::string &abbrevPfo, float day);
 
 // The stock's row on a connection to the main database, as the update of a stock writes it.
